@@ -35,7 +35,7 @@ void ClockTimer::fire() {
         disarm();
     }
     // The slot may delete this timer; nothing touches members after the emit.
-    emit timeout();
+    Q_EMIT timeout();
 }
 
 std::unique_ptr<ClockTimer> Clock::singleShotTimer(Millis interval) {

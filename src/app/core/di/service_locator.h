@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <typeindex>
+#include <unordered_map>
+
+namespace vintorra {
+
+QString demangledTypeName(const std::type_info &type);
+
+// The process-wide registry of services, repositories, use cases and state holders, keyed by type.
+// Factories run once, at the first lookup; their result is then cached. Objects live until the
+// process ends (tests reset the registry between cases).
+class ServiceLocator {
+public:
+    static ServiceLocator &instance();
+
+    template <typename T>
+    T &get() {
+        const std::type_index key(typeid(T));
+        if (auto it = m_singletons.find(key); it != m_singletons.end()) return *static_cast<T *>(it->second.get());
+        if (auto it = m_factories.find(key); it != m_factories.end()) {
+            // Copy before calling: the factory may register further types and rehash the table.
+            auto create = it->second;
+            std::shared_ptr<void> object = create();
+            auto [stored, inserted] = m_singletons.emplace(key, std::move(object));
+            return *static_cast<T *>(stored->second.get());
+        }
+        throw std::logic_error(QStringLiteral("Service %1 not registered. Make sure to register it in ServiceRegistry.")
+                                   .arg(demangledTypeName(typeid(T)))
+                                   .toStdString());
+    }
+
+    template <typename T>
+    void registerSingleton(std::shared_ptr<T> object) {
+        m_singletons[std::type_index(typeid(T))] = std::static_pointer_cast<void>(std::move(object));
+    }
+
+    template <typename T>
+    void registerFactory(std::function<std::shared_ptr<T>()> create) {
+        m_factories[std::type_index(typeid(T))] = [create = std::move(create)]() -> std::shared_ptr<void> {
+            return std::static_pointer_cast<void>(create());
+        };
+    }
+
+    template <typename T>
+    bool isRegistered() const {
+        const std::type_index key(typeid(T));
+        return m_singletons.count(key) || m_factories.count(key);
+    }
+
+    // Only for tests: forget everything so the next case starts from an empty registry.
+    void reset();
+
+private:
+    std::unordered_map<std::type_index, std::shared_ptr<void>> m_singletons;
+    std::unordered_map<std::type_index, std::function<std::shared_ptr<void>()>> m_factories;
+};
+
+template <typename T>
+T &getIt() {
+    return ServiceLocator::instance().get<T>();
+}
+
+} // namespace vintorra

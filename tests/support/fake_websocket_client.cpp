@@ -1,0 +1,68 @@
+#include "fake_websocket_client.h"
+
+#include "core/exceptions/api_exception.h"
+
+#include <qcoro/qcorosignal.h>
+
+namespace vintorra::testing {
+
+void FakeWebSocketClient::replyWith(const QString &type, const QJsonObject &payload) {
+    m_handlers[type] = [type, payload](const Request &) {
+        return QJsonObject{{"type", type + ".response"}, {"payload", payload}};
+    };
+}
+
+void FakeWebSocketClient::replyError(const QString &type, const QString &error, const QJsonObject &extra) {
+    QJsonObject payload = extra;
+    payload.insert("error", error);
+    m_handlers[type] = [type, payload](const Request &) {
+        return QJsonObject{{"type", type + ".error"}, {"payload", payload}};
+    };
+}
+
+void FakeWebSocketClient::setHandler(const QString &type, Handler handler) { m_handlers[type] = std::move(handler); }
+
+void FakeWebSocketClient::holdReplies(const QString &type) { m_held.insert(type); }
+
+void FakeWebSocketClient::release(const QString &type) {
+    m_held.remove(type);
+    Q_EMIT released(type);
+}
+
+QList<FakeWebSocketClient::Request> FakeWebSocketClient::requestsOf(const QString &type) const {
+    QList<Request> out;
+    for (const auto &r : m_requests)
+        if (r.type == type) out.append(r);
+    return out;
+}
+
+QCoro::Task<> FakeWebSocketClient::connect(QString, QString token) {
+    m_token = token;
+    m_connected = true;
+    co_return;
+}
+
+QCoro::Task<bool> FakeWebSocketClient::tryConnect() {
+    m_connected = m_token.has_value();
+    co_return m_connected;
+}
+
+QCoro::Task<> FakeWebSocketClient::connectForAuth(QString) {
+    m_connected = true;
+    co_return;
+}
+
+QCoro::Task<QJsonObject> FakeWebSocketClient::send(QString type, std::optional<QJsonObject> payload, Millis timeout) {
+    Request request{type, payload, timeout};
+    m_requests.append(request);
+    if (!m_connected) throw NetworkException(QStringLiteral("Нет соединения с сервером"));
+    while (m_held.contains(type)) {
+        const QString releasedType = co_await qCoro(this, &FakeWebSocketClient::released);
+        Q_UNUSED(releasedType);
+    }
+    auto it = m_handlers.constFind(type);
+    if (it == m_handlers.cend()) co_return QJsonObject{{"type", type + ".response"}, {"payload", QJsonObject{}}};
+    co_return (*it)(request);
+}
+
+} // namespace vintorra::testing
