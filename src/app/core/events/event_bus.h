@@ -70,7 +70,10 @@ public:
     [[nodiscard]] Subscription on(QObject *context, std::function<void(const T &)> listener) {
         static_assert(std::is_base_of_v<AppEvent, T>);
         auto slot = std::make_shared<detail::EventSlot>();
-        slot->matches = [](const AppEvent &event) { return dynamic_cast<const T *>(&event) != nullptr; };
+        slot->matches = [](const AppEvent &event) {
+            if constexpr (std::is_same_v<T, AppEvent>) return true;
+            else return dynamic_cast<const T *>(&event) != nullptr;
+        };
         slot->deliver = [listener = std::move(listener)](const AppEvent &event) {
             listener(static_cast<const T &>(event));
         };

@@ -1,5 +1,6 @@
 #include "core/exceptions/retry_policy.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vintorra {
@@ -10,12 +11,14 @@ bool RetryPolicy::isRetriedKind(const ApiException &error) {
 }
 
 Millis RetryPolicy::getRetryDelay(int failedAttempt, const ApiException &error, Random *random) const {
+    // A server's retry-after wins, even above maxDelay; a negative one means "now".
     if (auto *rateLimit = dynamic_cast<const RateLimitException *>(&error); rateLimit && rateLimit->retryAfter())
-        return *rateLimit->retryAfter();
+        return std::max(*rateLimit->retryAfter(), Millis{0});
     const double raw = static_cast<double>(initialDelay.count()) * std::pow(backoffMultiplier, failedAttempt - 1);
     double delayMs = std::min(std::floor(raw), static_cast<double>(maxDelay.count()));
     if (useJitter) {
-        const double r = random ? random->nextDouble() : 0.5;
+        static SystemRandom fallback;
+        const double r = (random ? random : &fallback)->nextDouble();
         delayMs = std::max(0.0, std::round(delayMs + (r - 0.5) * 2 * 0.25 * delayMs));
     }
     return Millis{static_cast<qint64>(delayMs)};

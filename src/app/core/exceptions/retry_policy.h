@@ -21,13 +21,23 @@ struct RetryPolicy {
     bool useJitter = false;
 
     // Delay before the attempt after attempt `failedAttempt` (1 for the first) failed with `error`.
-    // `random` is only consulted when jitter is on.
+    // `random` is only consulted when jitter is on (the system generator when none is given).
     Millis getRetryDelay(int failedAttempt, const ApiException &error, Random *random = nullptr) const;
 
     static bool isRetriedKind(const ApiException &error);
 
+    // `clock` (and `random`, when given) must outlive the returned task; the policy itself is copied.
     template <typename T>
     QCoro::Task<T> execute(Clock &clock, std::function<QCoro::Task<T>()> operation, Random *random = nullptr) const {
+        // The coroutine keeps its own copy: the caller's policy may be a temporary.
+        return run<T>(*this, clock, std::move(operation), random);
+    }
+
+private:
+    template <typename T>
+    static QCoro::Task<T> run(RetryPolicy policy, Clock &clock, std::function<QCoro::Task<T>()> operation,
+                              Random *random) {
+        const int maxAttempts = policy.maxAttempts;
         if (maxAttempts <= 0)
             throw std::runtime_error(QStringLiteral("Retry failed after %1 attempts").arg(maxAttempts).toStdString());
         for (int attempt = 1;; ++attempt) {
@@ -38,7 +48,7 @@ struct RetryPolicy {
                 if (attempt >= maxAttempts || !e.isRetryable() || !isRetriedKind(e)) throw;
                 failure = e.clone();
             }
-            const Millis wait = getRetryDelay(attempt, *failure, random);
+            const Millis wait = policy.getRetryDelay(attempt, *failure, random);
             qDebug().noquote() << QStringLiteral("Retry attempt %1/%2 after %3ms: %4")
                                       .arg(attempt)
                                       .arg(maxAttempts)

@@ -1,0 +1,73 @@
+#include "core/config/api_config.h"
+#include "core/di/service_locator.h"
+
+#include <gtest/gtest.h>
+
+using namespace vintorra;
+
+namespace {
+
+struct Counter {
+    int value = 0;
+};
+
+class ServiceLocatorTest : public ::testing::Test {
+protected:
+    void SetUp() override { ServiceLocator::instance().reset(); }
+    void TearDown() override { ServiceLocator::instance().reset(); }
+    ServiceLocator &locator = ServiceLocator::instance();
+};
+
+} // namespace
+
+TEST_F(ServiceLocatorTest, FactoryRunsOnceAndItsResultIsKept) {
+    int created = 0;
+    locator.registerFactory<Counter>([&] {
+        ++created;
+        return std::make_shared<Counter>();
+    });
+    EXPECT_TRUE(locator.isRegistered<Counter>());
+    EXPECT_EQ(created, 0);  // nothing is made before the first lookup
+    Counter &first = getIt<Counter>();
+    first.value = 5;
+    EXPECT_EQ(&getIt<Counter>(), &first);
+    EXPECT_EQ(getIt<Counter>().value, 5);
+    EXPECT_EQ(created, 1);
+}
+
+TEST_F(ServiceLocatorTest, SingletonWinsOverFactory) {
+    auto instance = std::make_shared<Counter>(Counter{9});
+    bool factoryRan = false;
+    locator.registerSingleton<Counter>(instance);
+    locator.registerFactory<Counter>([&] {
+        factoryRan = true;
+        return std::make_shared<Counter>();
+    });
+    EXPECT_EQ(&getIt<Counter>(), instance.get());
+    EXPECT_FALSE(factoryRan);
+
+    // A later singleton replaces the earlier one.
+    auto replacement = std::make_shared<Counter>(Counter{1});
+    locator.registerSingleton<Counter>(replacement);
+    EXPECT_EQ(&getIt<Counter>(), replacement.get());
+}
+
+TEST_F(ServiceLocatorTest, AFactoryMayLookUpOtherServices) {
+    locator.registerFactory<ApiConfig>([] { return std::make_shared<ApiConfig>(); });
+    locator.registerFactory<Counter>([] {
+        auto c = std::make_shared<Counter>();
+        c->value = static_cast<int>(getIt<ApiConfig>().syncMaxPages);
+        return c;
+    });
+    EXPECT_EQ(getIt<Counter>().value, 5);
+}
+
+TEST_F(ServiceLocatorTest, UnregisteredTypeFailsNamingIt) {
+    EXPECT_FALSE(locator.isRegistered<ApiConfig>());
+    try {
+        getIt<ApiConfig>();
+        FAIL() << "no failure";
+    } catch (const std::logic_error &e) {
+        EXPECT_STREQ(e.what(), "Service ApiConfig not registered. Make sure to register it in ServiceRegistry.");
+    }
+}
