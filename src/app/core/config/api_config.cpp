@@ -1,5 +1,7 @@
 #include "core/config/api_config.h"
 
+#include "core/logging/api_logger.h"
+
 #include <QRegularExpression>
 
 #ifndef VINTORRA_WS_URL
@@ -14,6 +16,8 @@ namespace vintorra {
 ApiConfig ApiConfig::production() {
     ApiConfig config;
     config.wsUrl = QStringLiteral(VINTORRA_WS_URL);
+    // The compiled-in logger: errors only, no verbose blocks.
+    config.logger = std::make_shared<ApiLogger>(LogLevel::error, false);
     return config;
 }
 

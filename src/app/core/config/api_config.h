@@ -29,7 +29,7 @@ struct ApiConfig {
     qint64 syncMaxPages = 5;
     Millis rateLimitRetryDelay = 12s;
     bool isDevelopment = false;
-    std::shared_ptr<ApiLogger> logger;
+    std::shared_ptr<ApiLogger> logger;  // registered as ApiLogger and as LoggerInterface
     QString soundboardBundledCdnBase;
     Millis tokenRefreshLeadTime = 120s;
     qint64 defaultTokenLifetimeSeconds = 900;
