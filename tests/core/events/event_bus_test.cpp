@@ -2,12 +2,12 @@
 #include "core/events/event_bus.h"
 
 #include "async_helpers.h"
-#include "message_capture.h"
+#include "log_capture.h"
 
 #include <gtest/gtest.h>
 
 using namespace vintorra;
-using vintorra::testing::MessageCapture;
+using vintorra::testing::LogCapture;
 using vintorra::testing::pumpEvents;
 using namespace std::chrono_literals;
 
@@ -110,7 +110,7 @@ TEST(EventBus, ADestroyedContextGetsNothing) {
 
 TEST(EventBus, AThrowingListenerDoesNotStopTheOthers) {
     EventBus bus;
-    MessageCapture log;
+    LogCapture log;
     int heard = 0;
     auto thrower = bus.on<SeqGapDetectedEvent>([](const SeqGapDetectedEvent &) { throw std::runtime_error("boom"); });
     auto other = bus.on<SeqGapDetectedEvent>([&](const SeqGapDetectedEvent &) { ++heard; });
@@ -119,7 +119,7 @@ TEST(EventBus, AThrowingListenerDoesNotStopTheOthers) {
     pumpEvents();
     EXPECT_EQ(heard, 2);
     EXPECT_TRUE(thrower.isActive());  // the failing listener keeps its subscription
-    EXPECT_TRUE(log.lines().join('\n').contains("boom"));
+    EXPECT_TRUE(log.contains("boom"));
 }
 
 TEST(EventBus, AListenerMayEmitWhileBeingNotified) {

@@ -2,13 +2,13 @@
 
 #include "async_helpers.h"
 #include "manual_clock.h"
-#include "message_capture.h"
+#include "log_capture.h"
 
 #include <gtest/gtest.h>
 
 using namespace vintorra;
 using vintorra::testing::ManualClock;
-using vintorra::testing::MessageCapture;
+using vintorra::testing::LogCapture;
 using vintorra::testing::Pending;
 
 namespace {
@@ -36,7 +36,7 @@ std::function<void()> fail(E error) {
 
 TEST(RetryPolicy, RetriesTransientFailuresWithGrowingDelays) {
     ManualClock clock;
-    MessageCapture log;
+    LogCapture log;
     Script script{{fail(NetworkException("Down")), fail(NetworkException("Down")), fail(NetworkException("Still down"))}};
     Pending<int> run(RetryPolicy{}.execute<int>(clock, script.operation()));
 
@@ -63,7 +63,7 @@ TEST(RetryPolicy, RetriesTransientFailuresWithGrowingDelays) {
 
 TEST(RetryPolicy, SucceedsOnALaterAttempt) {
     ManualClock clock;
-    MessageCapture log;
+    LogCapture log;
     Script script{{fail(ServerException::fromStatusCode(503))}};
     Pending<int> run(RetryPolicy{}.execute<int>(clock, script.operation()));
     clock.advance(2s);
@@ -73,7 +73,7 @@ TEST(RetryPolicy, SucceedsOnALaterAttempt) {
 
 TEST(RetryPolicy, RateLimitRetryAfterWinsOverTheBackoff) {
     ManualClock clock;
-    MessageCapture log;
+    LogCapture log;
     Script script{{fail(RateLimitException::tooManyRequests(std::nullopt, 45s))}};
     Pending<int> run(RetryPolicy{}.execute<int>(clock, script.operation()));
     clock.advance(44s);
@@ -125,7 +125,7 @@ TEST(RetryPolicy, NoAttemptsRunsNothing) {
 
 TEST(RetryPolicy, OutlivesATemporaryPolicy) {
     ManualClock clock;
-    MessageCapture log;
+    LogCapture log;
     Script script{{fail(TimeoutException("slow", 1s))}};
     auto makeTask = [&] {
         RetryPolicy temporary;

@@ -4,7 +4,7 @@
 
 #include "async_helpers.h"
 #include "manual_clock.h"
-#include "message_capture.h"
+#include "log_capture.h"
 
 #include <QDir>
 #include <QFile>
@@ -171,7 +171,7 @@ TEST_F(FileLogTest, RawLinesFromOtherThreadsAreKept) {
 
 TEST_F(FileLogTest, DebugPrintTeeKeepsThePreviousHandlerAndFeedsTheFile) {
     enable();
-    vintorra::testing::MessageCapture previous;
+    vintorra::testing::LogCapture previous;
     installDebugPrintTee();
     qDebug().noquote() << "printed and filed";
     EXPECT_TRUE(previous.contains("printed and filed"));
