@@ -132,7 +132,10 @@ TEST(EventBus, AListenerMayEmitWhileBeingNotified) {
     });
     auto onSync = bus.on<SyncNotNeededEvent>([&](const SyncNotNeededEvent &) { heard << "sync"; });
     bus.emit(SeqGapDetectedEvent());
-    pumpEvents();
+    QCoreApplication::sendPostedEvents(&bus);
+    // What a listener emits goes to a later turn, not into the delivery that is running.
+    EXPECT_EQ(heard, (QStringList{"gap", "gap done"}));
+    QCoreApplication::sendPostedEvents(&bus);
     EXPECT_EQ(heard, (QStringList{"gap", "gap done", "sync"}));
 }
 

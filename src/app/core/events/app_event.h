@@ -17,12 +17,14 @@ namespace vintorra {
 // Subclasses keep their fields as public const members set by the constructor.
 class AppEvent {
 public:
-    AppEvent() : m_timestamp(QDateTime::currentDateTime()) {}
+    // Only the instant is taken here (cheap); it becomes local time when someone asks.
+    AppEvent() : m_createdMs(QDateTime::currentMSecsSinceEpoch()) {}
     AppEvent(const AppEvent &) = default;
     AppEvent &operator=(const AppEvent &) = delete;
     virtual ~AppEvent() = default;
 
-    const QDateTime &timestamp() const { return m_timestamp; }
+    // The local date and time at which the event was made.
+    QDateTime timestamp() const { return QDateTime::fromMSecsSinceEpoch(m_createdMs); }
     virtual QString className() const = 0;
     // "AppEvent(<class name>)"; events with fields name their key fields.
     virtual QString toString() const { return QStringLiteral("AppEvent(%1)").arg(className()); }
@@ -42,7 +44,7 @@ protected:
     }
 
 private:
-    QDateTime m_timestamp;
+    qint64 m_createdMs;
 };
 
 // Pieces of event text forms.

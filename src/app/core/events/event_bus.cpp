@@ -45,38 +45,52 @@ EventBus &EventBus::instance() {
 
 Subscription EventBus::addSlot(std::shared_ptr<detail::EventSlot> slot) {
     m_slots.push_back(slot);
+    m_targetCache.clear();
     return Subscription(this, std::move(slot));
 }
 
 void EventBus::removeSlot(const detail::EventSlot *slot) {
     std::erase_if(m_slots, [slot](const auto &s) { return s.get() == slot; });
+    m_targetCache.clear();
+}
+
+std::shared_ptr<const EventBus::Targets> EventBus::targetsFor(const AppEvent &event) {
+    const std::type_index type(typeid(event));
+    if (auto it = m_targetCache.find(type); it != m_targetCache.end()) return it->second;
+    auto targets = std::make_shared<Targets>();
+    for (const auto &slot : m_slots)
+        if (slot->active && slot->matches(event)) targets->emplace_back(slot);
+    std::shared_ptr<const Targets> shared = targets->empty() ? nullptr : std::move(targets);
+    m_targetCache.emplace(type, shared);
+    return shared;
 }
 
 void EventBus::emitShared(std::shared_ptr<const AppEvent> event) {
     if (!event) return;
-    std::vector<std::weak_ptr<detail::EventSlot>> targets;
-    targets.reserve(m_slots.size());
-    for (const auto &slot : m_slots)
-        if (slot->active && slot->matches(*event)) targets.emplace_back(slot);
-    if (targets.empty()) return;
-    // Queued calls to one receiver run in the order they were posted, which keeps emission order.
-    QMetaObject::invokeMethod(
-        this, [this, event = std::move(event), targets = std::move(targets)] { deliver(event, targets); },
-        Qt::QueuedConnection);
+    auto targets = targetsFor(*event);
+    if (!targets) return;  // nobody listens: the event is lost, as it would be on delivery
+    m_queue.push_back({std::move(event), std::move(targets)});
+    if (m_drainPosted) return;
+    m_drainPosted = true;
+    QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
 }
 
-void EventBus::deliver(const std::shared_ptr<const AppEvent> &event,
-                       const std::vector<std::weak_ptr<detail::EventSlot>> &targets) {
-    for (const auto &weak : targets) {
-        const auto slot = weak.lock();
-        if (!slot || !slot->active) continue;
-        if (slot->hasContext && !slot->context) continue;
-        try {
-            slot->deliver(*event);
-        } catch (const std::exception &e) {
-            qWarning().noquote() << "EventBus: listener of" << event->className() << "failed:" << errorText(e);
-        } catch (...) {
-            qWarning().noquote() << "EventBus: listener of" << event->className() << "failed";
+void EventBus::drain() {
+    // Only what was emitted before this turn; events emitted by listeners now go to a later turn.
+    m_drainPosted = false;
+    const std::vector<Queued> batch = std::exchange(m_queue, {});
+    for (const Queued &queued : batch) {
+        for (const auto &weak : *queued.targets) {
+            const auto slot = weak.lock();
+            if (!slot || !slot->active) continue;
+            if (slot->hasContext && !slot->context) continue;
+            try {
+                slot->deliver(*queued.event);
+            } catch (const std::exception &e) {
+                qWarning().noquote() << "EventBus: listener of" << queued.event->className() << "failed:" << errorText(e);
+            } catch (...) {
+                qWarning().noquote() << "EventBus: listener of" << queued.event->className() << "failed";
+            }
         }
     }
 }

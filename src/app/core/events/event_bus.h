@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <memory>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 namespace vintorra {
@@ -95,11 +97,25 @@ public:
 
 private:
     friend class Subscription;
+    using Targets = std::vector<std::weak_ptr<detail::EventSlot>>;
+    struct Queued {
+        std::shared_ptr<const AppEvent> event;
+        std::shared_ptr<const Targets> targets;  // the listeners at the time of the emit
+    };
+
     Subscription addSlot(std::shared_ptr<detail::EventSlot> slot);
     void removeSlot(const detail::EventSlot *slot);
-    void deliver(const std::shared_ptr<const AppEvent> &event, const std::vector<std::weak_ptr<detail::EventSlot>> &targets);
+    std::shared_ptr<const Targets> targetsFor(const AppEvent &event);
+    void drain();
 
     std::vector<std::shared_ptr<detail::EventSlot>> m_slots;
+    // Listeners per concrete event class, worked out on the first emit of that class and dropped
+    // whenever a listener comes or goes. The lists are never changed once made, so a queued event
+    // can share its list instead of copying it.
+    std::unordered_map<std::type_index, std::shared_ptr<const Targets>> m_targetCache;
+    // Emitted, not yet delivered; one queued call delivers everything emitted before it ran.
+    std::vector<Queued> m_queue;
+    bool m_drainPosted = false;
 };
 
 } // namespace vintorra
