@@ -1,0 +1,144 @@
+#include "data/datasources/websocket/frame_redactor.h"
+
+#include <QJsonArray>
+#include <QLatin1StringView>
+#include <QUrlQuery>
+
+#include <array>
+
+namespace vintorra {
+
+namespace {
+
+const QString kMask = QStringLiteral("***");
+
+// Words that make a key secret wherever they appear in it ("access_token", "newpassword").
+constexpr std::array kSecretFragments{
+    QLatin1StringView("password"), QLatin1StringView("token"), QLatin1StringView("secret"),
+    QLatin1StringView("session"), QLatin1StringView("authorization"),
+};
+
+bool containsFragment(QStringView lower, QLatin1StringView fragment) { return lower.contains(fragment); }
+
+// "PIN" is too short to look for inside other words ("typing", "pinned", "shipping"): it counts only
+// as a word of its own in snake, kebab, dotted or camel case ("pin", "pin_code", "newPin", "PIN").
+bool hasPinWord(QStringView key) {
+    qsizetype start = -1;
+    auto wordIsPin = [&](qsizetype end) {
+        return end - start == 3 && key.mid(start, 3).compare(QLatin1StringView("pin"), Qt::CaseInsensitive) == 0;
+    };
+    for (qsizetype i = 0; i <= key.size(); ++i) {
+        const bool atEnd = i == key.size();
+        const QChar c = atEnd ? QChar() : key.at(i);
+        const bool isWordChar = !atEnd && c.isLetterOrNumber();
+        // A new word starts at a non-word char, or at an upper-case letter after a lower-case one.
+        const bool camelBreak = isWordChar && start >= 0 && c.isUpper() && key.at(i - 1).isLower();
+        if (start >= 0 && (!isWordChar || camelBreak)) {
+            if (wordIsPin(i)) return true;
+            start = -1;
+        }
+        if (isWordChar && start < 0) start = i;
+    }
+    return false;
+}
+
+bool isSecretQueryName(QStringView name) {
+    return FrameRedactor::isSecretKey(name) || name.contains(QLatin1StringView("signature"), Qt::CaseInsensitive) ||
+           name.compare(QLatin1StringView("sig"), Qt::CaseInsensitive) == 0;
+}
+
+bool looksLikeUrl(const QString &text) {
+    for (const auto scheme : {QLatin1StringView("https://"), QLatin1StringView("http://"), QLatin1StringView("wss://"),
+                              QLatin1StringView("ws://"), QLatin1StringView("quorvalin://")})
+        if (text.startsWith(scheme, Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+bool isLinkKey(const QString &lower) {
+    return lower.endsWith(QLatin1StringView("url")) || lower.endsWith(QLatin1StringView("uri")) ||
+           lower == QLatin1StringView("link") || lower == QLatin1StringView("href");
+}
+
+bool namesTokenLink(const QString &lower) {
+    return lower.contains(QLatin1StringView("webhook")) || lower.contains(QLatin1StringView("invite"));
+}
+
+QString redactLink(const QString &text, bool maskPath) {
+    QUrl url(text);
+    if (!url.isValid()) return maskPath ? kMask : text;
+    if (url.scheme().compare(QLatin1StringView("quorvalin"), Qt::CaseInsensitive) == 0 &&
+        url.host().compare(QLatin1StringView("invite"), Qt::CaseInsensitive) == 0)
+        maskPath = true;
+    bool changed = false;
+    if (url.hasQuery()) {
+        QUrlQuery query(url);
+        auto items = query.queryItems(QUrl::FullyEncoded);
+        for (auto &[name, value] : items) {
+            // A link that carries a token in its path may carry it in its query as well.
+            if (maskPath || isSecretQueryName(name)) {
+                value = kMask;
+                changed = true;
+            }
+        }
+        if (changed) {
+            query.setQueryItems(items);
+            url.setQuery(query);
+        }
+    }
+    if (maskPath && !url.path().isEmpty() && url.path() != QLatin1StringView("/")) {
+        url.setPath(QStringLiteral("/***"));
+        changed = true;
+    }
+    if (maskPath && url.hasFragment()) {
+        url.setFragment(QString());
+        changed = true;
+    }
+    if (!changed) return text;
+    return url.toString(QUrl::FullyEncoded).replace(QLatin1StringView("%2A%2A%2A"), kMask);
+}
+
+QJsonValue redactValue(const QString &key, const QJsonValue &value, bool tokenLinkContext);
+
+QJsonObject redactObject(const QJsonObject &object, bool tokenLinkContext) {
+    QJsonObject out;
+    for (auto it = object.begin(); it != object.end(); ++it) out.insert(it.key(), redactValue(it.key(), it.value(), tokenLinkContext));
+    return out;
+}
+
+QJsonValue redactValue(const QString &key, const QJsonValue &value, bool tokenLinkContext) {
+    if (FrameRedactor::isSecretKey(key)) return kMask;
+    switch (value.type()) {
+    case QJsonValue::Object: return redactObject(value.toObject(), tokenLinkContext);
+    case QJsonValue::Array: {
+        QJsonArray out;
+        for (const QJsonValue &item : value.toArray()) out.append(redactValue(key, item, tokenLinkContext));
+        return out;
+    }
+    case QJsonValue::String: {
+        const QString text = value.toString();
+        if (!looksLikeUrl(text)) return value;
+        const QString lower = key.toLower();
+        const bool maskPath = namesTokenLink(lower) || (tokenLinkContext && isLinkKey(lower));
+        return redactLink(text, maskPath);
+    }
+    default: return value;
+    }
+}
+
+} // namespace
+
+bool FrameRedactor::isSecretKey(QStringView key) {
+    const QString lower = key.toString().toLower();
+    for (const auto fragment : kSecretFragments)
+        if (containsFragment(lower, fragment)) return true;
+    return hasPinWord(key);
+}
+
+QJsonObject FrameRedactor::redactForLog(const QJsonObject &frame) {
+    const QString type = frame.value(QLatin1StringView("type")).toString().toLower();
+    return redactObject(frame, namesTokenLink(type));
+}
+
+QString FrameRedactor::redactUrl(const QUrl &url) { return redactLink(url.toString(QUrl::FullyEncoded), false); }
+
+} // namespace vintorra

@@ -1,0 +1,619 @@
+// The realtime client against FakeService on loopback. Real socket I/O spins the event loop; every
+// time-out, heartbeat and token wait moves only with the ManualClock.
+#include "core/events/connection_events.h"
+#include "core/events/event_bus.h"
+#include "core/exceptions/api_exception.h"
+#include "data/datasources/websocket/seq_tracker.h"
+#include "data/datasources/websocket/websocket_client_impl.h"
+#include "data/repositories/storage_repository_impl.h"
+#include "support/async_helpers.h"
+#include "support/event_recorder.h"
+#include "support/fake_service.h"
+#include "support/in_memory_storage_adapter.h"
+#include "support/json_helpers.h"
+#include "support/manual_clock.h"
+#include "support/log_capture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using namespace vintorra;
+using namespace vintorra::testing;
+
+namespace {
+
+QString errorMessage(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException &e) {
+        return e.kindName() + ": " + e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+struct WebSocketClientTest : ::testing::Test {
+    ManualClock clock;
+    EventBus bus;
+    EventRecorder events{bus};
+    std::shared_ptr<InMemoryStorageAdapter> adapter = std::make_shared<InMemoryStorageAdapter>();
+    StorageRepositoryImpl storage{adapter};
+    SeqTracker seq{storage};
+    FakeService service;
+    ApiConfig config = [this] {
+        ApiConfig c;
+        c.wsUrl = service.url().toString();
+        return c;
+    }();
+    WebSocketClientImpl client{config, bus, seq, clock};
+    QList<QJsonObject> stream;
+    QStringList streamErrors;
+    int lostCalls = 0;
+
+    void SetUp() override {
+        QObject::connect(&client, &WebSocketClient::messageStream, [this](const QJsonObject &f) { stream << f; });
+        QObject::connect(&client, &WebSocketClient::messageStreamError, [this](const QString &e) { streamErrors << e; });
+        client.setOnConnectionLost([this] { ++lostCalls; });
+    }
+
+    void connectSession(const QString &token = "tok-1") {
+        runTask(client.connect(service.url().toString(), token));
+        ASSERT_TRUE(client.isConnected());
+        ASSERT_TRUE(spinUntil([&] { return service.sessionConnection() != nullptr; }));
+    }
+
+    // Starts a request and waits until the service has it.
+    std::unique_ptr<Pending<QJsonObject>> request(const QString &type, std::optional<QJsonObject> payload = QJsonObject{},
+                                                  Millis timeout = 45s) {
+        const int before = service.count(type);
+        auto pending = std::make_unique<Pending<QJsonObject>>(client.send(type, std::move(payload), timeout));
+        EXPECT_TRUE(service.waitForRequests(type, before + 1));
+        return pending;
+    }
+
+    bool streamHas(const QString &type) const {
+        return std::any_of(stream.begin(), stream.end(), [&](const QJsonObject &f) { return f.value("type").toString() == type; });
+    }
+};
+
+// --- connecting ----------------------------------------------------------------------------------
+
+TEST_F(WebSocketClientTest, SessionUrlCarriesTokenSequenceAndHeartbeatVersionKeepingOtherQueryItems) {
+    adapter->values.insert("last_user_seq", "57");
+    runTask(seq.init());
+    QUrl endpoint = service.url();
+    endpoint.setQuery("region=eu&token=old&client_heartbeat=v1");
+    LogCapture log;
+    runTask(client.connect(endpoint.toString(), "a+b/c"));
+    ASSERT_TRUE(spinUntil([&] { return service.sessionConnection() != nullptr; }));
+    const ServiceConnection *c = service.sessionConnection();
+    EXPECT_EQ(c->token(), QString("a+b/c"));
+    EXPECT_EQ(c->queryValue("last_user_seq"), QString("57"));
+    EXPECT_EQ(c->queryValue("client_heartbeat"), QString("v2"));
+    EXPECT_EQ(c->queryValue("region"), QString("eu"));
+    EXPECT_EQ(c->query().allQueryItemValues("token").size(), 1);
+    // The log names the address but never the token.
+    EXPECT_TRUE(log.contains("WebSocket: Connecting to ws://"));
+    EXPECT_TRUE(log.contains("token=***"));
+    EXPECT_FALSE(log.joined().contains("a+b/c"));
+    EXPECT_FALSE(log.joined().contains("a%2Bb%2Fc"));
+    EXPECT_TRUE(log.contains("WebSocket: Connected successfully"));
+
+    pumpEvents();
+    EXPECT_EQ(events.names(), QStringList{"WebSocketConnectedEvent"});
+    EXPECT_TRUE(events.texts().first().contains("isReconnected: false"));
+    EXPECT_TRUE(client.lastMessageAt().has_value());
+}
+
+TEST_F(WebSocketClientTest, TryConnectWithoutATokenOpensNothing) {
+    Pending<bool> attempt(client.tryConnect());
+    ASSERT_TRUE(attempt.done());
+    EXPECT_FALSE(attempt.value());
+    pumpEvents();
+    EXPECT_EQ(service.acceptedConnectionCount(), 0);
+}
+
+TEST_F(WebSocketClientTest, RefusedHandshakeFailsConnectWithANetworkFailureAndPublishesNothing) {
+    service.setHandshake(FakeService::Handshake::Refuse);
+    Pending<void> connecting(client.connect(service.url().toString(), "t"));
+    ASSERT_TRUE(spinUntil([&] { return connecting.done(); }));
+    ASSERT_TRUE(connecting.failed());
+    EXPECT_TRUE(errorMessage(connecting.error()).startsWith("NetworkException"));
+    EXPECT_FALSE(client.isConnected());
+    pumpEvents();
+    EXPECT_TRUE(events.names().isEmpty());
+}
+
+TEST_F(WebSocketClientTest, StalledHandshakeGivesUpAfterTheConnectTimeout) {
+    service.setHandshake(FakeService::Handshake::Stall);
+    client.setToken("t");
+    Pending<bool> attempt(client.tryConnect());
+    for (int i = 0; i < 10; ++i) pumpEvents();
+    clock.advance(14s);
+    pumpEvents();
+    EXPECT_FALSE(attempt.done());
+    clock.advance(1s);
+    ASSERT_TRUE(spinUntil([&] { return attempt.done(); }));
+    EXPECT_FALSE(attempt.value());
+    EXPECT_FALSE(client.isConnected());
+}
+
+// --- the token asked for before a connect ---------------------------------------------------------
+
+TEST_F(WebSocketClientTest, ConnectUsesTheTokenFromTheRefreshCallback) {
+    client.setTokenRefreshCallback([]() -> QCoro::Task<std::optional<QString>> { co_return QString("fresh"); });
+    client.setToken("stale");
+    Pending<bool> attempt(client.tryConnect());
+    ASSERT_TRUE(spinUntil([&] { return attempt.done(); }));
+    EXPECT_TRUE(attempt.value());
+    EXPECT_EQ(service.sessionConnection()->token(), QString("fresh"));
+    EXPECT_EQ(client.token(), QString("fresh"));
+    pumpEvents();
+    EXPECT_EQ(events.count("WebSocketConnectedEvent"), 0);  // tryConnect publishes nothing
+}
+
+struct TokenAnswerCase {
+    const char *name;
+    std::function<QCoro::Task<std::optional<QString>>()> callback;
+    Millis advance;
+    const char *logLine;
+};
+
+class TokenAnswer : public WebSocketClientTest, public ::testing::WithParamInterface<TokenAnswerCase> {};
+
+TEST_P(TokenAnswer, AbortsTheConnectWithoutOpeningASocket) {
+    const auto &c = GetParam();
+    client.setTokenRefreshCallback(c.callback);
+    client.setToken("stale");
+    LogCapture log;
+    Pending<bool> attempt(client.tryConnect());
+    clock.advance(c.advance);
+    ASSERT_TRUE(spinUntil([&] { return attempt.done(); }));
+    EXPECT_FALSE(attempt.value());
+    EXPECT_TRUE(log.contains(c.logLine)) << log.joined().toStdString();
+    for (int i = 0; i < 10; ++i) pumpEvents();
+    EXPECT_EQ(service.acceptedConnectionCount(), 0);
+    EXPECT_FALSE(client.isConnected());
+}
+
+// A callback that never answers.
+QCoro::Task<std::optional<QString>> never() {
+    Completer<std::optional<QString>> noAnswer;
+    co_return co_await noAnswer.wait();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TokenAnswer,
+    ::testing::Values(
+        TokenAnswerCase{"none", []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }, 0s,
+                        "WebSocket: Token refresh returned null, aborting reconnect"},
+        TokenAnswerCase{"throws",
+                        []() -> QCoro::Task<std::optional<QString>> {
+                            throw NetworkException("refresh exploded");
+                            co_return std::nullopt;
+                        },
+                        0s, "WebSocket: Token refresh before reconnect failed: NetworkException: refresh exploded"},
+        TokenAnswerCase{"never answers", never, 15s, "WebSocket: Token refresh timed out after 15s"}),
+    [](const auto &info) { return std::string("case") + std::to_string(info.index); });
+
+TEST_F(WebSocketClientTest, DisconnectDuringTheTokenWaitEndsTheConnectWithoutOpeningASocket) {
+    Completer<std::optional<QString>> token;
+    client.setTokenRefreshCallback([token]() -> QCoro::Task<std::optional<QString>> { co_return co_await token.wait(); });
+    client.setToken("stale");
+    LogCapture log;
+    Pending<bool> attempt(client.tryConnect());
+    EXPECT_FALSE(attempt.done());
+    client.disconnect();
+    token.complete(QString("fresh"));  // the refresh still answers, too late
+    ASSERT_TRUE(spinUntil([&] { return attempt.done(); }));
+    EXPECT_FALSE(attempt.value());
+    EXPECT_TRUE(log.contains("WebSocket: disconnect() called during token refresh, aborting reconnect"));
+    for (int i = 0; i < 10; ++i) pumpEvents();
+    EXPECT_EQ(service.acceptedConnectionCount(), 0);
+    EXPECT_FALSE(client.isConnected());
+}
+
+// --- requests and replies ------------------------------------------------------------------------
+
+TEST_F(WebSocketClientTest, RequestFrameCarriesTypeFreshIdAndPayloadOnlyWhenGiven) {
+    connectSession();
+    service.replyWith("user.me", {{"id", "u1"}});
+    service.replyWith("space.list", {});
+    const QJsonObject me = runTask(client.send("user.me", std::nullopt, 45s));
+    const QJsonObject spaces = runTask(client.send("space.list", QJsonObject{}, 45s));
+
+    const ReceivedFrame meFrame = service.requestsOf("user.me").first();
+    EXPECT_FALSE(meFrame.hasPayload);
+    ASSERT_TRUE(meFrame.requestId.has_value());
+    EXPECT_EQ(meFrame.requestId->size(), 36);
+    EXPECT_TRUE(service.requestsOf("space.list").first().hasPayload);
+    EXPECT_NE(service.requestsOf("space.list").first().requestId, meFrame.requestId);
+    // The whole reply map is the result.
+    EXPECT_EQ(me.value("type").toString(), "user.me.response");
+    EXPECT_EQ(me.value("request_id").toString(), *meFrame.requestId);
+    EXPECT_EQ(me.value("payload").toObject().value("id").toString(), "u1");
+    EXPECT_EQ(spaces.value("type").toString(), "space.list.response");
+    EXPECT_TRUE(stream.isEmpty());
+}
+
+TEST_F(WebSocketClientTest, RepliesMatchTheirOwnRequestWhateverTheOrder) {
+    connectSession();
+    service.holdReplies("a");
+    service.holdReplies("b", {{"which", "b"}});
+    auto a = request("a");
+    auto b = request("b");
+    service.releaseHeld("b");
+    ASSERT_TRUE(spinUntil([&] { return b->done(); }));
+    EXPECT_FALSE(a->done());
+    EXPECT_EQ(b->value().value("payload").toObject().value("which").toString(), "b");
+    service.releaseHeld("a");
+    ASSERT_TRUE(spinUntil([&] { return a->done(); }));
+    EXPECT_EQ(client.pendingRequestCount(), 0);
+}
+
+TEST_F(WebSocketClientTest, IdLessReplyAnswersTheOldestPendingOfItsBaseType) {
+    connectSession();
+    service.noReply("space.list");
+    auto first = request("space.list");
+    auto second = request("space.list");
+    LogCapture log;
+    service.push(QJsonObject{{"type", "space.list.response"}, {"payload", QJsonObject{{"n", 1}}}});
+    ASSERT_TRUE(spinUntil([&] { return first->done(); }));
+    EXPECT_FALSE(second->done());
+    EXPECT_EQ(first->value().value("payload").toObject().value("n").toInt(), 1);
+    EXPECT_TRUE(log.contains("Ambiguous fallback for response type \"space.list.response\". Pending request count for "
+                             "type \"space.list\": 2. Resolving oldest pending request \""));
+    service.push(QJsonObject{{"type", "space.list.success"}});
+    ASSERT_TRUE(spinUntil([&] { return second->done(); }));
+    EXPECT_TRUE(stream.isEmpty());
+}
+
+// Frames pushed by the service with no request waiting: where each one ends up.
+struct InboundCase {
+    const char *name;
+    const char *text;
+    QStringList streamTypes;  // what reaches messageStream, in order
+    const char *logLine;      // a line that must be written (empty: none checked)
+};
+
+class Inbound : public WebSocketClientTest, public ::testing::WithParamInterface<InboundCase> {};
+
+TEST_P(Inbound, GoesToTheStreamOrIsDropped) {
+    const auto &c = GetParam();
+    connectSession();
+    LogCapture log;
+    service.pushText(QString::fromUtf8(c.text));
+    service.pushEvent("marker");  // frames arrive in order: once this is in, the case's frame was handled
+    ASSERT_TRUE(spinUntil([&] { return streamHas("marker"); }));
+    QStringList types;
+    for (const auto &f : stream)
+        if (f.value("type").toString() != "marker") types << f.value("type").toString();
+    EXPECT_EQ(types, c.streamTypes) << c.name;
+    if (*c.logLine) {
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.logLine))) << c.name << "\n" << log.joined().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Inbound,
+    ::testing::Values(
+        InboundCase{"server event", R"({"type":"message.new","payload":{"id":"m1"}})", {"message.new"}, ""},
+        InboundCase{"id-less reply with nothing pending is dropped", R"({"type":"space.list.response"})", {},
+                    "WebSocket: Unmatched response without request_id (type=\"space.list.response\"). Dropping as "
+                    "late/orphan response."},
+        InboundCase{"unknown id with a reply suffix is dropped as late",
+                    R"({"type":"message.send.success","request_id":"gone-1"})", {},
+                    "WebSocket: Late response with unknown request_id \"gone-1\" (type=\"message.send.success\"). "
+                    "Dropping."},
+        InboundCase{"unknown id on an event type is a server event", R"({"type":"message.new","request_id":"gone-1"})",
+                    {"message.new"}, ""},
+        InboundCase{"heartbeat never reaches the stream", R"({"type":"heartbeat","payload":{"seq":1}})", {}, ""},
+        InboundCase{"two objects on two lines, one bad line between",
+                    "{\"type\":\"a.one\"}\n{not json}\n  \n{\"type\":\"a.two\"}\n", {"a.one", "a.two"},
+                    "WebSocket: Error parsing message line: "},
+        InboundCase{"one bad frame", "{broken", {}, "WebSocket: Error parsing message (invalid JSON)"},
+        InboundCase{"a JSON value that is not an object", "[1,2]", {}, "WebSocket: Error parsing message (invalid JSON)"}),
+    [](const auto &info) { return std::string("case") + std::to_string(info.index); });
+
+TEST_F(WebSocketClientTest, HeartbeatFrameStillFeedsLivenessAndSequenceTracking) {
+    connectSession();
+    clock.advance(10s);
+    service.pushEvent("a", {}, 1);
+    service.pushText(R"({"type":"heartbeat","payload":{"seq":5}})");
+    service.pushEvent("marker");
+    ASSERT_TRUE(spinUntil([&] { return streamHas("marker"); }));
+    EXPECT_EQ(*client.lastMessageAt(), clock.now());
+    pumpEvents();
+    EXPECT_EQ(events.count("SeqGapDetectedEvent"), 1);  // heartbeat seq 5 against a known 1
+}
+
+TEST_F(WebSocketClientTest, SyncStatusNeededFalsePublishesSyncNotNeededAndStillReachesTheStream) {
+    connectSession();
+    service.pushEvent("sync.status", {{"needed", false}});
+    service.pushEvent("sync.status", {{"needed", true}});
+    ASSERT_TRUE(spinUntil([&] { return stream.size() == 2; }));
+    pumpEvents();
+    EXPECT_EQ(events.count("SyncNotNeededEvent"), 1);
+    EXPECT_EQ(events.count("SeqGapDetectedEvent"), 1);  // "needed" true counts as a gap
+}
+
+TEST_F(WebSocketClientTest, BinaryFramesAreIgnored) {
+    connectSession();
+    service.pushBinary(QByteArray("\x00\x01\x02", 3));
+    service.pushEvent("marker");
+    ASSERT_TRUE(spinUntil([&] { return streamHas("marker"); }));
+    EXPECT_EQ(stream.size(), 1);
+}
+
+TEST_F(WebSocketClientTest, RequestTimesOutOnTheClockAndItsLateReplyIsDroppedOrAnEvent) {
+    connectSession();
+    service.noReply("message.send");
+    auto sending = request("message.send", QJsonObject{}, 45s);
+    clock.advance(44s);
+    pumpEvents();
+    EXPECT_FALSE(sending->done());
+    clock.advance(1s);
+    ASSERT_TRUE(sending->failed());
+    EXPECT_EQ(errorMessage(sending->error()),
+              "TimeoutException: The server is taking too long to respond to \"message.send\" request. Please try again.");
+    EXPECT_EQ(client.pendingRequestCount(), 0);
+
+    const QString id = *service.requestsOf("message.send").first().requestId;
+    service.push(QJsonObject{{"type", "message.send.success"}, {"request_id", id}});
+    service.push(QJsonObject{{"type", "message.updated"}, {"request_id", id}});
+    ASSERT_TRUE(spinUntil([&] { return !stream.isEmpty(); }));
+    EXPECT_EQ(stream.size(), 1);
+    EXPECT_EQ(stream.first().value("type").toString(), "message.updated");
+}
+
+TEST_F(WebSocketClientTest, SendWhileDisconnectedFailsAtOnce) {
+    Pending<QJsonObject> sending(client.send("space.list", QJsonObject{}, 45s));
+    ASSERT_TRUE(sending.failed());
+    EXPECT_EQ(errorMessage(sending.error()), "NetworkException: Нет соединения с сервером");
+}
+
+TEST_F(WebSocketClientTest, SendDuringAFailingConnectWaitsTheFullWindow) {
+    service.setHandshake(FakeService::Handshake::Stall);
+    Pending<void> connecting(client.connect(service.url().toString(), "t"));
+    Pending<QJsonObject> sending(client.send("space.list", QJsonObject{}, 45s));
+    EXPECT_FALSE(sending.done());
+    clock.advance(15s);  // the connect gives up
+    ASSERT_TRUE(spinUntil([&] { return connecting.done(); }));
+    EXPECT_TRUE(connecting.failed());
+    clock.advance(1900ms);
+    pumpEvents();
+    EXPECT_FALSE(sending.done());  // still inside connect time-out + 2 s
+    clock.advance(100ms);
+    ASSERT_TRUE(sending.failed());
+    EXPECT_EQ(errorMessage(sending.error()),
+              "NetworkException: Восстанавливаем соединение. Попробуйте через несколько секунд.");
+}
+
+TEST_F(WebSocketClientTest, SendDuringASuccessfulConnectGoesOutOnceConnected) {
+    Completer<std::optional<QString>> token;
+    client.setTokenRefreshCallback([token]() -> QCoro::Task<std::optional<QString>> { co_return co_await token.wait(); });
+    client.setToken("t");
+    service.replyWith("space.list", {});
+    Pending<bool> attempt(client.tryConnect());
+    Pending<QJsonObject> sending(client.send("space.list", QJsonObject{}, 45s));
+    clock.advance(5s);
+    token.complete(QString("t2"));
+    ASSERT_TRUE(spinUntil([&] { return sending.done(); }));
+    EXPECT_EQ(sending.value().value("type").toString(), "space.list.response");
+}
+
+// --- loss and the three closes ---------------------------------------------------------------------
+
+struct CloseCase {
+    const char *name;
+    std::function<void(WebSocketClientImpl &, FakeService &)> close;
+    const char *reason;
+    bool disconnectedEvent;  // WebSocketDisconnectedEvent and onConnectionLost
+};
+
+class Closing : public WebSocketClientTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(Closing, FailsPendingRequestsWithTheReasonOfTheClose) {
+    const auto &c = GetParam();
+    connectSession();
+    service.noReply("space.list");
+    auto a = request("space.list");
+    auto b = request("space.list");
+    LogCapture log;
+    c.close(client, service);
+    ASSERT_TRUE(spinUntil([&] { return a->done() && b->done(); }));
+    EXPECT_EQ(errorMessage(a->error()), QString("NetworkException: ") + c.reason) << c.name;
+    EXPECT_EQ(errorMessage(b->error()), QString("NetworkException: ") + c.reason) << c.name;
+    EXPECT_TRUE(log.contains(QStringLiteral("WebSocket: Failing 2 pending requests: %1").arg(c.reason))) << c.name;
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_EQ(client.pendingRequestCount(), 0);
+    pumpEvents();
+    EXPECT_EQ(events.count("WebSocketDisconnectedEvent"), c.disconnectedEvent ? 1 : 0) << c.name;
+    EXPECT_EQ(lostCalls, c.disconnectedEvent ? 1 : 0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Closing,
+    ::testing::Values(
+        CloseCase{"closeConnection", [](WebSocketClientImpl &c, FakeService &) { c.closeConnection(); },
+                  "Connection closed for reconnect", false},
+        CloseCase{"disconnect", [](WebSocketClientImpl &c, FakeService &) { c.disconnect(); }, "WebSocket disconnected",
+                  false},
+        CloseCase{"service closes cleanly", [](WebSocketClientImpl &, FakeService &s) { s.closeSession(); },
+                  "Connection lost", true}),
+    [](const auto &info) { return std::string("case") + std::to_string(info.index); });
+
+TEST_F(WebSocketClientTest, DroppedConnectionIsALossWithEventCallbackAndFailedRequests) {
+    connectSession();
+    service.noReply("space.list");
+    auto a = request("space.list");
+    service.abortSession();
+    ASSERT_TRUE(spinUntil([&] { return a->done(); }));
+    EXPECT_TRUE(a->failed());
+    const QString reason = errorMessage(a->error());
+    // A dropped TCP connection is reported either as an error or as the end of the stream.
+    EXPECT_TRUE(reason == "NetworkException: Connection error" || reason == "NetworkException: Connection lost")
+        << reason.toStdString();
+    if (reason.endsWith("error")) {
+        EXPECT_EQ(streamErrors.size(), 1);
+    }
+    pumpEvents();
+    EXPECT_EQ(events.count("WebSocketDisconnectedEvent"), 1);
+    EXPECT_EQ(lostCalls, 1);
+    EXPECT_FALSE(client.isConnected());
+}
+
+TEST_F(WebSocketClientTest, ClosesKeepTheTokenAndOnlyDisconnectTurnsAutoReconnectOff) {
+    connectSession("keep-me");
+    client.closeConnection();
+    EXPECT_EQ(client.token(), QString("keep-me"));
+    EXPECT_FALSE(client.lastMessageAt().has_value());
+    Pending<bool> again(client.tryConnect());
+    ASSERT_TRUE(spinUntil([&] { return again.done(); }));
+    EXPECT_TRUE(again.value());
+    client.disconnect();
+    EXPECT_EQ(client.token(), QString("keep-me"));
+    EXPECT_FALSE(client.isConnected());
+    pumpEvents();
+    // Our own closes never read as a loss.
+    EXPECT_EQ(events.count("WebSocketDisconnectedEvent"), 0);
+    EXPECT_EQ(lostCalls, 0);
+}
+
+TEST_F(WebSocketClientTest, OfflineTimeOfALossIsReportedByTheNextDirectConnect) {
+    connectSession();
+    service.closeSession();
+    ASSERT_TRUE(spinUntil([&] { return !client.isConnected(); }));
+    clock.advance(7s);
+    std::optional<Millis> offline;
+    auto sub = bus.on<WebSocketConnectedEvent>([&](const WebSocketConnectedEvent &e) { offline = e.disconnectDuration; });
+    runTask(client.connect(service.url().toString(), "tok"));
+    pumpEvents();
+    ASSERT_TRUE(offline.has_value());
+    EXPECT_EQ(*offline, 7s);
+}
+
+// --- heartbeat -----------------------------------------------------------------------------------
+
+TEST_F(WebSocketClientTest, HeartbeatPingEvery25sOnlyWhileConnected) {
+    connectSession();
+    clock.advance(24s);
+    pumpEvents();
+    EXPECT_EQ(service.count("heartbeat.ping"), 0);
+    clock.advance(1s);
+    ASSERT_TRUE(service.waitForRequests("heartbeat.ping", 1));
+    clock.advance(25s);
+    ASSERT_TRUE(service.waitForRequests("heartbeat.ping", 2));
+    const ReceivedFrame ping = service.requestsOf("heartbeat.ping").first();
+    EXPECT_FALSE(ping.hasPayload);
+    EXPECT_TRUE(ping.requestId.has_value());
+    EXPECT_EQ(client.pendingRequestCount(), 0);  // not awaited as a request
+
+    client.closeConnection();
+    clock.advance(100s);
+    for (int i = 0; i < 10; ++i) pumpEvents();
+    EXPECT_EQ(service.count("heartbeat.ping"), 2);
+}
+
+// --- masking -------------------------------------------------------------------------------------
+
+TEST_F(WebSocketClientTest, LogsMaskSecretsWhileTheWireKeepsThem) {
+    connectSession();
+    service.handle("auth.update_email", [](const ServiceRequest &r) {
+        r.reply({{"access_token", "AT-9"}, {"user", QJsonObject{{"name", "Ann"}}}});
+    });
+    LogCapture log;
+    const QJsonObject payload = jsonObject(R"({"email":"a@b.c","PASSWORD":"hunter2",
+        "profile":{"New_Password":"p2","pins":[{"pin_code":"1234"}]}})");
+    runTask(client.send("auth.update_email", payload, 45s));
+
+    const ReceivedFrame onWire = service.requestsOf("auth.update_email").first();
+    EXPECT_EQ(onWire.payload, payload);
+    const QString all = log.joined();
+    EXPECT_TRUE(all.contains("WebSocket: Sending -> "));
+    EXPECT_TRUE(all.contains("WebSocket: Received <- "));
+    for (const char *secret : {"hunter2", "p2", "1234", "AT-9"}) EXPECT_FALSE(all.contains(secret)) << secret;
+    EXPECT_TRUE(all.contains("a@b.c"));
+    EXPECT_TRUE(all.contains("Ann"));
+}
+
+// --- the auth connection ---------------------------------------------------------------------------
+
+TEST_F(WebSocketClientTest, AuthConnectionIsBareAndNeverCountsAsTheSession) {
+    service.replyWith("auth.login", {{"ok", true}});
+    runTask(client.connectForAuth(service.url().toString()));
+    ASSERT_TRUE(spinUntil([&] { return service.authConnection() != nullptr; }));
+    EXPECT_TRUE(service.authConnection()->query().isEmpty());
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_TRUE(client.isAuthConnected());
+    EXPECT_FALSE(client.lastMessageAt().has_value());
+
+    const QJsonObject reply = runTask(client.send("auth.login", QJsonObject{{"email", "a@b.c"}}, 45s));
+    EXPECT_EQ(reply.value("type").toString(), "auth.login.response");
+    EXPECT_FALSE(service.requestsOf("auth.login").first().onSession);
+    // Frames on it feed neither liveness nor the sequence numbers.
+    service.pushEvent("x", {}, 1, 999);
+    ASSERT_TRUE(spinUntil([&] { return streamHas("x"); }));
+    EXPECT_FALSE(client.lastMessageAt().has_value());
+    EXPECT_EQ(seq.lastUserSeq(), 0);
+
+    client.disconnectAuth();
+    EXPECT_FALSE(client.isAuthConnected());
+    ASSERT_TRUE(spinUntil([&] { return service.openConnections().isEmpty(); }));
+    pumpEvents();
+    EXPECT_TRUE(events.names().isEmpty());
+    EXPECT_EQ(lostCalls, 0);
+}
+
+TEST_F(WebSocketClientTest, AuthConnectionLossFailsOnlyItsRequestsAndPublishesNothing) {
+    runTask(client.connectForAuth(service.url().toString()));
+    service.noReply("auth.refresh_token");
+    auto refresh = request("auth.refresh_token");
+    service.authConnection()->abort();
+    ASSERT_TRUE(spinUntil([&] { return refresh->done(); }));
+    EXPECT_TRUE(refresh->failed());
+    EXPECT_FALSE(client.isAuthConnected());
+    pumpEvents();
+    EXPECT_EQ(events.count("WebSocketDisconnectedEvent"), 0);
+    EXPECT_EQ(lostCalls, 0);
+}
+
+TEST_F(WebSocketClientTest, WithTheSessionUpAuthRequestsUseItAndDisconnectAuthLeavesItOpen) {
+    connectSession();
+    LogCapture log;
+    runTask(client.connectForAuth(service.url().toString()));
+    EXPECT_TRUE(log.contains("WebSocket: Already connected"));
+    EXPECT_FALSE(client.isAuthConnected());
+    service.replyWith("auth.refresh_token", {{"access_token", "n"}});
+    runTask(client.send("auth.refresh_token", QJsonObject{}, 45s));
+    EXPECT_TRUE(service.requestsOf("auth.refresh_token").first().onSession);
+
+    client.disconnectAuth();
+    EXPECT_TRUE(client.isConnected());
+    service.replyWith("space.list", {});
+    EXPECT_NO_THROW(runTask(client.send("space.list", QJsonObject{}, 45s)));
+    EXPECT_EQ(service.acceptedConnectionCount(), 1);
+}
+
+TEST_F(WebSocketClientTest, TwoCallersOpeningTheAuthConnectionShareOne) {
+    Pending<void> first(client.connectForAuth(service.url().toString()));
+    Pending<void> second(client.connectForAuth(service.url().toString()));
+    ASSERT_TRUE(spinUntil([&] { return first.done() && second.done(); }));
+    EXPECT_FALSE(first.failed());
+    EXPECT_FALSE(second.failed());
+    for (int i = 0; i < 10; ++i) pumpEvents();
+    EXPECT_EQ(service.acceptedConnectionCount(), 1);
+}
+
+TEST_F(WebSocketClientTest, AuthConnectFailureIsThrownAsANetworkFailure) {
+    service.setHandshake(FakeService::Handshake::Refuse);
+    Pending<void> opening(client.connectForAuth(service.url().toString()));
+    ASSERT_TRUE(spinUntil([&] { return opening.done(); }));
+    ASSERT_TRUE(opening.failed());
+    EXPECT_TRUE(errorMessage(opening.error()).startsWith("NetworkException"));
+}
+
+} // namespace
