@@ -35,7 +35,7 @@ public:
     explicit SpaceCreatedEvent(Space space) : space(std::move(space)) {}
     const Space space;
 
-    QString toString() const override { return describe({{"id", space.id}, {"name", space.name}}); }
+    QString toString() const override { return describe({{"id", space.spaceId}, {"name", space.name}}); }
 };
 
 class SpaceMemberJoinedEvent : public AppEvent {
@@ -187,7 +187,7 @@ public:
     explicit SpaceUpdatedEvent(Space space) : space(std::move(space)) {}
     const Space space;
 
-    QString toString() const override { return describe({{"id", space.id}, {"name", space.name}}); }
+    QString toString() const override { return describe({{"id", space.spaceId}, {"name", space.name}}); }
 };
 
 class SpaceAvatarVariantsReadyEvent : public AppEvent {

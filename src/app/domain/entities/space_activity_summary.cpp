@@ -14,6 +14,15 @@ SpaceActivitySummary SpaceActivitySummary::fromJson(const QJsonObject &json) {
                                 intTruncatedOr(json, QLatin1StringView("active_voice_participants"))};
 }
 
+QJsonObject SpaceActivitySummary::toJson() const {
+    return {{"space_id", spaceId},
+            {"unread_count", unreadCount},
+            {"mention_count", mentionCount},
+            {"attention_count", attentionCount},
+            {"active_voice_channels", activeVoiceChannels},
+            {"active_voice_participants", activeVoiceParticipants}};
+}
+
 QString SpaceActivitySummary::toString() const {
     return QStringLiteral("SpaceActivitySummary(spaceId: %1, unread: %2, mentions: %3, attention: %4, voice: %5)")
         .arg(spaceId)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QJsonObject>
 #include <QString>
 
@@ -16,10 +17,17 @@ struct SpaceActivitySummary {
 
     // Counts accept any number, cut to its whole part.
     static SpaceActivitySummary fromJson(const QJsonObject &json);
+    // The six keys in field order.
+    QJsonObject toJson() const;
     // "SpaceActivitySummary(spaceId: <id>, unread: n, mentions: n, attention: n, voice: n)"
     QString toString() const;
 
     bool operator==(const SpaceActivitySummary &other) const = default;
 };
+
+inline size_t qHash(const SpaceActivitySummary &s, size_t seed = 0) {
+    return qHashMulti(seed, s.spaceId, s.unreadCount, s.mentionCount, s.attentionCount, s.activeVoiceChannels,
+                      s.activeVoiceParticipants);
+}
 
 } // namespace vintorra

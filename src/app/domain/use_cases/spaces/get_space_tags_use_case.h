@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/exceptions/result.h"
+#include "domain/repositories/space_repository.h"
+
+namespace vintorra {
+
+// Refuses an empty space id before anything is sent.
+class GetSpaceTagsUseCase {
+public:
+    explicit GetSpaceTagsUseCase(SpaceRepository &repository) : m_repository(repository) {}
+    QCoro::Task<Result<SpaceTagsData>> execute(QString spaceId);
+
+private:
+    SpaceRepository &m_repository;
+};
+
+} // namespace vintorra
