@@ -1,0 +1,401 @@
+#include "presentation/providers/space_tags_provider.h"
+
+#include "core/utils/json_reader.h"
+#include "core/utils/task.h"
+#include "data/datasources/websocket/websocket_client.h"
+#include "domain/use_cases/spaces/get_space_permissions_catalog_use_case.h"
+#include "domain/use_cases/spaces/get_space_tag_assignments_use_case.h"
+#include "domain/use_cases/spaces/get_space_tags_use_case.h"
+#include "domain/use_cases/spaces/get_user_space_tags_use_case.h"
+#include "domain/use_cases/spaces/manage_space_tag_use_case.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
+
+#include <qcoro/qcorosignal.h>
+
+namespace vintorra {
+
+namespace {
+
+QStringList withoutRepeats(const QStringList &ids) {
+    QStringList out;
+    QSet<QString> seen;
+    for (const QString &id : ids)
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            out.append(id);
+        }
+    return out;
+}
+
+} // namespace
+
+SpaceTagsProvider::SpaceTagsProvider(GetSpacePermissionsCatalogUseCase &catalog, GetSpaceTagAssignmentsUseCase &assignments,
+                                     GetSpaceTagsUseCase &tags, GetUserSpaceTagsUseCase &userTags,
+                                     ManageSpaceTagUseCase &manage, WebSocketClient &client, Clock &clock,
+                                     QObject *parent)
+    : QObject(parent),
+      m_catalog(catalog),
+      m_assignmentsUseCase(assignments),
+      m_tagsUseCase(tags),
+      m_userTags(userTags),
+      m_manage(manage),
+      m_retryTimer(clock.singleShotTimer(kFirstRetryDelay)) {
+    m_frames = connect(&client, &WebSocketClient::messageStream, this, &SpaceTagsProvider::handleFrame);
+    connect(m_retryTimer.get(), &ClockTimer::timeout, this, [this] {
+        if (m_spaceId != m_retrySpaceId) return;
+        spawn(requestPermissions(m_retrySpaceId, m_retryUserId, false), "SpaceTagsProvider.retryPermissions");
+    });
+}
+
+SpaceTagsProvider::~SpaceTagsProvider() = default;
+
+void SpaceTagsProvider::adoptSpace(const QString &spaceId) {
+    if (m_spaceId == spaceId) return;
+    m_spaceId = spaceId;
+    // Rights of the previous space must never stay in force for this one.
+    m_codes = QStringList();
+    m_permissionsLoaded = false;
+    m_canManageTags = false;
+    m_items = QList<SpacePermissionItem>();
+    m_limits = SpaceTagLimits::none();
+    resetPermissionRetry();
+}
+
+bool SpaceTagsProvider::isActive(quint64 loadNumber, const QString &spaceId) const {
+    return loadNumber == m_loadNumber && m_spaceId == spaceId;
+}
+
+void SpaceTagsProvider::setTags(const QList<SpaceTag> &tags) {
+    m_tagOrder.clear();
+    m_tagsById.clear();
+    for (const SpaceTag &tag : tags) {
+        if (tag.id.isEmpty()) continue;
+        if (!m_tagsById.contains(tag.id)) m_tagOrder.append(tag.id);
+        m_tagsById.insert(tag.id, tag);
+    }
+}
+
+QCoro::Task<> SpaceTagsProvider::loadForMembers(QString spaceId, QStringList memberIds) {
+    QPointer<SpaceTagsProvider> self(this);
+    const quint64 load = ++m_loadNumber;
+    const QStringList ids = withoutRepeats(memberIds);
+    adoptSpace(spaceId);
+    m_lastMemberIds = ids;
+
+    const auto tags = co_await m_tagsUseCase.execute(spaceId);
+    if (!self || !isActive(load, spaceId)) co_return;
+    if (tags.isFailure()) {
+        m_error = tags.errorMessage();
+    } else {
+        setTags(tags.value().tags);
+        m_canManageTags = tags.value().canManageTags;
+
+        const auto assignments =
+            co_await m_assignmentsUseCase.execute(spaceId, ids.isEmpty() ? std::nullopt : std::optional(ids));
+        if (!self || !isActive(load, spaceId)) co_return;
+        if (assignments.isFailure()) {
+            m_error = assignments.errorMessage();
+        } else {
+            m_assignments.clear();
+            m_assignmentOrder.clear();
+            for (const SpaceTagAssignment &assignment : assignments.value().assignments) {
+                if (assignment.userId.isEmpty()) continue;
+                if (!m_assignments.contains(assignment.userId)) m_assignmentOrder.append(assignment.userId);
+                m_assignments.insert(assignment.userId, assignment.tagIds);
+            }
+            m_canManageTags = tags.value().canManageTags || assignments.value().canManageTags;
+            m_error.reset();
+            if (m_canManageTags) {
+                co_await loadCatalog(load, spaceId);
+                if (!self || !isActive(load, spaceId)) co_return;
+            } else {
+                m_items = QList<SpacePermissionItem>();
+                m_limits = SpaceTagLimits::none();
+            }
+        }
+    }
+    m_isLoading = false;
+    notifyListeners();
+}
+
+QCoro::Task<> SpaceTagsProvider::loadCatalog(quint64 loadNumber, QString spaceId) {
+    QPointer<SpaceTagsProvider> self(this);
+    const auto catalog = co_await m_catalog.execute(spaceId);
+    if (!self || !isActive(loadNumber, spaceId)) co_return;
+    if (catalog.isFailure()) {
+        m_error = catalog.errorMessage();
+        co_return;
+    }
+    m_codes = catalog.value().effectivePermissions;
+    m_permissionsLoaded = true;
+    m_canManageTags = catalog.value().canManageTags;
+    m_items = catalog.value().items;
+    m_limits = catalog.value().tagLimits;
+}
+
+QCoro::Task<> SpaceTagsProvider::loadTagsOnly(QString spaceId) {
+    QPointer<SpaceTagsProvider> self(this);
+    const quint64 load = ++m_loadNumber;
+    if (m_spaceId != spaceId) {
+        adoptSpace(spaceId);
+        setTags({});
+        m_assignments.clear();
+        m_assignmentOrder.clear();
+    }
+    m_lastMemberIds.clear();
+    m_isLoading = true;
+    m_error.reset();
+    notifyListeners();
+
+    const auto tags = co_await m_tagsUseCase.execute(spaceId);
+    if (!self || !isActive(load, spaceId)) co_return;
+    if (tags.isFailure()) {
+        m_error = tags.errorMessage();
+    } else {
+        setTags(tags.value().tags);
+        m_canManageTags = tags.value().canManageTags;
+        m_error.reset();
+    }
+    m_isLoading = false;
+    notifyListeners();
+}
+
+QCoro::Task<> SpaceTagsProvider::loadCurrentUserPermissions(QString spaceId, QString userId) {
+    co_await requestPermissions(std::move(spaceId), std::move(userId), false);
+}
+
+void SpaceTagsProvider::requestCurrentUserPermissions(const QString &spaceId, const QString &userId) {
+    spawn(loadCurrentUserPermissions(spaceId, userId), "SpaceTagsProvider.loadCurrentUserPermissions");
+}
+
+QCoro::Task<> SpaceTagsProvider::requestPermissions(QString spaceId, QString userId, bool force) {
+    if (spaceId.isEmpty() || userId.isEmpty()) co_return;
+    QPointer<SpaceTagsProvider> self(this);
+    adoptSpace(spaceId);
+    m_permissionUserId = userId;
+
+    if (!force && m_permissionFlight && m_permissionFlight->spaceId == spaceId && m_permissionFlight->userId == userId) {
+        // The same request is on its way: wait for it instead of sending another.
+        const quint64 joined = m_permissionFlight->sequence;
+        while (self && m_permissionFlight && m_permissionFlight->sequence == joined)
+            co_await qCoro(this, &SpaceTagsProvider::permissionLoadSettled);
+        co_return;
+    }
+    if (!force && m_retryTimer->isActive() && m_retrySpaceId == spaceId && m_retryUserId == userId) {
+        // Backing off after a failure; the scheduled retry will ask again.
+        co_return;
+    }
+
+    m_permissionsLoaded = false;
+    const quint64 sequence = ++m_permissionSequence;
+    m_permissionFlight = PermissionFlight{spaceId, userId, sequence};
+    const auto result = co_await m_userTags.execute(spaceId, userId);
+    if (!self) co_return;
+
+    const bool latest = m_permissionFlight && m_permissionFlight->sequence == sequence;
+    if (latest) m_permissionFlight.reset();
+    if (latest && m_spaceId == spaceId) {
+        if (result.isSuccess()) {
+            m_codes = result.value().effectivePermissions;
+            m_permissionsLoaded = true;
+            m_canManageTags = result.value().canManageTags;
+            resetPermissionRetry();
+            notifyListeners();
+        } else {
+            qDebug().noquote() << "SpaceTagsProvider: Failed to load current user permissions: " + result.errorMessage();
+            onPermissionFailure(spaceId, userId);
+        }
+    }
+    Q_EMIT permissionLoadSettled();
+}
+
+void SpaceTagsProvider::onPermissionFailure(const QString &spaceId, const QString &userId) {
+    ++m_permissionFailures;
+    const int doublings = std::min(m_permissionFailures - 1, 10);
+    const Millis delay = std::min<Millis>(kFirstRetryDelay * (1 << doublings), kMaxRetryDelay);
+    m_retrySpaceId = spaceId;
+    m_retryUserId = userId;
+    m_retryTimer->start(delay);
+}
+
+void SpaceTagsProvider::resetPermissionRetry() {
+    m_permissionFailures = 0;
+    m_retryTimer->stop();
+}
+
+QCoro::Task<> SpaceTagsProvider::ensurePermissionsLoaded(QString spaceId, QString userId) {
+    if (m_spaceId == spaceId && m_permissionsLoaded) co_return;
+    co_await loadCurrentUserPermissions(std::move(spaceId), std::move(userId));
+}
+
+QCoro::Task<> SpaceTagsProvider::refresh() {
+    if (!m_spaceId) co_return;
+    QPointer<SpaceTagsProvider> self(this);
+    const QString spaceId = *m_spaceId;
+    const std::optional<QString> userId = m_permissionUserId;
+    co_await loadForMembers(spaceId, m_lastMemberIds);
+    if (!self) co_return;
+    if (m_spaceId == spaceId && userId && !userId->isEmpty()) co_await requestPermissions(spaceId, *userId, true);
+}
+
+void SpaceTagsProvider::clear() {
+    m_spaceId.reset();
+    m_lastMemberIds.clear();
+    setTags({});
+    m_assignments.clear();
+    m_assignmentOrder.clear();
+    m_canManageTags = false;
+    m_limits = SpaceTagLimits::none();
+    m_codes = QStringList();
+    m_permissionsLoaded = false;
+    m_permissionUserId.reset();
+    m_items = QList<SpacePermissionItem>();
+    m_isLoading = false;
+    m_error.reset();
+    m_permissionFlight.reset();
+    resetPermissionRetry();
+    notifyListeners();
+}
+
+void SpaceTagsProvider::dispose() {
+    disconnect(m_frames);
+    resetPermissionRetry();
+}
+
+QCoro::Task<bool> SpaceTagsProvider::mutate(SpaceTagManageRequest request) {
+    if (!m_spaceId) co_return false;
+    QPointer<SpaceTagsProvider> self(this);
+    m_error.reset();
+    notifyListeners();
+    const auto result = co_await m_manage.execute(*m_spaceId, request, m_limits);
+    if (!self) co_return false;
+    if (result.isFailure()) {
+        m_error = result.errorMessage();
+        notifyListeners();
+        co_return false;
+    }
+    co_await refresh();
+    if (!self) co_return true;
+    notifyListeners();
+    co_return true;
+}
+
+QCoro::Task<bool> SpaceTagsProvider::createTag(QString color, QString icon, bool isMentionable, QString name,
+                                               QStringList permissions) {
+    SpaceTagManageRequest request;
+    request.action = SpaceTagAction::create;
+    request.name = name;
+    request.permissions = permissions;
+    request.isMentionable = isMentionable;
+    request.color = color;
+    request.icon = icon;
+    co_return co_await mutate(request);
+}
+
+QCoro::Task<bool> SpaceTagsProvider::updateTag(QString color, QString icon, bool isMentionable, QString name,
+                                               QStringList permissions, QString tagId) {
+    SpaceTagManageRequest request;
+    request.action = SpaceTagAction::update;
+    request.tagId = tagId;
+    request.name = name;
+    request.permissions = permissions;
+    request.isMentionable = isMentionable;
+    request.color = color;
+    request.icon = icon;
+    co_return co_await mutate(request);
+}
+
+QCoro::Task<bool> SpaceTagsProvider::deleteTag(QString tagId) {
+    SpaceTagManageRequest request;
+    request.action = SpaceTagAction::remove;
+    request.tagId = tagId;
+    co_return co_await mutate(request);
+}
+
+QCoro::Task<bool> SpaceTagsProvider::assignTagToUsers(QString tagId, QStringList userIds) {
+    SpaceTagManageRequest request;
+    request.action = SpaceTagAction::addMember;
+    request.tagId = tagId;
+    request.targetUserIds = userIds;
+    co_return co_await mutate(request);
+}
+
+QCoro::Task<bool> SpaceTagsProvider::unassignTagFromUsers(QString tagId, QStringList userIds) {
+    SpaceTagManageRequest request;
+    request.action = SpaceTagAction::removeMember;
+    request.tagId = tagId;
+    request.targetUserIds = userIds;
+    co_return co_await mutate(request);
+}
+
+QCoro::Task<bool> SpaceTagsProvider::batchMutate(QList<SpaceTagManageRequest> requests) {
+    if (!m_spaceId || requests.isEmpty()) co_return true;
+    QPointer<SpaceTagsProvider> self(this);
+    const QString spaceId = *m_spaceId;
+    m_error.reset();
+    notifyListeners();
+
+    // Tasks start at once, so the requests are in flight together.
+    std::vector<QCoro::Task<Result<std::optional<SpaceTag>>>> running;
+    running.reserve(requests.size());
+    for (const SpaceTagManageRequest &request : requests) running.push_back(m_manage.execute(spaceId, request, m_limits));
+    std::optional<QString> firstFailure;
+    for (auto &task : running) {
+        const auto result = co_await std::move(task);
+        if (result.isFailure() && !firstFailure) firstFailure = result.errorMessage();
+    }
+    if (!self) co_return !firstFailure;
+    co_await refresh();
+    if (!self) co_return !firstFailure;
+    // The reload clears the error of a good load; the batch's failure must stay visible.
+    if (firstFailure) m_error = firstFailure;
+    notifyListeners();
+    co_return !firstFailure;
+}
+
+QList<SpaceTag> SpaceTagsProvider::tags() const {
+    QList<SpaceTag> out;
+    out.reserve(m_tagOrder.size());
+    for (const QString &id : m_tagOrder) out.append(m_tagsById.value(id));
+    return out;
+}
+
+QList<SpaceTag> SpaceTagsProvider::tagsForUser(const QString &userId) const {
+    QList<SpaceTag> out;
+    for (const QString &tagId : m_assignments.value(userId)) {
+        const auto it = m_tagsById.constFind(tagId);
+        if (it != m_tagsById.cend()) out.append(*it);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const SpaceTag &a, const SpaceTag &b) { return a.name.toLower() < b.name.toLower(); });
+    return out;
+}
+
+QStringList SpaceTagsProvider::userIdsForTag(const QString &tagId) const {
+    QStringList out;
+    for (const QString &userId : m_assignmentOrder)
+        if (m_assignments.value(userId).contains(tagId)) out.append(userId);
+    return out;
+}
+
+int SpaceTagsProvider::usersCountForTag(const QString &tagId) const { return static_cast<int>(userIdsForTag(tagId).size()); }
+
+void SpaceTagsProvider::handleFrame(const QJsonObject &frame) {
+    try {
+        if (json::stringOr(frame, QLatin1StringView("type")) != QLatin1StringView("space.tags.updated")) return;
+        const QJsonObject payload = json::objectOr(frame, QLatin1StringView("payload"));
+        const QString spaceId = json::stringOr(payload, QLatin1StringView("space_id"));
+        if (spaceId.isEmpty() || m_spaceId != spaceId) return;
+        spawn(refresh(), "SpaceTagsProvider.refresh");
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "SpaceTagsProvider: dropped an unreadable frame:" << e.what();
+    }
+}
+
+} // namespace vintorra

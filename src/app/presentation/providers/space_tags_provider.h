@@ -1,0 +1,148 @@
+#pragma once
+
+#include "core/utils/clock.h"
+#include "domain/entities/space_permission_item.h"
+#include "domain/entities/space_permissions.h"
+#include "domain/entities/space_tag.h"
+#include "domain/entities/space_tag_limits.h"
+#include "domain/entities/space_tag_manage_request.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace vintorra {
+
+class GetSpacePermissionsCatalogUseCase;
+class GetSpaceTagAssignmentsUseCase;
+class GetSpaceTagsUseCase;
+class GetUserSpaceTagsUseCase;
+class ManageSpaceTagUseCase;
+class WebSocketClient;
+
+// Tags, tag assignments and the signed-in user's effective permissions for one space at a time
+// (the space the last load named). Permission codes come only from the service; features test
+// them through `permissions`. Overlapping loads are settled by a load number and the space id.
+//
+// Permission loads: a load for the space and user already in flight is joined rather than sent
+// again, and after a failure the next attempt waits (1 s, doubling up to 60 s) and then runs by
+// itself. Switching to another space drops the old space's codes at once.
+class SpaceTagsProvider : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString spaceId READ spaceIdText NOTIFY changed)
+    Q_PROPERTY(bool canManageTags READ canManageTags NOTIFY changed)
+    Q_PROPERTY(vintorra::SpacePermissions permissions READ permissions NOTIFY changed)
+    Q_PROPERTY(bool permissionsLoaded READ permissionsLoaded NOTIFY changed)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
+    Q_PROPERTY(QString error READ errorText NOTIFY changed)
+
+public:
+    static constexpr Millis kFirstRetryDelay = 1s;
+    static constexpr Millis kMaxRetryDelay = 60s;
+
+    SpaceTagsProvider(GetSpacePermissionsCatalogUseCase &catalog, GetSpaceTagAssignmentsUseCase &assignments,
+                      GetSpaceTagsUseCase &tags, GetUserSpaceTagsUseCase &userTags, ManageSpaceTagUseCase &manage,
+                      WebSocketClient &client, Clock &clock, QObject *parent = nullptr);
+    ~SpaceTagsProvider() override;
+
+    // Loads
+    QCoro::Task<> loadForMembers(QString spaceId, QStringList memberIds);
+    QCoro::Task<> loadTagsOnly(QString spaceId);
+    QCoro::Task<> loadCurrentUserPermissions(QString spaceId, QString userId);
+    Q_INVOKABLE void requestCurrentUserPermissions(const QString &spaceId, const QString &userId);
+    QCoro::Task<> ensurePermissionsLoaded(QString spaceId, QString userId);
+    QCoro::Task<> refresh();
+    void clear();
+    void dispose();
+
+    // Mutations: true on success; on failure false with the text in `error`.
+    QCoro::Task<bool> createTag(QString color, QString icon, bool isMentionable, QString name, QStringList permissions);
+    QCoro::Task<bool> updateTag(QString color, QString icon, bool isMentionable, QString name, QStringList permissions,
+                                QString tagId);
+    QCoro::Task<bool> deleteTag(QString tagId);
+    QCoro::Task<bool> assignTagToUsers(QString tagId, QStringList userIds);
+    QCoro::Task<bool> unassignTagFromUsers(QString tagId, QStringList userIds);
+    QCoro::Task<bool> batchMutate(QList<SpaceTagManageRequest> requests);
+
+    // Queries
+    const std::optional<QString> &spaceId() const { return m_spaceId; }
+    QList<SpaceTag> tags() const;
+    const QHash<QString, SpaceTag> &tagsById() const { return m_tagsById; }
+    QList<SpaceTag> tagsForUser(const QString &userId) const;
+    QStringList tagIdsForUser(const QString &userId) const { return m_assignments.value(userId); }
+    QStringList userIdsForTag(const QString &tagId) const;
+    int usersCountForTag(const QString &tagId) const;
+    SpacePermissions permissions() const { return SpacePermissions(m_codes); }
+    bool permissionsLoaded() const { return m_permissionsLoaded; }
+    bool canManageTags() const { return m_canManageTags; }
+    const SpaceTagLimits &limits() const { return m_limits; }
+    const QList<SpacePermissionItem> &permissionItems() const { return m_items; }
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<QString> &error() const { return m_error; }
+
+    QString spaceIdText() const { return m_spaceId.value_or(QString()); }
+    QString errorText() const { return m_error.value_or(QString()); }
+
+Q_SIGNALS:
+    void changed();
+    // A permission request finished (applied, dropped or failed); joined callers wait for it.
+    void permissionLoadSettled();
+
+private:
+    void notifyListeners() { Q_EMIT changed(); }
+    // Makes `spaceId` the state's space; another space drops the previous space's permissions.
+    void adoptSpace(const QString &spaceId);
+    bool isActive(quint64 loadNumber, const QString &spaceId) const;
+    void setTags(const QList<SpaceTag> &tags);
+    QCoro::Task<> loadCatalog(quint64 loadNumber, QString spaceId);
+    // Sends "user.space_tags" (or joins a request for the same space and user).
+    QCoro::Task<> requestPermissions(QString spaceId, QString userId, bool force);
+    void onPermissionFailure(const QString &spaceId, const QString &userId);
+    void resetPermissionRetry();
+    QCoro::Task<bool> mutate(SpaceTagManageRequest request);
+    void handleFrame(const QJsonObject &frame);
+
+    GetSpacePermissionsCatalogUseCase &m_catalog;
+    GetSpaceTagAssignmentsUseCase &m_assignmentsUseCase;
+    GetSpaceTagsUseCase &m_tagsUseCase;
+    GetUserSpaceTagsUseCase &m_userTags;
+    ManageSpaceTagUseCase &m_manage;
+
+    std::optional<QString> m_spaceId;
+    QStringList m_lastMemberIds;
+    QList<QString> m_tagOrder;
+    QHash<QString, SpaceTag> m_tagsById;
+    QHash<QString, QStringList> m_assignments;
+    QList<QString> m_assignmentOrder;
+    bool m_canManageTags = false;
+    SpaceTagLimits m_limits;
+    QStringList m_codes;
+    bool m_permissionsLoaded = false;
+    std::optional<QString> m_permissionUserId;
+    QList<SpacePermissionItem> m_items;
+    bool m_isLoading = false;
+    std::optional<QString> m_error;
+    quint64 m_loadNumber = 0;
+
+    // The permission request in flight, if any, and its sequence number (a newer request supersedes).
+    struct PermissionFlight {
+        QString spaceId;
+        QString userId;
+        quint64 sequence = 0;
+    };
+    std::optional<PermissionFlight> m_permissionFlight;
+    quint64 m_permissionSequence = 0;
+    int m_permissionFailures = 0;
+    QString m_retrySpaceId;
+    QString m_retryUserId;
+    std::unique_ptr<ClockTimer> m_retryTimer;
+    QMetaObject::Connection m_frames;
+};
+
+} // namespace vintorra
