@@ -3,15 +3,15 @@
 #include "core/exceptions/api_exception.h"
 #include "core/utils/json_reader.h"
 #include "data/datasources/websocket/websocket_client.h"
-#include "data/repositories/space_repository_log.h"
+#include "core/logging/api_logger.h"
 #include "domain/entities/json_text.h"
 
 #include <stdexcept>
 
 namespace vintorra {
 
-SpaceActivityRepositoryImpl::SpaceActivityRepositoryImpl(WebSocketClient &client, ApiConfig config)
-    : m_client(client), m_config(std::move(config)) {}
+SpaceActivityRepositoryImpl::SpaceActivityRepositoryImpl(WebSocketClient &client, ApiConfig config, const ApiLogger &logger)
+    : m_client(client), m_config(std::move(config)), m_logger(logger) {}
 
 QCoro::Task<QList<SpaceActivitySummary>> SpaceActivityRepositoryImpl::getActivitySummary() {
     std::exception_ptr failure;
@@ -20,7 +20,7 @@ QCoro::Task<QList<SpaceActivitySummary>> SpaceActivityRepositoryImpl::getActivit
             co_await m_client.send(QStringLiteral("space.activity_summary"), std::nullopt, m_config.requestTimeout);
         const QJsonObject payload = json::optObject(reply, QLatin1StringView("payload")).value_or(QJsonObject{});
         if (const QString error = json::stringOr(payload, QLatin1StringView("error")); !error.isEmpty()) {
-            repolog::error(QStringLiteral("space.activity_summary error: ") + error);
+            m_logger.logError(QStringLiteral("space.activity_summary error: ") + error);
             throw std::runtime_error(error.toStdString());
         }
         QList<SpaceActivitySummary> out;
@@ -30,7 +30,7 @@ QCoro::Task<QList<SpaceActivitySummary>> SpaceActivityRepositoryImpl::getActivit
     } catch (...) {
         failure = std::current_exception();
     }
-    repolog::error(QStringLiteral("Failed to load space activity summary: ") + currentErrorText(failure));
+    m_logger.logError(QStringLiteral("Failed to load space activity summary: ") + currentErrorText(failure));
     std::rethrow_exception(failure);
 }
 

@@ -5,17 +5,19 @@
 
 namespace vintorra {
 
+class ApiLogger;
 class WebSocketClient;
 
 class SpaceActivityRepositoryImpl : public SpaceActivityRepository {
 public:
-    SpaceActivityRepositoryImpl(WebSocketClient &client, ApiConfig config);
+    SpaceActivityRepositoryImpl(WebSocketClient &client, ApiConfig config, const ApiLogger &logger);
     // Failures (transport, a service error, a reply of the wrong shape) are logged and passed on.
     QCoro::Task<QList<SpaceActivitySummary>> getActivitySummary() override;
 
 private:
     WebSocketClient &m_client;
     ApiConfig m_config;
+    const ApiLogger &m_logger;
 };
 
 } // namespace vintorra

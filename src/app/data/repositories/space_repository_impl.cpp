@@ -1,9 +1,9 @@
 #include "data/repositories/space_repository_impl.h"
 
 #include "core/exceptions/api_exception.h"
+#include "core/logging/api_logger.h"
 #include "core/utils/json_reader.h"
 #include "data/datasources/websocket/websocket_client.h"
-#include "data/repositories/space_repository_log.h"
 #include "data/repositories/space_list_error.h"
 #include "domain/entities/json_text.h"
 
@@ -87,39 +87,39 @@ QString tagFailurePrefix(const QString &type) {
 }
 
 // Wraps a failure that is not already an ApiException as "<prefix><text>", logged at error level.
-[[noreturn]] void rethrowUnexpected(const QString &prefix, std::exception_ptr failure) {
+[[noreturn]] void rethrowUnexpected(const ApiLogger &logger, const QString &prefix, std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const ApiException &) {
         throw;
     } catch (...) {
         const QString text = prefix + currentErrorText(std::current_exception());
-        repolog::error(text);
+        logger.logError(text);
         throw UnknownApiException(text);
     }
 }
 
 } // namespace
 
-SpaceRepositoryImpl::SpaceRepositoryImpl(WebSocketClient &client, ApiConfig config)
-    : m_client(client), m_config(std::move(config)) {}
+SpaceRepositoryImpl::SpaceRepositoryImpl(WebSocketClient &client, ApiConfig config, const ApiLogger &logger)
+    : m_client(client), m_config(std::move(config)), m_logger(logger) {}
 
 QCoro::Task<QList<Space>> SpaceRepositoryImpl::loadSpaces() {
     try {
         const QJsonObject reply =
             co_await m_client.send(QString::fromUtf8("space.list"), std::nullopt, m_config.requestTimeout);
         const auto payload = payloadOf(reply);
-        repolog::debug(QString::fromUtf8("=== SPACE.LIST RESPONSE (full) ==="));
+        m_logger.debug(QString::fromUtf8("=== SPACE.LIST RESPONSE (full) ==="));
         if (!payload) {
-            repolog::debug(QString::fromUtf8("Spaces count: 0"));
+            m_logger.debug(QString::fromUtf8("Spaces count: 0"));
             co_return QList<Space>{};
         }
         if (auto failure = readSpaceListError(*payload)) {
-            repolog::error(QString::fromUtf8("space.list backend error"), failure->exception.get(), failure->logContext);
+            m_logger.logError(QString::fromUtf8("space.list backend error"), failure->exception.get(), failure->logContext);
             failure->exception->raise();
         }
         QList<Space> spaces = readRecords<Space>(*payload, QLatin1StringView("spaces"));
-        repolog::debug(QString::fromUtf8("Spaces count: %1").arg(spaces.size()));
+        m_logger.debug(QString::fromUtf8("Spaces count: %1").arg(spaces.size()));
         co_return spaces;
     } catch (const ApiException &) {
         throw;
@@ -127,11 +127,11 @@ QCoro::Task<QList<Space>> SpaceRepositoryImpl::loadSpaces() {
         const QString text = errorText(e);
         if (looksLikeConnectionRefused(text)) {
             const NetworkException failure = NetworkException::fromError(text);
-            repolog::error(QString::fromUtf8("Failed to load spaces"), &failure, {{"source", "space.list"}});
+            m_logger.logError(QString::fromUtf8("Failed to load spaces"), &failure, QJsonObject{{"source", "space.list"}});
             throw failure;
         }
         const UnknownApiException failure(QString::fromUtf8("Failed to load spaces: ") + text, ErrorDetails{{}, text, {}});
-        repolog::error(QString::fromUtf8("Failed to load spaces"), &failure, {{"source", "space.list"}});
+        m_logger.logError(QString::fromUtf8("Failed to load spaces"), &failure, QJsonObject{{"source", "space.list"}});
         throw failure;
     }
 }
@@ -152,7 +152,7 @@ QCoro::Task<Space> SpaceRepositoryImpl::createSpace(QString name, QString descri
     } catch (...) {
         failure = std::current_exception();
     }
-    rethrowUnexpected(QString::fromUtf8("Failed to create space: "), failure);
+    rethrowUnexpected(m_logger, QString::fromUtf8("Failed to create space: "), failure);
 }
 
 QCoro::Task<Space> SpaceRepositoryImpl::updateSpace(SpaceUpdate update) {
@@ -176,7 +176,7 @@ QCoro::Task<Space> SpaceRepositoryImpl::updateSpace(SpaceUpdate update) {
     } catch (...) {
         failure = std::current_exception();
     }
-    rethrowUnexpected(QString::fromUtf8("Failed to update space: "), failure);
+    rethrowUnexpected(m_logger, QString::fromUtf8("Failed to update space: "), failure);
 }
 
 QCoro::Task<QList<SpaceMember>> SpaceRepositoryImpl::getSpaceMembers(SpaceMembersQuery query) {
@@ -197,7 +197,7 @@ QCoro::Task<QList<SpaceMember>> SpaceRepositoryImpl::getSpaceMembers(SpaceMember
     } catch (...) {
         failure = std::current_exception();
     }
-    rethrowUnexpected(QString::fromUtf8("Failed to get space members: "), failure);
+    rethrowUnexpected(m_logger, QString::fromUtf8("Failed to get space members: "), failure);
 }
 
 QCoro::Task<QJsonObject> SpaceRepositoryImpl::sendTagRequest(QString type, QJsonObject payload, bool manage) {
@@ -214,7 +214,7 @@ QCoro::Task<QJsonObject> SpaceRepositoryImpl::sendTagRequest(QString type, QJson
     } catch (...) {
         failure = std::current_exception();
     }
-    rethrowUnexpected(prefix, failure);
+    rethrowUnexpected(m_logger, prefix, failure);
 }
 
 QCoro::Task<SpaceTagsData> SpaceRepositoryImpl::getSpaceTags(QString spaceId) {
@@ -230,7 +230,7 @@ QCoro::Task<SpaceTagsData> SpaceRepositoryImpl::getSpaceTags(QString spaceId) {
     } catch (...) {
         failure = std::current_exception();
     }
-    rethrowUnexpected(tagFailurePrefix(type), failure);
+    rethrowUnexpected(m_logger, tagFailurePrefix(type), failure);
 }
 
 QCoro::Task<SpaceTagAssignmentsData> SpaceRepositoryImpl::getSpaceTagAssignments(QString spaceId,
@@ -250,7 +250,7 @@ QCoro::Task<SpaceTagAssignmentsData> SpaceRepositoryImpl::getSpaceTagAssignments
     } catch (...) {
         failure = std::current_exception();
     }
-    rethrowUnexpected(tagFailurePrefix(type), failure);
+    rethrowUnexpected(m_logger, tagFailurePrefix(type), failure);
 }
 
 QCoro::Task<SpacePermissionsCatalog> SpaceRepositoryImpl::getSpacePermissionsCatalog(QString spaceId) {
@@ -262,7 +262,7 @@ QCoro::Task<SpacePermissionsCatalog> SpaceRepositoryImpl::getSpacePermissionsCat
     } catch (...) {
         failure = std::current_exception();
     }
-    rethrowUnexpected(tagFailurePrefix(type), failure);
+    rethrowUnexpected(m_logger, tagFailurePrefix(type), failure);
 }
 
 QJsonObject SpaceRepositoryImpl::tagManagePayload(const QString &spaceId, const SpaceTagManageRequest &request) {
@@ -297,7 +297,7 @@ QCoro::Task<std::optional<SpaceTag>> SpaceRepositoryImpl::manageSpaceTag(QString
     } catch (...) {
         failure = std::current_exception();
     }
-    rethrowUnexpected(tagFailurePrefix(type), failure);
+    rethrowUnexpected(m_logger, tagFailurePrefix(type), failure);
 }
 
 } // namespace vintorra

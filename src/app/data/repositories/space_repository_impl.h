@@ -5,13 +5,14 @@
 
 namespace vintorra {
 
+class ApiLogger;
 class WebSocketClient;
 
 // The space, member and tag requests over the WebSocket client. Keeps no state: every call is one
 // independent request that waits up to the configured request time-out.
 class SpaceRepositoryImpl : public SpaceRepository {
 public:
-    SpaceRepositoryImpl(WebSocketClient &client, ApiConfig config);
+    SpaceRepositoryImpl(WebSocketClient &client, ApiConfig config, const ApiLogger &logger);
 
     QCoro::Task<QList<Space>> loadSpaces() override;
     QCoro::Task<Space> createSpace(QString name, QString description) override;
@@ -27,16 +28,13 @@ public:
     // The "space.tag.manage" payload for one request (values unchanged; empty target ids dropped).
     static QJsonObject tagManagePayload(const QString &spaceId, const SpaceTagManageRequest &request);
 
-protected:
-    WebSocketClient &client() const { return m_client; }
-    Millis requestTimeout() const { return m_config.requestTimeout; }
-
 private:
     // Sends a tag-family request and returns its payload object (empty when absent or null).
     QCoro::Task<QJsonObject> sendTagRequest(QString type, QJsonObject payload, bool manage);
 
     WebSocketClient &m_client;
     ApiConfig m_config;
+    const ApiLogger &m_logger;
 };
 
 } // namespace vintorra

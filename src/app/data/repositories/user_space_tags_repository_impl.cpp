@@ -3,14 +3,14 @@
 #include "core/exceptions/api_exception.h"
 #include "core/utils/json_reader.h"
 #include "data/datasources/websocket/websocket_client.h"
-#include "data/repositories/space_repository_log.h"
+#include "core/logging/api_logger.h"
 
 #include <QJsonDocument>
 
 namespace vintorra {
 
-UserSpaceTagsRepositoryImpl::UserSpaceTagsRepositoryImpl(WebSocketClient &client, ApiConfig config)
-    : m_client(client), m_config(std::move(config)) {}
+UserSpaceTagsRepositoryImpl::UserSpaceTagsRepositoryImpl(WebSocketClient &client, ApiConfig config, const ApiLogger &logger)
+    : m_client(client), m_config(std::move(config)), m_logger(logger) {}
 
 void UserSpaceTagsRepositoryImpl::throwUserError(const QString &error) {
     if (error.contains(QLatin1StringView("authentication required"))) throw AuthException::unauthorized();
@@ -28,7 +28,7 @@ QCoro::Task<UserSpaceTagsData> UserSpaceTagsRepositoryImpl::getUserSpaceTags(QSt
         const QJsonObject reply = co_await m_client.send(QString::fromUtf8("user.space_tags"), request, m_config.requestTimeout);
         const auto payload = json::optObject(reply, QLatin1StringView("payload"));
         if (!payload) throw UnknownApiException(QStringLiteral("user.space_tags returned null payload"));
-        repolog::debug(QStringLiteral("user.space_tags response for %1: %2")
+        m_logger.debug(QStringLiteral("user.space_tags response for %1: %2")
                            .arg(userId, QString::fromUtf8(QJsonDocument(*payload).toJson(QJsonDocument::Compact))));
         if (const QString error = json::stringOr(*payload, QLatin1StringView("error")); !error.isEmpty())
             throwUserError(error);
@@ -39,7 +39,7 @@ QCoro::Task<UserSpaceTagsData> UserSpaceTagsRepositoryImpl::getUserSpaceTags(QSt
         failure = std::current_exception();
     }
     const QString text = QStringLiteral("Failed to get user space tags: ") + currentErrorText(failure);
-    repolog::error(text);
+    m_logger.logError(text);
     throw UnknownApiException(text);
 }
 

@@ -5,12 +5,13 @@
 
 namespace vintorra {
 
+class ApiLogger;
 class WebSocketClient;
 
 // "user.space_tags" over the WebSocket client, with the user family's error classification.
 class UserSpaceTagsRepositoryImpl : public UserSpaceTagsRepository {
 public:
-    UserSpaceTagsRepositoryImpl(WebSocketClient &client, ApiConfig config);
+    UserSpaceTagsRepositoryImpl(WebSocketClient &client, ApiConfig config, const ApiLogger &logger);
     QCoro::Task<UserSpaceTagsData> getUserSpaceTags(QString spaceId, QString userId) override;
 
     // Turns an "error" text of a user request into the failure it stands for and throws it.
@@ -19,6 +20,7 @@ public:
 private:
     WebSocketClient &m_client;
     ApiConfig m_config;
+    const ApiLogger &m_logger;
 };
 
 } // namespace vintorra

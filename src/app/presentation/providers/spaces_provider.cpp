@@ -5,6 +5,7 @@
 #include "core/utils/task.h"
 #include "data/datasources/websocket/websocket_client.h"
 #include "domain/repositories/storage_repository.h"
+#include "domain/services/connection_manager.h"
 #include "domain/use_cases/spaces/create_space_use_case.h"
 #include "domain/use_cases/spaces/load_spaces_use_case.h"
 #include "presentation/providers/space_event_dispatcher.h"
@@ -32,11 +33,11 @@ QStringList namesOf(const QList<Space> &spaces) {
 
 } // namespace
 
-SpacesProvider::SpacesProvider(WaitUntilConnected waitUntilConnected, CreateSpaceUseCase &createSpace, EventBus &bus,
+SpacesProvider::SpacesProvider(ConnectionManager &connection, CreateSpaceUseCase &createSpace, EventBus &bus,
                                LoadSpacesUseCase &loadSpaces, StorageRepository &storage, WebSocketClient &client,
                                Clock &clock, QObject *parent)
     : QObject(parent),
-      m_waitUntilConnected(std::move(waitUntilConnected)),
+      m_connection(connection),
       m_createSpace(createSpace),
       m_bus(bus),
       m_loadSpaces(loadSpaces),
@@ -78,7 +79,7 @@ QCoro::Task<> SpacesProvider::loadSpaces() {
 
     bool connected = false;
     try {
-        connected = co_await m_waitUntilConnected(kConnectionWait);
+        connected = co_await m_connection.waitUntilConnected(kConnectionWait);
     } catch (...) {
         connected = false;
     }

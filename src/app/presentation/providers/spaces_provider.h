@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -16,6 +15,7 @@
 
 namespace vintorra {
 
+class ConnectionManager;
 class CreateSpaceUseCase;
 class LoadSpacesUseCase;
 class SpaceEventDispatcher;
@@ -41,9 +41,7 @@ public:
     // take to bring the list before the holder loads it itself.
     static constexpr Millis kConnectionWait = 10s;
 
-    using WaitUntilConnected = std::function<QCoro::Task<bool>(Millis limit)>;
-
-    SpacesProvider(WaitUntilConnected waitUntilConnected, CreateSpaceUseCase &createSpace, EventBus &bus,
+    SpacesProvider(ConnectionManager &connection, CreateSpaceUseCase &createSpace, EventBus &bus,
                    LoadSpacesUseCase &loadSpaces, StorageRepository &storage, WebSocketClient &client, Clock &clock,
                    QObject *parent = nullptr);
     ~SpacesProvider() override;
@@ -93,7 +91,7 @@ private:
     void startLoad(const char *why);
     void writeStoredId(const QString &spaceId);
 
-    WaitUntilConnected m_waitUntilConnected;
+    ConnectionManager &m_connection;
     CreateSpaceUseCase &m_createSpace;
     EventBus &m_bus;
     LoadSpacesUseCase &m_loadSpaces;
