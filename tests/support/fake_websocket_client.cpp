@@ -29,6 +29,20 @@ void FakeWebSocketClient::release(const QString &type) {
     Q_EMIT released(type);
 }
 
+void FakeWebSocketClient::releaseOldest(const QString &type) {
+    auto &waiting = m_waiting[type];
+    if (waiting.isEmpty()) return;
+    m_passes.insert(waiting.takeFirst());
+    Q_EMIT released(type);
+}
+
+void FakeWebSocketClient::releaseNewest(const QString &type) {
+    auto &waiting = m_waiting[type];
+    if (waiting.isEmpty()) return;
+    m_passes.insert(waiting.takeLast());
+    Q_EMIT released(type);
+}
+
 QList<FakeWebSocketClient::Request> FakeWebSocketClient::requestsOf(const QString &type) const {
     QList<Request> out;
     for (const auto &r : m_requests)
@@ -56,9 +70,15 @@ QCoro::Task<QJsonObject> FakeWebSocketClient::send(QString type, std::optional<Q
     Request request{type, payload, timeout};
     m_requests.append(request);
     if (!m_connected) throw NetworkException(QStringLiteral("Нет соединения с сервером"));
-    while (m_held.contains(type)) {
-        const QString releasedType = co_await qCoro(this, &FakeWebSocketClient::released);
-        Q_UNUSED(releasedType);
+    if (m_held.contains(type)) {
+        const quint64 ticket = ++m_nextTicket;
+        m_waiting[type].append(ticket);
+        while (m_held.contains(type) && !m_passes.contains(ticket)) {
+            const QString releasedType = co_await qCoro(this, &FakeWebSocketClient::released);
+            Q_UNUSED(releasedType);
+        }
+        m_passes.remove(ticket);
+        m_waiting[type].removeOne(ticket);
     }
     auto it = m_handlers.constFind(type);
     if (it == m_handlers.cend()) co_return QJsonObject{{"type", type + ".response"}, {"payload", QJsonObject{}}};

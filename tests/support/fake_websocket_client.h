@@ -35,6 +35,11 @@ public:
     // Requests of this type stay open until release(type) (or forever).
     void holdReplies(const QString &type);
     void release(const QString &type);
+    // Lets one held request of this type through (the oldest or the newest still waiting), so a
+    // test can make replies arrive in another order than the requests went out.
+    void releaseOldest(const QString &type);
+    void releaseNewest(const QString &type);
+    int heldCount(const QString &type) const { return static_cast<int>(m_waiting.value(type).size()); }
 
     void pushEvent(const QJsonObject &frame) { Q_EMIT messageStream(frame); }
     void setConnected(bool connected) { m_connected = connected; }
@@ -65,6 +70,9 @@ Q_SIGNALS:
 private:
     QHash<QString, Handler> m_handlers;
     QSet<QString> m_held;
+    QHash<QString, QList<quint64>> m_waiting;  // tickets of held requests, oldest first
+    QSet<quint64> m_passes;
+    quint64 m_nextTicket = 0;
     QList<Request> m_requests;
     bool m_connected = true;
     std::optional<QString> m_token;
