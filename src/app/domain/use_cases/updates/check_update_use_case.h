@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/exceptions/result.h"
+#include "domain/entities/app_update_info.h"
+
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace vintorra {
+
+class AppUpdateService;
+
+// One update check as a Result: the newer build or none; a feed that could not be read is a failure.
+class CheckUpdateUseCase {
+public:
+    explicit CheckUpdateUseCase(AppUpdateService &service) : m_service(service) {}
+    QCoro::Task<Result<std::optional<AppUpdateInfo>>> execute();
+
+private:
+    AppUpdateService &m_service;
+};
+
+} // namespace vintorra
