@@ -96,8 +96,10 @@ QCoro::Task<> SpaceTagsProvider::loadForMembers(QString spaceId, QStringList mem
         setTags(tags.value().tags);
         m_canManageTags = tags.value().canManageTags;
 
-        const auto assignments =
-            co_await m_assignmentsUseCase.execute(spaceId, ids.isEmpty() ? std::nullopt : std::optional(ids));
+        // Named, not a conditional inside the co_await: GCC 12 destroys such a temporary twice.
+        std::optional<QStringList> filter;
+        if (!ids.isEmpty()) filter = ids;
+        const auto assignments = co_await m_assignmentsUseCase.execute(spaceId, filter);
         if (!self || !isActive(load, spaceId)) co_return;
         if (assignments.isFailure()) {
             m_error = assignments.errorMessage();

@@ -1,0 +1,271 @@
+#include "spaces_fixture.h"
+
+#include "core/events/connection_events.h"
+#include "core/events/space_events.h"
+#include "data/repositories/storage_repository_impl.h"
+
+#include "in_memory_storage_adapter.h"
+
+using namespace vintorra;
+using namespace vintorra::testing;
+
+using SpacesProviderTest = SpacesProviderFixture;
+
+TEST_F(SpacesProviderTest, RestoresTheRememberedSpaceOrFallsBackToTheFirst) {
+    struct Case {
+        const char *name;
+        std::optional<QString> stored;
+        QStringList listed;
+        QString selected;  // empty: none
+        QString storedAfter;
+        bool writes;
+    };
+    const Case cases[] = {
+        {"stored id of the second space", QString("s2"), {"s1", "s2"}, "s2", "s2", false},
+        {"space the user has left", QString("gone"), {"s1", "s2"}, "s1", "s1", true},
+        {"empty stored id", QString(""), {"s1"}, "s1", "s1", true},
+        {"nothing stored, nothing listed", std::nullopt, {}, "", "", false},
+    };
+    for (const auto &c : cases) {
+        storage.values.clear();
+        storage.writes = 0;
+        if (c.stored) storage.values.insert("selected_space_id", *c.stored);
+        events.clear();
+        makeProvider();
+        client.replyWith("space.list", spaceList(c.listed));
+        load();
+        EXPECT_EQ(provider->selectedSpaceId(), c.selected) << c.name;
+        EXPECT_EQ(storedId(), c.storedAfter) << c.name;
+        EXPECT_EQ(storage.writes > 0, c.writes) << c.name;
+        EXPECT_FALSE(provider->isLoading()) << c.name;
+        // The holder hears its own SpacesLoadedEvent and restores a second time: two identical events.
+        const QString expected = QStringLiteral("CurrentSpaceChangedEvent(spaceId: %1)").arg(c.selected.isEmpty() ? "null" : c.selected);
+        EXPECT_EQ(eventsNamed("CurrentSpaceChangedEvent"), QStringList({expected, expected})) << c.name;
+        EXPECT_EQ(eventsNamed("SpacesLoadedEvent").size(), 1) << c.name;
+    }
+}
+
+TEST_F(SpacesProviderTest, LoadFailuresKeepTheListAndReportTheirText) {
+    client.replyWith("space.list", spaceList({"s1", "s2"}));
+    load();
+    ASSERT_EQ(provider->selectedSpaceId(), "s1");
+
+    connection.connected = false;
+    client.clearRequests();
+    load();
+    EXPECT_EQ(provider->errorText(), "Нет соединения с сервером");
+    EXPECT_EQ(client.count("space.list"), 0);
+    EXPECT_EQ(connection.waits.last(), 10s);
+    EXPECT_EQ(idsOf(provider->spaces()), QStringList({"s1", "s2"}));
+
+    connection.connected = true;
+    client.replyError("space.list", "rpc", QJsonObject{{"grpc_code", "unavailable"}});
+    load();
+    EXPECT_EQ(provider->errorText(), "The chat service is currently unavailable. Please try again.");
+    EXPECT_EQ(provider->selectedSpaceId(), "s1");
+    EXPECT_FALSE(provider->isLoading());
+
+    client.replyWith("space.list", spaceList({"s3"}));
+    load();
+    EXPECT_EQ(provider->errorText(), "");
+    EXPECT_EQ(provider->selectedSpaceId(), "s3");
+}
+
+TEST_F(SpacesProviderTest, ASecondLoadWhileOneRunsDoesNothing) {
+    connection.holding = true;
+    Pending<void> first(provider->loadSpaces());
+    EXPECT_TRUE(provider->isLoading());
+    Pending<void> second(provider->loadSpaces());
+    EXPECT_TRUE(second.done());
+    EXPECT_EQ(connection.waits.size(), 1);
+    connection.settle(true);
+    pumpEvents();
+    EXPECT_TRUE(first.done());
+    EXPECT_EQ(client.count("space.list"), 1);
+}
+
+TEST_F(SpacesProviderTest, SelectingAnUnlistedSpaceChangesNothing) {
+    client.replyWith("space.list", spaceList({"s1", "s2"}));
+    load();
+    events.clear();
+    storage.writes = 0;
+    const int before = notifications;
+
+    EXPECT_FALSE(provider->selectSpace("nope"));
+    pumpEvents();
+    EXPECT_EQ(provider->selectedSpaceId(), "s1");
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_EQ(storage.writes, 0);
+    EXPECT_EQ(notifications, before);
+
+    EXPECT_TRUE(provider->selectSpace("s2"));
+    EXPECT_TRUE(provider->selectSpace("s2"));
+    pumpEvents();
+    EXPECT_EQ(eventsNamed("CurrentSpaceChangedEvent").size(), 2);
+    EXPECT_EQ(storedId(), "s2");
+    EXPECT_EQ(storage.writes, 2);
+}
+
+TEST_F(SpacesProviderTest, StorageFailuresNeverLeaveItLoading) {
+    storage.failReads = true;
+    storage.failWrites = true;
+    client.replyWith("space.list", spaceList({"s1", "s2"}));
+    load();
+    // An unreadable id counts as absent: the first space becomes current.
+    EXPECT_EQ(provider->selectedSpaceId(), "s1");
+    EXPECT_FALSE(provider->isLoading());
+    EXPECT_EQ(provider->errorText(), "");
+
+    EXPECT_TRUE(provider->selectSpace("s2"));
+    pumpEvents();
+    EXPECT_EQ(provider->selectedSpaceId(), "s2");
+
+    storage.failRemoves = true;
+    runTask(provider->clear());
+    EXPECT_TRUE(provider->spaces().isEmpty());
+    EXPECT_FALSE(provider->isLoading());
+}
+
+TEST_F(SpacesProviderTest, AChoiceMadeWhileTheStoredIdIsReadIsKept) {
+    auto adapter = std::make_shared<InMemoryStorageAdapter>();
+    adapter->values.insert("selected_space_id", "s1");
+    StorageRepositoryImpl held(adapter);
+    storageInUse = &held;
+    makeProvider();
+
+    client.replyWith("space.list", spaceList({"s1", "s2"}));
+    adapter->setHolding(true);
+    Pending<void> loading(provider->loadSpaces());
+    pumpEvents();
+    ASSERT_EQ(adapter->heldCount(), 1);  // the restore's read of the old id
+
+    ASSERT_TRUE(provider->selectSpace("s2"));
+    adapter->setHolding(false);
+    adapter->completeAll();
+    pumpEvents();
+    ASSERT_TRUE(loading.done());
+    EXPECT_EQ(provider->selectedSpaceId(), "s2");
+    EXPECT_EQ(adapter->values.value("selected_space_id"), "s2");
+    EXPECT_TRUE(eventsNamed("CurrentSpaceChangedEvent").last().endsWith("s2)"));
+}
+
+TEST_F(SpacesProviderTest, SpaceUpdatesReplaceOnlyChangedListedSpaces) {
+    client.replyWith("space.list", spaceList({"s1", "s2"}));
+    load();
+    const int before = notifications;
+
+    Space renamed = Space::fromJson(spaceJson("s1", "Renamed"));
+    bus.emit(SpaceUpdatedEvent(renamed));
+    pumpEvents();
+    EXPECT_EQ(provider->spaces().first().name, "Renamed");
+    EXPECT_EQ(provider->selectedSpace()->name, "Renamed");
+    EXPECT_EQ(notifications, before + 1);
+
+    // Only the creation time and limits differ: nothing new, no notification.
+    QJsonObject sameButLimits = spaceJson("s1", "Renamed");
+    sameButLimits.insert("limits", QJsonObject{{"storage_quota", 10}});
+    bus.emit(SpaceUpdatedEvent(Space::fromJson(sameButLimits)));
+    bus.emit(SpaceUpdatedEvent(Space::fromJson(spaceJson("s9"))));
+    pumpEvents();
+    EXPECT_EQ(notifications, before + 1);
+    EXPECT_EQ(idsOf(provider->spaces()), QStringList({"s1", "s2"}));
+}
+
+TEST_F(SpacesProviderTest, FirstConnectionWaitsForTheCatchUpButNotForEver) {
+    bus.emit(WebSocketConnectedEvent(false));
+    pumpEvents();
+    EXPECT_TRUE(provider->isLoading());
+    runTask(provider->loadSpaces());
+    EXPECT_EQ(client.count("space.list"), 0);
+
+    // The catch-up brings the list.
+    bus.emit(SpacesLoadedEvent({Space::fromJson(spaceJson("s1"))}));
+    pumpEvents();
+    EXPECT_FALSE(provider->isLoading());
+    EXPECT_EQ(provider->selectedSpaceId(), "s1");
+
+    // A reconnection never sets loading.
+    bus.emit(WebSocketConnectedEvent(true));
+    pumpEvents();
+    EXPECT_FALSE(provider->isLoading());
+
+    // Without spaces and a catch-up that never brings them, the holder loads the list itself.
+    makeProvider();
+    bus.emit(WebSocketConnectedEvent(false));
+    pumpEvents();
+    ASSERT_TRUE(provider->isLoading());
+    client.replyWith("space.list", spaceList({"s5"}));
+    clock.advance(10s);
+    pumpEvents();
+    EXPECT_EQ(client.count("space.list"), 1);
+    EXPECT_FALSE(provider->isLoading());
+    EXPECT_EQ(provider->selectedSpaceId(), "s5");
+}
+
+TEST_F(SpacesProviderTest, CreatingAppendsSelectsAndRemembers) {
+    client.replyWith("space.list", spaceList({"s1"}));
+    load();
+    events.clear();
+
+    // The service's frame may list the new space before the reply comes back.
+    client.holdReplies("space.create");
+    Pending<std::optional<Space>> creating(provider->createSpace("New", ""));
+    EXPECT_TRUE(provider->isLoading());
+    client.pushEvent({{"type", "space.created"}, {"payload", spaceJson("s9", "New")}});
+    client.replyWith("space.create", spaceJson("s9", "New"));
+    client.release("space.create");
+    pumpEvents();
+    ASSERT_TRUE(creating.done());
+    ASSERT_TRUE(creating.value().has_value());
+    EXPECT_EQ(creating.value()->spaceId, "s9");
+    EXPECT_EQ(idsOf(provider->spaces()), QStringList({"s1", "s9"}));
+    EXPECT_EQ(provider->selectedSpaceId(), "s9");
+    EXPECT_EQ(storedId(), "s9");
+    EXPECT_FALSE(provider->isLoading());
+    EXPECT_EQ(eventsNamed("CurrentSpaceChangedEvent"), QStringList{"CurrentSpaceChangedEvent(spaceId: s9)"});
+    EXPECT_TRUE(eventsNamed("SpacesLoadedEvent").isEmpty());
+}
+
+TEST_F(SpacesProviderTest, AFailedOrBlankCreationSelectsNothing) {
+    client.replyWith("space.list", spaceList({"s1"}));
+    load();
+
+    const auto invalid = runTask(provider->createSpace("", ""));
+    EXPECT_FALSE(invalid.has_value());
+    EXPECT_EQ(provider->errorText(), "Space name is required");
+
+    client.setHandler("space.create", [](const auto &) { return QJsonObject{{"type", "space.create.response"}}; });
+    const auto blank = runTask(provider->createSpace("New", ""));
+    EXPECT_FALSE(blank.has_value());
+    EXPECT_TRUE(provider->errorText().startsWith("Failed to create space: "));
+    EXPECT_EQ(idsOf(provider->spaces()), QStringList{"s1"});
+    EXPECT_EQ(provider->selectedSpaceId(), "s1");
+    EXPECT_FALSE(provider->isLoading());
+}
+
+TEST_F(SpacesProviderTest, ClearForgetsTheUserAndDropsTheirLateLoad) {
+    client.replyWith("space.list", spaceList({"s1", "s2"}));
+    load();
+    provider->selectSpace("s2");
+    pumpEvents();
+
+    client.holdReplies("space.list");
+    Pending<void> late(provider->loadSpaces());
+    events.clear();
+    runTask(provider->clear());
+    pumpEvents();
+    EXPECT_TRUE(provider->spaces().isEmpty());
+    EXPECT_FALSE(provider->hasSelectedSpace());
+    EXPECT_FALSE(storage.values.contains("selected_space_id"));
+    EXPECT_EQ(eventsNamed("CurrentSpaceChangedEvent"), QStringList{"CurrentSpaceChangedEvent(spaceId: null)"});
+
+    // The previous user's reply arrives after the sign-out: it changes nothing.
+    client.release("space.list");
+    pumpEvents();
+    EXPECT_TRUE(late.done());
+    EXPECT_TRUE(provider->spaces().isEmpty());
+
+    client.replyWith("space.list", spaceList({"n1", "n2"}));
+    load();
+    EXPECT_EQ(provider->selectedSpaceId(), "n1");
+}
