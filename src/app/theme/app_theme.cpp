@@ -1,0 +1,66 @@
+#include "theme/app_theme.h"
+
+#include "domain/entities/appearance_settings.h"
+#include "presentation/navigation/qml_singleton.h"
+
+#include <algorithm>
+
+namespace vintorra {
+
+AppTheme::AppTheme(QObject *parent) : QObject(parent), m_mode(ThemeMode::System) { recompute(); }
+
+AppTheme *AppTheme::create(QQmlEngine *, QJSEngine *) { return qmlSingletonFromRegistry<AppTheme>(); }
+
+bool AppTheme::isDarkFor(ThemeMode mode, bool systemPrefersDark) {
+    switch (mode) {
+    case ThemeMode::Light: return false;
+    case ThemeMode::Dark: return true;
+    case ThemeMode::System: return systemPrefersDark;
+    }
+    return systemPrefersDark;
+}
+
+QStringList AppTheme::fontFamilies() {
+    return {QStringLiteral("SF Pro Display"), QStringLiteral("Inter Display"), QStringLiteral("Inter"),
+            QStringLiteral("Noto Sans"), QStringLiteral("Noto Color Emoji")};
+}
+
+void AppTheme::setThemeMode(ThemeMode mode) {
+    m_mode = mode;
+    updateDark();
+}
+
+void AppTheme::setSystemPrefersDark(bool prefersDark) {
+    m_systemPrefersDark = prefersDark;
+    updateDark();
+}
+
+void AppTheme::updateDark() {
+    const bool dark = isDarkFor(m_mode, m_systemPrefersDark);
+    if (dark == m_dark) return;
+    m_dark = dark;
+    Q_EMIT changed();
+    Q_EMIT darkChanged();
+}
+
+void AppTheme::setProgress(double progress) {
+    progress = std::clamp(progress, 0.0, 1.0);
+    if (progress == m_progress) return;
+    m_progress = progress;
+    recompute();
+    Q_EMIT changed();
+}
+
+void AppTheme::recompute() {
+    m_scheme = ColorScheme::light().lerp(ColorScheme::dark(), m_progress);
+    m_components = ComponentColors::light().lerp(ComponentColors::dark(), m_progress);
+    m_appColors = AppColorsExtension::light().lerp(AppColorsExtension::dark(), m_progress);
+}
+
+// The overlays follow the brightness of the theme in use, not the stored mode.
+QColor AppTheme::hoverOverlay() const { return m_dark ? QColor::fromRgba(0x0AFFFFFFU) : QColor::fromRgba(0x0A000000U); }
+QColor AppTheme::selectedOverlay() const {
+    return m_dark ? QColor::fromRgba(0x1FFFFFFFU) : QColor::fromRgba(0x1F000000U);
+}
+
+} // namespace vintorra

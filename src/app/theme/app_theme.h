@@ -1,0 +1,113 @@
+#pragma once
+
+#include "theme/app_colors_extension.h"
+#include "theme/color_scheme.h"
+#include "theme/component_colors.h"
+#include "theme/text_style.h"
+
+#include <QColor>
+#include <QObject>
+#include <QStringList>
+#include <qqmlintegration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace vintorra {
+
+enum class ThemeMode;
+
+// The two visual themes of the client and the one in use. Views read every colour and text style
+// from here (`Theme` in QML). `progress` runs from 0 (light) to 1 (dark); the root view animates
+// it over 200 ms when the effective brightness changes, and every colour set in between is the
+// linear interpolation of the two themes.
+class AppTheme : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Theme)
+    QML_SINGLETON
+    Q_PROPERTY(bool dark READ dark NOTIFY changed)
+    Q_PROPERTY(double progress READ progress WRITE setProgress NOTIFY changed)
+    Q_PROPERTY(vintorra::ColorScheme scheme READ scheme NOTIFY changed)
+    Q_PROPERTY(vintorra::ComponentColors components READ components NOTIFY changed)
+    Q_PROPERTY(vintorra::AppColorsExtension appColors READ appColors NOTIFY changed)
+    Q_PROPERTY(QColor hoverOverlay READ hoverOverlay NOTIFY changed)
+    Q_PROPERTY(QColor selectedOverlay READ selectedOverlay NOTIFY changed)
+    Q_PROPERTY(vintorra::TextStyle displayLarge READ displayLarge NOTIFY changed)
+    Q_PROPERTY(vintorra::TextStyle displayMedium READ displayMedium NOTIFY changed)
+    Q_PROPERTY(vintorra::TextStyle displaySmall READ displaySmall NOTIFY changed)
+    Q_PROPERTY(vintorra::TextStyle bodyLarge READ bodyLarge NOTIFY changed)
+    Q_PROPERTY(vintorra::TextStyle bodyMedium READ bodyMedium NOTIFY changed)
+    Q_PROPERTY(vintorra::TextStyle bodySmall READ bodySmall NOTIFY changed)
+    Q_PROPERTY(vintorra::TextStyle labelLarge READ labelLarge NOTIFY changed)
+    Q_PROPERTY(vintorra::TextStyle labelMedium READ labelMedium NOTIFY changed)
+    Q_PROPERTY(vintorra::TextStyle labelSmall READ labelSmall NOTIFY changed)
+    Q_PROPERTY(QColor accent READ accent CONSTANT)
+    Q_PROPERTY(QColor deepAccent READ deepAccent CONSTANT)
+    Q_PROPERTY(QColor success READ success CONSTANT)
+    Q_PROPERTY(QColor warning READ warning CONSTANT)
+    Q_PROPERTY(QColor danger READ danger CONSTANT)
+
+public:
+    explicit AppTheme(QObject *parent = nullptr);
+    static AppTheme *create(QQmlEngine *, QJSEngine *);
+
+    // Whether a theme mode shows the dark theme, given the system's preference.
+    static bool isDarkFor(ThemeMode mode, bool systemPrefersDark);
+    // The typefaces, in order of preference. The designed face is not shipped; Inter Display and
+    // Noto Sans carry Cyrillic, Noto Color Emoji the emoji.
+    static QStringList fontFamilies();
+
+    void setThemeMode(ThemeMode mode);
+    void setSystemPrefersDark(bool prefersDark);
+    bool dark() const { return m_dark; }
+
+    double progress() const { return m_progress; }
+    void setProgress(double progress);
+    // Jumps to the end of a running transition (used at start, before the first frame).
+    Q_INVOKABLE void settle() { setProgress(m_dark ? 1.0 : 0.0); }
+
+    const ColorScheme &scheme() const { return m_scheme; }
+    const ComponentColors &components() const { return m_components; }
+    const AppColorsExtension &appColors() const { return m_appColors; }
+    QColor hoverOverlay() const;
+    QColor selectedOverlay() const;
+
+    TextStyle displayLarge() const { return style(24, 700, 1.2, m_scheme.onSurface); }
+    TextStyle displayMedium() const { return style(20, 700, 1.2, m_scheme.onSurface); }
+    TextStyle displaySmall() const { return style(16, 600, 1.3, m_scheme.onSurface); }
+    TextStyle bodyLarge() const { return style(14, 400, 1.4, m_scheme.onSurface); }
+    TextStyle bodyMedium() const { return style(14, 400, 1.4, m_scheme.onSurfaceVariant); }
+    TextStyle bodySmall() const { return style(12, 400, 1.3, m_appColors.mutedText); }
+    TextStyle labelLarge() const { return inheritedStyle(14, 600, 1.2); }
+    TextStyle labelMedium() const { return inheritedStyle(12, 600, 1.2); }
+    TextStyle labelSmall() const { return style(11, 700, 1.0, QColor(Qt::white)); }
+
+    static QColor accent() { return QColor(0x2BA9B3); }
+    static QColor deepAccent() { return QColor(0x1A7F87); }
+    static QColor success() { return QColor(0x57F287); }
+    static QColor warning() { return QColor(0xFAA61A); }
+    static QColor danger() { return QColor(0xED4245); }
+
+signals:
+    void changed();
+    // The effective brightness changed; the root view starts the transition.
+    void darkChanged();
+
+private:
+    static TextStyle style(int size, int weight, double height, QColor color) {
+        return TextStyle{size, weight, height, std::move(color), true};
+    }
+    static TextStyle inheritedStyle(int size, int weight, double height) { return TextStyle{size, weight, height, {}, false}; }
+    void updateDark();
+    void recompute();
+
+    ThemeMode m_mode;
+    bool m_systemPrefersDark = false;
+    bool m_dark = false;
+    double m_progress = 0.0;
+    ColorScheme m_scheme;
+    ComponentColors m_components;
+    AppColorsExtension m_appColors;
+};
+
+} // namespace vintorra

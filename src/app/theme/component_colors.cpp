@@ -1,0 +1,61 @@
+#include "theme/component_colors.h"
+
+#include "theme/color_lerp.h"
+
+namespace vintorra {
+
+ComponentColors ComponentColors::light() {
+    ComponentColors s;
+    s.pageBackground = QColor(0xFFFFFFU);
+    s.appBarBackground = QColor(0xFFFFFFU);
+    s.appBarForeground = QColor(0x2E3338U);
+    s.cardColor = QColor(0xFFFFFFU);
+    s.cardBorder = QColor(0xDCDEE3U);
+    s.filledButtonBackground = QColor(0x1A7F87U);
+    s.filledButtonForeground = QColor(0xFFFFFFU);
+    s.textButtonForeground = QColor(0x2BA9B3U);
+    s.inputFill = QColor(0xF2F3F5U);
+    s.inputBorder = QColor(0xDCDEE3U);
+    s.inputFocusedBorder = QColor(0x1A7F87U);
+    s.inputErrorBorder = QColor(0xED4245U);
+    s.inputHint = QColor(0x6D6F78U);
+    s.divider = QColor(0xE3E5E8U);
+    s.checkboxFill = QColor(0x1A7F87U);
+    s.switchThumb = QColor(0x1A7F87U);
+    s.switchTrack = QColor::fromRgba(0x801A7F87U);
+    s.icon = QColor(0x4E5058U);
+    s.popupMenuBackground = QColor(0xFFFFFFU);
+    s.dialogBackground = QColor(0xFFFFFFU);
+    s.bottomSheetBackground = QColor(0xFFFFFFU);
+    return s;
+}
+
+ComponentColors ComponentColors::dark() {
+    ComponentColors s;
+    s.pageBackground = QColor(0x1E1F22U);
+    s.appBarBackground = QColor(0x2B2D31U);
+    s.appBarForeground = QColor(0xDBDEE1U);
+    s.cardColor = QColor(0x2B2D31U);
+    s.cardBorder = QColor(0x4E5058U);
+    s.filledButtonBackground = QColor(0x2BA9B3U);
+    s.filledButtonForeground = QColor(0xFFFFFFU);
+    s.textButtonForeground = QColor(0x7DD3D9U);
+    s.inputFill = QColor(0x383A40U);
+    s.inputBorder = QColor(0x4E5058U);
+    s.inputFocusedBorder = QColor(0x2BA9B3U);
+    s.inputErrorBorder = QColor(0xED4245U);
+    s.inputHint = QColor(0x949BA4U);
+    s.divider = QColor(0x3F4147U);
+    s.checkboxFill = QColor(0x2BA9B3U);
+    s.switchThumb = QColor(0x2BA9B3U);
+    s.switchTrack = QColor::fromRgba(0x802BA9B3U);
+    s.icon = QColor(0xB5BAC1U);
+    s.popupMenuBackground = QColor(0x383A40U);
+    s.dialogBackground = QColor(0x2B2D31U);
+    s.bottomSheetBackground = QColor(0x2B2D31U);
+    return s;
+}
+
+ComponentColors ComponentColors::lerp(const ComponentColors &other, double t) const { return lerpColorSet(*this, other, t); }
+
+} // namespace vintorra
