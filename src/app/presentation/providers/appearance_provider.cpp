@@ -3,7 +3,6 @@
 #include "core/utils/task.h"
 #include "domain/repositories/appearance_repository.h"
 #include "platform/native_appearance_service.h"
-#include "presentation/navigation/qml_singleton.h"
 
 #include <QPointer>
 
@@ -14,10 +13,6 @@ AppearanceProvider::AppearanceProvider(std::shared_ptr<NativeAppearanceServiceIn
     : QObject(parent), m_nativeService(std::move(nativeService)), m_repository(std::move(repository)) {}
 
 AppearanceProvider::~AppearanceProvider() = default;
-
-AppearanceProvider *AppearanceProvider::create(QQmlEngine *, QJSEngine *) {
-    return qmlSingletonFromRegistry<AppearanceProvider>();
-}
 
 QCoro::Task<> AppearanceProvider::loadSettings() {
     QPointer<AppearanceProvider> self(this);

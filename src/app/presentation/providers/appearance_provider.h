@@ -3,14 +3,10 @@
 #include "domain/entities/appearance_settings.h"
 
 #include <QObject>
-#include <qqmlintegration.h>
 
 #include <memory>
 
 #include <qcoro/qcorotask.h>
-
-class QQmlEngine;
-class QJSEngine;
 
 namespace vintorra {
 
@@ -20,8 +16,6 @@ class NativeAppearanceServiceInterface;
 // The user's theme mode and chat text size for the views. Changes apply at once and are stored.
 class AppearanceProvider : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
     // 0 system, 1 light, 2 dark
     Q_PROPERTY(int themeMode READ themeModeIndex NOTIFY changed)
     // 0 small, 1 standard, 2 large
@@ -32,7 +26,6 @@ public:
     AppearanceProvider(std::shared_ptr<NativeAppearanceServiceInterface> nativeService,
                        std::shared_ptr<AppearanceRepository> repository, QObject *parent = nullptr);
     ~AppearanceProvider() override;
-    static AppearanceProvider *create(QQmlEngine *, QJSEngine *);
 
     const AppearanceSettings &settings() const { return m_settings; }
     int chatFontSize() const { return m_settings.chatFontSize(); }

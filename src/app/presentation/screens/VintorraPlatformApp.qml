@@ -1,18 +1,83 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Vintorra
 
+// The root view: the application window, its themes and the page stack the Navigator drives.
 ApplicationWindow {
-    id: root
+    id: window
     x: 10
     y: 10
     width: 1280
     height: 720
     visible: true
     title: "Quorvalin"
+    color: Theme.components.pageBackground
+    font.family: Qt.application.font.family
 
-    Label {
-        anchors.centerIn: parent
-        text: "Quorvalin"
-        font.pixelSize: 28
+    palette.window: Theme.components.pageBackground
+    palette.windowText: Theme.scheme.onSurface
+    palette.base: Theme.components.inputFill
+    palette.alternateBase: Theme.appColors.secondaryBackground
+    palette.text: Theme.scheme.onSurface
+    palette.button: Theme.scheme.surface
+    palette.buttonText: Theme.scheme.onSurface
+    palette.highlight: Theme.scheme.primary
+    palette.highlightedText: Theme.scheme.onPrimary
+    palette.placeholderText: Theme.components.inputHint
+    palette.toolTipBase: Theme.scheme.inverseSurface
+    palette.toolTipText: Theme.scheme.onInverseSurface
+    palette.mid: Theme.scheme.outline
+    palette.dark: Theme.scheme.onSurfaceVariant
+    palette.light: Theme.scheme.surfaceContainerHigh
+
+    // A change of brightness animates every colour over 200 ms.
+    NumberAnimation {
+        id: themeTransition
+        target: Theme
+        property: "progress"
+        duration: 200
+    }
+    Connections {
+        target: Theme
+        function onDarkChanged() {
+            themeTransition.stop()
+            themeTransition.from = Theme.progress
+            themeTransition.to = Theme.dark ? 1 : 0
+            themeTransition.start()
+        }
+    }
+
+    StackView {
+        id: stack
+        objectName: "rootStack"
+        anchors.fill: parent
+        // The start screens replace each other at once.
+        pushEnter: null
+        pushExit: null
+        popEnter: null
+        popExit: null
+        replaceEnter: null
+        replaceExit: null
+
+        Connections {
+            target: Navigator
+            function onStackRequested(keep, url, properties) {
+                if (url.toString().length === 0) {
+                    if (keep > 0 && keep < stack.depth) stack.pop(stack.get(keep - 1))
+                } else if (keep >= stack.depth) {
+                    stack.push(url, properties)
+                } else if (keep === 0) {
+                    stack.replace(null, url, properties)
+                } else {
+                    stack.replace(stack.get(keep - 1), url, properties)
+                }
+            }
+        }
+    }
+
+    SnackBarHost {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
     }
 }

@@ -1,0 +1,10 @@
+#include "core/di/modules/modules.h"
+
+#include "core/di/service_locator.h"
+
+namespace vintorra {
+
+// The notifications (toasts, push, badges) area. Its registrations join here as the feature lands.
+void registerNotificationsDependencies(ServiceLocator &locator) { Q_UNUSED(locator); }
+
+} // namespace vintorra

@@ -1,0 +1,52 @@
+#include "core/di/modules/modules.h"
+
+#include "core/config/api_config.h"
+#include "core/di/service_locator.h"
+#include "core/events/event_bus.h"
+#include "presentation/navigation/desktop_deep_link_handler.h"
+
+namespace vintorra {
+
+std::vector<AreaModule> standardAreaModules() {
+    return {
+        {"accounts", registerAuthDependencies},
+        {"users", registerUserDependencies},
+        {"spaces", registerSpacesDependencies},
+        {"messages", registerMessagesDependencies},
+        {"conversations", registerConversationsDependencies},
+        {"calls", registerRtcDependencies},
+        {"notifications", registerNotificationsDependencies},
+        {"presence", registerPresenceDependencies},
+        {"appearance", registerAppearanceDependencies},
+        {"platform", registerPlatformDependencies},
+        {"memes", registerMemeDependencies},
+        {"integrations", registerIntegrationDependencies},
+    };
+}
+
+void setupDependencies(ServiceLocator &locator, const ApiConfig &config,
+                       const std::function<void(ServiceLocator &, const ApiConfig &)> &coreModule,
+                       const std::vector<AreaModule> &areaModules) {
+    coreModule(locator, config);
+    // Next, before the area modules: the catch-up watermark store (empty per-space table) and the
+    // in-memory draft store, as singletons, when those features land.
+
+    for (const AreaModule &module : areaModules) module.registerIn(locator);
+
+    // After the area modules, in this order, as those features land: the conversation-sync use
+    // case factory; the state-sync and voice-sync use cases, each created at once so that they
+    // hear the first connection; the messages holder's link to the conversations holder; the push
+    // deep-link handler.
+
+    locator.registerSingleton<DesktopDeepLinkHandler>(
+        std::make_shared<DesktopDeepLinkHandler>(locator.get<EventBus>()));
+
+    // Last: the invite-join state holder, from the desktop deep-link handler and the invite use
+    // cases, when the invite flow lands.
+}
+
+void setupDependencies(ServiceLocator &locator, const ApiConfig &config) {
+    setupDependencies(locator, config, registerCoreDependencies, standardAreaModules());
+}
+
+} // namespace vintorra

@@ -1,0 +1,25 @@
+#include "presentation/screens/root_state_holders.h"
+
+#include "presentation/navigation/qml_singleton.h"
+#include "presentation/providers/appearance_provider.h"
+
+#include <QQmlEngine>
+
+namespace vintorra {
+
+namespace {
+
+template <typename T>
+void provide(const char *name) {
+    qmlRegisterSingletonType<T>("Vintorra", 1, 0, name,
+                                [](QQmlEngine *, QJSEngine *) -> QObject * { return qmlSingletonFromRegistry<T>(); });
+}
+
+} // namespace
+
+void provideStateHolders() {
+    // In the root view's order; rows join as their features land.
+    provide<AppearanceProvider>("AppearanceProvider");
+}
+
+} // namespace vintorra

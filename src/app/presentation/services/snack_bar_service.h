@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/utils/clock.h"
+
+#include <QJSValue>
+#include <QObject>
+#include <qqmlintegration.h>
+
+#include <functional>
+#include <memory>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace vintorra {
+
+// The one snack bar of the window (`SnackBar` in QML): a short message at the bottom, with an
+// optional action, for a given time or until dismissed. A new message replaces the shown one.
+class SnackBarService : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(SnackBar)
+    QML_SINGLETON
+    Q_PROPERTY(bool shown READ shown NOTIFY changed)
+    Q_PROPERTY(QString text READ text NOTIFY changed)
+    Q_PROPERTY(QString actionLabel READ actionLabel NOTIFY changed)
+    Q_PROPERTY(bool isError READ isError NOTIFY changed)
+
+public:
+    explicit SnackBarService(Clock &clock, QObject *parent = nullptr);
+    ~SnackBarService() override;
+    static SnackBarService *create(QQmlEngine *, QJSEngine *);
+
+    // `duration` zero: until dismissed or its action is used.
+    void showMessage(const QString &text, Millis duration, const QString &actionLabel = {},
+                     std::function<void()> action = {}, bool isError = false);
+
+    Q_INVOKABLE void show(const QString &text, int durationMs, const QString &actionLabel = {},
+                          const QJSValue &action = {}, bool isError = false);
+    Q_INVOKABLE void dismiss();
+    Q_INVOKABLE void triggerAction();
+
+    bool shown() const { return m_shown; }
+    const QString &text() const { return m_text; }
+    const QString &actionLabel() const { return m_actionLabel; }
+    bool isError() const { return m_isError; }
+
+signals:
+    void changed();
+
+private:
+    Clock &m_clock;
+    std::unique_ptr<ClockTimer> m_timer;
+    bool m_shown = false;
+    QString m_text;
+    QString m_actionLabel;
+    bool m_isError = false;
+    std::function<void()> m_action;
+};
+
+} // namespace vintorra

@@ -1,0 +1,97 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Vintorra
+
+// The labelled text field of the forms. `validator` is a function of the text that answers an
+// error message or an empty string; `validate()` runs it and shows the message under the field.
+Column {
+    id: root
+
+    property alias text: field.text
+    property string label
+    property string hint
+    property string prefixIcon
+    property var validator: null
+    property alias enabled: field.enabled
+    property bool autofocus: false
+    property string supportingText
+    property alias inputMethodHints: field.inputMethodHints
+    property alias echoMode: field.echoMode
+    property alias field: field
+    property alias trailing: trailingSlot.data
+    property string errorText: ""
+
+    signal submitted()
+
+    function validate() {
+        errorText = validator ? (validator(field.text) || "") : ""
+        return errorText.length === 0
+    }
+
+    spacing: 8
+
+    AppText {
+        text: root.label
+        visible: root.label.length > 0
+        textStyle: Theme.bodyLarge
+        font.weight: Font.Bold
+    }
+
+    TextField {
+        id: field
+        width: root.width
+        placeholderText: root.hint
+        placeholderTextColor: Theme.components.inputHint
+        color: Theme.scheme.onSurface
+        selectionColor: Theme.scheme.primary
+        font.pixelSize: 14
+        leftPadding: root.prefixIcon.length > 0 ? 44 : 16
+        rightPadding: trailingSlot.children.length > 0 ? 44 : 16
+        topPadding: 12
+        bottomPadding: 12
+        focus: root.autofocus
+        onAccepted: root.submitted()
+        background: Rectangle {
+            radius: 8
+            color: Theme.scheme.surface
+            border.width: root.errorText.length > 0 || field.activeFocus ? 2 : 0
+            border.color: root.errorText.length > 0 ? Theme.danger : Theme.accent
+        }
+        MaterialIcon {
+            name: root.prefixIcon
+            visible: root.prefixIcon.length > 0
+            color: Theme.scheme.onSurfaceVariant
+            anchors.left: parent.left
+            anchors.leftMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Item {
+            id: trailingSlot
+            anchors.right: parent.right
+            anchors.rightMargin: 6
+            anchors.verticalCenter: parent.verticalCenter
+            width: childrenRect.width
+            height: childrenRect.height
+        }
+    }
+
+    AppText {
+        text: root.errorText
+        visible: root.errorText.length > 0
+        textStyle: Theme.bodySmall
+        fallbackColor: Theme.danger
+        color: Theme.danger
+        leftPadding: 16
+        width: root.width
+        wrapMode: Text.Wrap
+    }
+
+    AppText {
+        text: root.supportingText
+        visible: root.supportingText.length > 0
+        textStyle: Theme.bodySmall
+        leftPadding: 16
+        width: root.width
+        wrapMode: Text.Wrap
+    }
+}

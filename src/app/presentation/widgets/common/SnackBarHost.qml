@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vintorra
+
+// Shows the window's snack bar (SnackBar) at the bottom edge.
+Item {
+    id: root
+    height: bar.visible ? bar.height + 16 : 0
+
+    Rectangle {
+        id: bar
+        objectName: "snackBar"
+        visible: SnackBar.shown
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+        width: Math.min(root.width - 32, Math.max(320, row.implicitWidth + 32))
+        height: row.implicitHeight + 24
+        radius: 8
+        color: SnackBar.isError ? Theme.danger : Theme.scheme.inverseSurface
+
+        RowLayout {
+            id: row
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            anchors.rightMargin: 8
+            spacing: 12
+            Text {
+                objectName: "snackBarText"
+                text: SnackBar.text
+                color: SnackBar.isError ? "#FFFFFF" : Theme.scheme.onInverseSurface
+                font.pixelSize: 14
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            AuthTextButton {
+                visible: SnackBar.actionLabel.length > 0
+                text: SnackBar.actionLabel
+                onClicked: SnackBar.triggerAction()
+            }
+        }
+    }
+}

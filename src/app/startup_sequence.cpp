@@ -1,0 +1,65 @@
+#include "startup_sequence.h"
+
+#include "core/di/service_locator.h"
+#include "presentation/navigation/desktop_deep_link_handler.h"
+#include "presentation/providers/appearance_provider.h"
+
+#include <QDebug>
+
+#include <exception>
+
+namespace vintorra {
+
+std::vector<StartupStep> standardStartupSteps(ServiceLocator &locator, const QStringList &arguments) {
+    ServiceLocator *registry = &locator;
+    std::vector<StartupStep> steps;
+    // Each step whose feature has not landed stays empty until it does.
+    steps.push_back({QStringLiteral("SeqTracker.init"), true, {}});
+    steps.push_back({QStringLiteral("FileUploadService.init"), true, {}});
+    steps.push_back({QStringLiteral("BadgeCoordinator.loadBadgePreference"), true, {}});
+    steps.push_back({QStringLiteral("initFileLogging"), true, {}});
+    steps.push_back({QStringLiteral("LocalNotifications.init"), true, {}});
+    steps.push_back({QStringLiteral("AppUpdateProvider.initialize"), true, {}});
+    steps.push_back({QStringLiteral("AppearanceProvider.loadSettings"), true,
+                     [registry] { return registry->get<AppearanceProvider>().loadSettings(); }});
+    steps.push_back({QStringLiteral("ChatSettingsProvider.loadSettings"), true, {}});
+    steps.push_back({QStringLiteral("PushDeepLinkHandler.initialize"), false, {}});
+    steps.push_back({QStringLiteral("DesktopDeepLinkHandler.initialize"), true,
+                     [registry, arguments] { return registry->get<DesktopDeepLinkHandler>().initialize(arguments); }});
+    steps.push_back({QStringLiteral("SpaceInviteJoinProvider.initialize"), true, {}});
+    steps.push_back({QStringLiteral("routeLaunchNotification"), true, {}});
+    return steps;
+}
+
+namespace {
+
+QCoro::Task<> guardedStep(StartupStep step) {
+    try {
+        co_await step.run();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Startup step" << step.name << "failed:" << e.what();
+    } catch (...) {
+        qWarning().noquote() << "Startup step" << step.name << "failed";
+    }
+}
+
+} // namespace
+
+QCoro::Task<> runStartupSteps(std::vector<StartupStep> steps) {
+    for (StartupStep &step : steps) {
+        if (!step.run) continue;
+        if (step.awaited) {
+            co_await guardedStep(std::move(step));
+        } else {
+            // Started and left running; it owns its failures.
+            (void)guardedStep(std::move(step));
+        }
+    }
+}
+
+QString environmentLine(const QString &wsUrl, const QString &updateUrl, const QString &soundboardBundledCdnBase) {
+    return QStringLiteral("[AppEnvironment] ENV=production, WS_URL=") + wsUrl + QStringLiteral(", UPDATE_URL=") +
+           updateUrl + QStringLiteral(", SOUNDBOARD_BUNDLED_CDN_BASE=") + soundboardBundledCdnBase;
+}
+
+} // namespace vintorra
