@@ -1,23 +1,41 @@
 #include "startup_sequence.h"
 
 #include "core/di/service_locator.h"
+#include "core/logging/api_logger.h"
+#include "core/logging/debug_print_tee.h"
+#include "data/datasources/websocket/seq_tracker.h"
+#include "domain/repositories/storage_repository.h"
 #include "presentation/navigation/desktop_deep_link_handler.h"
 #include "presentation/providers/appearance_provider.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QStandardPaths>
 
 #include <exception>
 
 namespace vintorra {
 
+QCoro::Task<> initFileLogging(ServiceLocator &locator) {
+    try {
+        const auto enabled = co_await locator.get<StorageRepository>().read(QStringLiteral("debug_file_logging_enabled"));
+        if (enabled != QStringLiteral("true")) co_return;
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        co_await ApiLogger::enableFileLogging(QDir(folder).filePath(QStringLiteral("logs")));
+        installDebugPrintTee();
+    } catch (const std::exception &e) {
+        qDebug().noquote() << "Failed to init file logging:" << e.what();
+    }
+}
+
 std::vector<StartupStep> standardStartupSteps(ServiceLocator &locator, const QStringList &arguments) {
     ServiceLocator *registry = &locator;
     std::vector<StartupStep> steps;
     // Each step whose feature has not landed stays empty until it does.
-    steps.push_back({QStringLiteral("SeqTracker.init"), true, {}});
+    steps.push_back({QStringLiteral("SeqTracker.init"), true, [registry] { return registry->get<SeqTracker>().init(); }});
     steps.push_back({QStringLiteral("FileUploadService.init"), true, {}});
     steps.push_back({QStringLiteral("BadgeCoordinator.loadBadgePreference"), true, {}});
-    steps.push_back({QStringLiteral("initFileLogging"), true, {}});
+    steps.push_back({QStringLiteral("initFileLogging"), true, [registry] { return initFileLogging(*registry); }});
     steps.push_back({QStringLiteral("LocalNotifications.init"), true, {}});
     steps.push_back({QStringLiteral("AppUpdateProvider.initialize"), true, {}});
     steps.push_back({QStringLiteral("AppearanceProvider.loadSettings"), true,

@@ -115,7 +115,7 @@ TEST(Theme, ModeAndSystemPreferenceDecideTheBrightness) {
 }
 
 TEST(Theme, TransitionInterpolatesEveryRoleAndOverlaysFollowBrightness) {
-    AppTheme theme;
+    AppTheme theme(nullptr);
     EXPECT_EQ(theme.appColors(), AppColorsExtension::light());
     EXPECT_EQ(theme.hoverOverlay(), QColor::fromRgba(0x0A000000U));
 
@@ -136,7 +136,7 @@ TEST(Theme, TransitionInterpolatesEveryRoleAndOverlaysFollowBrightness) {
 }
 
 TEST(Theme, BothThemesShareSizesAndWeights) {
-    AppTheme theme;
+    AppTheme theme(nullptr);
     const auto sizes = [&] {
         QList<std::tuple<int, int, double>> out;
         for (const TextStyle &s : {theme.displayLarge(), theme.displayMedium(), theme.displaySmall(), theme.bodyLarge(),

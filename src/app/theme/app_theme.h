@@ -48,7 +48,8 @@ class AppTheme : public QObject {
     Q_PROPERTY(QColor danger READ danger CONSTANT)
 
 public:
-    explicit AppTheme(QObject *parent = nullptr);
+    // Not default-constructible on purpose: QML must take the registry's object through `create`.
+    explicit AppTheme(QObject *parent);
     static AppTheme *create(QQmlEngine *, QJSEngine *);
 
     // Whether a theme mode shows the dark theme, given the system's preference.

@@ -27,7 +27,8 @@ class Navigator : public QObject {
     Q_PROPERTY(int currentPageId READ currentPageId NOTIFY changed)
 
 public:
-    explicit Navigator(QObject *parent = nullptr);
+    // Not default-constructible on purpose: QML must take the registry's object through `create`.
+    explicit Navigator(QObject *parent);
     static Navigator *create(QQmlEngine *, QJSEngine *);
 
     void registerPage(const QString &name, const QUrl &url);

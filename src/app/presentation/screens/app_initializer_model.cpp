@@ -84,10 +84,10 @@ void AppInitializerModel::rebuild() {
     }
     if (decision.route != GateDecision::Route::None) route(decision.route);
 
-    if (decision.page != m_decision.page || decision.message != m_decision.message) {
-        m_decision = decision;
-        Q_EMIT changed();
-    }
+    const bool differs = decision.page != m_decision.page || decision.message != m_decision.message;
+    m_decision = decision;
+    if (differs || !m_built) Q_EMIT changed();
+    m_built = true;
 }
 
 void AppInitializerModel::route(GateDecision::Route route) {

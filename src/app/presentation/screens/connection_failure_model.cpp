@@ -17,6 +17,7 @@ void ConnectionFailureModel::componentComplete() {
     m_session = &getIt<SessionStateSource>();
     connect(m_session, &SessionStateSource::changed, this, &ConnectionFailureModel::onSessionChanged);
     startCountdown();
+    Q_EMIT changed();
 }
 
 bool ConnectionFailureModel::noInternet() const {

@@ -42,9 +42,9 @@ void RootView::prepare() {
     QGuiApplication::setFont(font);
 
     auto &locator = ServiceLocator::instance();
-    if (!locator.isRegistered<AppTheme>()) locator.registerSingleton<AppTheme>(std::make_shared<AppTheme>());
+    if (!locator.isRegistered<AppTheme>()) locator.registerSingleton<AppTheme>(std::make_shared<AppTheme>(nullptr));
     if (!locator.isRegistered<Navigator>()) {
-        auto navigator = std::make_shared<Navigator>();
+        auto navigator = std::make_shared<Navigator>(nullptr);
         navigator->registerPage(QStringLiteral("/welcome"), screen("WelcomeScreen.qml"));
         navigator->registerPage(QStringLiteral("/main"), screen("MainScreen.qml"));
         navigator->registerPage(QStringLiteral("AppInitializer"), screen("AppInitializer.qml"));
@@ -71,15 +71,27 @@ void RootView::wireTheme() {
     theme->settle();
 }
 
+void RootView::configureEngine(QQmlEngine &engine) {
+    // The module's qmldir lives at qrc:/Vintorra/; without this import path only its C++ types
+    // would be found, not its QML files outside the importing file's own folder.
+    engine.addImportPath(QStringLiteral("qrc:/"));
+}
+
+void RootView::ensureEngine() {
+    if (m_engine) return;
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    configureEngine(*m_engine);
+}
+
 void RootView::preload() {
-    if (!m_engine) m_engine = std::make_unique<QQmlApplicationEngine>();
+    ensureEngine();
     // An asynchronous component compiles on the engine's loader thread while start-up goes on.
     auto *component = new QQmlComponent(m_engine.get(), QUrl(kRootUrl), QQmlComponent::Asynchronous, m_engine.get());
     Q_UNUSED(component);
 }
 
 bool RootView::show(const std::function<void(QQuickWindow *)> &windowCreated) {
-    if (!m_engine) m_engine = std::make_unique<QQmlApplicationEngine>();
+    ensureEngine();
     auto &locator = ServiceLocator::instance();
     if (!locator.isRegistered<SnackBarService>())
         locator.registerSingleton<SnackBarService>(std::make_shared<SnackBarService>(locator.get<Clock>()));

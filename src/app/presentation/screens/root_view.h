@@ -2,12 +2,13 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickWindow>
 
 #include <functional>
 #include <memory>
 
 class QQmlApplicationEngine;
-class QQuickWindow;
+class QQmlEngine;
 
 namespace vintorra {
 
@@ -27,6 +28,8 @@ public:
     // Registers the QML types and singletons and puts the theme, the navigator and the pages in
     // the registry. Call once, before anything loads QML.
     static void prepare();
+    // Import paths every engine of the client needs.
+    static void configureEngine(QQmlEngine &engine);
 
     // Compiles the root view ahead (off the UI thread where the engine can), so that `show` has
     // little left to do once the start-up steps are done.
@@ -41,6 +44,7 @@ signals:
     void firstFrameSwapped();
 
 private:
+    void ensureEngine();
     void wireTheme();
 
     std::unique_ptr<QQmlApplicationEngine> m_engine;

@@ -20,6 +20,7 @@ void WelcomeScreenModel::componentComplete() {
         stateCheck();
         if (const auto banner = m_session->consumeSessionEndedBanner()) Q_EMIT sessionEndedBanner(*banner);
     });
+    Q_EMIT changed();
 }
 
 bool WelcomeScreenModel::showOffer() const {

@@ -2,6 +2,7 @@
 
 #include "core/di/service_locator.h"
 #include "data/repositories/appearance_repository_impl.h"
+#include "domain/repositories/storage_repository.h"
 #include "platform/native_appearance_service.h"
 #include "presentation/providers/appearance_provider.h"
 

@@ -3,20 +3,54 @@
 #include "core/config/api_config.h"
 #include "core/di/service_locator.h"
 #include "core/events/event_bus.h"
+#include "core/logging/api_logger.h"
+#include "core/services/file_cache_service.h"
 #include "core/utils/clock.h"
 #include "core/utils/random_source.h"
+#include "data/datasources/storage/storage_adapter.h"
+#include "data/datasources/websocket/seq_tracker.h"
+#include "data/repositories/storage_repository_impl.h"
+#include "platform/device_info_service.h"
+#include "platform/file_reveal_service.h"
+#include "platform/wake_lock_service.h"
 #include "presentation/navigation/sign_out_cleanup.h"
 
 namespace vintorra {
+
+namespace {
+// The registry hands out process-wide objects it does not own.
+template <typename T>
+std::shared_ptr<T> unowned(T &object) {
+    return std::shared_ptr<T>(&object, [](T *) {});
+}
+} // namespace
 
 void registerCoreDependencies(ServiceLocator &locator, const ApiConfig &config) {
     // The sources of time and chance every timer, delay and jitter goes through.
     locator.registerSingleton<Clock>(std::make_shared<SystemClock>());
     locator.registerSingleton<Random>(std::make_shared<SystemRandom>());
 
-    // The process-wide bus: the registry hands out the one object, it never owns it.
-    locator.registerSingleton<EventBus>(std::shared_ptr<EventBus>(&EventBus::instance(), [](EventBus *) {}));
+    locator.registerSingleton<EventBus>(unowned(EventBus::instance()));
     locator.registerSingleton<ApiConfig>(std::make_shared<ApiConfig>(config));
+    const std::shared_ptr<ApiLogger> logger = config.logger ? config.logger : std::make_shared<ApiLogger>();
+    locator.registerSingleton<ApiLogger>(logger);
+    locator.registerSingleton<LoggerInterface>(std::static_pointer_cast<LoggerInterface>(logger));
+
+    std::shared_ptr<StorageAdapter> storageAdapter = createStorageAdapter(config.isDevelopment);
+    locator.registerSingleton<StorageAdapter>(storageAdapter);
+    auto storage = std::make_shared<StorageRepositoryImpl>(storageAdapter);
+    locator.registerSingleton<StorageRepository>(storage);
+    locator.registerSingleton<SeqTracker>(std::make_shared<SeqTracker>(*storage));
+    // Next, when the realtime client lands: the WebSocket client from the configuration, the bus
+    // and the sequence tracker.
+
+    locator.registerSingleton<DeviceInfoService>(std::make_shared<DeviceInfoService>());
+    // Next, when calls land: the call sound service.
+    locator.registerSingleton<WakeLockService>(std::make_shared<WakeLockService>());
+    // Next, when the connection manager lands: the connectivity checker.
+    locator.registerSingleton<FileCacheService>(std::make_shared<FileCacheService>(logger));
+    locator.registerSingleton<FileRevealServiceInterface>(std::make_shared<FileRevealService>());
+    // Next, when media playback lands: the media playback service.
 
     // What the start-up gate clears at sign-out; features fill their slots.
     locator.registerSingleton<SignOutCleanup>(std::make_shared<SignOutCleanup>());

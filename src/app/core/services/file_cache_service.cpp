@@ -1,0 +1,92 @@
+#include "core/services/file_cache_service.h"
+
+#include "core/logging/api_logger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <stdexcept>
+
+namespace vintorra {
+
+namespace {
+
+// Runs on a worker thread: writes "<id>.tmp", then renames it over "<id>". Returns an error text,
+// empty on success.
+QString writeAtomically(const QString &folder, const QString &name, const QByteArray &bytes) {
+    const QString target = QDir(folder).filePath(name);
+    const QString temporary = target + QStringLiteral(".tmp");
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return file.errorString();
+    if (file.write(bytes) != bytes.size()) {
+        const QString error = file.errorString();
+        file.close();
+        QFile::remove(temporary);
+        return error;
+    }
+    file.close();
+    QFile::remove(target);
+    if (!QFile::rename(temporary, target)) {
+        QFile::remove(temporary);
+        return QStringLiteral("cannot rename %1").arg(temporary);
+    }
+    return {};
+}
+
+} // namespace
+
+FileCacheService::FileCacheService(std::shared_ptr<ApiLogger> logger, QString baseFolder)
+    : m_logger(std::move(logger)), m_baseFolder(std::move(baseFolder)) {}
+
+QString FileCacheService::sanitizeFileId(const QString &fileId) {
+    QString out;
+    out.reserve(fileId.size());
+    for (const QChar ch : fileId) {
+        const char16_t c = ch.unicode();
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_')
+            out.append(ch);
+    }
+    return out;
+}
+
+QString FileCacheService::cacheFolder() {
+    if (!m_cacheFolder.isEmpty()) return m_cacheFolder;
+    const QString base = m_baseFolder.isEmpty()
+                             ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                             : m_baseFolder;
+    const QString folder = QDir(base).filePath(QStringLiteral("file_cache"));
+    if (!QDir().mkpath(folder)) throw std::runtime_error("Cannot create the file cache folder");
+    m_cacheFolder = folder;
+    return m_cacheFolder;
+}
+
+QCoro::Task<QString> FileCacheService::saveFile(QString fileId, QByteArray bytes) {
+    const QString name = sanitizeFileId(fileId);
+    if (name.isEmpty()) throw std::invalid_argument("Invalid fileId for caching");
+    const QString folder = cacheFolder();
+    const qsizetype size = bytes.size();
+    const QString error = co_await QtConcurrent::run(writeAtomically, folder, name, std::move(bytes));
+    if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
+    const QString path = QDir(folder).filePath(name);
+    m_paths.insert(name, path);
+    if (m_logger)
+        m_logger->debug(QStringLiteral("FileCacheService: cached file %1 (%2 bytes)").arg(name).arg(size));
+    co_return path;
+}
+
+QCoro::Task<std::optional<QString>> FileCacheService::getCachedFilePath(QString fileId) {
+    const QString name = sanitizeFileId(fileId);
+    if (name.isEmpty()) co_return std::nullopt;
+    if (const auto it = m_paths.constFind(name); it != m_paths.constEnd() && QFileInfo::exists(*it)) co_return *it;
+    const QString path = QDir(cacheFolder()).filePath(name);
+    if (!QFileInfo::exists(path)) co_return std::nullopt;
+    m_paths.insert(name, path);
+    co_return path;
+}
+
+} // namespace vintorra

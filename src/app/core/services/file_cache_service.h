@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace vintorra {
+
+class ApiLogger;
+
+// Downloaded files kept under "file_cache" in the application-support folder, by file id. The
+// file name is the id reduced to ASCII letters, digits, "-" and "_", so no id can name a path
+// outside the folder; files cached in an earlier run are found by that name.
+class FileCacheService {
+public:
+    // `baseFolder` empty: the application-support folder.
+    explicit FileCacheService(std::shared_ptr<ApiLogger> logger, QString baseFolder = {});
+
+    // Writes the bytes (off the UI thread) under a temporary name and renames it into place, so a
+    // reader never sees a half-written file. Fails with std::invalid_argument "Invalid fileId for
+    // caching" when the id reduces to nothing, and with the file error otherwise.
+    QCoro::Task<QString> saveFile(QString fileId, QByteArray bytes);
+    QCoro::Task<std::optional<QString>> getCachedFilePath(QString fileId);
+
+    static QString sanitizeFileId(const QString &fileId);
+
+private:
+    QString cacheFolder();
+
+    std::shared_ptr<ApiLogger> m_logger;
+    QString m_baseFolder;
+    QString m_cacheFolder;
+    QHash<QString, QString> m_paths;
+};
+
+} // namespace vintorra
