@@ -3,6 +3,8 @@
 #include "core/di/service_locator.h"
 #include "core/events/event_bus.h"
 #include "presentation/navigation/desktop_deep_link_handler.h"
+#include "presentation/navigation/session_state_source.h"
+#include "presentation/navigation/space_list_source.h"
 #include "startup_sequence.h"
 #include "support/async_helpers.h"
 
@@ -55,6 +57,24 @@ TEST_F(StartupSequenceTest, ModulesRegisterInTheirFixedOrder) {
     // The desktop deep-link handler is registered after the modules, on the registry's bus.
     ASSERT_TRUE(locator.isRegistered<DesktopDeepLinkHandler>());
     EXPECT_FALSE(locator.get<DesktopDeepLinkHandler>().isInitialized());
+}
+
+TEST_F(StartupSequenceTest, AModuleMissingItsDependenciesDoesNotStopTheOthers) {
+    QStringList calls;
+    auto &locator = ServiceLocator::instance();
+    setupDependencies(
+        locator, ApiConfig{},
+        [](ServiceLocator &l, const ApiConfig &) { l.registerSingleton<EventBus>(std::make_shared<EventBus>()); },
+        {{"broken", [&](ServiceLocator &l) {
+              calls.append("broken");
+              l.get<QObject>();  // never registered
+          }},
+         {"next", [&](ServiceLocator &) { calls.append("next"); }}});
+    EXPECT_EQ(calls, (QStringList{"broken", "next"}));
+    // The start screens still have something to read.
+    EXPECT_TRUE(locator.isRegistered<SessionStateSource>());
+    EXPECT_TRUE(locator.isRegistered<SpaceListSource>());
+    EXPECT_TRUE(locator.isRegistered<DesktopDeepLinkHandler>());
 }
 
 TEST_F(StartupSequenceTest, StepsComeInTheirFixedOrderAndOnlyPushLinksAreNotAwaited) {

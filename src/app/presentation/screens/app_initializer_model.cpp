@@ -35,7 +35,7 @@ void AppInitializerModel::componentComplete() {
     });
     m_spacesSubscription = m_bus->on<SpacesLoadedEvent>(this, [this](const SpacesLoadedEvent &e) {
         QStringList ids;
-        for (const auto &space : e.spaces) ids.append(space.id);
+        for (const auto &space : e.spaces) ids.append(space.spaceId);
         onSpacesLoaded(ids);
     });
     rebuild();

@@ -2,6 +2,7 @@
 
 #include "presentation/navigation/qml_singleton.h"
 #include "presentation/providers/appearance_provider.h"
+#include "presentation/providers/spaces_provider.h"
 
 #include <QQmlEngine>
 
@@ -19,6 +20,7 @@ void provide(const char *name) {
 
 void provideStateHolders() {
     // In the root view's order; rows join as their features land.
+    provide<SpacesProvider>("SpacesProvider");
     provide<AppearanceProvider>("AppearanceProvider");
 }
 

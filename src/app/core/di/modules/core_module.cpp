@@ -9,6 +9,7 @@
 #include "core/utils/random_source.h"
 #include "data/datasources/storage/storage_adapter.h"
 #include "data/datasources/websocket/seq_tracker.h"
+#include "data/datasources/websocket/websocket_client_impl.h"
 #include "data/repositories/storage_repository_impl.h"
 #include "platform/device_info_service.h"
 #include "platform/file_reveal_service.h"
@@ -40,9 +41,10 @@ void registerCoreDependencies(ServiceLocator &locator, const ApiConfig &config) 
     locator.registerSingleton<StorageAdapter>(storageAdapter);
     auto storage = std::make_shared<StorageRepositoryImpl>(storageAdapter);
     locator.registerSingleton<StorageRepository>(storage);
-    locator.registerSingleton<SeqTracker>(std::make_shared<SeqTracker>(*storage));
-    // Next, when the realtime client lands: the WebSocket client from the configuration, the bus
-    // and the sequence tracker.
+    auto seqTracker = std::make_shared<SeqTracker>(*storage);
+    locator.registerSingleton<SeqTracker>(seqTracker);
+    locator.registerSingleton<WebSocketClient>(std::make_shared<WebSocketClientImpl>(
+        locator.get<ApiConfig>(), locator.get<EventBus>(), *seqTracker, locator.get<Clock>()));
 
     locator.registerSingleton<DeviceInfoService>(std::make_shared<DeviceInfoService>());
     // Next, when calls land: the call sound service.

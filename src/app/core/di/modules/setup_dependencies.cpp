@@ -4,6 +4,10 @@
 #include "core/di/service_locator.h"
 #include "core/events/event_bus.h"
 #include "presentation/navigation/desktop_deep_link_handler.h"
+#include "presentation/navigation/session_state_source.h"
+#include "presentation/navigation/space_list_source.h"
+
+#include <QDebug>
 
 namespace vintorra {
 
@@ -31,7 +35,21 @@ void setupDependencies(ServiceLocator &locator, const ApiConfig &config,
     // Next, before the area modules: the catch-up watermark store (empty per-space table) and the
     // in-memory draft store, as singletons, when those features land.
 
-    for (const AreaModule &module : areaModules) module.registerIn(locator);
+    for (const AreaModule &module : areaModules) {
+        // A module whose dependencies are missing is a programming error; it is reported loudly,
+        // and the areas after it still register so the window can open.
+        try {
+            module.registerIn(locator);
+        } catch (const std::exception &e) {
+            qCritical().noquote() << "Area module" << module.name << "failed to register:" << e.what();
+        }
+    }
+    // Until an area registers what the start screens read, they see nobody signed in and no
+    // spaces.
+    if (!locator.isRegistered<SessionStateSource>())
+        locator.registerSingleton<SessionStateSource>(std::make_shared<SignedOutSessionSource>());
+    if (!locator.isRegistered<SpaceListSource>())
+        locator.registerSingleton<SpaceListSource>(std::make_shared<EmptySpaceListSource>());
 
     // After the area modules, in this order, as those features land: the conversation-sync use
     // case factory; the state-sync and voice-sync use cases, each created at once so that they

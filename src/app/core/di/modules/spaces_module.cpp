@@ -1,16 +1,92 @@
-#include "core/di/modules/modules.h"
+#include "core/di/modules/spaces_module.h"
 
+#include "core/config/api_config.h"
 #include "core/di/service_locator.h"
-#include "presentation/navigation/space_list_source.h"
+#include "core/events/event_bus.h"
+#include "core/logging/api_logger.h"
+#include "core/utils/clock.h"
+#include "data/datasources/websocket/websocket_client.h"
+#include "data/repositories/space_activity_repository_impl.h"
+#include "data/repositories/space_repository_impl.h"
+#include "data/repositories/user_space_tags_repository_impl.h"
+#include "domain/repositories/storage_repository.h"
+#include "domain/services/connection_manager.h"
+#include "domain/use_cases/spaces/create_space_use_case.h"
+#include "domain/use_cases/spaces/get_space_members_use_case.h"
+#include "domain/use_cases/spaces/get_space_permissions_catalog_use_case.h"
+#include "domain/use_cases/spaces/get_space_tag_assignments_use_case.h"
+#include "domain/use_cases/spaces/get_space_tags_use_case.h"
+#include "domain/use_cases/spaces/get_user_space_tags_use_case.h"
+#include "domain/use_cases/spaces/load_space_activity_use_case.h"
+#include "domain/use_cases/spaces/load_spaces_use_case.h"
+#include "domain/use_cases/spaces/manage_space_tag_use_case.h"
+#include "domain/use_cases/spaces/member_inviter.h"
+#include "domain/use_cases/spaces/update_space_use_case.h"
+#include "domain/use_cases/spaces/upload_space_avatar_use_case.h"
+#include "presentation/providers/cross_space_activity_provider.h"
+#include "presentation/providers/space_members_provider.h"
+#include "presentation/providers/space_tags_provider.h"
+#include "presentation/providers/spaces_provider.h"
+#include "presentation/navigation/spaces_provider_list_source.h"
 
 namespace vintorra {
 
-// The spaces area (spaces, members, tags, invites). Its registrations join here as the feature
-// lands.
+namespace {
+
+template <typename UseCase, typename Dependency>
+void registerUseCase(ServiceLocator &locator) {
+    locator.registerFactory<UseCase>([&locator] { return std::make_shared<UseCase>(locator.get<Dependency>()); });
+}
+
+} // namespace
+
+void registerUserSpaceTagsDependencies(ServiceLocator &locator) {
+    locator.registerSingleton<UserSpaceTagsRepository>(std::make_shared<UserSpaceTagsRepositoryImpl>(
+        locator.get<WebSocketClient>(), locator.get<ApiConfig>(), locator.get<ApiLogger>()));
+    registerUseCase<GetUserSpaceTagsUseCase, UserSpaceTagsRepository>(locator);
+    locator.get<GetUserSpaceTagsUseCase>();
+}
+
 void registerSpacesDependencies(ServiceLocator &locator) {
-    // What the start-up gate and the main screen read of the space list; replaced by the adapter
-    // over the spaces state holder when that lands.
-    locator.registerSingleton<SpaceListSource>(std::make_shared<EmptySpaceListSource>());
+    auto &client = locator.get<WebSocketClient>();
+    auto &config = locator.get<ApiConfig>();
+    auto &logger = locator.get<ApiLogger>();
+    auto &bus = locator.get<EventBus>();
+    auto &storage = locator.get<StorageRepository>();
+    auto &connection = locator.get<ConnectionManager>();
+    auto &clock = locator.get<Clock>();
+    auto &userSpaceTags = locator.get<GetUserSpaceTagsUseCase>();
+
+    locator.registerSingleton<SpaceRepository>(std::make_shared<SpaceRepositoryImpl>(client, config, logger));
+    registerUseCase<LoadSpacesUseCase, SpaceRepository>(locator);
+    registerUseCase<CreateSpaceUseCase, SpaceRepository>(locator);
+    registerUseCase<UpdateSpaceUseCase, SpaceRepository>(locator);
+    registerUseCase<UploadSpaceAvatarUseCase, AvatarUploader>(locator);
+    registerUseCase<GetSpaceMembersUseCase, SpaceRepository>(locator);
+    // The invitation and join-request use cases of the invitations feature register here.
+    registerUseCase<GetSpaceTagsUseCase, SpaceRepository>(locator);
+    registerUseCase<GetSpaceTagAssignmentsUseCase, SpaceRepository>(locator);
+    registerUseCase<GetSpacePermissionsCatalogUseCase, SpaceRepository>(locator);
+    registerUseCase<ManageSpaceTagUseCase, SpaceRepository>(locator);
+
+    locator.registerSingleton<SpaceActivityRepository>(std::make_shared<SpaceActivityRepositoryImpl>(client, config, logger));
+    registerUseCase<LoadSpaceActivityUseCase, SpaceActivityRepository>(locator);
+
+    locator.registerSingleton<CrossSpaceActivityProvider>(
+        std::make_shared<CrossSpaceActivityProvider>(bus, locator.get<LoadSpaceActivityUseCase>(), client, clock));
+    locator.registerSingleton<SpacesProvider>(std::make_shared<SpacesProvider>(
+        connection, locator.get<CreateSpaceUseCase>(), bus, locator.get<LoadSpacesUseCase>(), storage, client, clock));
+    MemberInviter *inviter = locator.isRegistered<MemberInviter>() ? &locator.get<MemberInviter>() : nullptr;
+    locator.registerSingleton<SpaceMembersProvider>(
+        std::make_shared<SpaceMembersProvider>(bus, locator.get<GetSpaceMembersUseCase>(), inviter));
+    // The invitations feature's SpaceInvitesProvider registers here.
+    locator.registerSingleton<SpaceTagsProvider>(std::make_shared<SpaceTagsProvider>(
+        locator.get<GetSpacePermissionsCatalogUseCase>(), locator.get<GetSpaceTagAssignmentsUseCase>(),
+        locator.get<GetSpaceTagsUseCase>(), userSpaceTags, locator.get<ManageSpaceTagUseCase>(), client, clock));
+
+    // What the start-up gate and the main screen read of the space list.
+    locator.registerSingleton<SpaceListSource>(
+        std::make_shared<SpacesProviderListSource>(locator.get<SpacesProvider>()));
 }
 
 } // namespace vintorra

@@ -1,0 +1,33 @@
+#include "presentation/navigation/spaces_provider_list_source.h"
+
+#include "core/utils/task.h"
+#include "presentation/providers/spaces_provider.h"
+
+namespace vintorra {
+
+SpacesProviderListSource::SpacesProviderListSource(SpacesProvider &spaces) : m_spaces(spaces) {
+    connect(&m_spaces, &SpacesProvider::changed, this, &SpaceListSource::changed);
+}
+
+QStringList SpacesProviderListSource::spaceIds() const {
+    QStringList ids;
+    for (const Space &space : m_spaces.spaces()) ids.append(space.spaceId);
+    return ids;
+}
+
+std::optional<QString> SpacesProviderListSource::currentSpaceId() const {
+    if (!m_spaces.hasSelectedSpace()) return std::nullopt;
+    return m_spaces.selectedSpaceId();
+}
+
+bool SpacesProviderListSource::isLoading() const { return m_spaces.isLoading(); }
+
+QString SpacesProviderListSource::errorText() const { return m_spaces.errorText(); }
+
+QCoro::Task<> SpacesProviderListSource::loadSpaces() { return m_spaces.loadSpaces(); }
+
+void SpacesProviderListSource::clear() { spawn(m_spaces.clear(), "SpacesProvider.clear"); }
+
+void SpacesProviderListSource::selectSpace(const QString &spaceId) { m_spaces.selectSpace(spaceId); }
+
+} // namespace vintorra
