@@ -2,6 +2,7 @@
 
 #include "async_helpers.h"
 
+#include <QUrlQuery>
 #include <QUuid>
 
 namespace vintorra::testing {
@@ -105,9 +106,10 @@ bool FakeService::waitForConnections(int accepted) {
     return spinUntil([&] { return acceptedConnectionCount() >= accepted; });
 }
 
-FakeService::HandshakeAction FakeService::handshakeAction(const QString &path) const {
-    if (path != QLatin1String("/ws")) return HandshakeAction::Refuse;
-    switch (m_handshake) {
+FakeService::HandshakeAction FakeService::handshakeAction(const QUrl &target) const {
+    if (target.path() != QLatin1String("/ws")) return HandshakeAction::Refuse;
+    const bool session = QUrlQuery(target).hasQueryItem(QStringLiteral("token"));
+    switch (session && m_sessionHandshake != Handshake::Accept ? m_sessionHandshake : m_handshake) {
     case Handshake::Refuse: return HandshakeAction::Refuse;
     case Handshake::Stall: return HandshakeAction::Stall;
     case Handshake::Accept: break;

@@ -52,6 +52,8 @@ public:
 
     // --- connection control -------------------------------------------------------------------
     void setHandshake(Handshake mode) { m_handshake = mode; }
+    // Only for session connections (those carrying a token); the auth connection is not affected.
+    void setSessionHandshake(Handshake mode) { m_sessionHandshake = mode; }
     void closeSession(QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodeNormal);
     void abortSession();
     void closeAll();
@@ -65,12 +67,13 @@ public:
     bool waitForConnections(int accepted);
 
 protected:
-    HandshakeAction handshakeAction(const QString &path) const override;
+    HandshakeAction handshakeAction(const QUrl &target) const override;
 
 private:
     ServiceConnection *pushTarget() const;
 
     Handshake m_handshake = Handshake::Accept;
+    Handshake m_sessionHandshake = Handshake::Accept;
     QHash<QString, QList<ServiceRequest>> m_held;
     QHash<QString, QJsonObject> m_heldPayload;
 };

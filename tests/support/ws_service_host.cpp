@@ -137,8 +137,8 @@ void WsServiceHost::broadcast(const QJsonObject &frame) {
         if (c->isSession()) c->sendFrame(frame);
 }
 
-WsServiceHost::HandshakeAction WsServiceHost::handshakeAction(const QString &path) const {
-    return path == QLatin1String("/ws") ? HandshakeAction::Accept : HandshakeAction::Refuse;
+WsServiceHost::HandshakeAction WsServiceHost::handshakeAction(const QUrl &target) const {
+    return target.path() == QLatin1String("/ws") ? HandshakeAction::Accept : HandshakeAction::Refuse;
 }
 
 void WsServiceHost::onTcpConnection() {
@@ -155,11 +155,10 @@ void WsServiceHost::onHandshakeBytes(QTcpSocket *socket) {
     const qsizetype lineEnd = head.indexOf("\r\n");
     if (lineEnd < 0) return;
     const QList<QByteArray> parts = head.left(lineEnd).split(' ');
-    const QString target = parts.size() >= 2 ? QString::fromUtf8(parts.at(1)) : QString();
-    const QString path = QUrl(target).path();
+    const QUrl target(parts.size() >= 2 ? QString::fromUtf8(parts.at(1)) : QString());
 
     QObject::disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-    switch (handshakeAction(path)) {
+    switch (handshakeAction(target)) {
     case HandshakeAction::Refuse:
         socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         socket->disconnectFromHost();

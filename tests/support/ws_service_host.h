@@ -141,8 +141,8 @@ Q_SIGNALS:
 
 protected:
     enum class HandshakeAction { Accept, Refuse, Stall };
-    // Decides on an upgrade request before the WebSocket handshake is answered.
-    virtual HandshakeAction handshakeAction(const QString &path) const;
+    // Decides on an upgrade request (its path and query) before the WebSocket handshake is answered.
+    virtual HandshakeAction handshakeAction(const QUrl &target) const;
     // Every decoded inbound object goes here; the default looks up the handler of its type.
     virtual void dispatch(ServiceConnection *connection, const ReceivedFrame &frame);
 

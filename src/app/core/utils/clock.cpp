@@ -52,6 +52,18 @@ std::unique_ptr<ClockTimer> Clock::periodicTimer(Millis interval) {
     return timer;
 }
 
+void DeferredTimerDeleter::operator()(ClockTimer *timer) const {
+    timer->stop();
+    timer->deleteLater();
+}
+
+DeferredTimer Clock::startTimer(Millis interval, bool periodic, QObject *context, std::function<void()> fn) {
+    DeferredTimer timer((periodic ? periodicTimer(interval) : singleShotTimer(interval)).release());
+    QObject::connect(timer.get(), &ClockTimer::timeout, context ? context : timer.get(), std::move(fn));
+    timer->start();
+    return timer;
+}
+
 void Clock::singleShot(Millis interval, QObject *context, std::function<void()> fn) {
     ClockTimer *timer = singleShotTimer(interval).release();
     QPointer<QObject> guard(context);

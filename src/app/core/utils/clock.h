@@ -52,6 +52,13 @@ private:
     Millis m_interval{0};
 };
 
+// An owned timer that may be dropped from inside its own timeout (by the slot or the coroutine it
+// resumed): dropping it stops it at once and deletes it on a later turn of the event loop.
+struct DeferredTimerDeleter {
+    void operator()(ClockTimer *timer) const;
+};
+using DeferredTimer = std::unique_ptr<ClockTimer, DeferredTimerDeleter>;
+
 // The one source of "now" and of timers. Production uses SystemClock; tests use ManualClock, whose
 // advance() fires due timers in order, so no test waits for real time.
 class Clock {
@@ -67,6 +74,8 @@ public:
 
     std::unique_ptr<ClockTimer> singleShotTimer(Millis interval);
     std::unique_ptr<ClockTimer> periodicTimer(Millis interval);
+    // A started timer whose timeout runs `fn` (on `context`, and only while it lives).
+    DeferredTimer startTimer(Millis interval, bool periodic, QObject *context, std::function<void()> fn);
 
     // Runs `fn` once after `interval` unless `context` is gone by then. Fire and forget.
     void singleShot(Millis interval, QObject *context, std::function<void()> fn);

@@ -4,7 +4,7 @@
 #include "core/events/event_bus.h"
 #include "core/exceptions/api_exception.h"
 #include "core/utils/json_reader.h"
-#include "core/utils/task.h"
+#include "core/utils/with_timeout.h"
 #include "data/datasources/websocket/frame_redactor.h"
 #include "data/datasources/websocket/seq_tracker.h"
 
@@ -100,7 +100,7 @@ struct WebSocketClientImpl::Channel {
     quint64 id = 0;
     Kind kind = Kind::session;
     QPointer<QWebSocket> socket;
-    TimerPtr ping;  // protocol-level ping of the auth connection
+    DeferredTimer ping;  // protocol-level ping of the auth connection
 };
 
 struct WebSocketClientImpl::PendingRequest {
@@ -108,24 +108,13 @@ struct WebSocketClientImpl::PendingRequest {
     quint64 order = 0;
     quint64 channelId = 0;
     Completer<QJsonObject> reply;
-    TimerPtr timer;
+    DeferredTimer timer;
 };
 
 struct WebSocketClientImpl::Opening {
     QPointer<QWebSocket> socket;
     Completer<std::optional<QString>> outcome;  // none: open; else the failure
 };
-
-void WebSocketClientImpl::TimerDeleter::operator()(ClockTimer *timer) const {
-    timer->stop();
-    timer->deleteLater();
-}
-
-WebSocketClientImpl::TimerPtr WebSocketClientImpl::startTimer(Millis interval, bool periodic) {
-    TimerPtr timer((periodic ? m_clock.periodicTimer(interval) : m_clock.singleShotTimer(interval)).release());
-    timer->start();
-    return timer;
-}
 
 WebSocketClientImpl::WebSocketClientImpl(ApiConfig config, EventBus &bus, SeqTracker &seqTracker, Clock &clock,
                                          QObject *parent)
@@ -194,23 +183,10 @@ QUrl WebSocketClientImpl::sessionUrl() const {
 }
 
 QCoro::Task<std::optional<QString>> WebSocketClientImpl::awaitTokenRefresh(std::optional<QString> *failure) {
-    Completer<std::optional<QString>> answer;
-    TimerPtr limit = startTimer(15s, false);
-    QObject::connect(limit.get(), &ClockTimer::timeout, limit.get(), [answer]() mutable {
-        if (answer.complete(std::nullopt)) wsLog(QStringLiteral("WebSocket: Token refresh timed out after 15s"));
-    });
-    // The callback runs on its own; if it answers after the limit, its answer is dropped.
-    spawn(
-        [](TokenRefreshCallback callback, Completer<std::optional<QString>> answer) -> QCoro::Task<> {
-            try {
-                answer.complete(co_await callback());
-            } catch (...) {
-                answer.fail(std::current_exception());
-            }
-        }(m_tokenRefresh, answer),
-        "WebSocket token refresh");
     try {
-        co_return co_await answer.wait();
+        const auto answer = co_await withTimeout(m_clock, 15s, m_tokenRefresh());
+        if (answer) co_return *answer;
+        wsLog(QStringLiteral("WebSocket: Token refresh timed out after 15s"));
     } catch (const std::exception &e) {
         *failure = errorText(e);
     } catch (...) {
@@ -311,10 +287,10 @@ QCoro::Task<std::unique_ptr<WebSocketClientImpl::Channel>> WebSocketClientImpl::
     QObject::connect(socket, &QWebSocket::disconnected, socket, [outcome]() mutable {
         outcome.complete(QStringLiteral("Connection closed during the handshake"));
     });
-    TimerPtr limit = startTimer(m_config.connectTimeout, false);
-    QObject::connect(limit.get(), &ClockTimer::timeout, limit.get(), [outcome, t = m_config.connectTimeout]() mutable {
-        outcome.complete(QStringLiteral("Connection timed out after %1s").arg(wholeSeconds(t)));
-    });
+    const DeferredTimer limit =
+        m_clock.startTimer(m_config.connectTimeout, false, nullptr, [outcome, t = m_config.connectTimeout]() mutable {
+            outcome.complete(QStringLiteral("Connection timed out after %1s").arg(wholeSeconds(t)));
+        });
     socket->open(url);
 
     const std::optional<QString> failure = co_await outcome.wait();
@@ -364,8 +340,7 @@ QCoro::Task<> WebSocketClientImpl::connectForAuth(QString url) {
     try {
         std::unique_ptr<Channel> channel = co_await openChannel(endpoint, Kind::auth);
         if (!self) co_return;
-        channel->ping = startTimer(m_config.heartbeatInterval, true);
-        QObject::connect(channel->ping.get(), &ClockTimer::timeout, this, [socket = channel->socket] {
+        channel->ping = m_clock.startTimer(m_config.heartbeatInterval, true, this, [socket = channel->socket] {
             if (socket) socket->ping();
         });
         m_auth = std::move(channel);
@@ -498,8 +473,7 @@ QCoro::Task<bool> WebSocketClientImpl::waitForSession(Millis limit) {
     const auto connection = QObject::connect(this, &WebSocketClientImpl::sessionStateChanged, this, [this, done]() mutable {
         if (isConnected()) done.complete(true);
     });
-    TimerPtr deadline = startTimer(limit, false);
-    QObject::connect(deadline.get(), &ClockTimer::timeout, deadline.get(), [done]() mutable { done.complete(false); });
+    const DeferredTimer deadline = m_clock.startTimer(limit, false, nullptr, [done]() mutable { done.complete(false); });
     const bool up = co_await done.wait();
     QObject::disconnect(connection);
     co_return up;
@@ -541,8 +515,7 @@ QCoro::Task<QJsonObject> WebSocketClientImpl::send(QString type, std::optional<Q
                                {std::nullopt, writeError, std::nullopt});
     }
 
-    pending->timer = startTimer(timeout, false);
-    QObject::connect(pending->timer.get(), &ClockTimer::timeout, this, [this, requestId, type, timeout] {
+    pending->timer = m_clock.startTimer(timeout, false, this, [this, requestId, type, timeout] {
         const auto expired = m_pending.take(requestId);
         if (expired) expired->reply.failWith(TimeoutException::request(type, timeout));
     });
@@ -645,8 +618,7 @@ void WebSocketClientImpl::disconnectAuth() {
 
 void WebSocketClientImpl::startHeartbeat() {
     stopHeartbeat();
-    m_heartbeat = startTimer(m_config.heartbeatInterval, true);
-    QObject::connect(m_heartbeat.get(), &ClockTimer::timeout, this, &WebSocketClientImpl::tickHeartbeat);
+    m_heartbeat = m_clock.startTimer(m_config.heartbeatInterval, true, this, [this] { tickHeartbeat(); });
 }
 
 void WebSocketClientImpl::stopHeartbeat() { m_heartbeat.reset(); }

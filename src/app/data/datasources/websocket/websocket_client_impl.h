@@ -69,13 +69,6 @@ private:
     struct Channel;
     struct PendingRequest;
     struct Opening;
-    // A timer may be what resumed the coroutine that drops it: it is deleted later, never inside
-    // its own signal.
-    struct TimerDeleter {
-        void operator()(ClockTimer *timer) const;
-    };
-    using TimerPtr = std::unique_ptr<ClockTimer, TimerDeleter>;
-    TimerPtr startTimer(Millis interval, bool periodic);
 
     QCoro::Task<> doConnect(bool emitEvent, bool throwOnError);
     QCoro::Task<std::optional<QString>> awaitTokenRefresh(std::optional<QString> *failure);
@@ -121,7 +114,7 @@ private:
     QHash<QString, std::shared_ptr<PendingRequest>> m_pending;
     quint64 m_nextPendingOrder = 0;
 
-    TimerPtr m_heartbeat;
+    DeferredTimer m_heartbeat;
     TokenRefreshCallback m_tokenRefresh;
     std::function<void()> m_onConnectionLost;
 };
