@@ -1,7 +1,123 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Vintorra
 
-// The main screen's frame; the feature panels fill it as they land.
-Rectangle {
-    color: Theme.components.pageBackground
+// The main screen's frame: the conversation list, the message panel and the right panel on a wide
+// window; the message panel with a sliding conversation list on a narrow one. The feature panels
+// fill their places as they land.
+FocusScope {
+    id: screen
+    focus: true
+
+    MainScreenModel {
+        id: model
+        windowWidth: screen.width
+    }
+
+    Keys.onPressed: event => { event.accepted = model.handleKey(event.key, event.modifiers) }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.components.pageBackground
+    }
+
+    BusyIndicator {
+        objectName: "mainProgress"
+        anchors.centerIn: parent
+        visible: model.content !== MainScreenModel.Frame
+        running: visible
+    }
+
+    // Desktop layout.
+    Row {
+        objectName: "desktopLayout"
+        anchors.fill: parent
+        visible: model.content === MainScreenModel.Frame && !model.narrow
+
+        Rectangle {
+            objectName: "conversationsSlot"
+            width: 240
+            height: parent.height
+            color: Theme.appColors.secondaryBackground
+        }
+        Rectangle {
+            width: 1
+            height: parent.height
+            color: Theme.components.divider
+        }
+        Rectangle {
+            objectName: "messagesSlot"
+            width: parent.width - 241 - (model.showRightPanel ? model.rightPanelWidth + 4 : 0)
+            height: parent.height
+            color: Theme.components.pageBackground
+        }
+        Item {
+            objectName: "rightPanelHandle"
+            visible: model.showRightPanel
+            width: 4
+            height: parent.height
+            Rectangle {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 1
+                height: parent.height
+                color: Theme.scheme.outline
+            }
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.SizeHorCursor
+                property real lastX: 0
+                onPressed: mouse => { lastX = mouse.x }
+                onPositionChanged: mouse => { model.dragRightPanel(mouse.x - lastX) }
+            }
+        }
+        Rectangle {
+            objectName: "rightPanel"
+            visible: model.showRightPanel
+            width: model.rightPanelWidth
+            height: parent.height
+            color: Theme.scheme.surface
+        }
+    }
+
+    // Narrow layout.
+    Item {
+        objectName: "narrowLayout"
+        anchors.fill: parent
+        visible: model.content === MainScreenModel.Frame && model.narrow
+
+        Rectangle {
+            anchors.fill: parent
+            color: Theme.components.pageBackground
+        }
+        Rectangle {
+            anchors.fill: parent
+            visible: model.conversationsPanelOpen
+            color: Qt.rgba(0, 0, 0, 0.5)
+            MouseArea {
+                anchors.fill: parent
+                onClicked: model.toggleConversationsPanel()
+            }
+        }
+        Item {
+            id: drawer
+            width: 320
+            height: parent.height
+            x: model.conversationsPanelOpen ? 0 : -320
+            Behavior on x { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+            Rectangle {
+                width: 280
+                height: parent.height
+                color: Theme.scheme.surface
+            }
+            AbstractButton {
+                x: 276
+                y: 8
+                width: 40
+                height: 36
+                onClicked: model.toggleConversationsPanel()
+                contentItem: MaterialIcon { name: "close" }
+                background: Rectangle { radius: 8; color: Theme.scheme.surface }
+            }
+        }
+    }
 }

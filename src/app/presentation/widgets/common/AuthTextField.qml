@@ -37,25 +37,32 @@ Column {
         font.weight: Font.Bold
     }
 
-    TextField {
-        id: field
+    // The field and its icons; the trailing slot sits beside the field, not inside it, so it stays
+    // usable while the field is disabled.
+    Item {
         width: root.width
-        placeholderText: root.hint
-        placeholderTextColor: Theme.components.inputHint
-        color: Theme.scheme.onSurface
-        selectionColor: Theme.scheme.primary
-        font.pixelSize: 14
-        leftPadding: root.prefixIcon.length > 0 ? 44 : 16
-        rightPadding: trailingSlot.children.length > 0 ? 44 : 16
-        topPadding: 12
-        bottomPadding: 12
-        focus: root.autofocus
-        onAccepted: root.submitted()
-        background: Rectangle {
-            radius: 8
-            color: Theme.scheme.surface
-            border.width: root.errorText.length > 0 || field.activeFocus ? 2 : 0
-            border.color: root.errorText.length > 0 ? Theme.danger : Theme.accent
+        height: field.implicitHeight
+
+        TextField {
+            id: field
+            anchors.fill: parent
+            placeholderText: root.hint
+            placeholderTextColor: Theme.components.inputHint
+            color: Theme.scheme.onSurface
+            selectionColor: Theme.scheme.primary
+            font.pixelSize: 14
+            leftPadding: root.prefixIcon.length > 0 ? 44 : 16
+            rightPadding: trailingSlot.children.length > 0 ? 44 : 16
+            topPadding: 12
+            bottomPadding: 12
+            focus: root.autofocus
+            onAccepted: root.submitted()
+            background: Rectangle {
+                radius: 8
+                color: Theme.scheme.surface
+                border.width: root.errorText.length > 0 || field.activeFocus ? 2 : 0
+                border.color: root.errorText.length > 0 ? Theme.danger : Theme.accent
+            }
         }
         MaterialIcon {
             name: root.prefixIcon

@@ -1,0 +1,143 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vintorra
+
+// "Внешний вид": theme mode and chat text size, applied at once, with a live preview. The Enter-key
+// choice of the chat settings joins as `enterKeySection` when the chat settings land.
+Page {
+    id: page
+    property int pageId: 0
+    property Component enterKeySection: null
+
+    background: Rectangle { color: Theme.components.pageBackground }
+
+    header: Rectangle {
+        height: 56
+        color: Theme.components.appBarBackground
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            spacing: 8
+            AbstractButton {
+                Layout.preferredWidth: 40
+                Layout.preferredHeight: 40
+                onClicked: Navigator.pop()
+                contentItem: MaterialIcon { name: "arrow_back"; color: Theme.components.appBarForeground }
+                background: Item {}
+            }
+            Text {
+                text: "Внешний вид"
+                color: Theme.components.appBarForeground
+                font.pixelSize: 20
+                font.weight: Font.Bold
+                Layout.fillWidth: true
+            }
+        }
+    }
+
+    component OptionRow: AbstractButton {
+        id: option
+        property string iconName
+        property string label
+        property string secondLine: ""
+        property bool current: false
+        Layout.fillWidth: true
+        implicitHeight: secondLine.length > 0 ? 56 : 44
+        background: Rectangle {
+            radius: 8
+            color: option.current ? Qt.rgba(Theme.scheme.primary.r, Theme.scheme.primary.g, Theme.scheme.primary.b, 0.1)
+                 : option.hovered ? Theme.hoverOverlay : "transparent"
+        }
+        contentItem: RowLayout {
+            spacing: 12
+            MaterialIcon {
+                name: option.iconName
+                color: option.current ? Theme.scheme.primary : Theme.scheme.onSurface
+                Layout.leftMargin: 12
+            }
+            Column {
+                Layout.fillWidth: true
+                Text {
+                    text: option.label
+                    color: option.current ? Theme.scheme.primary : Theme.scheme.onSurface
+                    font.pixelSize: 14
+                    font.weight: option.current ? Font.DemiBold : Font.Normal
+                }
+                Text {
+                    visible: option.secondLine.length > 0
+                    text: option.secondLine
+                    color: Theme.appColors.mutedText
+                    font.pixelSize: 12
+                }
+            }
+            MaterialIcon {
+                visible: option.current
+                name: "check"
+                color: Theme.scheme.primary
+                Layout.rightMargin: 12
+            }
+        }
+    }
+
+    ScrollView {
+        anchors.fill: parent
+        contentWidth: availableWidth
+        ColumnLayout {
+            width: Math.min(560, parent.width - 32)
+            x: 16
+            spacing: 4
+
+            Text { text: "Тема"; color: Theme.scheme.onSurface; font.pixelSize: 16; font.weight: Font.DemiBold; Layout.topMargin: 16; Layout.bottomMargin: 8 }
+            OptionRow { iconName: "light_mode"; label: "Светлая"; current: AppearanceProvider.themeMode === 1; onClicked: AppearanceProvider.chooseThemeMode(1) }
+            OptionRow { iconName: "dark_mode"; label: "Тёмная"; current: AppearanceProvider.themeMode === 2; onClicked: AppearanceProvider.chooseThemeMode(2) }
+            OptionRow { iconName: "brightness_auto"; label: "Системная"; current: AppearanceProvider.themeMode === 0; onClicked: AppearanceProvider.chooseThemeMode(0) }
+
+            Text { text: "Размер текста в чатах"; color: Theme.scheme.onSurface; font.pixelSize: 16; font.weight: Font.DemiBold; Layout.topMargin: 24; Layout.bottomMargin: 8 }
+            OptionRow { iconName: "text_fields"; label: "Маленький"; secondLine: "12px"; current: AppearanceProvider.chatTextSize === 0; onClicked: AppearanceProvider.chooseChatTextSize(0) }
+            OptionRow { iconName: "text_fields"; label: "Стандартный"; secondLine: "14px"; current: AppearanceProvider.chatTextSize === 1; onClicked: AppearanceProvider.chooseChatTextSize(1) }
+            OptionRow { iconName: "text_fields"; label: "Крупный"; secondLine: "16px"; current: AppearanceProvider.chatTextSize === 2; onClicked: AppearanceProvider.chooseChatTextSize(2) }
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.topMargin: 16
+                radius: 12
+                color: Theme.scheme.surfaceContainerHighest
+                implicitHeight: preview.implicitHeight + 32
+                Column {
+                    id: preview
+                    x: 16
+                    y: 16
+                    width: parent.width - 32
+                    spacing: 12
+                    AppText { text: "Превью"; textStyle: Theme.bodySmall }
+                    Repeater {
+                        model: [["Анна", "Привет! Как дела? Это пример сообщения с выбранным размером текста."],
+                                ["Вы", "Всё отлично, спасибо!"]]
+                        Column {
+                            width: preview.width
+                            spacing: 2
+                            Text { text: modelData[0]; color: Theme.scheme.onSurface; font.pixelSize: 14; font.bold: true }
+                            Text {
+                                objectName: "previewText"
+                                width: parent.width
+                                text: modelData[1]
+                                color: Theme.scheme.onSurface
+                                font.pixelSize: AppearanceProvider.chatFontSize
+                                lineHeightMode: Text.FixedHeight
+                                lineHeight: Math.round(AppearanceProvider.chatFontSize * 1.4)
+                                wrapMode: Text.Wrap
+                            }
+                        }
+                    }
+                }
+            }
+
+            Loader {
+                Layout.fillWidth: true
+                Layout.topMargin: 24
+                sourceComponent: page.enterKeySection
+            }
+        }
+    }
+}

@@ -1,0 +1,103 @@
+#include "presentation/screens/main_screen_model.h"
+
+#include "core/di/service_locator.h"
+#include "presentation/navigation/session_state_source.h"
+#include "presentation/navigation/space_list_source.h"
+#include "presentation/screens/main_screen_layout.h"
+#include "presentation/screens/main_screen_shortcuts.h"
+#include "presentation/utils/after_frame.h"
+
+namespace vintorra {
+
+MainScreenModel::MainScreenModel(QObject *parent)
+    : QObject(parent), m_storedPanelWidth(mainlayout::kDefaultPanelWidth) {}
+
+MainScreenModel::~MainScreenModel() = default;
+
+void MainScreenModel::componentComplete() {
+    m_session = &getIt<SessionStateSource>();
+    m_spaces = &getIt<SpaceListSource>();
+    connect(m_session, &SessionStateSource::changed, this, &MainScreenModel::rebuild);
+    connect(m_spaces, &SpaceListSource::changed, this, &MainScreenModel::rebuild);
+    rebuild();
+}
+
+void MainScreenModel::rebuild() {
+    if (!m_session || !m_spaces) return;
+    const QStringList ids = m_spaces->spaceIds();
+    Content content = Frame;
+    if (m_session->state() != SessionState::Authenticated || m_spaces->isLoading()) {
+        content = Progress;
+    } else if (ids.isEmpty()) {
+        content = CreateFirstSpace;
+    } else if (!m_spaces->currentSpaceId()) {
+        content = Progress;
+        if (!m_selectingFirst) {
+            m_selectingFirst = true;
+            afterFrame(this, [this] {
+                m_selectingFirst = false;
+                const QStringList now = m_spaces->spaceIds();
+                if (!now.isEmpty() && !m_spaces->currentSpaceId()) m_spaces->selectSpace(now.first());
+            });
+        }
+    }
+    m_content = content;
+    Q_EMIT changed();
+}
+
+void MainScreenModel::setWindowWidth(double width) {
+    if (width == m_windowWidth) return;
+    m_windowWidth = width;
+    Q_EMIT changed();
+}
+
+bool MainScreenModel::narrow() const { return mainlayout::isNarrow(m_windowWidth); }
+
+void MainScreenModel::setHasRightPanelContent(bool has) {
+    if (has == m_hasRightPanelContent) return;
+    m_hasRightPanelContent = has;
+    Q_EMIT changed();
+}
+
+bool MainScreenModel::showRightPanel() const {
+    return !narrow() && mainlayout::showsRightPanel(m_windowWidth, m_hasRightPanelContent);
+}
+
+double MainScreenModel::rightPanelWidth() const { return mainlayout::rightPanelWidth(m_windowWidth, m_storedPanelWidth); }
+
+void MainScreenModel::dragRightPanel(double dx) {
+    m_storedPanelWidth = mainlayout::draggedPanelWidth(m_storedPanelWidth, dx);
+    Q_EMIT changed();
+}
+
+void MainScreenModel::toggleConversationsPanel() {
+    m_conversationsPanelOpen = !m_conversationsPanelOpen;
+    Q_EMIT changed();
+}
+
+bool MainScreenModel::handleKey(int key, int modifiers) {
+    const auto intent = shortcutIntentFor(key, Qt::KeyboardModifiers(modifiers));
+    if (!intent || !m_spaces) return false;
+    using Kind = ShortcutIntent::Kind;
+    switch (intent->kind) {
+    case Kind::SelectSpace: {
+        const QStringList ids = m_spaces->spaceIds();
+        if (intent->spaceIndex < ids.size()) m_spaces->selectSpace(ids.at(intent->spaceIndex));
+        break;
+    }
+    case Kind::OpenGlobalSearch:
+        // The current-chat scope needs a selected conversation, which the conversation list
+        // provides once it lands; until then the search opens in the messages scope.
+        if (m_spaces->currentSpaceId()) Q_EMIT globalSearchRequested(false);
+        break;
+    case Kind::ToggleInChatSearch:
+        // Needs a selected conversation: nothing until the conversation list lands.
+        break;
+    case Kind::ReplyToHovered: Q_EMIT replyToHoveredRequested(); break;
+    case Kind::EditHovered: Q_EMIT editHoveredRequested(); break;
+    case Kind::StartThreadOnHovered: Q_EMIT startThreadOnHoveredRequested(); break;
+    }
+    return true;
+}
+
+} // namespace vintorra

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <qqmlintegration.h>
+
+namespace vintorra {
+
+class SessionStateSource;
+class SpaceListSource;
+
+// The main screen's frame: what it shows for the session and space list, the layout the window
+// width allows (narrow drawer or desktop row with an optional right panel), the right panel's
+// width, and the keyboard shortcuts. The feature panels fill the frame as they land.
+class MainScreenModel : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    // 0 progress indicator, 1 first-space creation, 2 the frame
+    Q_PROPERTY(int content READ content NOTIFY changed)
+    Q_PROPERTY(double windowWidth READ windowWidth WRITE setWindowWidth NOTIFY changed)
+    Q_PROPERTY(bool narrow READ narrow NOTIFY changed)
+    Q_PROPERTY(bool hasRightPanelContent READ hasRightPanelContent WRITE setHasRightPanelContent NOTIFY changed)
+    Q_PROPERTY(bool showRightPanel READ showRightPanel NOTIFY changed)
+    Q_PROPERTY(double rightPanelWidth READ rightPanelWidth NOTIFY changed)
+    Q_PROPERTY(bool conversationsPanelOpen READ conversationsPanelOpen NOTIFY changed)
+
+public:
+    enum Content { Progress = 0, CreateFirstSpace = 1, Frame = 2 };
+
+    explicit MainScreenModel(QObject *parent = nullptr);
+    ~MainScreenModel() override;
+    void classBegin() override {}
+    void componentComplete() override;
+
+    int content() const { return m_content; }
+    double windowWidth() const { return m_windowWidth; }
+    void setWindowWidth(double width);
+    bool narrow() const;
+    bool hasRightPanelContent() const { return m_hasRightPanelContent; }
+    void setHasRightPanelContent(bool has);
+    bool showRightPanel() const;
+    double rightPanelWidth() const;
+    bool conversationsPanelOpen() const { return m_conversationsPanelOpen; }
+
+    // The resize handle: dragging left widens the panel.
+    Q_INVOKABLE void dragRightPanel(double dx);
+    Q_INVOKABLE void toggleConversationsPanel();
+    // Routes a key press; true when it was a shortcut of this screen.
+    Q_INVOKABLE bool handleKey(int key, int modifiers);
+
+signals:
+    void changed();
+    // Ctrl+K / Ctrl+F for the search window (with a current space): in the current chat's scope
+    // or in the messages scope.
+    void globalSearchRequested(bool currentChatScope);
+    void replyToHoveredRequested();
+    void editHoveredRequested();
+    void startThreadOnHoveredRequested();
+
+private:
+    void rebuild();
+
+    QPointer<SessionStateSource> m_session;
+    QPointer<SpaceListSource> m_spaces;
+    int m_content = Progress;
+    double m_windowWidth = 0;
+    bool m_hasRightPanelContent = false;
+    double m_storedPanelWidth;
+    bool m_conversationsPanelOpen = false;
+    bool m_selectingFirst = false;
+};
+
+} // namespace vintorra

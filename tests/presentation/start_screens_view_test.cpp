@@ -1,0 +1,149 @@
+#include "core/di/service_locator.h"
+#include "core/events/event_bus.h"
+#include "presentation/navigation/navigator.h"
+#include "presentation/services/snack_bar_service.h"
+#include "support/async_helpers.h"
+#include "support/fake_start_sources.h"
+#include "support/manual_clock.h"
+#include "support/qml_harness.h"
+#include "domain/entities/appearance_settings.h"
+#include "theme/app_theme.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using namespace vintorra;
+using namespace vintorra::testing;
+
+namespace {
+
+class StartScreensViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto &locator = ServiceLocator::instance();
+        locator.registerSingleton<Clock>(clock);
+        locator.registerSingleton<SessionStateSource>(session);
+        locator.registerSingleton<SpaceListSource>(spaces);
+        locator.registerSingleton<EventBus>(std::make_shared<EventBus>());
+        harness = std::make_unique<QmlHarness>();
+    }
+    void TearDown() override {
+        harness.reset();
+        ServiceLocator::instance().reset();
+    }
+    // Screenshots for a person to look at, when VINTORRA_SCREENSHOTS names a folder.
+    void shoot(const QString &name) {
+        const QString folder = qEnvironmentVariable("VINTORRA_SCREENSHOTS");
+        if (!folder.isEmpty()) harness->saveScreenshot(QDir(folder).filePath(name + ".png"));
+    }
+    int pushPage(const char *name) { return getIt<Navigator>().replaceAll(name); }
+
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<FakeSessionStateSource> session = std::make_shared<FakeSessionStateSource>();
+    std::shared_ptr<FakeSpaceListSource> spaces = std::make_shared<FakeSpaceListSource>();
+    std::unique_ptr<QmlHarness> harness;
+};
+
+TEST_F(StartScreensViewTest, WelcomeShowsProgressWhileCheckingThenTheOfferInBothThemes) {
+    session->sessionState = SessionState::Checking;
+    const int id = pushPage("/welcome");
+    ASSERT_TRUE(harness->load("presentation/screens/WelcomeScreen.qml", {{"pageId", id}})) << harness->errors().toStdString();
+    EXPECT_TRUE(harness->isShown("welcomeProgress"));
+    EXPECT_FALSE(harness->isShown("welcomeOffer"));
+
+    session->set(SessionState::Unauthenticated);
+    harness->settle();
+    EXPECT_TRUE(harness->isShown("welcomeOffer"));
+    EXPECT_TRUE(harness->isShown("signInButton"));
+    EXPECT_TRUE(harness->property("registerButton", "enabled").toBool());
+    shoot("welcome-light");
+
+    auto &theme = getIt<AppTheme>();
+    theme.setThemeMode(ThemeMode::Dark);
+    theme.settle();
+    harness->settle();
+    shoot("welcome-dark");
+    theme.setThemeMode(ThemeMode::Light);
+    theme.settle();
+}
+
+TEST_F(StartScreensViewTest, WelcomeHandsASignedInUserToTheGate) {
+    session->sessionState = SessionState::Checking;
+    const int id = pushPage("/welcome");
+    ASSERT_TRUE(harness->load("presentation/screens/WelcomeScreen.qml", {{"pageId", id}}));
+    session->set(SessionState::Authenticated);
+    harness->settle();
+    EXPECT_EQ(getIt<Navigator>().currentPage(), "AppInitializer");
+}
+
+TEST_F(StartScreensViewTest, WelcomeShowsTheSessionEndedBannerOnce) {
+    session->banner = QStringLiteral("Сессия завершена");
+    const int id = pushPage("/welcome");
+    ASSERT_TRUE(harness->load("presentation/screens/WelcomeScreen.qml", {{"pageId", id}}));
+    auto &snackBar = getIt<SnackBarService>();
+    EXPECT_TRUE(snackBar.shown());
+    EXPECT_EQ(snackBar.text(), "Сессия завершена");
+    clock->advance(5s);
+    EXPECT_FALSE(snackBar.shown());
+}
+
+TEST_F(StartScreensViewTest, ConnectionFailureScreenShowsReasonCountdownAndRetry) {
+    session->sessionState = SessionState::ConnectionFailure;
+    session->failureReason = ConnectionFailureReason::noInternet;
+    session->nextRetry = clock->now().addMSecs(4600);
+    const int id = pushPage("ConnectionFailureScreen");
+    ASSERT_TRUE(harness->load("presentation/screens/ConnectionFailureScreen.qml", {{"pageId", id}}))
+        << harness->errors().toStdString();
+    EXPECT_EQ(harness->property("failureTitle", "text").toString(), "Нет подключения к интернету");
+    EXPECT_EQ(harness->property("failureCountdown", "text").toString(), "Автоматическая попытка через 4 сек.");
+    shoot("connection-failure");
+    harness->click("failureRetry");
+    EXPECT_EQ(session->retryCount, 1);
+    clock->advance(4s);
+    harness->settle();
+    EXPECT_FALSE(harness->isShown("failureCountdown"));
+    session->set(SessionState::Checking);
+    harness->settle();
+    EXPECT_FALSE(harness->isShown("failureRetry"));
+}
+
+TEST_F(StartScreensViewTest, GateShowsTheMappedErrorWithRetry) {
+    session->sessionState = SessionState::Authenticated;
+    spaces->error = "connection refused";
+    const int id = pushPage("AppInitializer");
+    ASSERT_TRUE(harness->load("presentation/screens/AppInitializer.qml", {{"pageId", id}})) << harness->errors().toStdString();
+    EXPECT_EQ(harness->property("loadingError", "text").toString(),
+              "Network issue while loading spaces. Please check your connection and retry.");
+    shoot("gate-error");
+    harness->click("retryButton");
+    EXPECT_EQ(spaces->loadCount, 1);
+}
+
+TEST_F(StartScreensViewTest, FormViews) {
+    ASSERT_TRUE(harness->loadInline(R"(
+        Column {
+            width: 400
+            spacing: 12
+            property int presses: 0
+            AuthButton { objectName: "loadingButton"; width: 360; text: "Войти"; isLoading: true; onClicked: parent.presses++ }
+            AuthButton { objectName: "plainButton"; width: 360; text: "Войти"; iconName: "login"; onClicked: parent.presses++ }
+            PasswordField { objectName: "password"; width: 360; label: "Пароль"; enabled: false; text: "secret" }
+            ErrorMessageBanner { width: 360; message: "Неверный пароль. Проверьте раскладку клавиатуры и попробуйте ещё раз, пожалуйста." }
+            AppBarTitleWithSubtitle { objectName: "title"; width: 300; title: "Канал"; subtitle: "   " }
+        })"))
+        << harness->errors().toStdString();
+    harness->click("loadingButton");
+    EXPECT_EQ(harness->root()->property("presses").toInt(), 0) << "a loading button ignores presses";
+    harness->click("plainButton");
+    EXPECT_EQ(harness->root()->property("presses").toInt(), 1);
+
+    // The eye works on a disabled field.
+    EXPECT_TRUE(harness->property("password", "hidden").toBool());
+    harness->click("passwordEye");
+    EXPECT_FALSE(harness->property("password", "hidden").toBool());
+    EXPECT_FALSE(harness->isShown("appBarSubtitle")) << "a blank subtitle is not shown";
+    shoot("form-views");
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+#include "qml_harness.h"
+
+#include "async_helpers.h"
+#include "core/di/service_locator.h"
+#include "core/utils/clock.h"
+#include "presentation/screens/root_view.h"
+#include "presentation/services/snack_bar_service.h"
+
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QTest>
+
+namespace vintorra::testing {
+
+namespace {
+QQuickItem *findIn(QQuickItem *item, const QString &name) {
+    if (!item) return nullptr;
+    if (item->objectName() == name) return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findIn(child, name)) return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+QmlHarness::QmlHarness() {
+    RootView::prepare();
+    auto &locator = ServiceLocator::instance();
+    if (!locator.isRegistered<Clock>()) locator.registerSingleton<Clock>(std::make_shared<SystemClock>());
+    if (!locator.isRegistered<SnackBarService>())
+        locator.registerSingleton<SnackBarService>(std::make_shared<SnackBarService>(locator.get<Clock>()));
+    m_engine = std::make_unique<QQmlEngine>();
+    RootView::configureEngine(*m_engine);
+    m_window = std::make_unique<QQuickWindow>();
+}
+
+QmlHarness::~QmlHarness() {
+    m_object.reset();
+    m_window.reset();
+    m_engine.reset();
+}
+
+QQuickItem *QmlHarness::load(const QString &modulePath, const QVariantMap &properties, QSize size) {
+    QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/Vintorra/") + modulePath));
+    QObject *object = component.createWithInitialProperties(properties);
+    m_errors = component.errorString();
+    return attach(object, size);
+}
+
+QQuickItem *QmlHarness::attach(QObject *object, QSize size) {
+    if (!object) return nullptr;
+    m_object.reset(object);
+    m_root = qobject_cast<QQuickItem *>(object);
+    if (!m_root) return nullptr;
+    m_root->setParentItem(m_window->contentItem());
+    resize(size);
+    m_window->show();
+    settle();
+    return m_root;
+}
+
+QQuickItem *QmlHarness::loadInline(const QByteArray &body, QSize size) {
+    QQmlComponent component(m_engine.get());
+    component.setData("import QtQuick\nimport QtQuick.Controls.Basic\nimport QtQuick.Layouts\nimport Vintorra\n" + body,
+                      QUrl(QStringLiteral("qrc:/Vintorra/harness/Inline.qml")));
+    QObject *object = component.create();
+    m_errors = component.errorString();
+    return attach(object, size);
+}
+
+QQuickItem *QmlHarness::find(const QString &objectName) const { return findIn(m_window->contentItem(), objectName); }
+
+QVariant QmlHarness::property(const QString &objectName, const char *name) const {
+    QQuickItem *item = find(objectName);
+    return item ? item->property(name) : QVariant();
+}
+
+bool QmlHarness::isShown(const QString &objectName) const {
+    QQuickItem *item = find(objectName);
+    return item && item->isVisible() && item->width() > 0 && item->height() > 0;
+}
+
+void QmlHarness::click(QQuickItem *item) {
+    if (!item) return;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    settle();
+}
+
+void QmlHarness::key(int key, Qt::KeyboardModifiers modifiers) {
+    QTest::keyClick(m_window.get(), static_cast<Qt::Key>(key), modifiers);
+    settle();
+}
+
+void QmlHarness::resize(QSize size) {
+    m_window->resize(size);
+    if (m_root) {
+        m_root->setWidth(size.width());
+        m_root->setHeight(size.height());
+    }
+    settle();
+}
+
+void QmlHarness::settle() {
+    pumpEvents();
+    if (m_window->isVisible()) m_window->grabWindow();
+    pumpEvents();
+}
+
+bool QmlHarness::saveScreenshot(const QString &path) {
+    settle();
+    return m_window->grabWindow().save(path);
+}
+
+} // namespace vintorra::testing

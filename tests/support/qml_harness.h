@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSize>
+#include <QVariantMap>
+
+#include <memory>
+
+namespace vintorra::testing {
+
+// Loads a view of the client into an offscreen window, with whatever holders and sources the test
+// put into the registry beforehand (fakes or real ones), and drives it: clicks, keys, property
+// reads, and a screenshot for a person to look at. The theme, navigator and snack bar are the
+// registry's when a test registered them, else fresh ones.
+class QmlHarness {
+public:
+    QmlHarness();
+    ~QmlHarness();
+
+    QQmlEngine &engine() { return *m_engine; }
+    QQuickWindow *window() const { return m_window.get(); }
+    QQuickItem *root() const { return m_root; }
+
+    // A QML file of the module by its path under src/app ("presentation/screens/WelcomeScreen.qml").
+    QQuickItem *load(const QString &modulePath, const QVariantMap &properties = {}, QSize size = {1280, 720});
+    // QML text; `import Vintorra` and the Qt Quick imports are added in front.
+    QQuickItem *loadInline(const QByteArray &body, QSize size = {800, 600});
+    // The last load's errors, one per line.
+    QString errors() const { return m_errors; }
+
+    QQuickItem *find(const QString &objectName) const;
+    QVariant property(const QString &objectName, const char *name) const;
+    // Visible and with a non-empty size inside the window.
+    bool isShown(const QString &objectName) const;
+
+    // A left click at the centre of the item.
+    void click(QQuickItem *item);
+    void click(const QString &objectName) { click(find(objectName)); }
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void resize(QSize size);
+    // Runs queued work and lays out and renders a frame.
+    void settle();
+    bool saveScreenshot(const QString &path);
+
+private:
+    QQuickItem *attach(QObject *object, QSize size);
+
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    QPointer<QQuickItem> m_root;
+    std::unique_ptr<QObject> m_object;
+    QString m_errors;
+};
+
+} // namespace vintorra::testing
