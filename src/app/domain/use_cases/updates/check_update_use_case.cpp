@@ -7,9 +7,8 @@ namespace vintorra {
 
 QCoro::Task<Result<std::optional<AppUpdateInfo>>> CheckUpdateUseCase::execute() {
     AppUpdateService *service = &m_service;
-    co_return co_await guardResult<std::optional<AppUpdateInfo>>(
-        QStringLiteral("Ошибка проверки обновлений: "),
-        [service]() -> QCoro::Task<std::optional<AppUpdateInfo>> { co_return co_await service->checkForUpdates(); });
+    auto body = [service]() -> QCoro::Task<std::optional<AppUpdateInfo>> { co_return co_await service->checkForUpdates(); };
+    co_return co_await guardResult<std::optional<AppUpdateInfo>>(QStringLiteral("Ошибка проверки обновлений: "), std::move(body));
 }
 
 } // namespace vintorra

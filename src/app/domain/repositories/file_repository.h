@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace vintorra {
+
+// A reserved upload: where to PUT the bytes and the new file's id.
+struct UploadUrlResult {
+    QString uploadUrl;
+    QString fileId;
+};
+
+// File bytes to and from the service: an upload is reserved over the WebSocket
+// ("file.get_upload_url"), PUT to the pre-signed address, and confirmed ("file.confirm_upload").
+// Chat files, avatars, space pictures and sounds differ only in the file type they pass.
+// Operations throw kinds of ApiException.
+class FileRepository {
+public:
+    using Progress = std::function<void(double)>;  // fraction 0.0 … 1.0
+
+    virtual ~FileRepository() = default;
+
+    // File types beginning with "chat_" need both the space and the conversation.
+    virtual QCoro::Task<UploadUrlResult> getUploadUrl(QString fileName, qint64 fileSize, QString fileType,
+                                                      QString mimeType, std::optional<QString> spaceId,
+                                                      std::optional<QString> conversationId = std::nullopt) = 0;
+    // One PUT with the content type and length; with a progress callback the body goes out in
+    // slices of 65,536 bytes, each reported (end of slice ÷ total) just before it is sent.
+    virtual QCoro::Task<> uploadFileToUrlWithProgress(QString uploadUrl, QByteArray bytes, QString contentType,
+                                                      Progress onProgress = {}) = 0;
+    // The same PUT as "image/png" without progress (avatars and space pictures).
+    virtual QCoro::Task<> uploadFileToUrl(QString uploadUrl, QByteArray bytes) = 0;
+    // The confirmed file id (the reply's, else the given one).
+    virtual QCoro::Task<QString> confirmUpload(QString fileId, QString fileName, qint64 fileSize, QString mimeType,
+                                               std::optional<QString> fileType = std::nullopt,
+                                               std::optional<QString> spaceId = std::nullopt) = 0;
+};
+
+} // namespace vintorra

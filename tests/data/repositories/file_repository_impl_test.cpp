@@ -1,0 +1,187 @@
+#include "core/exceptions/api_exception.h"
+#include "core/logging/api_logger.h"
+#include "data/repositories/file_repository_impl.h"
+#include "domain/use_cases/files/upload_avatar_use_case.h"
+
+#include "async_helpers.h"
+#include "fake_http_server.h"
+#include "fake_websocket_client.h"
+
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+using namespace vintorra;
+using namespace vintorra::testing;
+
+namespace {
+
+struct FileRepositoryTest : ::testing::Test {
+    void SetUp() override {
+        http.route("PUT", "/upload/f1", {200, {}, {}, true});
+        client.replyWith("file.get_upload_url", QJsonObject{{"upload_url", http.url("/upload/f1").toString()},
+                                                            {"file_id", "f1"}, {"expires_at", 1900000000}});
+        client.replyWith("file.confirm_upload", QJsonObject{{"success", true}, {"file_id", "f1-confirmed"}});
+    }
+    FakeWebSocketClient client;
+    FakeHttpServer http;
+    ApiLogger logger{LogLevel::error};
+    FileRepositoryImpl repository{client, ApiConfig{}, logger};
+};
+
+template <typename T>
+std::pair<QString, QString> failureOf(QCoro::Task<T> task) {
+    try {
+        runTask(std::move(task));
+    } catch (const ApiException &e) {
+        return {e.kindName(), e.message()};
+    }
+    return {"none", ""};
+}
+
+} // namespace
+
+TEST_F(FileRepositoryTest, ReservationPayloadAndChatContext) {
+    runTask(repository.getUploadUrl("a.png", 10, "avatar", "image/png", std::nullopt));
+    runTask(repository.getUploadUrl("b.txt", 3, "chat_file", "text/plain", QString("s1"), QString("c1")));
+    const auto sent = client.requestsOf("file.get_upload_url");
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[0].payload->keys(), QStringList({"file_name", "file_size", "file_type", "mime_type"}));
+    EXPECT_EQ(sent[0].timeout, 5s);
+    EXPECT_EQ(sent[1].payload->value("conversation_id").toString(), "c1");
+    EXPECT_EQ(sent[1].payload->value("space_id").toString(), "s1");
+    EXPECT_EQ(failureOf(repository.getUploadUrl("c.txt", 1, "chat_file", "text/plain", QString("s1"), QString(""))),
+              std::make_pair(QString("ValidationException"),
+                             QString("Контекст чата (space_id/conversation_id) обязателен для загрузки файлов")));
+    EXPECT_EQ(client.count("file.get_upload_url"), 2);
+}
+
+TEST_F(FileRepositoryTest, ReservationRepliesThatFail) {
+    client.replyWith("file.get_upload_url", QJsonObject{{"upload_url", "https://x"}, {"file_id", "f1"}});
+    EXPECT_EQ(failureOf(repository.getUploadUrl("a.png", 1, "avatar", "image/png", {})).second,
+              "Backend failed to provide upload details");
+    client.replyWith("file.get_upload_url", QJsonObject{{"error", "quota exceeded"}});
+    EXPECT_EQ(failureOf(repository.getUploadUrl("a.png", 1, "avatar", "image/png", {})).second, "quota exceeded");
+    client.setHandler("file.get_upload_url", [](const auto &) { return QJsonObject{{"type", "file.get_upload_url.response"}}; });
+    EXPECT_EQ(failureOf(repository.getUploadUrl("a.png", 1, "avatar", "image/png", {})).second,
+              "Empty response from file.get_upload_url");
+    client.replyWith("file.get_upload_url", QJsonObject{{"upload_url", 7}, {"file_id", "f"}, {"expires_at", 1}});
+    EXPECT_TRUE(failureOf(repository.getUploadUrl("a.png", 1, "avatar", "image/png", {})).second.startsWith(
+        "Failed to get upload URL: "));
+}
+
+TEST_F(FileRepositoryTest, ErrorCodesOfErrorReplies) {
+    struct Case {
+        const char *code;
+        const char *kind;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"rate_limit_exceeded", "RateLimitException", "slow down"},
+        {"file_too_large", "ValidationException", "slow down"},
+        {"invalid_file_type", "ValidationException", "slow down"},
+        {"invalid_magic_bytes", "ValidationException", "Файл не соответствует указанному типу. Попробуйте другой файл."},
+        {"upload_expired", "ValidationException", "Время загрузки истекло. Попробуйте снова."},
+        {"access_denied", "ValidationException", "Нет доступа к файлу."},
+        {"other", "UnknownApiException", "slow down"},
+    };
+    for (const Case &c : cases) {
+        client.setHandler("file.confirm_upload", [&](const auto &) {
+            return QJsonObject{{"type", "error"}, {"payload", QJsonObject{{"code", c.code}, {"message", "slow down"}}}};
+        });
+        EXPECT_EQ(failureOf(repository.confirmUpload("f1", "a.png", 1, "image/png")),
+                  std::make_pair(QString(c.kind), QString(c.message)))
+            << c.code;
+    }
+    client.setHandler("file.confirm_upload", [](const auto &) { return QJsonObject{{"type", "error"}}; });
+    EXPECT_EQ(failureOf(repository.confirmUpload("f1", "a.png", 1, "image/png")).second, "Confirm error");
+}
+
+TEST_F(FileRepositoryTest, ConfirmationNeedsSuccessAndFallsBackToTheGivenId) {
+    client.replyWith("file.confirm_upload", QJsonObject{{"success", true}});
+    EXPECT_EQ(runTask(repository.confirmUpload("f1", "a.png", 1, "image/png", QString("avatar"), QString(""))), "f1");
+    EXPECT_EQ(client.requestsOf("file.confirm_upload")[0].payload->keys(),
+              QStringList({"file_id", "file_name", "file_size", "file_type", "mime_type"}));
+    client.replyWith("file.confirm_upload", QJsonObject{});
+    EXPECT_EQ(failureOf(repository.confirmUpload("f1", "a.png", 1, "image/png")).second,
+              "File confirmation returned success=false");
+}
+
+TEST_F(FileRepositoryTest, PutNeedsExactly200AndSendsTypeAndLength) {
+    for (const int status : {201, 204, 403}) {
+        http.route("PUT", "/upload/x", {status, {}, {}, true});
+        EXPECT_EQ(failureOf(repository.uploadFileToUrl(http.url("/upload/x").toString(), "png")).second,
+                  QString("S3 upload failed with status %1").arg(status));
+    }
+    runTask(repository.uploadFileToUrl(http.url("/upload/f1").toString(), "png-bytes"));
+    const auto put = http.requestsTo("/upload/f1").last();
+    EXPECT_EQ(put.method, "PUT");
+    EXPECT_EQ(put.header("content-type"), "image/png");
+    EXPECT_EQ(put.header("content-length"), "9");
+    EXPECT_EQ(put.body, "png-bytes");
+}
+
+TEST_F(FileRepositoryTest, ProgressIsReportedPerSliceBeforeItIsSent) {
+    struct Case {
+        qsizetype size;
+        QList<double> reports;
+    };
+    const Case cases[] = {
+        {0, {}},
+        {65536, {1.0}},
+        {65537, {65536.0 / 65537.0, 1.0}},
+        {3 * 65536, {1.0 / 3, 2.0 / 3, 1.0}},
+    };
+    for (const Case &c : cases) {
+        QList<double> reports;
+        const QByteArray body(c.size, 'x');
+        runTask(repository.uploadFileToUrlWithProgress(http.url("/upload/f1").toString(), body, "text/plain",
+                                                       [&](double f) { reports.append(f); }));
+        ASSERT_EQ(reports.size(), c.reports.size()) << c.size;
+        for (int i = 0; i < reports.size(); ++i) EXPECT_DOUBLE_EQ(reports[i], c.reports[i]) << c.size;
+        EXPECT_EQ(http.requestsTo("/upload/f1").last().body.size(), c.size);
+    }
+}
+
+TEST_F(FileRepositoryTest, ARefusedConnectionIsANetworkFailure) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    const auto [kind, message] = failureOf(repository.uploadFileToUrl(QString("http://127.0.0.1:%1/x").arg(port), "x"));
+    EXPECT_EQ(kind, "NetworkException");
+    EXPECT_TRUE(message.startsWith("Network error during upload: ")) << message.toStdString();
+}
+
+TEST_F(FileRepositoryTest, AvatarUploadRunsTheThreeStepsAsPng) {
+    UploadAvatarUseCase upload(repository);
+    const auto result = runTask(upload.execute("png", "avatar_cropped.png"));
+    ASSERT_TRUE(result.isSuccess()) << result.toString().toStdString();
+    EXPECT_EQ(result.value(), "f1-confirmed");
+    const auto reserve = *client.requestsOf("file.get_upload_url")[0].payload;
+    EXPECT_EQ(reserve.value("file_type").toString(), "avatar");
+    EXPECT_EQ(reserve.value("mime_type").toString(), "image/png");
+    EXPECT_EQ(http.requestsTo("/upload/f1").size(), 1);
+    const auto confirm = *client.requestsOf("file.confirm_upload")[0].payload;
+    EXPECT_EQ(confirm.value("file_type").toString(), "avatar");
+    EXPECT_FALSE(confirm.contains("space_id"));
+
+    const auto space = runTask(upload.uploadAvatar("png", "space_avatar.png", "space_avatar", QString("s9")));
+    ASSERT_TRUE(space.isSuccess());
+    EXPECT_EQ(client.requestsOf("file.confirm_upload")[1].payload->value("space_id").toString(), "s9");
+}
+
+TEST_F(FileRepositoryTest, AvatarChecksComeBeforeAnyRequest) {
+    UploadAvatarUseCase upload(repository);
+    EXPECT_TRUE(runTask(upload.execute(QByteArray(5 * 1024 * 1024, 'x'), "a.png")).isSuccess());
+    const auto tooLarge = runTask(upload.execute(QByteArray(5 * 1024 * 1024 + 1, 'x'), "a.png"));
+    EXPECT_EQ(tooLarge.errorMessage(), "Размер аватара не может превышать 5 МБ");
+    const auto noSpace = runTask(upload.execute("x", "space_avatar.png", "space_avatar", QString("")));
+    EXPECT_EQ(noSpace.errorMessage(), "space_id обязателен для загрузки аватара пространства");
+    EXPECT_EQ(client.count("file.get_upload_url"), 1);
+
+    http.route("PUT", "/upload/f1", {500, {}, {}, true});
+    const auto failedPut = runTask(upload.execute("x", "a.png"));
+    EXPECT_EQ(failedPut.errorMessage(), "S3 upload failed with status 500");
+    EXPECT_EQ(client.count("file.confirm_upload"), 1);  // nothing confirmed after the failed PUT
+}
