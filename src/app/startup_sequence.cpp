@@ -6,6 +6,7 @@
 #include "data/datasources/websocket/seq_tracker.h"
 #include "domain/repositories/storage_repository.h"
 #include "presentation/navigation/desktop_deep_link_handler.h"
+#include "presentation/providers/app_update_provider.h"
 #include "presentation/providers/appearance_provider.h"
 
 #include <QDebug>
@@ -37,7 +38,8 @@ std::vector<StartupStep> standardStartupSteps(ServiceLocator &locator, const QSt
     steps.push_back({QStringLiteral("BadgeCoordinator.loadBadgePreference"), true, {}});
     steps.push_back({QStringLiteral("initFileLogging"), true, [registry] { return initFileLogging(*registry); }});
     steps.push_back({QStringLiteral("LocalNotifications.init"), true, {}});
-    steps.push_back({QStringLiteral("AppUpdateProvider.initialize"), true, {}});
+    steps.push_back({QStringLiteral("AppUpdateProvider.initialize"), true,
+                     [registry] { return registry->get<AppUpdateProvider>().initialize(); }});
     steps.push_back({QStringLiteral("AppearanceProvider.loadSettings"), true,
                      [registry] { return registry->get<AppearanceProvider>().loadSettings(); }});
     steps.push_back({QStringLiteral("ChatSettingsProvider.loadSettings"), true, {}});

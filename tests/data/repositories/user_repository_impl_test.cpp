@@ -33,7 +33,7 @@ QString failureOf(QCoro::Task<T> task) {
 } // namespace
 
 TEST_F(UserRepositoryTest, OwnProfileIsAFrameWithoutPayload) {
-    client.replyWith("user.me", QJsonObject{{"id", "u1"}, {"username", "ann"}, {"email", "a@x.io"}});
+    client.replyWith("user.me", QJsonObject{{"user_id", "u1"}, {"username", "ann"}, {"email", "a@x.io"}});
     const User user = runTask(repository.getCurrentUserProfile());
     EXPECT_EQ(user.username, "ann");
     ASSERT_EQ(client.count("user.me"), 1);
@@ -73,7 +73,7 @@ TEST_F(UserRepositoryTest, AbsentPayloadsAndBadShapes) {
     EXPECT_EQ(failureOf<UnknownApiException>(repository.getCurrentUserProfile()), "user.me returned null payload");
     client.setHandler("user.get", [](const auto &) { return QJsonObject{{"type", "user.get.response"}}; });
     EXPECT_EQ(failureOf<UnknownApiException>(repository.getUserPublicProfile("s", "u")), "user.get returned null payload");
-    client.replyWith("user.me", QJsonObject{{"id", "u1"}, {"username", 5}});
+    client.replyWith("user.me", QJsonObject{{"user_id", "u1"}, {"username", 5}});
     EXPECT_TRUE(failureOf<UnknownApiException>(repository.getCurrentUserProfile()).startsWith("Failed to get user profile: "));
     client.setHandler("user.update_profile", [](const auto &) { return QJsonObject{{"type", "x"}}; });
     EXPECT_EQ(failureOf<UnknownApiException>(repository.updateProfile({}, "A", "B", "")), "Profile update was not successful");

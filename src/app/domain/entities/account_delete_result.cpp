@@ -14,8 +14,8 @@ std::optional<QDateTime> parseTime(const QJsonValue &value) {
 
 AccountDeleteResult AccountDeleteResult::fromJson(const QJsonObject &payload) {
     using namespace vintorra::json;
-    optString(payload, QLatin1StringView("error"));  // must be text when present
     AccountDeleteResult result;
+    if (auto error = optString(payload, QLatin1StringView("error")); error && !error->isEmpty()) result.errorMessage = error;
     result.success = boolOr(payload, QLatin1StringView("success"));
     result.scheduledFor = parseTime(payload.value(QLatin1StringView("scheduled_for")));
     result.restoreUntil = parseTime(payload.value(QLatin1StringView("restore_until")));

@@ -18,10 +18,11 @@ struct AccountDeleteResult {
     std::optional<QDateTime> restoreUntil;
     QList<BlockingSpace> blockingSpaces;
     std::optional<QString> errorCode;  // never empty
+    std::optional<QString> errorMessage;  // the service's "error" text; never empty
 
     // An absent payload reads as an empty object. Times are read only from non-empty ISO-8601 text
     // (anything else gives none); list entries that are not objects are skipped; "error" must be
-    // text or absent and is not kept.
+    // text or absent.
     static AccountDeleteResult fromJson(const QJsonObject &payload);
 
     bool isOwnedSpacesBlock() const { return errorCode == QStringLiteral("OWNED_SPACES_BLOCK"); }

@@ -1,7 +1,9 @@
 #include "presentation/screens/root_state_holders.h"
 
 #include "presentation/navigation/qml_singleton.h"
+#include "presentation/providers/app_update_provider.h"
 #include "presentation/providers/appearance_provider.h"
+#include "presentation/providers/member_profile_provider.h"
 #include "presentation/providers/spaces_provider.h"
 
 #include <QQmlEngine>
@@ -21,6 +23,8 @@ void provide(const char *name) {
 void provideStateHolders() {
     // In the root view's order; rows join as their features land.
     provide<SpacesProvider>("SpacesProvider");
+    provide<MemberProfileProvider>("MemberProfileProvider");
+    provide<AppUpdateProvider>("AppUpdateProvider");
     provide<AppearanceProvider>("AppearanceProvider");
 }
 

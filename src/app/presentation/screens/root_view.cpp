@@ -5,6 +5,7 @@
 #include "presentation/navigation/navigator.h"
 #include "presentation/providers/appearance_provider.h"
 #include "presentation/services/snack_bar_service.h"
+#include "presentation/screens/account_pages.h"
 #include "presentation/screens/root_state_holders.h"
 #include "theme/app_theme.h"
 
@@ -50,6 +51,7 @@ void RootView::prepare() {
         navigator->registerPage(QStringLiteral("AppInitializer"), screen("AppInitializer.qml"));
         navigator->registerPage(QStringLiteral("ConnectionFailureScreen"), screen("ConnectionFailureScreen.qml"));
         navigator->registerPage(QStringLiteral("AppearanceSettingsScreen"), screen("AppearanceSettingsScreen.qml"));
+        registerAccountPages(*navigator);
         locator.registerSingleton<Navigator>(navigator);
     }
 }

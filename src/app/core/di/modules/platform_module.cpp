@@ -2,6 +2,7 @@
 
 #include "core/config/api_config.h"
 #include "core/di/service_locator.h"
+#include "data/services/updater/updater_registration.h"
 
 namespace vintorra {
 
@@ -9,7 +10,7 @@ namespace vintorra {
 // update state holder, in this order.
 void registerPlatformDependencies(ServiceLocator &locator) {
     locator.registerSingleton<UpdateConfig>(std::make_shared<UpdateConfig>(UpdateConfig::production()));
-    // The updater's service, use case and state holder join here when the updater lands.
+    registerUpdaterDependencies(locator);
 }
 
 } // namespace vintorra

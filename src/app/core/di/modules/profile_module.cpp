@@ -2,7 +2,9 @@
 
 #include "core/config/api_config.h"
 #include "core/di/service_locator.h"
+#include "core/events/event_bus.h"
 #include "core/logging/api_logger.h"
+#include "core/utils/clock.h"
 #include "data/datasources/websocket/websocket_client.h"
 #include "data/repositories/file_repository_impl.h"
 #include "data/repositories/session_repository_impl.h"
@@ -14,6 +16,7 @@
 #include "domain/use_cases/users/revoke_all_sessions_use_case.h"
 #include "domain/use_cases/users/revoke_session_use_case.h"
 #include "domain/use_cases/users/update_profile_use_case.h"
+#include "presentation/providers/member_profile_provider.h"
 
 namespace vintorra {
 
@@ -43,6 +46,11 @@ void registerProfileDependencies(ServiceLocator &locator) {
     registerUseCase<ListSessionsUseCase, SessionRepository>(locator);
     registerUseCase<RevokeSessionUseCase, SessionRepository>(locator);
     registerUseCase<RevokeAllSessionsUseCase, SessionRepository>(locator);
+
+    locator.registerFactory<MemberProfileProvider>([&locator] {
+        return std::make_shared<MemberProfileProvider>(locator.get<EventBus>(), locator.get<GetUserPublicProfileUseCase>(),
+                                                       locator.get<ApiLogger>(), locator.get<Clock>());
+    });
 }
 
 } // namespace vintorra

@@ -1,0 +1,139 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vintorra
+
+// The chain of dialogs of an account deletion over the profile editor.
+Item {
+    id: flow
+    property int pageId: 0
+    signal finished()
+
+    DeleteAccountFlowScreenModel {
+        id: flowModel
+        onNotice: text => SnackBar.show(text, 4000)
+        onPasswordRejected: password.text = ""
+        onStageChanged: if (stage === "done") flow.finished()
+    }
+
+    Dialog {
+        id: confirmDialog
+        objectName: "deleteConfirmDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: 400
+        modal: true
+        visible: flowModel.stage === "confirm"
+        title: "Удалить аккаунт?"
+        background: Rectangle { radius: 12; color: Theme.scheme.surface }
+        contentItem: AppText {
+            text: "Аккаунт будет помечен на удаление. В течение 30 дней вы сможете восстановить его, войдя снова. После этого данные будут удалены безвозвратно."
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            background: null
+            Button { text: "Отмена"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: "Продолжить"; palette.buttonText: Theme.danger; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+        }
+        onAccepted: flowModel.confirm(Navigator.isShown(flow.pageId))
+        onRejected: flowModel.confirm(false)
+    }
+
+    Dialog {
+        objectName: "deletePasswordDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: 400
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        visible: flowModel.stage === "password"
+        title: "Подтвердите пароль"
+        background: Rectangle { radius: 12; color: Theme.scheme.surface }
+        contentItem: ColumnLayout {
+            spacing: 8
+            AppText { text: "Чтобы удалить аккаунт, введите пароль ещё раз."; wrapMode: Text.Wrap; Layout.fillWidth: true }
+            PasswordField {
+                id: password
+                label: "Пароль"
+                enabled: !flowModel.submitting
+                Layout.fillWidth: true
+                onSubmitted: flowModel.submitPassword(text)
+            }
+            Text { visible: flowModel.passwordError.length > 0; text: flowModel.passwordError; color: Theme.danger; wrapMode: Text.Wrap; Layout.fillWidth: true }
+        }
+        footer: RowLayout {
+            Item { Layout.fillWidth: true }
+            Button { text: "Отмена"; enabled: !flowModel.submitting; onClicked: flowModel.cancelPassword() }
+            Button {
+                objectName: "deleteSubmit"
+                enabled: !flowModel.submitting
+                text: flowModel.submitting ? "" : "Удалить"
+                palette.buttonText: Theme.danger
+                Layout.rightMargin: 12
+                Layout.bottomMargin: 12
+                BusyIndicator { anchors.centerIn: parent; visible: flowModel.submitting; running: visible; width: 20; height: 20 }
+                onClicked: flowModel.submitPassword(password.text)
+            }
+        }
+    }
+
+    Dialog {
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: 400
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        visible: flowModel.stage === "success"
+        title: "Аккаунт удалён"
+        background: Rectangle { radius: 12; color: Theme.scheme.surface }
+        contentItem: AppText { text: flowModel.successText; wrapMode: Text.Wrap }
+        footer: DialogButtonBox {
+            background: null
+            Button { text: "OK"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+        }
+        onAccepted: flowModel.acknowledgeSuccess()
+    }
+
+    Dialog {
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: 360
+        modal: true
+        visible: flowModel.stage === "ownedSpaces"
+        title: "Передайте владение пространствами"
+        background: Rectangle { radius: 12; color: Theme.scheme.surface }
+        contentItem: ColumnLayout {
+            AppText {
+                text: "Перед удалением аккаунта нужно передать владение этими пространствами другому участнику или удалить их:"
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            Repeater {
+                model: flowModel.blockingSpaces
+                delegate: ItemDelegate {
+                    required property var modelData
+                    Layout.fillWidth: true
+                    enabled: modelData.clickable
+                    contentItem: RowLayout {
+                        ColumnLayout {
+                            AppText { text: modelData.name }
+                            AppText { text: modelData.members; textStyle: Theme.bodySmall; color: Theme.appColors.mutedText }
+                        }
+                        Item { Layout.fillWidth: true }
+                        MaterialIcon { name: "chevron_right" }
+                    }
+                    onClicked: {
+                        const spaceId = modelData.spaceId
+                        flowModel.closeOwnedSpaces()
+                        Qt.callLater(() => Navigator.push("EditSpaceScreen", { spaceId: spaceId }))
+                    }
+                }
+            }
+        }
+        footer: DialogButtonBox {
+            background: null
+            Button { text: "Закрыть"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+        }
+        onRejected: flowModel.closeOwnedSpaces()
+    }
+}

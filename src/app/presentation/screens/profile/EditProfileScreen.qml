@@ -1,0 +1,239 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Vintorra
+
+// "Редактирование профиля": names, time zone and avatar of the signed-in user; nickname and e-mail
+// read-only; the entry into account deletion.
+Page {
+    id: page
+    property int pageId: 0
+    property bool formFilled: false
+    property var pickedBytes: null
+
+    background: Rectangle { color: Theme.components.pageBackground }
+
+    EditProfileModel {
+        id: profile
+        onLoadFinished: if (Navigator.isShown(page.pageId)) page.fillForm()
+        onSaveFinished: saved => { if (saved && Navigator.isShown(page.pageId)) SnackBar.show("Профиль обновлён", 2000) }
+        onPickFailed: message => SnackBar.show(message, 4000)
+    }
+
+    function fillForm() {
+        if (!profile.hasProfile) return
+        firstName.text = profile.firstName
+        lastName.text = profile.lastName
+        timezone.text = profile.timezone
+        formFilled = true
+    }
+    Component.onCompleted: Qt.callLater(() => { fillForm(); profile.load() })
+
+    readonly property string firstNameError: firstName.text.length > 100 ? "Имя не может быть длиннее 100 символов" : ""
+    readonly property string lastNameError: lastName.text.length > 100 ? "Фамилия не может быть длиннее 100 символов" : ""
+
+    FileDialog {
+        id: picker
+        title: "Выберите изображение"
+        nameFilters: ["Изображения (*.png *.jpg *.jpeg *.gif *.bmp *.webp)"]
+        onAccepted: {
+            const bytes = profile.readPickedImage(selectedFile)
+            if (bytes.byteLength > 0 && Navigator.isShown(page.pageId)) page.pickedBytes = bytes
+        }
+    }
+
+    header: ToolBar {
+        background: Rectangle { color: Theme.scheme.surface }
+        RowLayout {
+            anchors.fill: parent
+            ToolButton { text: "\u2190"; onClicked: Navigator.pop() }
+            AppText { text: "Редактирование профиля"; textStyle: Theme.displaySmall; Layout.fillWidth: true }
+        }
+    }
+
+    BusyIndicator { anchors.centerIn: parent; visible: profile.isLoading; running: visible }
+
+    Flickable {
+        anchors.fill: parent
+        visible: !profile.isLoading
+        contentHeight: form.implicitHeight + 48
+        clip: true
+
+        ColumnLayout {
+            id: form
+            width: Math.min(520, page.width - 32)
+            x: (page.width - width) / 2
+            y: 24
+            spacing: 14
+
+            Loader {
+                Layout.alignment: Qt.AlignHCenter
+                active: page.pickedBytes !== null
+                visible: active
+                sourceComponent: AvatarCropWidget {
+                    width: 320
+                    imageBytes: page.pickedBytes
+                    onCropped: png => { page.pickedBytes = null; profile.startAvatarUpload(png) }
+                    onCancelled: page.pickedBytes = null
+                }
+            }
+
+            Item {
+                objectName: "avatarSection"
+                visible: page.pickedBytes === null
+                Layout.alignment: Qt.AlignHCenter
+                implicitWidth: 96
+                implicitHeight: 96
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 48
+                    color: "#1A7F87"
+                    Text {
+                        anchors.centerIn: parent
+                        visible: avatarImage.status !== Image.Ready
+                        text: profile.username.length > 0 ? profile.username[0].toUpperCase() : "?"
+                        color: "#FFFFFF"
+                        font.pixelSize: 20
+                        font.bold: true
+                    }
+                }
+                Image {
+                    id: avatarImage
+                    anchors.fill: parent
+                    source: profile.pendingAvatarPreview.toString().length > 0 ? profile.pendingAvatarPreview : profile.avatarUrl
+                    sourceSize: Qt.size(Math.round(96 * Screen.devicePixelRatio), Math.round(96 * Screen.devicePixelRatio))
+                    fillMode: Image.PreserveAspectCrop
+                    visible: false
+                    cache: false
+                }
+                AvatarCircle { anchors.fill: parent; source: avatarImage; visible: avatarImage.status === Image.Ready }
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 48
+                    visible: profile.isUploadingAvatar
+                    color: Qt.rgba(0, 0, 0, 0.5)
+                    BusyIndicator { anchors.centerIn: parent; running: parent.visible; palette.dark: "#FFFFFF" }
+                }
+                Rectangle {
+                    visible: !profile.isUploadingAvatar
+                    width: 28; height: 28; radius: 14
+                    color: "#2BA9B3"
+                    border.color: "#FFFFFF"
+                    border.width: 2
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    MaterialIcon { anchors.centerIn: parent; name: "edit"; size: 14; color: "#FFFFFF" }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: !profile.isUploadingAvatar
+                    cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+                    onClicked: if (profile.canPick() && page.pickedBytes === null) picker.open()
+                }
+            }
+
+            ReadOnlyField { label: "Никнейм"; value: profile.username; Layout.fillWidth: true }
+            ReadOnlyField { label: "Email"; value: profile.email; Layout.fillWidth: true }
+
+            AuthTextField {
+                id: firstName
+                objectName: "firstNameField"
+                label: "Имя"
+                hint: "Введите имя"
+                errorText: page.firstNameError
+                supportingText: text.length + "/100"
+                Layout.fillWidth: true
+            }
+            AuthTextField {
+                id: lastName
+                objectName: "lastNameField"
+                label: "Фамилия"
+                hint: "Введите фамилию"
+                errorText: page.lastNameError
+                supportingText: text.length + "/100"
+                Layout.fillWidth: true
+            }
+            AuthTextField {
+                id: timezone
+                objectName: "timezoneField"
+                label: "Часовой пояс"
+                hint: "Выберите часовой пояс"
+                field.readOnly: true
+                Layout.fillWidth: true
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: zones.openFor(timezone.text)
+                }
+            }
+
+            Rectangle {
+                objectName: "profileError"
+                visible: profile.error.length > 0
+                radius: 8
+                color: Qt.rgba(0xED / 255, 0x42 / 255, 0x45 / 255, 0.1)
+                border.color: Qt.rgba(0xED / 255, 0x42 / 255, 0x45 / 255, 0.4)
+                implicitHeight: errorRow.implicitHeight + 16
+                Layout.fillWidth: true
+                RowLayout {
+                    id: errorRow
+                    anchors.fill: parent
+                    anchors.margins: 8
+                    MaterialIcon { name: "error_outline"; color: "#ED4245" }
+                    Text { text: profile.error; color: "#ED4245"; wrapMode: Text.Wrap; Layout.fillWidth: true }
+                    MaterialIcon {
+                        name: "close"; color: "#ED4245"
+                        MouseArea { anchors.fill: parent; onClicked: profile.clearError() }
+                    }
+                }
+            }
+
+            AuthButton {
+                objectName: "saveProfileButton"
+                text: "Сохранить профиль"
+                hasAction: page.firstNameError === "" && page.lastNameError === ""
+                           && profile.canSave(page.formFilled, firstName.text, lastName.text, timezone.text)
+                isLoading: profile.isSaving
+                Layout.fillWidth: true
+                onClicked: profile.save(firstName.text.trim(), lastName.text.trim(), timezone.text)
+            }
+
+            Rectangle { height: 1; color: Theme.scheme.outlineVariant; Layout.fillWidth: true; Layout.topMargin: 16 }
+            AppText { text: "Опасная зона"; textStyle: Theme.labelLarge; color: Theme.danger }
+            AppText {
+                text: "Аккаунт можно восстановить в течение 30 дней после удаления."
+                textStyle: Theme.bodySmall
+                color: Theme.appColors.mutedText
+            }
+            Button {
+                objectName: "deleteAccountButton"
+                enabled: !deleteFlow.active
+                Layout.fillWidth: true
+                contentItem: RowLayout {
+                    Item { Layout.fillWidth: true }
+                    MaterialIcon { name: "delete"; color: Theme.danger }
+                    Text { text: "Удалить аккаунт"; color: Theme.danger; font.pixelSize: 15 }
+                    Item { Layout.fillWidth: true }
+                }
+                background: Rectangle { radius: 8; color: "transparent"; border.color: Theme.danger; implicitHeight: 44 }
+                onClicked: deleteFlow.active = true
+            }
+        }
+    }
+
+    TimezonePickerSheet {
+        id: zones
+        parent: Overlay.overlay
+        onSelected: zone => timezone.text = zone
+    }
+
+    Loader {
+        id: deleteFlow
+        active: false
+        sourceComponent: DeleteAccountFlow {
+            pageId: page.pageId
+            onFinished: deleteFlow.active = false
+        }
+    }
+}

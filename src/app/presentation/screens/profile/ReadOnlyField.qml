@@ -1,0 +1,22 @@
+import QtQuick
+import QtQuick.Layouts
+import Vintorra
+
+// A filled, outlined, read-only field with its label.
+Rectangle {
+    property string label
+    property string value
+    implicitHeight: 56
+    radius: 8
+    color: Theme.appColors.secondaryBackground
+    border.color: Theme.scheme.outlineVariant
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.topMargin: 6
+        anchors.bottomMargin: 6
+        spacing: 0
+        AppText { text: parent.parent.label; textStyle: Theme.labelSmall; color: Theme.appColors.mutedText }
+        AppText { text: parent.parent.value; textStyle: Theme.bodyLarge; color: Theme.scheme.onSurfaceVariant }
+    }
+}
