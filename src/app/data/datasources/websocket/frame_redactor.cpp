@@ -18,8 +18,6 @@ constexpr std::array kSecretFragments{
     QLatin1StringView("session"), QLatin1StringView("authorization"),
 };
 
-bool containsFragment(QStringView lower, QLatin1StringView fragment) { return lower.contains(fragment); }
-
 // "PIN" is too short to look for inside other words ("typing", "pinned", "shipping"): it counts only
 // as a word of its own in snake, kebab, dotted or camel case ("pin", "pin_code", "newPin", "PIN").
 bool hasPinWord(QStringView key) {
@@ -97,6 +95,30 @@ QString redactLink(const QString &text, bool maskPath) {
     return url.toString(QUrl::FullyEncoded).replace(QLatin1StringView("%2A%2A%2A"), kMask);
 }
 
+bool anyToMask(const QJsonObject &object, bool tokenLinkContext);
+
+bool valueNeedsRedaction(const QString &key, const QJsonValue &value, bool tokenLinkContext) {
+    if (FrameRedactor::isSecretKey(key)) return true;
+    switch (value.type()) {
+    case QJsonValue::Object: return anyToMask(value.toObject(), tokenLinkContext);
+    case QJsonValue::Array:
+        for (const QJsonValue &item : value.toArray())
+            if (valueNeedsRedaction(key, item, tokenLinkContext)) return true;
+        return false;
+    case QJsonValue::String: {
+        // Any link is looked at closely; the check itself is cheap next to a copy of the frame.
+        return looksLikeUrl(value.toString());
+    }
+    default: return false;
+    }
+}
+
+bool anyToMask(const QJsonObject &object, bool tokenLinkContext) {
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (valueNeedsRedaction(it.key(), it.value(), tokenLinkContext)) return true;
+    return false;
+}
+
 QJsonValue redactValue(const QString &key, const QJsonValue &value, bool tokenLinkContext);
 
 QJsonObject redactObject(const QJsonObject &object, bool tokenLinkContext) {
@@ -128,15 +150,26 @@ QJsonValue redactValue(const QString &key, const QJsonValue &value, bool tokenLi
 } // namespace
 
 bool FrameRedactor::isSecretKey(QStringView key) {
-    const QString lower = key.toString().toLower();
     for (const auto fragment : kSecretFragments)
-        if (containsFragment(lower, fragment)) return true;
+        if (key.contains(fragment, Qt::CaseInsensitive)) return true;
     return hasPinWord(key);
 }
 
+namespace {
+bool isTokenLinkFrame(const QJsonObject &frame) {
+    return namesTokenLink(frame.value(QLatin1StringView("type")).toString().toLower());
+}
+} // namespace
+
 QJsonObject FrameRedactor::redactForLog(const QJsonObject &frame) {
-    const QString type = frame.value(QLatin1StringView("type")).toString().toLower();
-    return redactObject(frame, namesTokenLink(type));
+    const bool tokenLinkContext = isTokenLinkFrame(frame);
+    // Most frames hold nothing to mask: log them as they are, without a copy.
+    if (!anyToMask(frame, tokenLinkContext)) return frame;
+    return redactObject(frame, tokenLinkContext);
+}
+
+bool FrameRedactor::needsRedaction(const QJsonObject &frame) {
+    return anyToMask(frame, isTokenLinkFrame(frame));
 }
 
 QString FrameRedactor::redactUrl(const QUrl &url) { return redactLink(url.toString(QUrl::FullyEncoded), false); }

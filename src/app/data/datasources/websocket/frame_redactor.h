@@ -23,6 +23,8 @@ public:
     FrameRedactor() = delete;
 
     static QJsonObject redactForLog(const QJsonObject &frame);
+    // Whether redactForLog would change anything (most frames hold nothing to mask).
+    static bool needsRedaction(const QJsonObject &frame);
     // The connect URL for a log line: secret query values as "***".
     static QString redactUrl(const QUrl &url);
     static bool isSecretKey(QStringView key);

@@ -387,7 +387,7 @@ void WebSocketClientImpl::handleText(bool fromSession, const QString &text) {
     if (fromSession) m_lastMessageAt = m_clock.now();
     const QByteArray bytes = text.toUtf8();
     if (auto object = json::parseObject(bytes)) {
-        processObject(*object, fromSession);
+        processObject(*object, fromSession, bytes);
         return;
     }
     const QList<QByteArray> lines = bytes.split('\n');
@@ -404,13 +404,18 @@ void WebSocketClientImpl::handleText(bool fromSession, const QString &text) {
             wsLog(QStringLiteral("WebSocket: Error parsing message line: %1").arg(error));
             continue;
         }
-        processObject(*object, fromSession);
+        processObject(*object, fromSession, trimmed);
     }
 }
 
-void WebSocketClientImpl::processObject(const QJsonObject &object, bool fromSession) {
-    if (frameLogging())
-        wsLog(QStringLiteral("WebSocket: Received <- %1").arg(compactJson(FrameRedactor::redactForLog(object))));
+void WebSocketClientImpl::processObject(const QJsonObject &object, bool fromSession, QByteArrayView wire) {
+    if (frameLogging()) {
+        // A frame with nothing to mask is logged as it came (one line); anything else is re-encoded
+        // from its masked copy.
+        const bool asReceived = !wire.contains('\n') && !FrameRedactor::needsRedaction(object);
+        wsLog(QStringLiteral("WebSocket: Received <- %1")
+                  .arg(asReceived ? QString::fromUtf8(wire) : compactJson(FrameRedactor::redactForLog(object))));
+    }
 
     // The sequence numbers belong to the session; the auth connection has none of its own.
     if (fromSession && m_seq.onMessage(object)) m_bus.emit(SeqGapDetectedEvent());

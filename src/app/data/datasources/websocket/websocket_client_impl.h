@@ -79,7 +79,7 @@ private:
     void setState(State state);
 
     void handleText(bool fromSession, const QString &text);
-    void processObject(const QJsonObject &object, bool fromSession);
+    void processObject(const QJsonObject &object, bool fromSession, QByteArrayView wire);
     void answer(const QString &requestId, const QJsonObject &reply);
     void onSocketEnd(quint64 channelId, std::optional<QString> error);
     void failPending(const QString &reason, std::optional<quint64> channelId);
