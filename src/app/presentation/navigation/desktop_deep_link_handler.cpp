@@ -34,6 +34,9 @@ bool DesktopDeepLinkHandler::handleRawUri(const QString &text, bool isInitial) {
         return false;
     }
     const QString token = link->token;
+    // The token is a secret and is never printed.
+    qDebug().noquote() << "DesktopDeepLinkHandler: invite link received (initial:"
+                       << (isInitial ? "true)" : "false)");
     m_pendingInvite = std::move(link);
     m_eventBus.emit(SpaceInviteDeepLinkReceivedEvent(token, isInitial));
     return true;
