@@ -1,6 +1,8 @@
 #include "presentation/screens/account_pages.h"
 
+#include "core/di/service_locator.h"
 #include "presentation/navigation/navigator.h"
+#include "presentation/screens/auth/auth_port.h"
 
 #include <QUrl>
 
@@ -14,6 +16,13 @@ void registerAccountPages(Navigator &navigator) {
     page("EditProfileScreen", "profile/EditProfileScreen.qml");
     page("SecurityScreen", "settings/SecurityScreen.qml");
     page("DebugLogsScreen", "settings/DebugLogsScreen.qml");
+    // The sign-in screens stand on the authentication side's AuthPort; without it they stay out
+    // rather than fail when opened.
+    if (ServiceLocator::instance().isRegistered<AuthPort>()) {
+        page("LoginScreen", "auth/LoginScreen.qml");
+        page("PasswordRecoveryFlowScreen", "auth/PasswordRecoveryFlowScreen.qml");
+        page("EmailVerificationScreen", "auth/EmailVerificationScreen.qml");
+    }
 }
 
 } // namespace vintorra

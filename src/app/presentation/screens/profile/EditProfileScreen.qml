@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
 import QtQuick.Layouts
@@ -154,13 +155,17 @@ Page {
                 supportingText: text.length + "/100"
                 Layout.fillWidth: true
             }
-            AuthTextField {
-                id: timezone
-                objectName: "timezoneField"
-                label: "Часовой пояс"
-                hint: "Выберите часовой пояс"
-                field.readOnly: true
+            Item {
                 Layout.fillWidth: true
+                implicitHeight: timezone.implicitHeight
+                AuthTextField {
+                    id: timezone
+                    objectName: "timezoneField"
+                    width: parent.width
+                    label: "Часовой пояс"
+                    hint: "Выберите часовой пояс"
+                    field.readOnly: true
+                }
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor

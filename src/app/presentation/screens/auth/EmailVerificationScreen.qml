@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vintorra
+
+// "Подтвердите email": the 4-digit code from the e-mail, resending, changing the address, skipping.
+Page {
+    id: page
+    property int pageId: 0
+    property bool allowSkip: true
+    property bool hasCompletion: false
+    signal verificationComplete()
+
+    background: Rectangle { color: Theme.components.pageBackground }
+
+    EmailVerificationScreenModel {
+        id: verification
+        onNotice: text => SnackBar.show(text, 4000)
+        onCompleted: {
+            if (page.hasCompletion) page.verificationComplete()
+            else if (Navigator.depth > 1) Navigator.pop()
+        }
+    }
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(400, page.width - 48)
+        spacing: 12
+        MaterialIcon { name: "mail"; size: 64; color: Theme.accent; Layout.alignment: Qt.AlignHCenter }
+        AppText { text: "Подтвердите email"; textStyle: Theme.displayMedium; Layout.alignment: Qt.AlignHCenter }
+        AppText { text: "Код отправлен на\n" + verification.email; horizontalAlignment: Text.AlignHCenter; Layout.alignment: Qt.AlignHCenter }
+        PinBoxes { id: pins; model: verification.pin; Layout.alignment: Qt.AlignHCenter; Component.onCompleted: Qt.callLater(focusFirst) }
+        AuthButton {
+            objectName: "verifyButton"
+            text: "Подтвердить"
+            isLoading: verification.verifying
+            Layout.fillWidth: true
+            onClicked: verification.requestVerify()
+        }
+        Text {
+            visible: verification.error.length > 0
+            text: verification.error
+            color: "#ED4245"
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        RowLayout {
+            Layout.alignment: Qt.AlignHCenter
+            AuthTextButton { text: "Изменить email"; enabled: !verification.verifying; onClicked: changeDialog.open() }
+            AppText { text: "|" }
+            AuthTextButton {
+                text: verification.resending ? "…" : "Отправить снова"
+                enabled: !verification.verifying && !verification.resending
+                onClicked: verification.requestResend()
+            }
+        }
+        AuthTextButton {
+            visible: page.allowSkip && !verification.hasPendingInvitations
+            text: "Пропустить"
+            enabled: !verification.verifying
+            Layout.alignment: Qt.AlignHCenter
+            onClicked: verification.skip()
+        }
+    }
+
+    Dialog {
+        id: changeDialog
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: 400
+        modal: true
+        title: "Изменить email"
+        background: Rectangle { radius: 12; color: Theme.scheme.surface }
+        onOpened: newEmail.text = ""
+        contentItem: ColumnLayout {
+            AppText { text: "Текущий email: " + verification.email }
+            AuthTextField { id: newEmail; label: "Новый email"; hint: "Введите новый адрес email"; Layout.fillWidth: true }
+        }
+        footer: DialogButtonBox {
+            background: null
+            Button { text: "Отмена"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: "Обновить"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+        }
+        onAccepted: verification.requestChangeEmail(newEmail.text)
+    }
+}

@@ -1,0 +1,29 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Basic
+import Vintorra
+
+// Offered when the sign-in meets an account waiting for deletion.
+Dialog {
+    id: dialog
+    signal answered(bool restore)
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: 400
+    modal: true
+    closePolicy: Popup.NoAutoClose
+    title: "Аккаунт ожидает удаления"
+    background: Rectangle { radius: 12; color: Theme.scheme.surface }
+    contentItem: AppText {
+        text: "Этот аккаунт помечен на удаление. Вы можете восстановить его и продолжить работу как обычно."
+        wrapMode: Text.Wrap
+    }
+    footer: DialogButtonBox {
+        background: null
+        Button { text: "Отмена"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+        Button { objectName: "restoreButton"; text: "Восстановить"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+    }
+    onAccepted: answered(true)
+    onRejected: answered(false)
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/exceptions/result.h"
+#include "domain/entities/user.h"
+
+#include <QString>
+
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace vintorra {
+
+// What the sign-in, registration, verification and recovery screens need of the authentication
+// side: its state after each action, the actions themselves, and the field rules. The accounts
+// feature provides it over its state holder, use cases and validators.
+class AuthPort {
+public:
+    virtual ~AuthPort() = default;
+
+    // State after the last action ("authenticated", "unauthenticated", …) and its error text.
+    virtual QString state() const = 0;
+    virtual QString errorMessage() const = 0;
+    virtual std::optional<QString> pendingDeletionEmail() const = 0;
+    virtual bool justRegistered() const = 0;
+    virtual bool hasPendingInvitations() const = 0;
+    virtual std::optional<User> user() const = 0;
+
+    virtual QCoro::Task<> login(QString email, QString password) = 0;
+    virtual QCoro::Task<> registerUser(QString username, QString email, QString password) = 0;
+    virtual QCoro::Task<bool> restoreAccount(QString email, QString password) = 0;
+    virtual void clearPendingDeletion() = 0;
+    virtual QCoro::Task<bool> verifyEmail(QString code) = 0;
+    virtual QCoro::Task<bool> resendVerification() = 0;
+    virtual QCoro::Task<bool> updateEmail(QString email) = 0;
+    virtual void skipEmailVerification() = 0;
+    virtual QCoro::Task<VoidResult> forgotPassword(QString email) = 0;
+    virtual QCoro::Task<VoidResult> resetPassword(QString email, QString code, QString newPassword) = 0;
+
+    // Field rules: the message under the field, or none.
+    virtual std::optional<QString> validateEmail(const QString &text) const = 0;
+    virtual std::optional<QString> validatePassword(const QString &text) const = 0;
+};
+
+} // namespace vintorra

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "presentation/screens/auth/email_verification_model.h"
+#include "presentation/screens/auth/login_model.h"
+#include "presentation/screens/auth/password_recovery_model.h"
+
+#include <qqmlintegration.h>
+
+namespace vintorra {
+
+// The auth screens' models on the registered AuthPort (the accounts side provides it).
+
+class LoginScreenModel : public LoginModel {
+    Q_OBJECT
+    QML_ELEMENT
+public:
+    explicit LoginScreenModel(QObject *parent = nullptr);
+};
+
+class PasswordRecoveryScreenModel : public PasswordRecoveryModel {
+    Q_OBJECT
+    QML_ELEMENT
+public:
+    explicit PasswordRecoveryScreenModel(QObject *parent = nullptr);
+};
+
+class EmailVerificationScreenModel : public EmailVerificationModel {
+    Q_OBJECT
+    QML_ELEMENT
+public:
+    explicit EmailVerificationScreenModel(QObject *parent = nullptr);
+};
+
+} // namespace vintorra
