@@ -51,6 +51,8 @@ QList<FakeWebSocketClient::Request> FakeWebSocketClient::requestsOf(const QStrin
 }
 
 QCoro::Task<> FakeWebSocketClient::connect(QString, QString token) {
+    ++connectCount;
+    if (failConnect) failConnect();
     m_token = token;
     m_connected = true;
     co_return;
@@ -62,6 +64,8 @@ QCoro::Task<bool> FakeWebSocketClient::tryConnect() {
 }
 
 QCoro::Task<> FakeWebSocketClient::connectForAuth(QString) {
+    ++connectForAuthCount;
+    if (failConnect) failConnect();
     m_connected = true;
     co_return;
 }

@@ -42,6 +42,14 @@ public:
     int heldCount(const QString &type) const { return static_cast<int>(m_waiting.value(type).size()); }
 
     void pushEvent(const QJsonObject &frame) { Q_EMIT messageStream(frame); }
+    // Connects to fail with this (once set, until cleared): a connection that cannot be opened.
+    std::function<void()> failConnect;
+
+    // How often each way of opening and closing was used.
+    int connectCount = 0;
+    int connectForAuthCount = 0;
+    int disconnectCount = 0;
+    int disconnectAuthCount = 0;
     void setConnected(bool connected) { m_connected = connected; }
 
     const QList<Request> &requests() const { return m_requests; }
@@ -55,8 +63,14 @@ public:
     QCoro::Task<> connectForAuth(QString url) override;
     QCoro::Task<QJsonObject> send(QString type, std::optional<QJsonObject> payload, Millis timeout) override;
     void closeConnection() override { m_connected = false; }
-    void disconnect() override { m_connected = false; }
-    void disconnectAuth() override { m_connected = false; }
+    void disconnect() override {
+        ++disconnectCount;
+        m_connected = false;
+    }
+    void disconnectAuth() override {
+        ++disconnectAuthCount;
+        m_connected = false;
+    }
     bool isConnected() const override { return m_connected; }
     std::optional<QString> token() const override { return m_token; }
     void setToken(std::optional<QString> token) override { m_token = std::move(token); }

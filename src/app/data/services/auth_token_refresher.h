@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/utils/completion.h"
+#include "domain/entities/auth_result.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+namespace vintorra {
+
+class AuthTokenStore;
+class Clock;
+class WebSocketClient;
+struct ApiConfig;
+
+// Buys a new token pair with the stored refresh token ("auth.refresh_token"), one flight at a time.
+//
+// The service rotates refresh tokens: each one may be spent once. So a caller that arrives during a
+// flight waits for that flight's result, however long it takes (each attempt is bounded by the
+// request time-out, so a flight always ends), and never starts a second one with the same token.
+// Before each retry the stored refresh token is read again; when it is no longer the one this flight
+// started with (a sign-out or a new sign-in replaced it), the flight stops instead of spending it.
+class AuthTokenRefresher {
+public:
+    AuthTokenRefresher(WebSocketClient &client, AuthTokenStore &store, const ApiConfig &config, Clock &clock);
+
+    // Never throws: every failure is a failed AuthResult (error text, optional error code).
+    QCoro::Task<AuthResult> refresh(QString deviceName, QString userAgent);
+
+    bool isRefreshing() const { return static_cast<bool>(m_inFlight); }
+
+private:
+    struct FlightContext {
+        QString deviceName;
+        QString userAgent;
+        bool connectedAtStart = false;
+        std::optional<QString> startingRefreshToken;
+    };
+
+    QCoro::Task<AuthResult> executeWithRetry(const FlightContext &context);
+    QCoro::Task<AuthResult> performRefresh(const FlightContext &context);
+    QCoro::Task<AuthResult> readReply(QJsonObject reply);
+
+    WebSocketClient &m_client;
+    AuthTokenStore &m_store;
+    const ApiConfig &m_config;
+    Clock &m_clock;
+    std::shared_ptr<Completion<AuthResult>> m_inFlight;
+};
+
+} // namespace vintorra
