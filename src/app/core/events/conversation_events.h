@@ -6,6 +6,9 @@
 #include "domain/entities/direct_chat.h"
 #include "domain/entities/thread_info.h"
 
+#include <QDateTime>
+#include <QHash>
+
 namespace vintorra {
 
 class ConversationsLoadedEvent : public AppEvent {
@@ -44,12 +47,17 @@ public:
 };
 
 // Open message lists re-sync their conversation (published without a conversation by the catch-up).
+// `resyncSince` holds, per space, the watermark from before the catch-up that published the event:
+// messages are asked for since then, since the catch-up has already moved the watermark past the
+// outage. A space without an entry had no watermark: its lists reload.
 class SyncMessagesEvent : public AppEvent {
     VINTORRA_APP_EVENT(SyncMessagesEvent)
 public:
-    explicit SyncMessagesEvent(std::optional<QString> conversationId = std::nullopt)
-        : conversationId(std::move(conversationId)) {}
+    explicit SyncMessagesEvent(std::optional<QString> conversationId = std::nullopt,
+                               QHash<QString, QDateTime> resyncSince = {})
+        : conversationId(std::move(conversationId)), resyncSince(std::move(resyncSince)) {}
     const std::optional<QString> conversationId;
+    const QHash<QString, QDateTime> resyncSince;
 
     QString toString() const override { return describe({{"conversationId", eventtext::of(conversationId)}}); }
 };
