@@ -11,6 +11,7 @@
 #include "support/json_helpers.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"
+#include "support/test_config.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,7 @@ struct AuthRepositoryTest : ::testing::Test {
     std::shared_ptr<InMemoryStorageAdapter> adapter = std::make_shared<InMemoryStorageAdapter>();
     StorageRepositoryImpl storage{adapter};
     ManualClock clock;
-    ApiConfig config = [] {
-        ApiConfig c;
-        c.wsUrl = "ws://127.0.0.1:1/ws";
-        return c;
-    }();
+    ApiConfig config = loopbackConfig();
     ApiLogger logger;
     FakeWebSocketClient client;
     AuthTokenStore store{storage, clock};

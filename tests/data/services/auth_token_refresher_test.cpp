@@ -8,6 +8,7 @@
 #include "support/in_memory_storage_adapter.h"
 #include "support/json_helpers.h"
 #include "support/manual_clock.h"
+#include "support/test_config.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +23,7 @@ struct AuthTokenRefresherTest : ::testing::Test {
     std::shared_ptr<InMemoryStorageAdapter> adapter = std::make_shared<InMemoryStorageAdapter>();
     StorageRepositoryImpl storage{adapter};
     ManualClock clock;
-    ApiConfig config = [] {
-        ApiConfig c;
-        c.wsUrl = "ws://127.0.0.1:1/ws";
-        return c;
-    }();
+    ApiConfig config = loopbackConfig();
     FakeWebSocketClient client;
     AuthTokenStore store{storage, clock};
     AuthTokenRefresher refresher{client, store, config, clock};

@@ -91,7 +91,7 @@ QCoro::Task<AuthResult> AuthTokenRefresher::refresh(QString deviceName, QString 
         co_return co_await running->wait();
     }
 
-    const auto flight = std::make_shared<Completion<AuthResult>>();
+    const auto flight = std::make_shared<Completer<AuthResult>>();
     m_inFlight = flight;
     FlightContext context{std::move(deviceName), std::move(userAgent), m_client.isConnected(), std::nullopt};
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/completion.h"
+#include "core/utils/completer.h"
 #include "domain/entities/auth_result.h"
 
 #include <QJsonObject>
@@ -49,7 +49,7 @@ private:
     AuthTokenStore &m_store;
     const ApiConfig &m_config;
     Clock &m_clock;
-    std::shared_ptr<Completion<AuthResult>> m_inFlight;
+    std::shared_ptr<Completer<AuthResult>> m_inFlight;
 };
 
 } // namespace vintorra

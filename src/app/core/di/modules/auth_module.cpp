@@ -1,12 +1,126 @@
 #include "core/di/modules/modules.h"
 
-#include "core/di/service_locator.h"
+#include "core/config/api_config.h"
+#include "core/di/modules/module_helpers.h"
+#include "core/events/event_bus.h"
+#include "core/logging/api_logger.h"
+#include "core/utils/clock.h"
+#include "data/datasources/websocket/seq_tracker.h"
+#include "data/datasources/websocket/websocket_client.h"
+#include "data/repositories/auth_repository_impl.h"
+#include "data/repositories/auth_token_store.h"
+#include "data/services/auth_token_refresher.h"
+#include "data/services/session_access_token_source.h"
+#include "domain/repositories/storage_repository.h"
+#include "domain/services/connection_manager.h"
+#include "domain/services/connectivity_checker.h"
+#include "domain/use_cases/auth/delete_account_use_case.h"
+#include "domain/use_cases/auth/forgot_password_use_case.h"
+#include "domain/use_cases/auth/handle_registration_flow_use_case.h"
+#include "domain/use_cases/auth/login_use_case.h"
+#include "domain/use_cases/auth/logout_use_case.h"
+#include "domain/use_cases/auth/refresh_token_use_case.h"
+#include "domain/use_cases/auth/register_use_case.h"
+#include "domain/use_cases/auth/resend_verification_use_case.h"
+#include "domain/use_cases/auth/reset_password_use_case.h"
+#include "domain/use_cases/auth/restore_account_use_case.h"
+#include "domain/use_cases/auth/update_email_use_case.h"
+#include "domain/use_cases/auth/verify_email_use_case.h"
+#include "domain/use_cases/auth/wait_for_invitation_activation_use_case.h"
+#include "domain/use_cases/sync/sync_state_manager.h"
+#include "domain/use_cases/users/get_current_user_profile_use_case.h"
+#include "platform/device_info_service.h"
+#include "presentation/navigation/auth_provider_session_source.h"
+#include "presentation/providers/auth_provider.h"
 
 namespace vintorra {
 
-// The accounts area (sign-in state, tokens, account use cases, the connection status holder). Its
-// registrations join here as the feature lands; among them the SessionStateSource adapter over the
-// authentication state holder, which the start screens read.
-void registerAuthDependencies(ServiceLocator &locator) { Q_UNUSED(locator); }
+namespace {
+
+AuthProvider::Dependencies authProviderDependencies(ServiceLocator &l) {
+    AuthProvider::Dependencies deps{l.get<LoginUseCase>(),
+                                    l.get<HandleRegistrationFlowUseCase>(),
+                                    l.get<LogoutUseCase>(),
+                                    l.get<VerifyEmailUseCase>(),
+                                    l.get<UpdateEmailUseCase>(),
+                                    l.get<ResendVerificationUseCase>(),
+                                    l.get<DeleteAccountUseCase>(),
+                                    l.get<RestoreAccountUseCase>(),
+                                    l.get<RefreshTokenUseCase>(),
+                                    l.get<GetCurrentUserProfileUseCase>(),
+                                    l.get<AuthRepository>(),
+                                    l.get<WebSocketClient>(),
+                                    l.get<EventBus>(),
+                                    l.get<DeviceInfoService>(),
+                                    l.get<ConnectionManager>(),
+                                    l.get<SyncStateManager>(),
+                                    l.get<ApiConfig>(),
+                                    l.get<Clock>()};
+    if (l.isRegistered<ConnectivityChecker>()) deps.connectivityChecker = &l.get<ConnectivityChecker>();
+    // The invitation check, the draft store and the upload queue join here as their features land.
+    if (l.isRegistered<SeqTracker>()) {
+        SeqTracker &sequence = l.get<SeqTracker>();
+        deps.resetHooks.resetSequence = [&sequence]() { return sequence.reset(); };
+    }
+    return deps;
+}
+
+} // namespace
+
+// The accounts area: token store, refresher and account requests, the account use cases, the
+// accounts side of the connection manager's token refresh, and the authentication state holder.
+void registerAuthDependencies(ServiceLocator &locator) {
+    auto &config = locator.get<ApiConfig>();
+    auto &client = locator.get<WebSocketClient>();
+    auto &clock = locator.get<Clock>();
+    auto &logger = locator.get<ApiLogger>();
+
+    auto store = std::make_shared<AuthTokenStore>(locator.get<StorageRepository>(), clock);
+    locator.registerSingleton<AuthTokenStore>(store);
+    auto refresher = std::make_shared<AuthTokenRefresher>(client, *store, config, clock);
+    locator.registerSingleton<AuthTokenRefresher>(refresher);
+    locator.registerSingleton<AuthRepository>(
+        std::make_shared<AuthRepositoryImpl>(client, logger, config, *store, *refresher));
+
+    registerUseCaseOn<LoginUseCase, AuthRepository>(locator);
+    registerUseCaseOn<RegisterUseCase, AuthRepository>(locator);
+    registerUseCaseOn<LogoutUseCase, AuthRepository>(locator);
+    registerUseCaseOn<VerifyEmailUseCase, AuthRepository>(locator);
+    registerUseCaseOn<UpdateEmailUseCase, AuthRepository>(locator);
+    registerUseCaseOn<ResendVerificationUseCase, AuthRepository>(locator);
+    registerUseCaseOn<RefreshTokenUseCase, AuthRepository>(locator);
+    registerUseCaseOn<ForgotPasswordUseCase, AuthRepository>(locator);
+    registerUseCaseOn<ResetPasswordUseCase, AuthRepository>(locator);
+    registerUseCaseOn<HandleRegistrationFlowUseCase, RegisterUseCase>(locator);
+    registerUseCaseOn<DeleteAccountUseCase, AuthRepository>(locator);
+    registerUseCaseOn<RestoreAccountUseCase, AuthRepository>(locator);
+    locator.registerFactory<WaitForInvitationActivationUseCase>([&locator] {
+        return std::make_shared<WaitForInvitationActivationUseCase>(
+            locator.get<WebSocketClient>(), locator.get<EventBus>(), locator.get<LoggerInterface>(), locator.get<Clock>());
+    });
+
+    // The connection manager's proactive and reconnect refreshes go through the same refresh use
+    // case (and so the same one-flight refresher) as the start-up check.
+    locator.registerSingleton<AccessTokenSource>(std::make_shared<SessionAccessTokenSource>(
+        locator.get<RefreshTokenUseCase>(), locator.get<AuthRepository>(), locator.get<DeviceInfoService>()));
+
+    // Next, when the connection manager lands: ConnectionManagerImpl over the AccessTokenSource, and
+    // the connection status holder with its retry action.
+
+    // Created at its first lookup (by the conversation list holder, or the start screens below), so
+    // the start-up check begins while the registry is still being filled and cannot progress before
+    // it is done.
+    locator.registerFactory<AuthProvider>([&locator] {
+        auto provider = std::make_shared<AuthProvider>(authProviderDependencies(locator));
+        return provider;
+    });
+    if (locator.isRegistered<ConnectionManager>()) {
+        locator.registerFactory<SessionStateSource>([&locator] {
+            return std::make_shared<AuthProviderSessionSource>(locator.get<AuthProvider>(), [&locator]() -> QCoro::Task<> {
+                co_await locator.get<WaitForInvitationActivationUseCase>().execute();
+            });
+        });
+    }
+}
 
 } // namespace vintorra

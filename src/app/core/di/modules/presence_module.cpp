@@ -1,11 +1,40 @@
 #include "core/di/modules/modules.h"
 
-#include "core/di/service_locator.h"
+#include "core/config/api_config.h"
+#include "core/di/modules/module_helpers.h"
+#include "core/events/event_bus.h"
+#include "core/logging/api_logger.h"
+#include "core/utils/clock.h"
+#include "data/datasources/websocket/websocket_client.h"
+#include "data/repositories/presence_repository_impl.h"
+#include "domain/use_cases/presence/get_multiple_presences_use_case.h"
+#include "domain/use_cases/presence/set_focus_state_use_case.h"
+#include "domain/use_cases/presence/update_last_seen_use_case.h"
+#include "presentation/navigation/sign_out_cleanup.h"
+#include "presentation/providers/presence_provider.h"
 
 namespace vintorra {
 
 // Presence: repository, the three presence use cases and the presence state holder, in this
-// order. Its registrations join here as presence lands.
-void registerPresenceDependencies(ServiceLocator &locator) { Q_UNUSED(locator); }
+// order. The holder is created at once: it hears the first connection.
+void registerPresenceDependencies(ServiceLocator &locator) {
+    auto &client = locator.get<WebSocketClient>();
+    locator.registerSingleton<PresenceRepository>(
+        std::make_shared<PresenceRepositoryImpl>(client, locator.get<ApiConfig>(), locator.get<ApiLogger>()));
+    registerUseCaseOn<GetMultiplePresencesUseCase, PresenceRepository>(locator);
+    registerUseCaseOn<UpdateLastSeenUseCase, PresenceRepository>(locator);
+    registerUseCaseOn<SetFocusStateUseCase, PresenceRepository>(locator);
+    auto presence = std::make_shared<PresenceProvider>(
+        locator.get<EventBus>(), locator.get<GetMultiplePresencesUseCase>(), locator.get<SetFocusStateUseCase>(),
+        locator.get<UpdateLastSeenUseCase>(), client, locator.get<Clock>());
+    locator.registerSingleton<PresenceProvider>(presence);
+
+    if (locator.isRegistered<SignOutCleanup>()) {
+        SignOutCleanup &cleanup = locator.get<SignOutCleanup>();
+        PresenceProvider *holder = presence.get();
+        cleanup.stopPresenceHeartbeat = [holder] { holder->stopHeartbeat(); };
+        cleanup.clearPresenceCache = [holder] { holder->clearCache(); };
+    }
+}
 
 } // namespace vintorra

@@ -1,6 +1,7 @@
 #include "core/di/modules/modules.h"
 
 #include "core/config/api_config.h"
+#include "core/di/modules/sync_module.h"
 #include "core/di/service_locator.h"
 #include "core/events/event_bus.h"
 #include "presentation/navigation/desktop_deep_link_handler.h"
@@ -32,8 +33,8 @@ void setupDependencies(ServiceLocator &locator, const ApiConfig &config,
                        const std::function<void(ServiceLocator &, const ApiConfig &)> &coreModule,
                        const std::vector<AreaModule> &areaModules) {
     coreModule(locator, config);
-    // Next, before the area modules: the catch-up watermark store (empty per-space table) and the
-    // in-memory draft store, as singletons, when those features land.
+    registerSyncStateStore(locator);
+    // Next, before the area modules: the in-memory draft store, as a singleton, when drafts land.
 
     for (const AreaModule &module : areaModules) {
         // A module whose dependencies are missing is a programming error; it is reported loudly,
@@ -51,10 +52,15 @@ void setupDependencies(ServiceLocator &locator, const ApiConfig &config,
     if (!locator.isRegistered<SpaceListSource>())
         locator.registerSingleton<SpaceListSource>(std::make_shared<EmptySpaceListSource>());
 
-    // After the area modules, in this order, as those features land: the conversation-sync use
-    // case factory; the state-sync and voice-sync use cases, each created at once so that they
-    // hear the first connection; the messages holder's link to the conversations holder; the push
-    // deep-link handler.
+    // After the area modules, in this order: the conversation-sync use case factory (when
+    // conversations land); the state-sync use case and the voice-sync use case (when calls land),
+    // each created at once so that they hear the first connection; the messages holder's link to
+    // the conversations holder; the push deep-link handler.
+    try {
+        registerStateSyncDependencies(locator);
+    } catch (const std::exception &e) {
+        qCritical().noquote() << "State catch-up failed to register:" << e.what();
+    }
 
     locator.registerSingleton<DesktopDeepLinkHandler>(
         std::make_shared<DesktopDeepLinkHandler>(locator.get<EventBus>()));

@@ -4,7 +4,7 @@
 #include "core/events/space_events.h"
 #include "core/logging/logger_interface.h"
 #include "core/utils/clock.h"
-#include "core/utils/completion.h"
+#include "core/utils/completer.h"
 #include "core/utils/json_reader.h"
 #include "data/datasources/websocket/websocket_client.h"
 
@@ -21,7 +21,7 @@ namespace {
 const QString kPrefix = QStringLiteral("WaitForInvitationActivationUseCase: ");
 constexpr Millis kWaitLimit = 10s;
 
-using Arrival = Completion<std::optional<QJsonObject>>;
+using Arrival = Completer<std::optional<QJsonObject>>;
 
 // Resumes the waiting coroutine from the event loop, never from inside the signal or timer that
 // decided: the wait's scope (and with it that timer and connection) ends as soon as it resumes.

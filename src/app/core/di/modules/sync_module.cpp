@@ -1,0 +1,32 @@
+#include "core/di/modules/sync_module.h"
+
+#include "core/config/api_config.h"
+#include "core/di/service_locator.h"
+#include "core/events/event_bus.h"
+#include "core/logging/logger_interface.h"
+#include "core/utils/clock.h"
+#include "core/utils/random_source.h"
+#include "domain/use_cases/spaces/load_spaces_use_case.h"
+#include "domain/use_cases/sync/sync_app_state_use_case.h"
+#include "domain/use_cases/sync/sync_state_manager.h"
+
+namespace vintorra {
+
+void registerSyncStateStore(ServiceLocator &locator) {
+    locator.registerSingleton<SyncStateManager>(std::make_shared<SyncStateManager>());
+}
+
+void registerStateSyncDependencies(ServiceLocator &locator) {
+    std::function<QCoro::Task<Result<QList<Space>>>()> loadSpaces;
+    if (locator.isRegistered<LoadSpacesUseCase>()) {
+        loadSpaces = [&locator]() { return locator.get<LoadSpacesUseCase>().execute(); };
+    } else {
+        loadSpaces = []() -> QCoro::Task<Result<QList<Space>>> { co_return Result<QList<Space>>::success({}); };
+    }
+    locator.registerSingleton<SyncAppStateUseCase>(std::make_shared<SyncAppStateUseCase>(
+        CatchUpSources::noConversationFeature(std::move(loadSpaces)), locator.get<SyncStateManager>(),
+        locator.get<EventBus>(), locator.get<ApiConfig>(), locator.get<LoggerInterface>(), locator.get<Clock>(),
+        locator.get<Random>()));
+}
+
+} // namespace vintorra
