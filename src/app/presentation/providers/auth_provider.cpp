@@ -133,12 +133,7 @@ QCoro::Task<> AuthProvider::checkSavedToken() {
             if (!token) {
                 m_state = AuthState::unauthenticated;
             } else {
-                std::exception_ptr connectFailure;
-                try {
-                    co_await connectSession(*token);
-                } catch (...) {
-                    connectFailure = std::current_exception();
-                }
+                const std::exception_ptr connectFailure = (co_await connectSession(*token)).failure;
                 if (!self) co_return;
                 if (connectFailure) {
                     co_await handleConnectionError(connectFailure, QStringLiteral("Session expired. Please login again."));
@@ -163,12 +158,7 @@ QCoro::Task<> AuthProvider::checkSavedToken() {
                 if (!self) co_return;
                 if (generation != m_sessionGeneration) co_return;  // a sign-in or sign-out took over
                 if (refreshed.isSuccess()) {
-                    std::exception_ptr connectFailure;
-                    try {
-                        co_await connectSession(refreshed.value().accessToken.value_or(QString()));
-                    } catch (...) {
-                        connectFailure = std::current_exception();
-                    }
+                    const std::exception_ptr connectFailure = (co_await connectSession(refreshed.value().accessToken.value_or(QString()))).failure;
                     if (!self) co_return;
                     if (connectFailure) {
                         co_await handleConnectionError(connectFailure,
@@ -212,10 +202,15 @@ QCoro::Task<> AuthProvider::checkSavedToken() {
 
 void AuthProvider::retryConnection() { spawn(checkSavedToken(), "AuthProvider retry"); }
 
-QCoro::Task<> AuthProvider::connectSession(QString token) {
+QCoro::Task<AuthProvider::ConnectAttempt> AuthProvider::connectSession(QString token) {
     // Marked first: a failed connect still leaves the manager reconnecting this session.
     m_managerHasSession = true;
-    co_await m_deps.connectionManager.connect(m_deps.config.wsUrl, token);
+    try {
+        co_await m_deps.connectionManager.connect(m_deps.config.wsUrl, token);
+    } catch (...) {
+        co_return ConnectAttempt{std::current_exception()};
+    }
+    co_return ConnectAttempt{};
 }
 
 QCoro::Task<qint64> AuthProvider::secondsUntilStoredExpiry() {
@@ -424,12 +419,7 @@ QCoro::Task<> AuthProvider::login(QString email, QString password) {
             m_errorMessage = QStringLiteral("Token not found after login");
         } else {
             debugLine(QStringLiteral("AuthProvider: Connecting to WebSocket..."));
-            std::exception_ptr connectFailure;
-            try {
-                co_await connectSession(*token);
-            } catch (...) {
-                connectFailure = std::current_exception();
-            }
+            const std::exception_ptr connectFailure = (co_await connectSession(*token)).failure;
             if (!self) co_return;
             if (connectFailure) {
                 const QString error = describe(connectFailure);
@@ -486,12 +476,7 @@ QCoro::Task<> AuthProvider::registerUser(QString username, QString email, QStrin
             m_errorMessage = QStringLiteral("Token not found after registration");
             clearFlags();
         } else {
-            std::exception_ptr connectFailure;
-            try {
-                co_await connectSession(*token);
-            } catch (...) {
-                connectFailure = std::current_exception();
-            }
+            const std::exception_ptr connectFailure = (co_await connectSession(*token)).failure;
             if (!self) co_return;
             if (connectFailure) {
                 const QString error = describe(connectFailure);
@@ -553,12 +538,7 @@ QCoro::Task<bool> AuthProvider::restoreAccount(QString email, QString password) 
             m_state = AuthState::unauthenticated;
             m_errorMessage = QStringLiteral("Token not found after restore");
         } else {
-            std::exception_ptr connectFailure;
-            try {
-                co_await connectSession(*token);
-            } catch (...) {
-                connectFailure = std::current_exception();
-            }
+            const std::exception_ptr connectFailure = (co_await connectSession(*token)).failure;
             if (!self) co_return false;
             if (connectFailure) {
                 const QString error = describe(connectFailure);

@@ -152,16 +152,17 @@ Q_SIGNALS:
     void changed();
 
 private:
-    enum class ConnectOutcome { connected, notConnectedYet };
-
     void notifyListeners() { Q_EMIT changed(); }
     QCoro::Task<> initializeAuth();
     QCoro::Task<> handleSessionInvalidated(std::optional<QString> bannerMessage);
     void onPhase(ConnectionPhase phase);
     void onProfileUpdated(const User &updated);
 
-    // Connects the session through the manager; passes its failure on.
-    QCoro::Task<> connectSession(QString token);
+    struct ConnectAttempt {
+        std::exception_ptr failure;  // none when the manager's connect returned
+    };
+    // Connects the session through the manager.
+    QCoro::Task<ConnectAttempt> connectSession(QString token);
     void completeAuthentication(qint64 lifetimeSeconds, const User &user, bool loadProfile = true);
     QCoro::Task<> loadFullProfile();
     QCoro::Task<qint64> secondsUntilStoredExpiry();
