@@ -185,7 +185,9 @@ TEST(SpaceListError, DialTargetAndHints) {
         EXPECT_EQ(read->exception->kindName(), "NetworkException") << c.payload;
         const QJsonObject underlying = jsonObject(read->exception->originalError().value_or("{}").toUtf8().constData());
         EXPECT_EQ(underlying.contains("grpc_target"), c.target.has_value()) << c.payload;
-        if (c.target) EXPECT_EQ(underlying.value("grpc_target").toString(), *c.target) << c.payload;
+        if (c.target) {
+            EXPECT_EQ(underlying.value("grpc_target").toString(), *c.target) << c.payload;
+        }
         EXPECT_EQ(underlying.contains("hint"), c.hint) << c.payload;
         EXPECT_EQ(read->logContext.contains("hint"), c.hint) << c.payload;
     }

@@ -23,6 +23,9 @@ struct Space {
     Q_PROPERTY(QString ownerId MEMBER ownerId CONSTANT)
     Q_PROPERTY(QString spaceType MEMBER spaceType CONSTANT)
     Q_PROPERTY(QString avatarUrl MEMBER avatarUrl CONSTANT)
+    Q_PROPERTY(QString avatarLarge READ avatarLarge CONSTANT)
+    Q_PROPERTY(QString avatarMedium READ avatarMedium CONSTANT)
+    Q_PROPERTY(QString avatarSmall READ avatarSmall CONSTANT)
     Q_PROPERTY(bool allowInviteLinks MEMBER allowInviteLinks CONSTANT)
     Q_PROPERTY(bool hasAvatar READ hasAvatar CONSTANT)
     Q_PROPERTY(bool isValid READ isValid CONSTANT)
@@ -57,6 +60,9 @@ public:
                !avatarUrls.small.isEmpty();
     }
     bool isValid() const { return !spaceId.isEmpty(); }
+    QString avatarLarge() const { return avatarUrls.large; }
+    QString avatarMedium() const { return avatarUrls.medium; }
+    QString avatarSmall() const { return avatarUrls.small; }
     // Whether `other` brings nothing new for display (creation time and limits take no part).
     bool isSameSnapshot(const Space &other) const;
 

@@ -1,0 +1,95 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Qt5Compat.GraphicalEffects
+import Vintorra
+
+// The picture of a space being created: the cropped picture, else the initial of the typed name.
+Column {
+    id: root
+
+    property string avatarSource: ""
+    property string name: ""
+    property bool busy: false
+    property bool canClear: avatarSource !== ""
+    property bool dark: true
+
+    signal pickRequested()
+    signal clearRequested()
+
+    spacing: 6
+
+    Item {
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 96
+        height: 96
+
+        SpaceAvatar {
+            anchors.fill: parent
+            visible: root.avatarSource === ""
+            size: 96
+            dark: root.dark
+            name: root.name
+        }
+
+        Image {
+            id: picture
+            anchors.fill: parent
+            visible: false
+            source: root.avatarSource
+            fillMode: Image.PreserveAspectCrop
+        }
+        Rectangle {
+            id: mask
+            anchors.fill: parent
+            radius: width / 2
+            visible: false
+        }
+        OpacityMask {
+            anchors.fill: parent
+            visible: root.avatarSource !== ""
+            source: picture
+            maskSource: mask
+        }
+
+        Rectangle {
+            visible: !root.busy
+            width: 28
+            height: 28
+            radius: 14
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            color: "#2BA9B3"
+            SpacesIcon {
+                anchors.centerIn: parent
+                glyph: 0xe3c9
+                size: 16
+                color: "white"
+            }
+        }
+
+        MouseArea {
+            anchors.fill: parent
+            enabled: !root.busy
+            cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+            onClicked: root.pickRequested()
+        }
+    }
+
+    Button {
+        anchors.horizontalCenter: parent.horizontalCenter
+        visible: root.canClear
+        enabled: !root.busy
+        flat: true
+        text: "Убрать"
+        icon.width: 0
+        onClicked: root.clearRequested()
+    }
+
+    Label {
+        anchors.horizontalCenter: parent.horizontalCenter
+        visible: !root.canClear
+        text: "Аватар (необязательно)"
+        font.pixelSize: 12
+        opacity: 0.6
+    }
+}

@@ -1,0 +1,113 @@
+#include "presentation/widgets/spaces/space_selector_view_model.h"
+
+#include "presentation/providers/cross_space_activity_provider.h"
+#include "presentation/providers/spaces_provider.h"
+#include "presentation/widgets/spaces/space_mute_state.h"
+
+#include <QVariantMap>
+
+namespace vintorra {
+
+SpaceSelectorViewModel::SpaceSelectorViewModel(QObject *parent) : QObject(parent) {}
+
+QObject *SpaceSelectorViewModel::spaces() const { return m_spaces; }
+QObject *SpaceSelectorViewModel::activity() const { return m_activity; }
+QObject *SpaceSelectorViewModel::mute() const { return m_mute; }
+
+void SpaceSelectorViewModel::setSpaces(QObject *spaces) {
+    m_spaces = qobject_cast<SpacesProvider *>(spaces);
+    rewire();
+}
+
+void SpaceSelectorViewModel::setActivity(QObject *activity) {
+    m_activity = qobject_cast<CrossSpaceActivityProvider *>(activity);
+    rewire();
+}
+
+void SpaceSelectorViewModel::setMute(QObject *mute) {
+    m_mute = qobject_cast<SpaceMuteState *>(mute);
+    rewire();
+}
+
+void SpaceSelectorViewModel::rewire() {
+    for (const auto &connection : std::as_const(m_connections)) disconnect(connection);
+    m_connections.clear();
+    if (m_spaces) m_connections.append(connect(m_spaces, &SpacesProvider::changed, this, &SpaceSelectorViewModel::changed));
+    if (m_activity)
+        m_connections.append(
+            connect(m_activity, &CrossSpaceActivityProvider::changed, this, &SpaceSelectorViewModel::changed));
+    if (m_mute) m_connections.append(connect(m_mute, &SpaceMuteState::changed, this, &SpaceSelectorViewModel::changed));
+    m_model.setSources(m_spaces, m_activity, m_mute);
+    Q_EMIT sourcesChanged();
+    Q_EMIT changed();
+}
+
+bool SpaceSelectorViewModel::isEmpty() const { return !m_spaces || m_spaces->spaces().isEmpty(); }
+
+bool SpaceSelectorViewModel::hasCurrent() const { return m_spaces && m_spaces->hasSelectedSpace(); }
+
+Space SpaceSelectorViewModel::current() const { return m_spaces ? m_spaces->selectedSpaceValue() : Space{}; }
+
+QString SpaceSelectorViewModel::currentName() const {
+    return hasCurrent() ? m_spaces->selectedSpace()->name : QStringLiteral("Выберите пространство");
+}
+
+QString SpaceSelectorViewModel::tooltip() const { return hasCurrent() ? m_spaces->selectedSpace()->name : QString(); }
+
+bool SpaceSelectorViewModel::currentMuted() const { return hasCurrent() && m_mute && m_mute->isMuted(m_spaces->selectedSpaceId()); }
+
+QDateTime SpaceSelectorViewModel::currentMutedUntil() const {
+    if (!currentMuted()) return {};
+    return m_mute->mutedUntil(m_spaces->selectedSpaceId()).value_or(QDateTime());
+}
+
+QString SpaceSelectorViewModel::otherMentionsText() const {
+    if (!m_activity) return {};
+    const std::optional<QString> current = hasCurrent() ? std::optional(m_spaces->selectedSpaceId()) : std::nullopt;
+    return SpaceBadges::otherMentionsLabel(m_activity->otherSpacesMentionCount(current));
+}
+
+void SpaceSelectorViewModel::setMenuOpen(bool open) {
+    if (m_menuOpen == open) return;
+    m_menuOpen = open;
+    Q_EMIT changed();
+}
+
+QVariantList SpaceSelectorViewModel::muteDurations() {
+    const std::pair<const char *, qint64> durations[] = {
+        {"15 минут", 900}, {"1 час", 3600}, {"4 часа", 14400}, {"8 часов", 28800}, {"24 часа", 86400}, {"Пока не включу обратно", 0},
+    };
+    QVariantList out;
+    for (const auto &[label, seconds] : durations)
+        out.append(QVariantMap{{"label", QString::fromUtf8(label)}, {"seconds", seconds}});
+    return out;
+}
+
+void SpaceSelectorViewModel::activate(const QString &value) {
+    setMenuOpen(false);
+    if (value == QLatin1StringView("__create_space__")) {
+        Q_EMIT createSpaceRequested();
+        return;
+    }
+    const bool reserved = value == QLatin1StringView("__settings__") || value == QLatin1StringView("__tags__") ||
+                          value == QLatin1StringView("__integrations__") || value == QLatin1StringView("__mute__") ||
+                          value == QLatin1StringView("__unmute__");
+    if (reserved) {
+        if (!hasCurrent()) return;
+        const Space space = *m_spaces->selectedSpace();
+        if (value == QLatin1StringView("__settings__")) Q_EMIT settingsRequested(space);
+        else if (value == QLatin1StringView("__tags__")) Q_EMIT tagsRequested(space.spaceId);
+        else if (value == QLatin1StringView("__integrations__")) Q_EMIT integrationsRequested(space.spaceId);
+        else if (value == QLatin1StringView("__mute__")) Q_EMIT muteDialogRequested();
+        else if (m_mute) m_mute->unmuteSpace(space.spaceId);
+        return;
+    }
+    if (m_spaces) m_spaces->selectSpace(value);
+}
+
+void SpaceSelectorViewModel::muteCurrent(qint64 seconds) {
+    if (!hasCurrent() || !m_mute) return;
+    m_mute->muteSpace(m_spaces->selectedSpaceId(), seconds);
+}
+
+} // namespace vintorra

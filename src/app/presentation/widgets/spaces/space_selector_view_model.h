@@ -1,0 +1,86 @@
+#pragma once
+
+#include "presentation/widgets/spaces/space_list_model.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace vintorra {
+
+class CrossSpaceActivityProvider;
+class SpaceMuteState;
+class SpacesProvider;
+
+// What the space selector shows and does, from the space list, the activity summaries and the
+// mute state. The view only draws it; every choice goes through `activate`.
+class SpaceSelectorViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject *spaces READ spaces WRITE setSpaces NOTIFY sourcesChanged)
+    Q_PROPERTY(QObject *activity READ activity WRITE setActivity NOTIFY sourcesChanged)
+    Q_PROPERTY(QObject *mute READ mute WRITE setMute NOTIFY sourcesChanged)
+    Q_PROPERTY(vintorra::SpaceListModel *model READ model CONSTANT)
+    Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY changed)
+    Q_PROPERTY(bool hasCurrent READ hasCurrent NOTIFY changed)
+    Q_PROPERTY(vintorra::Space current READ current NOTIFY changed)
+    Q_PROPERTY(QString currentName READ currentName NOTIFY changed)
+    Q_PROPERTY(QString tooltip READ tooltip NOTIFY changed)
+    Q_PROPERTY(bool currentMuted READ currentMuted NOTIFY changed)
+    Q_PROPERTY(QDateTime currentMutedUntil READ currentMutedUntil NOTIFY changed)
+    Q_PROPERTY(QString otherMentionsText READ otherMentionsText NOTIFY changed)
+    Q_PROPERTY(bool menuOpen READ menuOpen WRITE setMenuOpen NOTIFY changed)
+    Q_PROPERTY(QVariantList muteDurations READ muteDurations CONSTANT)
+
+public:
+    explicit SpaceSelectorViewModel(QObject *parent = nullptr);
+
+    QObject *spaces() const;
+    QObject *activity() const;
+    QObject *mute() const;
+    void setSpaces(QObject *spaces);
+    void setActivity(QObject *activity);
+    void setMute(QObject *mute);
+    SpaceListModel *model() { return &m_model; }
+
+    bool isEmpty() const;
+    bool hasCurrent() const;
+    Space current() const;
+    QString currentName() const;
+    QString tooltip() const;
+    bool currentMuted() const;
+    QDateTime currentMutedUntil() const;
+    QString otherMentionsText() const;
+    bool menuOpen() const { return m_menuOpen; }
+    void setMenuOpen(bool open);
+    static QVariantList muteDurations();
+
+    // A menu entry was chosen: a space id, or one of "__create_space__", "__settings__", "__tags__",
+    // "__integrations__", "__mute__", "__unmute__". Closes the menu first.
+    Q_INVOKABLE void activate(const QString &value);
+    // The mute dialog's choice, in seconds (0: until unmuted).
+    Q_INVOKABLE void muteCurrent(qint64 seconds);
+
+Q_SIGNALS:
+    void sourcesChanged();
+    void changed();
+    void createSpaceRequested();
+    void settingsRequested(const vintorra::Space &space);
+    void tagsRequested(const QString &spaceId);
+    void integrationsRequested(const QString &spaceId);
+    void muteDialogRequested();
+
+private:
+    void rewire();
+
+    QPointer<SpacesProvider> m_spaces;
+    QPointer<CrossSpaceActivityProvider> m_activity;
+    QPointer<SpaceMuteState> m_mute;
+    SpaceListModel m_model;
+    bool m_menuOpen = false;
+    QList<QMetaObject::Connection> m_connections;
+};
+
+} // namespace vintorra
