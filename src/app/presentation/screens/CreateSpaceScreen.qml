@@ -6,29 +6,37 @@ import Qt5Compat.GraphicalEffects
 import Vintorra
 
 // The page that creates a space: a required name, an optional description and an optional
-// picture. Opened from the space selector (popOnSuccess: it closes itself afterwards) or in place
-// of the main screen's content when the user has no space (it asks for a new main screen).
+// picture. Pushed by the space selector (popOnSuccess: it closes itself afterwards) or shown by the
+// main screen when the user has no space (it then replaces itself with a new main screen).
 Page {
     id: page
 
+    property int pageId: 0
     property bool popOnSuccess: true
-    // Bound by the page's host to the signed-in user whose e-mail is not verified yet.
+    // Bound by the host to "the signed-in user's e-mail is not verified yet".
     property bool emailVerificationNeeded: false
-    property bool dark: true
     readonly property alias controller: controller
-    readonly property alias nameText: nameField.text
-    readonly property alias descriptionText: descriptionField.text
 
-    signal closeRequested()
-    signal mainScreenRequested()
     signal verificationRequested()
 
     title: "Создать пространство"
+    background: Rectangle { color: Theme.components.pageBackground }
 
     CreateSpaceController {
         id: controller
-        onFinished: page.popOnSuccess ? page.closeRequested() : page.mainScreenRequested()
-        onSnackbar: text => snackbar.show(text)
+        onSnackbar: text => SnackBar.show(text, 4000)
+        onFinished: {
+            if (page.popOnSuccess) {
+                if (page.pageId === 0 || Navigator.isShown(page.pageId)) Navigator.pop()
+            } else if (page.pageId !== 0) {
+                Navigator.replaceShown(page.pageId, "/main")
+            }
+        }
+        onChanged: {
+            if (!submitted) return
+            nameField.validate()
+            descriptionError.text = validateDescription(descriptionField.text)
+        }
     }
 
     FileDialog {
@@ -39,11 +47,22 @@ Page {
     }
 
     header: ToolBar {
-        Label {
-            anchors.centerIn: parent
-            text: page.title
-            font.pixelSize: 16
-            font.weight: Font.DemiBold
+        background: Rectangle { color: Theme.components.appBarBackground }
+        RowLayout {
+            anchors.fill: parent
+            ToolButton {
+                visible: page.popOnSuccess
+                enabled: !controller.creating
+                contentItem: MaterialIcon { name: "arrow_back"; color: Theme.components.appBarForeground }
+                onClicked: Navigator.pop()
+            }
+            AppText {
+                Layout.fillWidth: true
+                Layout.leftMargin: page.popOnSuccess ? 0 : 16
+                text: page.title
+                textStyle: Theme.displaySmall
+                fallbackColor: Theme.components.appBarForeground
+            }
         }
     }
 
@@ -52,49 +71,53 @@ Page {
         spacing: 0
 
         ItemDelegate {
+            objectName: "verificationBanner"
             Layout.fillWidth: true
             visible: page.emailVerificationNeeded
             onClicked: page.verificationRequested()
             background: Rectangle { color: "#FAA61A" }
             contentItem: RowLayout {
                 spacing: 10
-                SpacesIcon { glyph: 0xe002; color: "white" }
-                Label {
+                MaterialIcon { name: "warning"; color: "white" }
+                Text {
                     Layout.fillWidth: true
                     text: "Подтвердите email для полного доступа. Ваши возможности ограничены."
                     color: "white"
+                    font.pixelSize: 14
                     wrapMode: Text.WordWrap
                 }
-                SpacesIcon { glyph: 0xe5cc; color: "white" }
+                MaterialIcon { name: "chevron_right"; color: "white" }
             }
         }
 
         ScrollView {
+            id: scroll
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentWidth: availableWidth
 
             ColumnLayout {
-                width: Math.min(parent.width - 48, 440)
-                x: (parent.width - width) / 2
-                spacing: 14
+                width: Math.min(scroll.availableWidth - 48, 440)
+                x: (scroll.availableWidth - width) / 2
+                spacing: 16
 
-                Item { implicitHeight: 12 }
+                Item { implicitHeight: 8 }
 
-                Label {
+                AppText {
                     Layout.alignment: Qt.AlignHCenter
                     text: "Новое пространство"
-                    font.pixelSize: 22
-                    font.weight: Font.Bold
+                    textStyle: Theme.displayLarge
                 }
-                Label {
+                AppText {
                     Layout.alignment: Qt.AlignHCenter
                     text: "Настройте рабочее пространство"
-                    opacity: 0.7
+                    textStyle: Theme.bodyMedium
+                    fallbackColor: Theme.scheme.onSurfaceVariant
                 }
 
                 // Cropping: the picked picture in a circle, to be confirmed or dropped.
                 ColumnLayout {
+                    objectName: "cropArea"
                     Layout.alignment: Qt.AlignHCenter
                     visible: controller.cropping
                     spacing: 8
@@ -114,143 +137,102 @@ Page {
                     }
                     RowLayout {
                         Layout.alignment: Qt.AlignHCenter
-                        Button { text: "Отмена"; onClicked: controller.cancelCrop() }
-                        Button { text: "Подтвердить"; highlighted: true; onClicked: controller.confirmCrop() }
+                        spacing: 12
+                        AuthButton {
+                            text: "Отмена"
+                            isPrimary: false
+                            implicitWidth: 140
+                            onClicked: controller.cancelCrop()
+                        }
+                        AuthButton {
+                            text: "Подтвердить"
+                            implicitWidth: 140
+                            onClicked: controller.confirmCrop()
+                        }
                     }
                 }
 
                 CreateAvatarPreview {
+                    objectName: "avatarPreview"
                     Layout.alignment: Qt.AlignHCenter
                     visible: !controller.cropping
                     avatarSource: controller.avatarSource
                     name: nameField.text
                     busy: controller.creating
-                    dark: page.dark
                     onPickRequested: imagePicker.open()
                     onClearRequested: controller.clearAvatar()
                 }
 
-                Label {
-                    text: "Название пространства"
-                    font.weight: Font.Bold
-                }
-                TextField {
+                AuthTextField {
                     id: nameField
+                    objectName: "nameField"
                     Layout.fillWidth: true
-                    placeholderText: "Введите название пространства"
+                    label: "Название пространства"
+                    hint: "Введите название пространства"
                     enabled: !controller.creating
-                    onAccepted: descriptionField.forceActiveFocus()
+                    validator: text => controller.validateName(text)
+                    onSubmitted: descriptionField.forceActiveFocus()
                 }
-                Label {
-                    readonly property string message: controller.submitted ? controller.validateName(nameField.text) : ""
-                    visible: message !== ""
-                    text: message
-                    color: "#ED4245"
-                    font.pixelSize: 12
+                Connections {
+                    target: nameField.field
+                    function onTextChanged() { if (controller.submitted) nameField.validate() }
                 }
 
-                TextArea {
-                    id: descriptionField
+                ColumnLayout {
                     Layout.fillWidth: true
-                    Layout.preferredHeight: Math.min(implicitHeight, font.pixelSize * 1.4 * 4 + topPadding + bottomPadding)
-                    placeholderText: "Описание пространства (необязательно)"
-                    wrapMode: TextEdit.Wrap
-                    enabled: !controller.creating
-                }
-                Label {
-                    readonly property string message: controller.submitted ? controller.validateDescription(descriptionField.text) : ""
-                    visible: message !== ""
-                    text: message
-                    color: "#ED4245"
-                    font.pixelSize: 12
+                    spacing: 4
+                    TextArea {
+                        id: descriptionField
+                        objectName: "descriptionField"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: Math.min(implicitHeight, 4 * 20 + topPadding + bottomPadding)
+                        placeholderText: "Описание пространства (необязательно)"
+                        placeholderTextColor: Theme.components.inputHint
+                        color: Theme.scheme.onSurface
+                        font.pixelSize: 14
+                        wrapMode: TextEdit.Wrap
+                        enabled: !controller.creating
+                        padding: 12
+                        leftPadding: 16
+                        onTextChanged: if (controller.submitted) descriptionError.text = controller.validateDescription(text)
+                        background: Rectangle {
+                            radius: 8
+                            color: Theme.scheme.surface
+                            border.width: descriptionError.text !== "" || descriptionField.activeFocus ? 2 : 0
+                            border.color: descriptionError.text !== "" ? Theme.danger : Theme.accent
+                        }
+                    }
+                    AppText {
+                        id: descriptionError
+                        objectName: "descriptionError"
+                        Layout.fillWidth: true
+                        visible: text !== ""
+                        text: ""
+                        textStyle: Theme.bodySmall
+                        fallbackColor: Theme.danger
+                        color: Theme.danger
+                        leftPadding: 16
+                        wrapMode: Text.Wrap
+                    }
                 }
 
-                Rectangle {
+                ErrorMessageBanner {
+                    objectName: "errorBanner"
                     Layout.fillWidth: true
                     visible: controller.error !== ""
-                    implicitHeight: errorRow.implicitHeight + 32
-                    radius: 8
-                    color: Qt.rgba(0xED / 255, 0x42 / 255, 0x45 / 255, 0.1)
-                    border.color: "#ED4245"
-                    border.width: 1
-                    RowLayout {
-                        id: errorRow
-                        anchors.fill: parent
-                        anchors.margins: 16
-                        spacing: 16
-                        SpacesIcon { glyph: 0xe001; color: "#ED4245" }
-                        Label {
-                            Layout.fillWidth: true
-                            text: controller.error
-                            color: "#ED4245"
-                            wrapMode: Text.WordWrap
-                        }
-                    }
+                    message: controller.error
                 }
 
-                Button {
-                    id: createButton
+                AuthButton {
+                    objectName: "createButton"
                     Layout.fillWidth: true
-                    implicitHeight: 50
-                    enabled: !controller.busy
-                    text: controller.busy ? "" : "Создать пространство"
+                    text: "Создать пространство"
+                    isLoading: controller.busy
                     onClicked: controller.submit(nameField.text, descriptionField.text)
-                    background: Rectangle {
-                        radius: 8
-                        color: "#1A7F87"
-                        opacity: createButton.enabled ? 1 : 0.7
-                    }
-                    contentItem: Item {
-                        Label {
-                            anchors.centerIn: parent
-                            visible: !controller.busy
-                            text: "Создать пространство"
-                            color: "white"
-                            font.weight: Font.DemiBold
-                        }
-                        BusyIndicator {
-                            anchors.centerIn: parent
-                            visible: controller.busy
-                            running: visible
-                            implicitWidth: 24
-                            implicitHeight: 24
-                        }
-                    }
                 }
 
                 Item { implicitHeight: 24 }
             }
-        }
-    }
-
-    // A short notice at the bottom of the page.
-    Rectangle {
-        id: snackbar
-        property alias text: snackText.text
-        function show(message) {
-            text = message
-            visible = true
-            hideTimer.restart()
-        }
-        visible: false
-        anchors.bottom: parent.bottom
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottomMargin: 16
-        width: Math.min(parent.width - 32, snackText.implicitWidth + 32)
-        height: snackText.implicitHeight + 24
-        radius: 6
-        color: "#323232"
-        Label {
-            id: snackText
-            anchors.centerIn: parent
-            width: parent.width - 32
-            color: "white"
-            wrapMode: Text.WordWrap
-        }
-        Timer {
-            id: hideTimer
-            interval: 4000
-            onTriggered: snackbar.visible = false
         }
     }
 }

@@ -24,8 +24,17 @@ FocusScope {
     BusyIndicator {
         objectName: "mainProgress"
         anchors.centerIn: parent
-        visible: model.content !== MainScreenModel.Frame
+        visible: model.content === MainScreenModel.Progress
         running: visible
+    }
+
+    // A signed-in user without any space creates the first one here; the frame follows once the
+    // list holds it.
+    Loader {
+        objectName: "createFirstSpace"
+        anchors.fill: parent
+        active: model.content === MainScreenModel.CreateFirstSpace
+        sourceComponent: CreateSpaceScreen { popOnSuccess: false }
     }
 
     // Desktop layout.
@@ -39,6 +48,12 @@ FocusScope {
             width: 240
             height: parent.height
             color: Theme.appColors.secondaryBackground
+
+            SpaceSelector {
+                x: 8
+                y: 8
+                width: parent.width - 16
+            }
         }
         Rectangle {
             width: 1
@@ -108,6 +123,12 @@ FocusScope {
                 width: 280
                 height: parent.height
                 color: Theme.scheme.surface
+
+                SpaceSelector {
+                    x: 8
+                    y: 8
+                    width: parent.width - 16
+                }
             }
             AbstractButton {
                 x: 276

@@ -4,6 +4,9 @@
 #include "presentation/providers/app_update_provider.h"
 #include "presentation/providers/appearance_provider.h"
 #include "presentation/providers/member_profile_provider.h"
+#include "presentation/providers/cross_space_activity_provider.h"
+#include "presentation/providers/space_members_provider.h"
+#include "presentation/providers/space_tags_provider.h"
 #include "presentation/providers/spaces_provider.h"
 
 #include <QQmlEngine>
@@ -25,6 +28,9 @@ void provideStateHolders() {
     provide<SpacesProvider>("SpacesProvider");
     provide<MemberProfileProvider>("MemberProfileProvider");
     provide<AppUpdateProvider>("AppUpdateProvider");
+    provide<SpaceMembersProvider>("SpaceMembersProvider");
+    provide<SpaceTagsProvider>("SpaceTagsProvider");
+    provide<CrossSpaceActivityProvider>("CrossSpaceActivityProvider");
     provide<AppearanceProvider>("AppearanceProvider");
 }
 

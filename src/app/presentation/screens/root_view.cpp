@@ -52,6 +52,7 @@ void RootView::prepare() {
         navigator->registerPage(QStringLiteral("ConnectionFailureScreen"), screen("ConnectionFailureScreen.qml"));
         navigator->registerPage(QStringLiteral("AppearanceSettingsScreen"), screen("AppearanceSettingsScreen.qml"));
         registerAccountPages(*navigator);
+        navigator->registerPage(QStringLiteral("CreateSpaceScreen"), screen("CreateSpaceScreen.qml"));
         locator.registerSingleton<Navigator>(navigator);
     }
 }

@@ -10,8 +10,7 @@ Column {
     property string avatarSource: ""
     property string name: ""
     property bool busy: false
-    property bool canClear: avatarSource !== ""
-    property bool dark: true
+    readonly property bool canClear: avatarSource !== ""
 
     signal pickRequested()
     signal clearRequested()
@@ -27,7 +26,6 @@ Column {
             anchors.fill: parent
             visible: root.avatarSource === ""
             size: 96
-            dark: root.dark
             name: root.name
         }
 
@@ -58,16 +56,17 @@ Column {
             radius: 14
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            color: "#2BA9B3"
-            SpacesIcon {
+            color: Theme.accent
+            MaterialIcon {
                 anchors.centerIn: parent
-                glyph: 0xe3c9
+                name: "edit"
                 size: 16
                 color: "white"
             }
         }
 
         MouseArea {
+            objectName: "avatarPickArea"
             anchors.fill: parent
             enabled: !root.busy
             cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
@@ -75,21 +74,19 @@ Column {
         }
     }
 
-    Button {
+    AuthTextButton {
         anchors.horizontalCenter: parent.horizontalCenter
         visible: root.canClear
         enabled: !root.busy
-        flat: true
         text: "Убрать"
-        icon.width: 0
         onClicked: root.clearRequested()
     }
 
-    Label {
+    AppText {
         anchors.horizontalCenter: parent.horizontalCenter
         visible: !root.canClear
         text: "Аватар (необязательно)"
-        font.pixelSize: 12
-        opacity: 0.6
+        textStyle: Theme.bodySmall
+        fallbackColor: Theme.scheme.onSurfaceVariant
     }
 }

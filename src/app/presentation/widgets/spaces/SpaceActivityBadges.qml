@@ -1,4 +1,5 @@
 import QtQuick
+import Vintorra
 
 // The voice and count badges of one space row; the rules that fill them live in SpaceBadges.
 Row {
@@ -25,8 +26,8 @@ Row {
             anchors.centerIn: parent
             spacing: 2
 
-            SpacesIcon {
-                glyph: 0xe029
+            MaterialIcon {
+                name: "mic"
                 size: 12
                 color: "white"
             }

@@ -17,7 +17,7 @@ Item {
     property string avatarMedium: ""
     property string avatarSmall: ""
     property real size: 22
-    property bool dark: true
+    property bool dark: Theme.dark
 
     readonly property string seed: SpaceAvatarLogic.seedFor(spaceId, name, spaceName)
     readonly property string resolvedUrl: SpaceAvatarLogic.urlFor(imageUrl, avatarLarge, avatarMedium, avatarSmall,

@@ -5,14 +5,13 @@ import Vintorra
 
 // The current space at the top of the conversation list, and the menu of every space with its
 // activity, the current space's actions and the entry that creates a space. The holders default to
-// the root view's singletons; navigation is left to the page that holds the selector.
+// the root view's singletons; the pages it opens are pushed through the navigator.
 Item {
     id: root
 
     property QtObject spaces: typeof SpacesProvider !== "undefined" ? SpacesProvider : null
     property QtObject activity: typeof CrossSpaceActivityProvider !== "undefined" ? CrossSpaceActivityProvider : null
     property QtObject mute: null
-    property bool dark: true
     readonly property alias viewModel: vm
     readonly property alias menu: menuPopup
 
@@ -29,10 +28,22 @@ Item {
         spaces: root.spaces
         activity: root.activity
         mute: root.mute
-        onCreateSpaceRequested: root.createSpaceRequested()
-        onSettingsRequested: space => root.settingsRequested(space)
-        onTagsRequested: spaceId => root.tagsRequested(spaceId)
-        onIntegrationsRequested: spaceId => root.integrationsRequested(spaceId)
+        onCreateSpaceRequested: {
+            root.createSpaceRequested()
+            Navigator.push("CreateSpaceScreen", { popOnSuccess: true })
+        }
+        onSettingsRequested: space => {
+            root.settingsRequested(space)
+            Navigator.push("EditSpaceScreen", { space: space })
+        }
+        onTagsRequested: spaceId => {
+            root.tagsRequested(spaceId)
+            Navigator.push("SpaceMembersScreen", { spaceId: spaceId, showTagsPanel: true })
+        }
+        onIntegrationsRequested: spaceId => {
+            root.integrationsRequested(spaceId)
+            Navigator.push("IntegrationsScreen", { spaceId: spaceId })
+        }
         onMuteDialogRequested: muteDialog.open()
     }
 
@@ -40,14 +51,16 @@ Item {
     ItemDelegate {
         anchors.fill: parent
         visible: vm.isEmpty
-        onClicked: root.createSpaceRequested()
+        objectName: "createFirstSpace"
+        onClicked: vm.activate("__create_space__")
         contentItem: RowLayout {
             spacing: 8
-            SpacesIcon { glyph: 0xe147; color: "#2BA9B3" }
-            Label {
+            MaterialIcon { name: "add_circle"; color: Theme.accent }
+            Text {
                 Layout.fillWidth: true
                 text: "Создать пространство"
-                color: "#2BA9B3"
+                color: Theme.accent
+                font.pixelSize: 14
                 font.weight: Font.Medium
             }
         }
@@ -56,6 +69,7 @@ Item {
     // Closed selector.
     ItemDelegate {
         id: header
+        objectName: "selectorHeader"
         anchors.fill: parent
         visible: !vm.isEmpty
         hoverEnabled: true
@@ -68,7 +82,9 @@ Item {
         ToolTip.text: vm.tooltip
 
         background: Rectangle {
-            color: Qt.rgba(0.5, 0.5, 0.5, vm.menuOpen ? 0.4 * 0.35 : 0)
+            readonly property color highlight: Theme.scheme.surfaceContainerHighest
+            color: vm.menuOpen ? Qt.rgba(highlight.r, highlight.g, highlight.b, 0.4)
+                               : (header.hovered ? Theme.hoverOverlay : "transparent")
             radius: 6
             Behavior on color { ColorAnimation { duration: 150 } }
         }
@@ -78,7 +94,6 @@ Item {
             SpaceAvatar {
                 visible: vm.hasCurrent
                 size: 22
-                dark: root.dark
                 spaceId: vm.hasCurrent ? vm.current.spaceId : undefined
                 spaceName: vm.current.name
                 avatarUrl: vm.current.avatarUrl
@@ -86,22 +101,26 @@ Item {
                 avatarMedium: vm.current.avatarMedium
                 avatarSmall: vm.current.avatarSmall
             }
-            Label {
+            Text {
+                objectName: "currentSpaceName"
                 Layout.fillWidth: true
                 text: vm.currentName
                 elide: Text.ElideRight
+                color: Theme.scheme.onSurface
+                font.pixelSize: 15
                 font.weight: Font.DemiBold
             }
-            SpacesIcon {
+            MaterialIcon {
                 visible: vm.currentMuted
-                glyph: 0xe7f6
+                name: "notifications_off"
                 size: 16
-                opacity: 0.6
+                color: Theme.scheme.onSurfaceVariant
                 ToolTip.visible: mutedHover.hovered && !isNaN(vm.currentMutedUntil.getTime())
                 ToolTip.text: "До " + Qt.formatDateTime(vm.currentMutedUntil, "dd.MM HH:mm")
                 HoverHandler { id: mutedHover }
             }
             Rectangle {
+                objectName: "otherMentions"
                 visible: vm.otherMentionsText !== ""
                 height: 18
                 width: Math.max(18, mentions.implicitWidth + 10)
@@ -116,10 +135,10 @@ Item {
                     font.weight: Font.DemiBold
                 }
             }
-            SpacesIcon {
-                glyph: vm.menuOpen ? 0xe5ce : 0xe5cf
+            MaterialIcon {
+                name: vm.menuOpen ? "expand_less" : "expand_more"
                 size: 18
-                opacity: 0.7
+                color: Theme.scheme.onSurfaceVariant
             }
         }
     }
@@ -130,28 +149,34 @@ Item {
         width: Math.max(root.width, 300)
         padding: 6
         onClosed: vm.menuOpen = false
+        background: Rectangle {
+            radius: 8
+            color: Theme.components.popupMenuBackground
+            border.width: 1
+            border.color: Theme.scheme.outlineVariant
+        }
 
-        component MenuHeading: Label {
+        component MenuHeading: Text {
             Layout.fillWidth: true
             leftPadding: 8
             topPadding: 6
             bottomPadding: 4
             font.pixelSize: 11
             font.weight: Font.DemiBold
-            opacity: 0.6
+            color: Theme.scheme.onSurfaceVariant
             elide: Text.ElideRight
         }
 
         component MenuEntry: ItemDelegate {
             id: entry
-            property int glyph: 0
-            property color tint: palette.text
+            property string iconName
+            property color tint: Theme.scheme.onSurface
             Layout.fillWidth: true
             implicitHeight: 36
             contentItem: RowLayout {
                 spacing: 10
-                SpacesIcon { glyph: entry.glyph; color: entry.tint }
-                Label { Layout.fillWidth: true; text: entry.text; color: entry.tint }
+                MaterialIcon { name: entry.iconName; size: 18; color: entry.tint }
+                Text { Layout.fillWidth: true; text: entry.text; color: entry.tint; font.pixelSize: 14 }
             }
         }
 
@@ -197,8 +222,7 @@ Item {
                         spacing: 10
                         SpaceAvatar {
                             size: 22
-                            dark: root.dark
-                            spaceId: row.spaceId
+                                        spaceId: row.spaceId
                             spaceName: row.name
                             avatarUrl: row.avatarUrl
                             avatarLarge: row.avatarLarge
@@ -208,26 +232,28 @@ Item {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 0
-                            Label {
+                            Text {
                                 Layout.fillWidth: true
                                 text: row.name
                                 elide: Text.ElideRight
+                                color: Theme.scheme.onSurface
+                                font.pixelSize: 14
                                 font.weight: row.isCurrent ? Font.Bold : Font.Normal
                             }
-                            Label {
+                            Text {
                                 Layout.fillWidth: true
                                 visible: text !== ""
                                 text: row.description
                                 elide: Text.ElideRight
+                                color: Theme.scheme.onSurfaceVariant
                                 font.pixelSize: 11
-                                opacity: 0.6
                             }
                         }
-                        SpacesIcon {
+                        MaterialIcon {
                             visible: row.isCurrent
-                            glyph: 0xe5ca
+                            name: "check"
                             size: 16
-                            color: "#2BA9B3"
+                            color: Theme.accent
                         }
                         SpaceActivityBadges {
                             visible: row.showBadges
@@ -249,25 +275,25 @@ Item {
             MenuEntry {
                 visible: vm.hasCurrent
                 text: "Настройки"
-                glyph: 0xe8b8
+                iconName: "settings"
                 onClicked: { menuPopup.close(); vm.activate("__settings__") }
             }
             MenuEntry {
                 visible: vm.hasCurrent
                 text: "Теги и права"
-                glyph: 0xe892
+                iconName: "label"
                 onClicked: { menuPopup.close(); vm.activate("__tags__") }
             }
             MenuEntry {
                 visible: vm.hasCurrent
                 text: "Интеграции"
-                glyph: 0xe87b
+                iconName: "extension"
                 onClicked: { menuPopup.close(); vm.activate("__integrations__") }
             }
             MenuEntry {
                 visible: vm.hasCurrent
                 text: vm.currentMuted ? "Включить уведомления" : "Отключить уведомления"
-                glyph: vm.currentMuted ? 0xe7f4 : 0xe7f6
+                iconName: vm.currentMuted ? "notifications" : "notifications_off"
                 onClicked: { menuPopup.close(); vm.activate(vm.currentMuted ? "__unmute__" : "__mute__") }
             }
             Rectangle {
@@ -275,12 +301,12 @@ Item {
                 Layout.topMargin: 4
                 Layout.bottomMargin: 4
                 implicitHeight: 1
-                color: Qt.rgba(0.5, 0.5, 0.5, 0.3)
+                color: Theme.components.divider
             }
             MenuEntry {
                 text: "Создать пространство"
-                glyph: 0xe147
-                tint: "#2BA9B3"
+                iconName: "add_circle"
+                tint: Theme.accent
                 onClicked: { menuPopup.close(); vm.activate("__create_space__") }
             }
         }
@@ -290,7 +316,7 @@ Item {
         id: muteDialog
         title: "Отключить уведомления на..."
         modal: true
-        parent: Overlay.overlay
+        parent: root.Window.window ? root.Window.window.contentItem : root
         anchors.centerIn: parent
         standardButtons: Dialog.Cancel
 
