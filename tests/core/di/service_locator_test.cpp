@@ -1,6 +1,8 @@
 #include "core/config/api_config.h"
 #include "core/di/service_locator.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 using namespace vintorra;
@@ -70,4 +72,37 @@ TEST_F(ServiceLocatorTest, UnregisteredTypeFailsNamingIt) {
     } catch (const std::logic_error &e) {
         EXPECT_STREQ(e.what(), "Service ApiConfig not registered. Make sure to register it in ServiceRegistry.");
     }
+}
+
+namespace {
+
+// Says goodbye to the object it was made from when destroyed, as a holder detaches from its client.
+struct Source {
+    explicit Source(QStringList &log) : log(log) {}
+    ~Source() { log.append("source"); }
+    QStringList &log;
+};
+struct Dependent {
+    explicit Dependent(Source &source) : source(source) {}
+    ~Dependent() { source.log.append("dependent"); }
+    Source &source;
+};
+struct Later {
+    explicit Later(Dependent &d) : dependent(d) {}
+    ~Later() { dependent.source.log.append("later"); }
+    Dependent &dependent;
+};
+
+} // namespace
+
+TEST_F(ServiceLocatorTest, ResetDestroysInTheReverseOrderOfCreation) {
+    QStringList log;
+    // Created in the order source → dependent (singleton) → later (factory, at its first lookup),
+    // whatever order the registry's tables keep them in.
+    locator.registerSingleton<Source>(std::make_shared<Source>(log));
+    locator.registerFactory<Later>([this] { return std::make_shared<Later>(locator.get<Dependent>()); });
+    locator.registerSingleton<Dependent>(std::make_shared<Dependent>(locator.get<Source>()));
+    locator.get<Later>();
+    locator.reset();
+    EXPECT_EQ(log, (QStringList{"later", "dependent", "source"}));
 }

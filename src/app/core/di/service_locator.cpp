@@ -24,8 +24,13 @@ void ServiceLocator::reset() {
     // Destroy outside the tables: a destructor may look something up.
     auto singletons = std::move(m_singletons);
     auto factories = std::move(m_factories);
+    auto order = std::move(m_creationOrder);
     m_singletons.clear();
     m_factories.clear();
+    m_creationOrder.clear();
+    for (auto key = order.rbegin(); key != order.rend(); ++key) {
+        if (auto it = singletons.find(*key); it != singletons.end()) it->second.reset();
+    }
 }
 
 } // namespace vintorra

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 namespace vintorra {
 
@@ -28,6 +29,7 @@ public:
             auto create = it->second;
             std::shared_ptr<void> object = create();
             auto [stored, inserted] = m_singletons.emplace(key, std::move(object));
+            if (inserted) m_creationOrder.push_back(key);
             return *static_cast<T *>(stored->second.get());
         }
         throw std::logic_error(QStringLiteral("Service %1 not registered. Make sure to register it in ServiceRegistry.")
@@ -37,7 +39,9 @@ public:
 
     template <typename T>
     void registerSingleton(std::shared_ptr<T> object) {
-        m_singletons[std::type_index(typeid(T))] = std::static_pointer_cast<void>(std::move(object));
+        const std::type_index key(typeid(T));
+        auto [it, inserted] = m_singletons.insert_or_assign(key, std::static_pointer_cast<void>(std::move(object)));
+        if (inserted) m_creationOrder.push_back(key);
     }
 
     template <typename T>
@@ -54,11 +58,16 @@ public:
     }
 
     // Only for tests: forget everything so the next case starts from an empty registry.
+    // Objects are destroyed in the reverse order of their creation, so nothing outlives what it
+    // holds a reference to (a holder made from a client detaches from that client when destroyed).
     void reset();
+
+    ~ServiceLocator() { reset(); }
 
 private:
     std::unordered_map<std::type_index, std::shared_ptr<void>> m_singletons;
     std::unordered_map<std::type_index, std::function<std::shared_ptr<void>()>> m_factories;
+    std::vector<std::type_index> m_creationOrder;
 };
 
 template <typename T>

@@ -5,10 +5,12 @@
 #include "core/events/event_bus.h"
 #include "core/logging/api_logger.h"
 #include "core/utils/clock.h"
+#include "core/utils/random_source.h"
 #include "data/datasources/websocket/seq_tracker.h"
 #include "data/datasources/websocket/websocket_client.h"
 #include "data/repositories/auth_repository_impl.h"
 #include "data/repositories/auth_token_store.h"
+#include "data/services/connection_manager_impl.h"
 #include "data/services/auth_token_refresher.h"
 #include "data/services/session_access_token_source.h"
 #include "domain/repositories/storage_repository.h"
@@ -29,9 +31,11 @@
 #include "domain/use_cases/auth/wait_for_invitation_activation_use_case.h"
 #include "domain/use_cases/sync/sync_state_manager.h"
 #include "domain/use_cases/users/get_current_user_profile_use_case.h"
+#include "platform/connectivity_monitor.h"
 #include "platform/device_info_service.h"
 #include "presentation/navigation/auth_provider_session_source.h"
 #include "presentation/providers/auth_provider.h"
+#include "presentation/providers/connection_status_provider.h"
 
 namespace vintorra {
 
@@ -101,11 +105,19 @@ void registerAuthDependencies(ServiceLocator &locator) {
 
     // The connection manager's proactive and reconnect refreshes go through the same refresh use
     // case (and so the same one-flight refresher) as the start-up check.
-    locator.registerSingleton<AccessTokenSource>(std::make_shared<SessionAccessTokenSource>(
-        locator.get<RefreshTokenUseCase>(), locator.get<AuthRepository>(), locator.get<DeviceInfoService>()));
-
-    // Next, when the connection manager lands: ConnectionManagerImpl over the AccessTokenSource, and
-    // the connection status holder with its retry action.
+    auto tokens = std::make_shared<SessionAccessTokenSource>(locator.get<RefreshTokenUseCase>(),
+                                                             locator.get<AuthRepository>(),
+                                                             locator.get<DeviceInfoService>());
+    locator.registerSingleton<AccessTokenSource>(tokens);
+    auto connection = std::make_shared<ConnectionManagerImpl>(
+        config, client, locator.get<EventBus>(), clock, locator.get<Random>(), locator.get<ConnectivityChecker>(),
+        locator.get<ConnectivityMonitor>(), *tokens);
+    locator.registerSingleton<ConnectionManager>(connection);
+    // The banner's retry asks the manager for a fresh series; the manager outlives the holder, both
+    // living until the process ends.
+    ConnectionManager *manager = connection.get();
+    locator.registerSingleton<ConnectionStatusProvider>(std::make_shared<ConnectionStatusProvider>(
+        locator.get<EventBus>(), clock, [manager] { manager->retryConnection(); }));
 
     // Created at its first lookup (by the conversation list holder, or the start screens below), so
     // the start-up check begins while the registry is still being filled and cannot progress before

@@ -4,6 +4,7 @@
 #include "core/di/service_locator.h"
 #include "core/events/event_bus.h"
 #include "core/logging/api_logger.h"
+#include "core/network/connectivity_checker_impl.h"
 #include "core/services/file_cache_service.h"
 #include "core/utils/clock.h"
 #include "core/utils/random_source.h"
@@ -12,6 +13,8 @@
 #include "data/datasources/websocket/websocket_client_impl.h"
 #include "data/repositories/storage_repository_impl.h"
 #include "platform/device_info_service.h"
+#include "platform/qt_connectivity_monitor.h"
+#include "platform/qt_host_resolver.h"
 #include "platform/file_reveal_service.h"
 #include "platform/wake_lock_service.h"
 #include "presentation/navigation/sign_out_cleanup.h"
@@ -49,7 +52,13 @@ void registerCoreDependencies(ServiceLocator &locator, const ApiConfig &config) 
     locator.registerSingleton<DeviceInfoService>(std::make_shared<DeviceInfoService>());
     // Next, when calls land: the call sound service.
     locator.registerSingleton<WakeLockService>(std::make_shared<WakeLockService>());
-    // Next, when the connection manager lands: the connectivity checker.
+    // The connection manager's platform seams: the system resolver behind the "no internet" versus
+    // "service unavailable" diagnosis, and the system's connectivity reports.
+    auto resolver = std::make_shared<QtHostResolver>();
+    locator.registerSingleton<HostResolver>(resolver);
+    locator.registerSingleton<ConnectivityChecker>(
+        std::make_shared<ConnectivityCheckerImpl>(*resolver, locator.get<Clock>()));
+    locator.registerSingleton<ConnectivityMonitor>(std::make_shared<QtConnectivityMonitor>());
     locator.registerSingleton<FileCacheService>(std::make_shared<FileCacheService>(logger));
     locator.registerSingleton<FileRevealServiceInterface>(std::make_shared<FileRevealService>());
     // Next, when media playback lands: the media playback service.
