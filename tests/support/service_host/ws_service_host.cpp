@@ -141,6 +141,11 @@ WsServiceHost::HandshakeAction WsServiceHost::handshakeAction(const QUrl &target
     return target.path() == QLatin1String("/ws") ? HandshakeAction::Accept : HandshakeAction::Refuse;
 }
 
+void WsServiceHost::serveHttp(QTcpSocket *socket) {
+    socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    socket->disconnectFromHost();
+}
+
 void WsServiceHost::onTcpConnection() {
     while (QTcpSocket *socket = m_tcp.nextPendingConnection()) {
         QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onHandshakeBytes(socket); });
@@ -160,8 +165,10 @@ void WsServiceHost::onHandshakeBytes(QTcpSocket *socket) {
     QObject::disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
     switch (handshakeAction(target)) {
     case HandshakeAction::Refuse:
-        socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        socket->disconnectFromHost();
+        WsServiceHost::serveHttp(socket);
+        return;
+    case HandshakeAction::Http:
+        serveHttp(socket);
         return;
     case HandshakeAction::Stall:
         // Read and never answer: the client's connect time-out is what ends this.

@@ -140,9 +140,13 @@ Q_SIGNALS:
     void frameReceived(const vintorra::testing::ReceivedFrame &frame);
 
 protected:
-    enum class HandshakeAction { Accept, Refuse, Stall };
+    // `Http` hands the socket, request still unread, to serveHttp: a host that also answers plain
+    // HTTP on its port (or refuses an upgrade with its own status) takes it from there.
+    enum class HandshakeAction { Accept, Refuse, Stall, Http };
     // Decides on an upgrade request (its path and query) before the WebSocket handshake is answered.
     virtual HandshakeAction handshakeAction(const QUrl &target) const;
+    // The default answers 404 and closes, like Refuse.
+    virtual void serveHttp(QTcpSocket *socket);
     // Every decoded inbound object goes here; the default looks up the handler of its type.
     virtual void dispatch(ServiceConnection *connection, const ReceivedFrame &frame);
 

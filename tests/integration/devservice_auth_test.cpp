@@ -1,0 +1,228 @@
+// Accounts on the devservice through the real WebSocket client: registration with the mailed PIN,
+// sign-in, token rotation and the access checks of the session connection.
+#include "devservice_test_fixture.h"
+
+#include "password_hasher.h"
+
+using namespace vintorra;
+using namespace vintorra::testing;
+
+namespace {
+
+const QString kEmail = QStringLiteral("anna@example.org");
+const QString kPassword = QStringLiteral("correct horse");
+
+struct DevServiceAuthTest : DevServiceFixture {
+    std::unique_ptr<WebSocketClientImpl> client = newClient();
+
+    QJsonObject registerAnna() {
+        return payloadOf(authRequest(*client, "auth.register",
+                                     {{"username", "anna"}, {"email", kEmail}, {"password", kPassword},
+                                      {"device_name", "laptop"}, {"device_type", "desktop"}, {"user_agent", "test"}}));
+    }
+    QJsonObject signIn(const QString &password = kPassword, const QString &device = QStringLiteral("laptop")) {
+        return payloadOf(authRequest(*client, "auth.login",
+                                     {{"email", kEmail}, {"password", password}, {"device_name", device},
+                                      {"device_type", "desktop"}, {"user_agent", "test"}}));
+    }
+    QJsonObject refresh(const QString &refreshToken, const QString &sessionId) {
+        return payloadOf(authRequest(*client, "auth.refresh_token",
+                                     {{"refresh_token", refreshToken}, {"session_id", sessionId},
+                                      {"device_name", "laptop"}, {"device_type", "desktop"}, {"user_agent", "test"}}));
+    }
+    bool connects(WebSocketClientImpl &c, const QString &token) {
+        try {
+            runTask(c.connect(config.wsUrl, token));
+            return c.isConnected();
+        } catch (const std::exception &) {
+            return false;
+        }
+    }
+};
+
+TEST_F(DevServiceAuthTest, RegistrationMailsAPinThatVerifiesTheAddressOnTheSession) {
+    const QJsonObject registered = registerAnna();
+    ASSERT_FALSE(registered.value("access_token").toString().isEmpty());
+    EXPECT_FALSE(registered.value("refresh_token").toString().isEmpty());
+    EXPECT_FALSE(registered.value("session_id").toString().isEmpty());
+    EXPECT_EQ(registered.value("expires_in").toInt(), 900);
+    EXPECT_EQ(registered.value("username").toString(), "anna");
+    EXPECT_FALSE(registered.value("email_verified").toBool());
+    const QString pin = lastPin(kEmail);
+    ASSERT_EQ(pin.size(), 4);
+
+    ASSERT_TRUE(connects(*client, registered.value("access_token").toString()));
+    const QString userId = registered.value("user_id").toString();
+    const QString wrong = pin == "0000" ? "1111" : "0000";
+    EXPECT_TRUE(payloadOf(request(*client, "auth.verify_email", QJsonObject{{"user_id", userId}, {"pin_code", wrong}}))
+                    .value("error").toString().contains("Invalid or expired"));
+    EXPECT_TRUE(payloadOf(request(*client, "auth.verify_email", QJsonObject{{"user_id", userId}, {"pin_code", pin}}))
+                    .value("success").toBool());
+    // The PIN is used up.
+    EXPECT_FALSE(payloadOf(request(*client, "auth.verify_email", QJsonObject{{"user_id", userId}, {"pin_code", pin}}))
+                     .value("success").toBool());
+    client->disconnect();
+
+    const QJsonObject again = signIn();
+    EXPECT_TRUE(again.value("email_verified").toBool());
+    EXPECT_NE(again.value("session_id").toString(), registered.value("session_id").toString());
+}
+
+TEST_F(DevServiceAuthTest, ResentPinReplacesTheFirstAndAnExpiredPinIsRefused) {
+    const QJsonObject registered = registerAnna();
+    const QString first = lastPin(kEmail);
+    ASSERT_TRUE(connects(*client, registered.value("access_token").toString()));
+    const QString userId = registered.value("user_id").toString();
+    EXPECT_TRUE(payloadOf(request(*client, "auth.resend_verification", QJsonObject{{"user_id", userId}})).value("success").toBool());
+    const QString second = lastPin(kEmail);
+    if (first != second) {
+        EXPECT_FALSE(payloadOf(request(*client, "auth.verify_email", QJsonObject{{"user_id", userId}, {"pin_code", first}}))
+                         .value("success").toBool());
+    }
+
+    clock.advance(std::chrono::minutes(16));
+    EXPECT_TRUE(payloadOf(request(*client, "auth.verify_email", QJsonObject{{"user_id", userId}, {"pin_code", second}}))
+                    .value("error").toString().contains("Invalid or expired"));
+}
+
+TEST_F(DevServiceAuthTest, SignInRefusesWrongPasswordAndUnknownAddressAlike) {
+    registerAnna();
+    const QJsonObject wrong = signIn(QStringLiteral("not the password"));
+    EXPECT_EQ(wrong.value("error").toString(), "Invalid email or password");
+    EXPECT_EQ(wrong.value("error_code").toString(), "INVALID_CREDENTIALS");
+    EXPECT_FALSE(wrong.contains("access_token"));
+    const QJsonObject unknown = payloadOf(authRequest(*client, "auth.login", {{"email", "nobody@example.org"}, {"password", kPassword}}));
+    EXPECT_EQ(unknown, wrong);
+}
+
+TEST_F(DevServiceAuthTest, RegistrationRefusesWhatTheFormsRefuseAndTakenAddresses) {
+    registerAnna();
+    const struct {
+        const char *username;
+        const char *email;
+        const char *password;
+        const char *error;
+    } cases[] = {
+        {"an", "x@example.org", "password1", "Username must be at least 3 characters"},
+        {"has-hyphen", "x@example.org", "password1", "Username can only contain letters, numbers, and underscore"},
+        {"bob", "bob@example", "password1", "Invalid email format"},
+        {"bob", "bob@example.org", "short", "Password must be at least 8 characters"},
+        {"bob", "ANNA@example.org", "password1", "Email already registered"},
+        {"ANNA", "bob@example.org", "password1", "Username already taken"},
+    };
+    for (const auto &c : cases) {
+        const QJsonObject reply = payloadOf(authRequest(
+            *client, "auth.register", {{"username", c.username}, {"email", c.email}, {"password", c.password}}));
+        EXPECT_EQ(reply.value("error").toString(), c.error) << c.username << " " << c.email;
+        EXPECT_FALSE(reply.contains("access_token"));
+    }
+}
+
+TEST_F(DevServiceAuthTest, RefreshRotatesAndTheSpentTokenIsRefused) {
+    const QJsonObject first = registerAnna();
+    const QString sessionId = first.value("session_id").toString();
+
+    const QJsonObject second = refresh(first.value("refresh_token").toString(), sessionId);
+    ASSERT_FALSE(second.value("access_token").toString().isEmpty());
+    EXPECT_NE(second.value("refresh_token").toString(), first.value("refresh_token").toString());
+    EXPECT_EQ(second.value("session_id").toString(), sessionId);
+
+    const QJsonObject replayed = refresh(first.value("refresh_token").toString(), sessionId);
+    EXPECT_EQ(replayed.value("error_code").toString(), "INVALID_REFRESH_TOKEN");
+    EXPECT_FALSE(replayed.contains("access_token"));
+
+    // A token presented with another session's id is refused too, and is not spent by that.
+    const QJsonObject foreign = refresh(second.value("refresh_token").toString(), QStringLiteral("another-session"));
+    EXPECT_EQ(foreign.value("error_code").toString(), "INVALID_REFRESH_TOKEN");
+    EXPECT_FALSE(refresh(second.value("refresh_token").toString(), sessionId).value("access_token").toString().isEmpty());
+
+    // The rotated-away access token no longer opens a session connection.
+    auto other = newClient();
+    EXPECT_FALSE(connects(*other, first.value("access_token").toString()));
+}
+
+TEST_F(DevServiceAuthTest, SessionConnectionNeedsALiveUnexpiredToken) {
+    const QJsonObject session = registerAnna();
+    auto garbage = newClient();
+    EXPECT_FALSE(connects(*garbage, QStringLiteral("not-a-token")));
+
+    clock.advance(std::chrono::seconds(899));
+    ASSERT_TRUE(connects(*client, session.value("access_token").toString()));
+    client->disconnect();
+    clock.advance(std::chrono::seconds(2));
+    auto late = newClient();
+    EXPECT_FALSE(connects(*late, session.value("access_token").toString()));
+}
+
+TEST_F(DevServiceAuthTest, SessionRequestsOnTheAuthConnectionAreRefused) {
+    const QJsonObject session = registerAnna();
+    const QJsonObject reply = payloadOf(authRequest(
+        *client, "auth.verify_email", {{"user_id", session.value("user_id")}, {"pin_code", lastPin(kEmail)}}));
+    EXPECT_EQ(reply.value("error").toString(), "authentication required");
+}
+
+TEST_F(DevServiceAuthTest, SignOutEndsTheSessionAndItsRefreshToken) {
+    const QJsonObject session = registerAnna();
+    ASSERT_TRUE(connects(*client, session.value("access_token").toString()));
+    request(*client, "auth.logout", QJsonObject{{"session_id", session.value("session_id")}});
+    ASSERT_TRUE(spinUntil([&] { return !client->isConnected(); }));
+
+    EXPECT_EQ(refresh(session.value("refresh_token").toString(), session.value("session_id").toString())
+                  .value("error_code").toString(),
+              "SESSION_REVOKED");
+    auto again = newClient();
+    EXPECT_FALSE(connects(*again, session.value("access_token").toString()));
+}
+
+TEST_F(DevServiceAuthTest, SignOutWithoutTheSessionsTokenEndsNothing) {
+    const QJsonObject session = registerAnna();
+    const QJsonObject reply = payloadOf(authRequest(*client, "auth.logout", {{"session_id", session.value("session_id")}}));
+    EXPECT_EQ(reply.value("error").toString(), "authentication required");
+    EXPECT_FALSE(refresh(session.value("refresh_token").toString(), session.value("session_id").toString())
+                     .value("access_token").toString().isEmpty());
+}
+
+TEST_F(DevServiceAuthTest, PasswordRecoveryWithTheMailedPin) {
+    registerAnna();
+    const QJsonObject asked = payloadOf(authRequest(*client, "auth.forgot_password", {{"email", kEmail}}));
+    EXPECT_TRUE(asked.value("success").toBool());
+    const QString pin = lastPin(kEmail);
+    // An unknown address gets the same answer and no mail.
+    const qsizetype lines = console.size();
+    EXPECT_EQ(payloadOf(authRequest(*client, "auth.forgot_password", {{"email", "nobody@example.org"}})), asked);
+    EXPECT_EQ(console.size(), lines);
+
+    const QString wrong = pin == "0000" ? "1111" : "0000";
+    EXPECT_TRUE(payloadOf(authRequest(*client, "auth.reset_password",
+                                      {{"email", kEmail}, {"pin_code", wrong}, {"new_password", "new password"}}))
+                    .value("error").toString().contains("Invalid or expired"));
+    EXPECT_TRUE(payloadOf(authRequest(*client, "auth.reset_password",
+                                      {{"email", kEmail}, {"pin_code", pin}, {"new_password", "new password"}}))
+                    .value("success").toBool());
+    EXPECT_EQ(signIn().value("error_code").toString(), "INVALID_CREDENTIALS");
+    EXPECT_FALSE(signIn(QStringLiteral("new password")).value("access_token").toString().isEmpty());
+}
+
+TEST_F(DevServiceAuthTest, PinTriesRunOut) {
+    registerAnna();
+    authRequest(*client, "auth.forgot_password", {{"email", kEmail}});
+    const QString pin = lastPin(kEmail);
+    const QString wrong = pin == "0000" ? "1111" : "0000";
+    for (int i = 0; i < 5; ++i)
+        authRequest(*client, "auth.reset_password", {{"email", kEmail}, {"pin_code", wrong}, {"new_password", "new password"}});
+    EXPECT_EQ(payloadOf(authRequest(*client, "auth.reset_password",
+                                    {{"email", kEmail}, {"pin_code", pin}, {"new_password", "new password"}}))
+                  .value("error").toString(),
+              "Too many attempts");
+}
+
+TEST(DevServicePasswords, StoredFormHoldsNoClearTextAndVerifiesOnlyTheRightPassword) {
+    const QString stored = devservice::PasswordHasher::hash(QStringLiteral("s3cret-pass"));
+    EXPECT_FALSE(stored.contains("s3cret-pass"));
+    EXPECT_NE(stored, devservice::PasswordHasher::hash(QStringLiteral("s3cret-pass")));  // salted
+    EXPECT_TRUE(devservice::PasswordHasher::verify(QStringLiteral("s3cret-pass"), stored));
+    EXPECT_FALSE(devservice::PasswordHasher::verify(QStringLiteral("s3cret-pas"), stored));
+    EXPECT_FALSE(devservice::PasswordHasher::verify(QStringLiteral("s3cret-pass"), QStringLiteral("garbage")));
+}
+
+} // namespace

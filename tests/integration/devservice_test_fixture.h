@@ -1,0 +1,65 @@
+#pragma once
+
+// The real WebSocket client against the devservice running in-process on loopback. Time is the
+// ManualClock's; only loopback I/O is spun.
+#include "dev_service.h"
+
+#include "core/events/event_bus.h"
+#include "data/datasources/websocket/seq_tracker.h"
+#include "data/datasources/websocket/websocket_client_impl.h"
+#include "data/repositories/storage_repository_impl.h"
+#include "support/async_helpers.h"
+#include "support/in_memory_storage_adapter.h"
+#include "support/manual_clock.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace vintorra::testing {
+
+struct DevServiceFixture : ::testing::Test {
+    ManualClock clock;
+    EventBus bus;
+    std::shared_ptr<InMemoryStorageAdapter> adapter = std::make_shared<InMemoryStorageAdapter>();
+    StorageRepositoryImpl storage{adapter};
+    SeqTracker seq{storage};
+    QStringList console;
+    devservice::DevService service{clock};
+    ApiConfig config = [this] {
+        service.setConsole([this](const QString &line) { console.append(line); });
+        if (!service.listen()) throw std::runtime_error("devservice cannot listen");
+        ApiConfig c;
+        c.wsUrl = service.wsUrl().toString();
+        return c;
+    }();
+
+    // A client as the application builds it: one WebSocket client with a session and an auth connection.
+    std::unique_ptr<WebSocketClientImpl> newClient() {
+        return std::make_unique<WebSocketClientImpl>(config, bus, seq, clock);
+    }
+
+    static QJsonObject payloadOf(const QJsonObject &reply) { return reply.value("payload").toObject(); }
+
+    // The last PIN the service "mailed" to this address.
+    QString lastPin(const QString &email) const {
+        const QRegularExpression line(QStringLiteral("PIN for %1: (\\d{4})$").arg(QRegularExpression::escape(email)));
+        for (auto it = console.crbegin(); it != console.crend(); ++it)
+            if (const auto m = line.match(*it); m.hasMatch()) return m.captured(1);
+        return {};
+    }
+
+    // A request over the short-lived auth connection, closed after the reply.
+    QJsonObject authRequest(WebSocketClient &client, const QString &type, const QJsonObject &payload) {
+        runTask(client.connectForAuth(config.wsUrl));
+        const QJsonObject reply = runTask(client.send(type, payload, 45s));
+        client.disconnectAuth();
+        return reply;
+    }
+
+    QJsonObject request(WebSocketClient &client, const QString &type, std::optional<QJsonObject> payload = std::nullopt) {
+        return runTask(client.send(type, std::move(payload), 45s));
+    }
+};
+
+} // namespace vintorra::testing

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "account_store.h"
+#include "http_router.h"
+#include "pin_book.h"
+#include "service_family.h"
+#include "ws_service_host.h"
+
+#include <QHostAddress>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vintorra {
+class Clock;
+}
+
+namespace vintorra::devservice {
+
+using testing::ServiceConnection;
+using testing::ServiceRequest;
+
+// Who sent a request on a session connection: a live session of an existing account.
+struct Caller {
+    DevUser &user;
+    DevSession &session;
+    ServiceConnection *connection;
+};
+
+class DevService;
+
+// The WebSocket side: "/ws" upgrades without a token (the short-lived auth connection) or with a
+// live access token are accepted; everything else goes to the HTTP side, which refuses an upgrade
+// with a bad token as 401.
+class DevServiceHost : public testing::WsServiceHost {
+    Q_OBJECT
+public:
+    DevServiceHost(AccountStore &accounts, HttpRouter &http, QObject *parent = nullptr);
+
+protected:
+    HandshakeAction handshakeAction(const QUrl &target) const override;
+    void serveHttp(QTcpSocket *socket) override;
+
+private:
+    AccountStore &m_accounts;
+    HttpRouter &m_http;
+};
+
+// The in-memory service: accounts, sessions and whatever the installed families keep, behind one
+// loopback port. Families register handlers through the helpers below; the access check lives here,
+// so no family can forget it.
+class DevService : public QObject {
+    Q_OBJECT
+public:
+    using PublicHandler = std::function<void(const ServiceRequest &)>;
+    using SessionHandler = std::function<void(const ServiceRequest &, const Caller &)>;
+    using ConnectionHook = std::function<void(ServiceConnection *, const Caller &)>;
+
+    // Installs every registered family.
+    explicit DevService(Clock &clock, QObject *parent = nullptr);
+    ~DevService() override;
+
+    bool listen(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
+    quint16 port() const { return m_host->port(); }
+    QUrl wsUrl() const { return m_host->url(); }
+    // "http://127.0.0.1:<port><path>"
+    QUrl httpUrl(const QString &path) const;
+
+    // --- for families ---------------------------------------------------------------------------
+    Clock &clock() const { return m_clock; }
+    AccountStore &accounts() { return m_accounts; }
+    PinBook &pins() { return m_pins; }
+    HttpRouter &http() { return *m_http; }
+    DevServiceHost &host() { return *m_host; }
+
+    // A request any connection may send (sign-in, registration, recovery, refresh).
+    void handlePublic(const QString &type, PublicHandler handler);
+    // A request that needs a session connection of a live session; others are answered with an error.
+    void handleSession(const QString &type, SessionHandler handler);
+    // Runs when a session connection has opened (after the token check) or closed.
+    void onSessionConnected(ConnectionHook hook) { m_connectedHooks.push_back(std::move(hook)); }
+    void onSessionDisconnected(std::function<void(const QString &userId, const QString &sessionId)> hook) {
+        m_disconnectedHooks.push_back(std::move(hook));
+    }
+
+    // A server event to every session connection of the user, stamped with the connection's "seq"
+    // and the user's "user_seq".
+    void pushToUser(const QString &userId, const QString &type, const QJsonObject &payload);
+    qint64 userSeq(const QString &userId) const { return m_userSeq.value(userId, 0); }
+    qint64 connectionSeq(const ServiceConnection *connection) const;
+    // Open session connections, all or of one user / one session.
+    QList<ServiceConnection *> sessionConnections() const;
+    QList<ServiceConnection *> connectionsOfUser(const QString &userId) const;
+    // Ends the session's open connections (after a revoke, a sign-out or an account deletion).
+    void dropSessionConnections(const QString &sessionId, const QString &reason);
+    // Resolves the session of a session connection; none when it was revoked since.
+    std::optional<Caller> callerOf(ServiceConnection *connection);
+
+    // A verified account to sign in with at once; its password is made up per start and printed.
+    DevUser &seedDemoUser();
+
+    // What a dev server prints for its user (PINs, the demo account, addresses).
+    void say(const QString &line) const;
+    void setConsole(std::function<void(const QString &)> console) { m_console = std::move(console); }
+
+private:
+    void onConnectionOpened(ServiceConnection *connection);
+
+    Clock &m_clock;
+    AccountStore m_accounts;
+    PinBook m_pins;
+    std::unique_ptr<HttpRouter> m_http;
+    std::unique_ptr<DevServiceHost> m_host;
+    std::vector<std::unique_ptr<ServiceFamily>> m_families;
+    std::vector<ConnectionHook> m_connectedHooks;
+    std::vector<std::function<void(const QString &, const QString &)>> m_disconnectedHooks;
+    QHash<QString, qint64> m_userSeq;
+    std::function<void(const QString &)> m_console;
+};
+
+// Reply helpers shared by the families. The error frame is type + ".error" with "error" and, when
+// given, "error_code".
+void replyFailure(const ServiceRequest &request, const QString &error, const QString &errorCode = {});
+// The payload's text under `key`, trimmed; empty when absent or not a text.
+QString textArg(const ServiceRequest &request, const char *key);
+
+} // namespace vintorra::devservice

@@ -1,0 +1,42 @@
+// The local devservice: `vintorra_devservice [--port N]` keeps an in-memory service on 127.0.0.1,
+// the WebSocket endpoint at ws://127.0.0.1:N/ws and the HTTP side on the same port.
+#include "dev_service.h"
+
+#include "core/utils/clock.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+using namespace vintorra;
+using namespace vintorra::devservice;
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vintorra_devservice"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("In-memory stand-in of the service for local runs of the client."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (default 18480)."),
+                                        QStringLiteral("port"), QStringLiteral("18480"));
+    parser.addOption(portOption);
+    parser.process(app);
+
+    bool ok = false;
+    const uint port = parser.value(portOption).toUInt(&ok);
+    if (!ok || port == 0 || port > 65535) {
+        std::fprintf(stderr, "vintorra_devservice: bad port \"%s\"\n", qPrintable(parser.value(portOption)));
+        return 2;
+    }
+
+    SystemClock clock;
+    DevService service(clock);
+    if (!service.listen(QHostAddress::LocalHost, static_cast<quint16>(port))) {
+        std::fprintf(stderr, "vintorra_devservice: cannot listen on 127.0.0.1:%u\n", port);
+        return 1;
+    }
+    service.say(QStringLiteral("Devservice listening on %1 (HTTP on %2)")
+                    .arg(service.wsUrl().toString(), service.httpUrl(QStringLiteral("/")).toString()));
+    service.seedDemoUser();
+    return app.exec();
+}
