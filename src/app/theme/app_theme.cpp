@@ -4,6 +4,7 @@
 #include "presentation/navigation/qml_singleton.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vintorra {
 
@@ -29,6 +30,20 @@ void AppTheme::setThemeMode(ThemeMode mode) {
     m_mode = mode;
     updateDark();
 }
+
+double AppTheme::clampTextScale(double systemFactor) {
+    if (!std::isfinite(systemFactor)) return 1.0;
+    return std::clamp(systemFactor, 1.0, 1.3);
+}
+
+void AppTheme::setSystemTextScale(double systemFactor) {
+    const double scale = clampTextScale(systemFactor);
+    if (scale == m_textScale) return;
+    m_textScale = scale;
+    Q_EMIT changed();
+}
+
+int AppTheme::scaled(double logicalSize) const { return static_cast<int>(std::lround(logicalSize * m_textScale)); }
 
 void AppTheme::setSystemPrefersDark(bool prefersDark) {
     m_systemPrefersDark = prefersDark;

@@ -41,6 +41,9 @@ class AppTheme : public QObject {
     Q_PROPERTY(vintorra::TextStyle labelLarge READ labelLarge NOTIFY changed)
     Q_PROPERTY(vintorra::TextStyle labelMedium READ labelMedium NOTIFY changed)
     Q_PROPERTY(vintorra::TextStyle labelSmall READ labelSmall NOTIFY changed)
+    // The system's text size, kept within 1.0 … 1.3: text styles and `sp` sizes grow with it, the
+    // rest of the layout does not.
+    Q_PROPERTY(double textScale READ textScale NOTIFY changed)
     Q_PROPERTY(QColor accent READ accent CONSTANT)
     Q_PROPERTY(QColor deepAccent READ deepAccent CONSTANT)
     Q_PROPERTY(QColor success READ success CONSTANT)
@@ -58,7 +61,16 @@ public:
     // Noto Sans carry Cyrillic, Noto Color Emoji the emoji.
     static QStringList fontFamilies();
 
+    // The system's text size factor as a layout factor: below 1.0 (or unreadable) gives 1.0, above
+    // 1.3 gives 1.3, so a small system setting never shrinks the views and a large one never breaks
+    // their layout.
+    static double clampTextScale(double systemFactor);
+
     void setThemeMode(ThemeMode mode);
+    void setSystemTextScale(double systemFactor);
+    double textScale() const { return m_textScale; }
+    // A text size in logical pixels at the current text scale, for text outside the text styles.
+    Q_INVOKABLE int sp(double logicalSize) const { return scaled(logicalSize); }
     void setSystemPrefersDark(bool prefersDark);
     bool dark() const { return m_dark; }
 
@@ -95,10 +107,13 @@ signals:
     void darkChanged();
 
 private:
-    static TextStyle style(int size, int weight, double height, QColor color) {
-        return TextStyle{size, weight, height, std::move(color), true};
+    int scaled(double logicalSize) const;
+    TextStyle style(int size, int weight, double height, QColor color) const {
+        return TextStyle{scaled(size), weight, height, std::move(color), true};
     }
-    static TextStyle inheritedStyle(int size, int weight, double height) { return TextStyle{size, weight, height, {}, false}; }
+    TextStyle inheritedStyle(int size, int weight, double height) const {
+        return TextStyle{scaled(size), weight, height, {}, false};
+    }
     void updateDark();
     void recompute();
 
@@ -106,6 +121,7 @@ private:
     bool m_systemPrefersDark = false;
     bool m_dark = false;
     double m_progress = 0.0;
+    double m_textScale = 1.0;
     ColorScheme m_scheme;
     ComponentColors m_components;
     AppColorsExtension m_appColors;

@@ -29,7 +29,7 @@ Page {
             Text {
                 text: "Внешний вид"
                 color: Theme.components.appBarForeground
-                font.pixelSize: 20
+                font.pixelSize: Theme.sp(20)
                 font.weight: Font.Bold
                 Layout.fillWidth: true
             }
@@ -61,14 +61,14 @@ Page {
                 Text {
                     text: option.label
                     color: option.current ? Theme.scheme.primary : Theme.scheme.onSurface
-                    font.pixelSize: 14
+                    font.pixelSize: Theme.sp(14)
                     font.weight: option.current ? Font.DemiBold : Font.Normal
                 }
                 Text {
                     visible: option.secondLine.length > 0
                     text: option.secondLine
                     color: Theme.appColors.mutedText
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.sp(12)
                 }
             }
             MaterialIcon {
@@ -88,12 +88,12 @@ Page {
             x: 16
             spacing: 4
 
-            Text { text: "Тема"; color: Theme.scheme.onSurface; font.pixelSize: 16; font.weight: Font.DemiBold; Layout.topMargin: 16; Layout.bottomMargin: 8 }
+            Text { text: "Тема"; color: Theme.scheme.onSurface; font.pixelSize: Theme.sp(16); font.weight: Font.DemiBold; Layout.topMargin: 16; Layout.bottomMargin: 8 }
             OptionRow { iconName: "light_mode"; label: "Светлая"; current: AppearanceProvider.themeMode === 1; onClicked: AppearanceProvider.chooseThemeMode(1) }
             OptionRow { iconName: "dark_mode"; label: "Тёмная"; current: AppearanceProvider.themeMode === 2; onClicked: AppearanceProvider.chooseThemeMode(2) }
             OptionRow { iconName: "brightness_auto"; label: "Системная"; current: AppearanceProvider.themeMode === 0; onClicked: AppearanceProvider.chooseThemeMode(0) }
 
-            Text { text: "Размер текста в чатах"; color: Theme.scheme.onSurface; font.pixelSize: 16; font.weight: Font.DemiBold; Layout.topMargin: 24; Layout.bottomMargin: 8 }
+            Text { text: "Размер текста в чатах"; color: Theme.scheme.onSurface; font.pixelSize: Theme.sp(16); font.weight: Font.DemiBold; Layout.topMargin: 24; Layout.bottomMargin: 8 }
             OptionRow { iconName: "text_fields"; label: "Маленький"; secondLine: "12px"; current: AppearanceProvider.chatTextSize === 0; onClicked: AppearanceProvider.chooseChatTextSize(0) }
             OptionRow { iconName: "text_fields"; label: "Стандартный"; secondLine: "14px"; current: AppearanceProvider.chatTextSize === 1; onClicked: AppearanceProvider.chooseChatTextSize(1) }
             OptionRow { iconName: "text_fields"; label: "Крупный"; secondLine: "16px"; current: AppearanceProvider.chatTextSize === 2; onClicked: AppearanceProvider.chooseChatTextSize(2) }
@@ -117,15 +117,15 @@ Page {
                         Column {
                             width: preview.width
                             spacing: 2
-                            Text { text: modelData[0]; color: Theme.scheme.onSurface; font.pixelSize: 14; font.bold: true }
+                            Text { text: modelData[0]; color: Theme.scheme.onSurface; font.pixelSize: Theme.sp(14); font.bold: true }
                             Text {
                                 objectName: "previewText"
                                 width: parent.width
                                 text: modelData[1]
                                 color: Theme.scheme.onSurface
-                                font.pixelSize: AppearanceProvider.chatFontSize
+                                font.pixelSize: Theme.sp(AppearanceProvider.chatFontSize)
                                 lineHeightMode: Text.FixedHeight
-                                lineHeight: Math.round(AppearanceProvider.chatFontSize * 1.4)
+                                lineHeight: Math.round(font.pixelSize * 1.4)
                                 wrapMode: Text.Wrap
                             }
                         }

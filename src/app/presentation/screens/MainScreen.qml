@@ -141,4 +141,13 @@ FocusScope {
             }
         }
     }
+
+    // Pinned over the top edge of the frame across its full width, above both layouts.
+    ConnectionStatusBanner {
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        z: 1
+        visible: model.content === MainScreenModel.Frame
+    }
 }

@@ -37,7 +37,7 @@ Page {
         Text {
             text: "Quorvalin"
             color: Theme.scheme.onSurface
-            font.pixelSize: 32
+            font.pixelSize: Theme.sp(32)
             font.weight: Font.Bold
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 24

@@ -12,6 +12,8 @@
 
 #include <QDebug>
 
+#include <utility>
+
 namespace vintorra {
 
 AppInitializerModel::AppInitializerModel(QObject *parent) : QObject(parent) {}
@@ -82,7 +84,7 @@ void AppInitializerModel::rebuild() {
             if (isAuthenticated() && m_spaces) spawn(m_spaces->loadSpaces(), "AppInitializer.loadSpaces");
         });
     }
-    if (decision.route != GateDecision::Route::None) route(decision.route);
+    route(decision.route);
 
     const bool differs = decision.page != m_decision.page || decision.message != m_decision.message;
     m_decision = decision;
@@ -91,10 +93,14 @@ void AppInitializerModel::rebuild() {
 }
 
 void AppInitializerModel::route(GateDecision::Route route) {
-    if (m_routing) return;
+    // One navigation per frame, to where the latest state points: a state that changes again
+    // before the frame (signed out, then the connection failed) must not be routed on the first.
+    m_pendingRoute = route;
+    if (route == GateDecision::Route::None || m_routing) return;
     m_routing = true;
-    afterFrame(this, [this, route] {
+    afterFrame(this, [this] {
         m_routing = false;
+        const GateDecision::Route route = std::exchange(m_pendingRoute, GateDecision::Route::None);
         if (!isShown()) return;
         switch (route) {
         case GateDecision::Route::ConnectionFailure:

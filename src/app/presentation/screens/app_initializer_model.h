@@ -65,6 +65,7 @@ private:
     int m_pageId = 0;
     bool m_spacesLoadRequested = false;
     bool m_routing = false;
+    GateDecision::Route m_pendingRoute = GateDecision::Route::None;
     bool m_built = false;
     GateDecision m_decision;
 };

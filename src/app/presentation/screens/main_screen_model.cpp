@@ -1,11 +1,14 @@
 #include "presentation/screens/main_screen_model.h"
 
 #include "core/di/service_locator.h"
+#include "domain/services/connection_manager.h"
 #include "presentation/navigation/session_state_source.h"
 #include "presentation/navigation/space_list_source.h"
 #include "presentation/screens/main_screen_layout.h"
 #include "presentation/screens/main_screen_shortcuts.h"
 #include "presentation/utils/after_frame.h"
+
+#include <QGuiApplication>
 
 namespace vintorra {
 
@@ -19,7 +22,17 @@ void MainScreenModel::componentComplete() {
     m_spaces = &getIt<SpaceListSource>();
     connect(m_session, &SessionStateSource::changed, this, &MainScreenModel::rebuild);
     connect(m_spaces, &SpaceListSource::changed, this, &MainScreenModel::rebuild);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &MainScreenModel::applicationStateChanged);
     rebuild();
+}
+
+void MainScreenModel::applicationStateChanged(Qt::ApplicationState state) {
+    // Presence focus and the message list's activation join here when those features land; each
+    // part is skipped while its holder is missing.
+    if (state != Qt::ApplicationActive) return;
+    auto &locator = ServiceLocator::instance();
+    if (locator.isRegistered<ConnectionManager>()) locator.get<ConnectionManager>().ensureConnected();
+    if (m_session && m_session->state() == SessionState::ConnectionFailure) m_session->retryConnection();
 }
 
 void MainScreenModel::rebuild() {

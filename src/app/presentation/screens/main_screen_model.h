@@ -49,6 +49,10 @@ public:
     Q_INVOKABLE void toggleConversationsPanel();
     // Routes a key press; true when it was a shortcut of this screen.
     Q_INVOKABLE bool handleKey(int key, int modifiers);
+    // The application came back to the foreground or left it (followed from the application once
+    // the screen is complete). Back in front: the connection is checked and a session waiting on a
+    // failed connection retries at once.
+    void applicationStateChanged(Qt::ApplicationState state);
 
 signals:
     void changed();

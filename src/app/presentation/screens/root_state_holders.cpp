@@ -3,6 +3,7 @@
 #include "presentation/navigation/qml_singleton.h"
 #include "presentation/providers/app_update_provider.h"
 #include "presentation/providers/appearance_provider.h"
+#include "presentation/providers/connection_status_provider.h"
 #include "presentation/providers/member_profile_provider.h"
 #include "presentation/providers/cross_space_activity_provider.h"
 #include "presentation/providers/space_members_provider.h"
@@ -27,6 +28,7 @@ void provideStateHolders() {
     // In the root view's order; rows join as their features land.
     provide<SpacesProvider>("SpacesProvider");
     provide<MemberProfileProvider>("MemberProfileProvider");
+    provide<ConnectionStatusProvider>("ConnectionStatusProvider");
     provide<AppUpdateProvider>("AppUpdateProvider");
     provide<SpaceMembersProvider>("SpaceMembersProvider");
     provide<SpaceTagsProvider>("SpaceTagsProvider");

@@ -1,9 +1,11 @@
 #include "presentation/screens/root_view.h"
 
 #include "core/di/service_locator.h"
+#include "platform/system_text_scale.h"
 #include "platform/system_theme_monitor.h"
 #include "presentation/navigation/navigator.h"
 #include "presentation/providers/appearance_provider.h"
+#include "presentation/services/network_image_provider.h"
 #include "presentation/services/snack_bar_service.h"
 #include "presentation/screens/account_pages.h"
 #include "presentation/screens/root_state_holders.h"
@@ -60,6 +62,8 @@ void RootView::prepare() {
 void RootView::wireTheme() {
     auto &locator = ServiceLocator::instance();
     AppTheme *theme = &locator.get<AppTheme>();
+    // Views are laid out at the system's text size, kept within 100 … 130 %.
+    theme->setSystemTextScale(systemTextScaleFactor());
     m_systemTheme = SystemThemeMonitor::create();
     theme->setSystemPrefersDark(m_systemTheme->prefersDark());
     connect(m_systemTheme.get(), &SystemThemeMonitor::changed, theme,
@@ -78,6 +82,9 @@ void RootView::configureEngine(QQmlEngine &engine) {
     // The module's qmldir lives at qrc:/Vintorra/; without this import path only its C++ types
     // would be found, not its QML files outside the importing file's own folder.
     engine.addImportPath(QStringLiteral("qrc:/"));
+    // "image://net/…": pictures by address through the network image cache.
+    const QString pictures = QLatin1String(NetworkImageProvider::kProviderId);
+    if (!engine.imageProvider(pictures)) engine.addImageProvider(pictures, new NetworkImageProvider);
 }
 
 void RootView::ensureEngine() {

@@ -2,8 +2,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <qqmlintegration.h>
 
+#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -11,6 +13,7 @@
 namespace vintorra {
 
 class FileRevealServiceInterface;
+class NetworkImageCache;
 
 // The user's Downloads folder, or Documents when the platform reports none.
 QString defaultSaveFolder();
@@ -22,6 +25,14 @@ QCoro::Task<std::optional<QString>> saveImageToDevice(QString fileName, QString 
                                                       std::optional<QString> fileId, QString folder,
                                                       FileRevealServiceInterface &reveal);
 
+// Gets the picture's file from the network image cache (downloading it when it is not cached yet)
+// and saves it as `saveImageToDevice` does, without a file id. None when either step fails, and
+// when `stillWanted` (if given) says no once the picture is there.
+QCoro::Task<std::optional<QString>> saveNetworkImageToDevice(QString fileName, QString mimeType, QUrl url,
+                                                             QString folder, NetworkImageCache &cache,
+                                                             FileRevealServiceInterface &reveal,
+                                                             std::function<bool()> stillWanted = {});
+
 // The views' way to save an image: the outcome appears in the window's snack bar, "Сохранено:"
 // with the path and the action "Показать" (until dismissed), or "Не удалось сохранить файл" for
 // 4 seconds; only while the view that asked still exists.
@@ -32,6 +43,8 @@ public:
     using QObject::QObject;
     Q_INVOKABLE void save(const QString &fileName, const QString &sourcePath, const QString &mimeType,
                           const QString &fileId = {});
+    // The same for a picture known by its address, fetched through the network image cache.
+    Q_INVOKABLE void saveFromNetwork(const QString &fileName, const QString &mimeType, const QString &url);
 };
 
 } // namespace vintorra

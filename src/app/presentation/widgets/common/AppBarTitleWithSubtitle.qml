@@ -21,10 +21,10 @@ Column {
         width: root.width
         text: root.title
         color: Theme.components.appBarForeground
-        font.pixelSize: 14
+        font.pixelSize: Theme.sp(14)
         font.weight: Font.Medium
         lineHeightMode: Text.FixedHeight
-        lineHeight: Math.round(14 * 1.4)
+        lineHeight: Math.round(font.pixelSize * 1.4)
         elide: Text.ElideRight
         maximumLineCount: 1
     }
@@ -34,9 +34,9 @@ Column {
         visible: root.trimmedSubtitle.length > 0
         text: root.trimmedSubtitle
         color: Theme.appColors.mutedText
-        font.pixelSize: 12
+        font.pixelSize: Theme.sp(12)
         lineHeightMode: Text.FixedHeight
-        lineHeight: Math.round(12 * 1.3)
+        lineHeight: Math.round(font.pixelSize * 1.3)
         elide: Text.ElideRight
         maximumLineCount: 1
     }

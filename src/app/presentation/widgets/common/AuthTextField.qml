@@ -50,7 +50,7 @@ Column {
             placeholderTextColor: Theme.components.inputHint
             color: Theme.scheme.onSurface
             selectionColor: Theme.scheme.primary
-            font.pixelSize: 14
+            font.pixelSize: Theme.sp(14)
             leftPadding: root.prefixIcon.length > 0 ? 44 : 16
             rightPadding: trailingSlot.children.length > 0 ? 44 : 16
             topPadding: 12

@@ -34,9 +34,9 @@ Item {
                 objectName: "errorMessageText"
                 text: root.message
                 color: Theme.danger
-                font.pixelSize: 14
+                font.pixelSize: Theme.sp(14)
                 lineHeightMode: Text.FixedHeight
-                lineHeight: Math.round(14 * 1.4)
+                lineHeight: Math.round(font.pixelSize * 1.4)
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignVCenter

@@ -30,7 +30,7 @@ Item {
                 objectName: "snackBarText"
                 text: SnackBar.text
                 color: SnackBar.isError ? "#FFFFFF" : Theme.scheme.onInverseSurface
-                font.pixelSize: 14
+                font.pixelSize: Theme.sp(14)
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }

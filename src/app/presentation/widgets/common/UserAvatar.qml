@@ -59,7 +59,9 @@ Item {
         id: picture
         anchors.fill: parent
         visible: false
-        source: !root.neutral && root.resolvedUrl.length > 0 ? root.resolvedUrl : ""
+        // Through the network image cache (kept on disk across runs); an address it refuses gives
+        // no source, so the initials stay.
+        source: !root.neutral && root.resolvedUrl.length > 0 ? NetworkImages.source(root.resolvedUrl) : ""
         // Decoded at the size it is shown, in device pixels.
         sourceSize.width: Math.round(root.size * Screen.devicePixelRatio)
         sourceSize.height: Math.round(root.size * Screen.devicePixelRatio)
