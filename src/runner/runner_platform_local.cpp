@@ -9,6 +9,8 @@
 #include "presentation/navigation/desktop_deep_link_handler.h"
 
 #include <QEventLoop>
+#include <QIcon>
+#include <QQuickWindow>
 
 namespace vintorra::runner {
 
@@ -35,7 +37,9 @@ void startInviteLinkReceiver(QObject *owner) {
     server->start();
 }
 
-void prepareMainWindow(QQuickWindow *) {}
+// The window carries the logo the Windows program gets from its icon resource; the same picture,
+// from the client's own resources.
+void prepareMainWindow(QQuickWindow *window) { window->setIcon(QIcon(QStringLiteral(":/Vintorra/assets/logo.svg"))); }
 
 void attachParentConsole() {}
 

@@ -132,4 +132,27 @@ TEST_F(AppInitializerTest, AGateNoLongerShownDoesNothing) {
     EXPECT_EQ(navigator->pageNames(), QStringList{"/welcome"});
 }
 
+TEST_F(AppInitializerTest, TheFrameRoutesToWhereTheLatestStatePoints) {
+    open();
+    pumpEvents();
+    // Signed out, then the connection failed, both before the next frame: one navigation, to the
+    // failure screen.
+    session->set(SessionState::Unauthenticated);
+    session->set(SessionState::ConnectionFailure);
+    pumpEvents();
+    EXPECT_EQ(navigator->pageNames(), QStringList{"ConnectionFailureScreen"});
+
+    // A failure that heals before the frame leaves the gate where it is.
+    pageId = navigator->replaceAll("AppInitializer");
+    gate = std::make_unique<AppInitializerModel>();
+    gate->setProperty("pageId", pageId);
+    session->sessionState = SessionState::Authenticated;
+    gate->componentComplete();
+    pumpEvents();
+    session->set(SessionState::ConnectionFailure);
+    session->set(SessionState::Authenticated);
+    pumpEvents();
+    EXPECT_EQ(navigator->pageNames(), QStringList{"AppInitializer"});
+}
+
 } // namespace

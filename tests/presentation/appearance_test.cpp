@@ -8,6 +8,8 @@
 
 #include <QSignalSpy>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using namespace vintorra;
@@ -159,6 +161,37 @@ TEST(Theme, LerpEndsAreExact) {
     const auto dark = AppColorsExtension::dark();
     EXPECT_EQ(light.lerp(dark, 0.0), light);
     EXPECT_EQ(light.lerp(dark, 1.0), dark);
+}
+
+TEST(Theme, SystemTextSizeIsKeptBetweenOneAndOnePointThree) {
+    struct Case {
+        double system, expected;
+    };
+    const Case cases[] = {{0.5, 1.0},  {1.0, 1.0},  {1.15, 1.15},
+                          {1.3, 1.3},  {2.25, 1.3}, {std::numeric_limits<double>::quiet_NaN(), 1.0},
+                          {0.0, 1.0},  {-1.0, 1.0}, {std::numeric_limits<double>::infinity(), 1.0}};
+    for (const Case &c : cases) EXPECT_EQ(AppTheme::clampTextScale(c.system), c.expected) << c.system;
+}
+
+TEST(Theme, TextStylesAndViewSizesGrowWithTheTextScaleOnly) {
+    AppTheme theme(nullptr);
+    QSignalSpy changes(&theme, &AppTheme::changed);
+    theme.setSystemTextScale(0.8);
+    EXPECT_EQ(changes.size(), 0) << "a small system size changes nothing";
+    EXPECT_EQ(theme.bodyLarge().pixelSize, 14);
+
+    theme.setSystemTextScale(1.25);
+    EXPECT_EQ(changes.size(), 1);
+    EXPECT_EQ(theme.bodyLarge().pixelSize, 18); // 17.5 rounded
+    EXPECT_EQ(theme.labelSmall().pixelSize, 14);
+    EXPECT_EQ(theme.displayLarge().weight, 700);
+    EXPECT_EQ(theme.displayLarge().lineHeight, 1.2);
+    EXPECT_EQ(theme.sp(12), 15);
+
+    theme.setSystemTextScale(3.0);
+    EXPECT_EQ(theme.textScale(), 1.3);
+    EXPECT_EQ(theme.sp(20), 26);
+    EXPECT_EQ(theme.labelLarge().hasColor, false) << "inherited colours stay inherited";
 }
 
 } // namespace

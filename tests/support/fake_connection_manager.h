@@ -17,13 +17,17 @@ public:
     // While holding, waiters stay suspended until settle(answer).
     bool holding = false;
     QList<Millis> waits;
+    int ensureConnectedCalls = 0;
 
     void settle(bool answer) { Q_EMIT settled(answer); }
 
     QCoro::Task<> connect(QString, QString) override { co_return; }
     QCoro::Task<> disconnect() override { co_return; }
     void retryConnection() override {}
-    bool ensureConnected() override { return connected; }
+    bool ensureConnected() override {
+        ++ensureConnectedCalls;
+        return connected;
+    }
     void forceReconnect() override {}
     QCoro::Task<bool> waitUntilConnected(Millis timeout) override;
     ConnectionPhase phase() const override { return connected ? ConnectionPhase::connected : ConnectionPhase::disconnected; }

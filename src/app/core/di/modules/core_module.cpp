@@ -12,14 +12,12 @@
 #include "data/datasources/websocket/seq_tracker.h"
 #include "data/datasources/websocket/websocket_client_impl.h"
 #include "data/repositories/storage_repository_impl.h"
-#include "domain/services/connection_manager.h"
 #include "platform/device_info_service.h"
 #include "platform/qt_connectivity_monitor.h"
 #include "platform/qt_host_resolver.h"
 #include "platform/file_reveal_service.h"
 #include "platform/wake_lock_service.h"
 #include "presentation/navigation/sign_out_cleanup.h"
-#include "presentation/providers/connection_status_provider.h"
 #include "presentation/services/network_image_cache.h"
 
 namespace vintorra {
@@ -67,14 +65,6 @@ void registerCoreDependencies(ServiceLocator &locator, const ApiConfig &config) 
     // Pictures by address (avatars, saved images, message media); nothing is touched before first use.
     locator.registerSingleton<NetworkImageCache>(std::make_shared<NetworkImageCache>());
     // Next, when media playback lands: the media playback service.
-
-    // The connection banner's state, listening from the start so a drop before the main screen is
-    // shown still counts. "Повторить" reaches the connection manager through the registry when it is
-    // tapped, so it works whichever module registers the manager.
-    locator.registerSingleton<ConnectionStatusProvider>(std::make_shared<ConnectionStatusProvider>(
-        locator.get<EventBus>(), locator.get<Clock>(), [&locator] {
-            if (locator.isRegistered<ConnectionManager>()) locator.get<ConnectionManager>().retryConnection();
-        }));
 
     // What the start-up gate clears at sign-out; features fill their slots.
     locator.registerSingleton<SignOutCleanup>(std::make_shared<SignOutCleanup>());

@@ -12,11 +12,13 @@ Item {
 
     readonly property bool shown: ConnectionStatusProvider.bannerVisible
     readonly property int stripHeight: 28
+    // Off where every state must be reached at once (the view tests).
+    property bool animated: true
 
     implicitHeight: shown ? stripHeight : 0
     height: implicitHeight
     clip: true
-    Behavior on implicitHeight { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+    Behavior on implicitHeight { enabled: banner.animated; NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
 
     // Stands for the hidden state: a distinct view of no height.
     Item {
@@ -55,7 +57,7 @@ Item {
         color: Qt.rgba(baseColor.r, baseColor.g, baseColor.b, 0.9)
         opacity: current ? 1 : 0
         visible: opacity > 0
-        Behavior on opacity { NumberAnimation { duration: 300 } }
+        Behavior on opacity { enabled: banner.animated; NumberAnimation { duration: 300 } }
 
         Row {
             anchors.centerIn: parent
@@ -88,7 +90,7 @@ Item {
                 height: 1
             }
             Text {
-                objectName: "connectionBannerRetry"
+                objectName: strip.actionText.length > 0 ? "connectionBannerRetry" : ""
                 anchors.verticalCenter: parent.verticalCenter
                 visible: strip.actionText.length > 0
                 text: strip.actionText

@@ -1,0 +1,58 @@
+#include "core/di/service_locator.h"
+#include "presentation/screens/main_screen_model.h"
+#include "support/fake_connection_manager.h"
+#include "support/fake_start_sources.h"
+
+#include <gtest/gtest.h>
+
+using namespace vintorra;
+using namespace vintorra::testing;
+
+namespace {
+
+class MainScreenLifecycleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto &locator = ServiceLocator::instance();
+        locator.registerSingleton<SessionStateSource>(session);
+        locator.registerSingleton<SpaceListSource>(spaces);
+        session->sessionState = SessionState::Authenticated;
+    }
+    void TearDown() override { ServiceLocator::instance().reset(); }
+    std::unique_ptr<MainScreenModel> openScreen() {
+        auto model = std::make_unique<MainScreenModel>();
+        model->componentComplete();
+        return model;
+    }
+
+    std::shared_ptr<FakeSessionStateSource> session = std::make_shared<FakeSessionStateSource>();
+    std::shared_ptr<FakeSpaceListSource> spaces = std::make_shared<FakeSpaceListSource>();
+};
+
+TEST_F(MainScreenLifecycleTest, BackInFrontChecksTheConnectionAndRetriesAFailedSessionAtOnce) {
+    auto connection = std::make_shared<FakeConnectionManager>();
+    ServiceLocator::instance().registerSingleton<ConnectionManager>(connection);
+    auto screen = openScreen();
+
+    for (Qt::ApplicationState away : {Qt::ApplicationInactive, Qt::ApplicationHidden, Qt::ApplicationSuspended})
+        screen->applicationStateChanged(away);
+    EXPECT_EQ(connection->ensureConnectedCalls, 0) << "leaving the foreground checks nothing";
+
+    screen->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(connection->ensureConnectedCalls, 1);
+    EXPECT_EQ(session->retryCount, 0) << "a working session is left alone";
+
+    session->sessionState = SessionState::ConnectionFailure;
+    screen->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(connection->ensureConnectedCalls, 2);
+    EXPECT_EQ(session->retryCount, 1);
+}
+
+TEST_F(MainScreenLifecycleTest, WithoutAConnectionManagerTheFailedSessionStillRetries) {
+    auto screen = openScreen();
+    session->sessionState = SessionState::ConnectionFailure;
+    screen->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(session->retryCount, 1);
+}
+
+} // namespace
