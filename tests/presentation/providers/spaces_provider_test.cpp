@@ -269,3 +269,20 @@ TEST_F(SpacesProviderTest, ClearForgetsTheUserAndDropsTheirLateLoad) {
     load();
     EXPECT_EQ(provider->selectedSpaceId(), "n1");
 }
+
+TEST_F(SpacesProviderTest, ASignOutDropsListsStillQueuedForThePreviousUser) {
+    // The catch-up loaded the list of the user who is signing out; its event is still queued.
+    bus.emit(SpacesLoadedEvent({Space::fromJson(spaceJson("old"))}));
+    Pending<void> cleared(provider->clear());
+    pumpEvents();
+    EXPECT_TRUE(cleared.done());
+    EXPECT_TRUE(provider->spaces().isEmpty());
+    EXPECT_FALSE(provider->hasSelectedSpace());
+    EXPECT_FALSE(storage.values.contains("selected_space_id"));
+
+    // Lists loaded after the sign-out are heard as before.
+    bus.emit(SpacesLoadedEvent({Space::fromJson(spaceJson("n1"))}));
+    pumpEvents();
+    EXPECT_EQ(provider->selectedSpaceId(), "n1");
+    EXPECT_EQ(storedId(), "n1");
+}

@@ -49,12 +49,16 @@ SpacesProvider::SpacesProvider(ConnectionManager &connection, CreateSpaceUseCase
     m_frames = connect(&client, &WebSocketClient::messageStream, this,
                        [this](const QJsonObject &frame) { m_dispatcher->handle(frame); });
     connect(m_catchUpTimer.get(), &ClockTimer::timeout, this, &SpacesProvider::onCatchUpOverdue);
-    m_loadedSub = bus.on<SpacesLoadedEvent>(this, [this](const SpacesLoadedEvent &event) {
-        spawn(onSpacesLoaded(event.spaces), "SpacesProvider.onSpacesLoaded");
-    });
+    listenForLoadedLists();
     m_connectedSub = bus.on<WebSocketConnectedEvent>(
         this, [this](const WebSocketConnectedEvent &event) { onConnected(event.isReconnected); });
     m_updatedSub = bus.on<SpaceUpdatedEvent>(this, [this](const SpaceUpdatedEvent &event) { onSpaceUpdated(event.space); });
+}
+
+void SpacesProvider::listenForLoadedLists() {
+    m_loadedSub = m_bus.on<SpacesLoadedEvent>(this, [this](const SpacesLoadedEvent &event) {
+        spawn(onSpacesLoaded(event.spaces), "SpacesProvider.onSpacesLoaded");
+    });
 }
 
 SpacesProvider::~SpacesProvider() = default;
@@ -218,6 +222,9 @@ QCoro::Task<> SpacesProvider::clear() {
     m_loadRunning = m_creating = m_awaitingCatchUp = false;
     m_catchUpTimer->stop();
     m_error.reset();
+    // A list loaded for the previous user (this holder's load or the catch-up) may still be on its
+    // way through the bus; a fresh subscription never receives it.
+    if (!m_disposed) listenForLoadedLists();
     m_bus.emit(CurrentSpaceChangedEvent(std::nullopt));
     notifyListeners();
     try {

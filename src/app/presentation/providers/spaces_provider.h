@@ -79,6 +79,7 @@ private:
     friend class SpaceEventDispatcher;
 
     void notifyListeners() { Q_EMIT changed(); }
+    void listenForLoadedLists();
     QCoro::Task<> restoreCurrentSpace();
     QCoro::Task<> onSpacesLoaded(QList<Space> spaces);
     void onConnected(bool isReconnected);
