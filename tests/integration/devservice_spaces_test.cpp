@@ -1,0 +1,151 @@
+// The client's space code (repositories, use cases, holders) against the devservice in-process on
+// loopback: the demo user's seeded spaces, switching and remembering, member paging, and a new user
+// creating a first space.
+#include "devservice_test_fixture.h"
+
+#include "core/config/api_config.h"
+#include "core/events/event_bus.h"
+#include "core/logging/api_logger.h"
+#include "data/repositories/space_activity_repository_impl.h"
+#include "data/repositories/space_repository_impl.h"
+#include "domain/use_cases/spaces/create_space_use_case.h"
+#include "domain/use_cases/spaces/get_space_members_use_case.h"
+#include "domain/use_cases/spaces/load_space_activity_use_case.h"
+#include "domain/use_cases/spaces/load_spaces_use_case.h"
+#include "presentation/providers/cross_space_activity_provider.h"
+#include "presentation/providers/space_members_provider.h"
+#include "presentation/providers/spaces_provider.h"
+#include "support/async_helpers.h"
+#include "support/event_recorder.h"
+#include "support/fake_connection_manager.h"
+
+#include <gtest/gtest.h>
+
+using namespace vintorra;
+using namespace vintorra::devservice;
+using namespace vintorra::testing;
+
+namespace {
+
+QStringList namesOf(const QList<Space> &spaces) {
+    QStringList out;
+    for (const Space &space : spaces) out.append(space.name);
+    return out;
+}
+
+// One signed-in client: its transport, the space requests and the holders the main screen uses. The
+// storage outlives the client so that a second client on it is the same installation restarted.
+struct Client {
+    Client(DevServiceFixture &f, const DevUser &user)
+        : config(f.config),
+          ws(config, bus, f.seq, f.clock),
+          signedIn(signIn(f, user)),
+          repo(ws, config, logger),
+          activityRepo(ws, config, logger),
+          load(repo),
+          create(repo),
+          getMembers(repo),
+          loadActivity(activityRepo),
+          activity(bus, loadActivity, ws, f.clock),
+          spaces(connection, create, bus, load, f.storage, ws, f.clock),
+          members(bus, getMembers, nullptr) {}
+
+    ApiConfig config;
+    EventBus bus;
+    ApiLogger logger;
+    WebSocketClientImpl ws;
+    // Connected before the holders exist: nothing here plays the catch-up that the first connection
+    // would otherwise wait for.
+    bool signedIn;
+    SpaceRepositoryImpl repo;
+    SpaceActivityRepositoryImpl activityRepo;
+    LoadSpacesUseCase load;
+    CreateSpaceUseCase create;
+    GetSpaceMembersUseCase getMembers;
+    LoadSpaceActivityUseCase loadActivity;
+    FakeConnectionManager connection;
+    CrossSpaceActivityProvider activity;
+    SpacesProvider spaces;
+    SpaceMembersProvider members;
+    EventRecorder events{bus};
+
+    bool signIn(DevServiceFixture &f, const DevUser &user) {
+        const IssuedTokens tokens = f.service.accounts().openSession(user, "test", "desktop", "test");
+        runTask(ws.connect(config.wsUrl, tokens.accessToken));
+        return ws.isConnected();
+    }
+};
+
+using DevServiceSpacesTest = DevServiceFixture;
+
+} // namespace
+
+TEST_F(DevServiceSpacesTest, DemoUserSwitchesSpacesAndTheChoiceSurvivesARestart) {
+    const DevUser &demo = service.seedDemoUser();
+    QString chosen;
+    {
+        Client client(*this, demo);
+        runTask(client.spaces.loadSpaces());
+        pumpEvents();
+        ASSERT_GE(client.spaces.count(), 4);
+        EXPECT_EQ(client.spaces.selectedSpaceId(), client.spaces.spaces().first().spaceId);
+        EXPECT_EQ(namesOf(client.spaces.spaces()).first(), "Vintorra");
+
+        // The badges have counts to show: the list load also loads the activity of every space.
+        ASSERT_TRUE(spinUntil([&] { return client.activity.getActivity(client.spaces.selectedSpaceId()).has_value(); }));
+        EXPECT_EQ(client.activity.getActivity(client.spaces.selectedSpaceId())->mentionCount, 2);
+
+        chosen = client.spaces.spaces().at(2).spaceId;
+        ASSERT_TRUE(client.spaces.selectSpace(chosen));
+        pumpEvents();
+    }
+    Client restarted(*this, demo);
+    runTask(restarted.spaces.loadSpaces());
+    pumpEvents();
+    EXPECT_EQ(restarted.spaces.selectedSpaceId(), chosen);
+}
+
+TEST_F(DevServiceSpacesTest, MembersOfTheBigSpaceArrivePageByPage) {
+    Client client(*this, service.seedDemoUser());
+    runTask(client.spaces.loadSpaces());
+    const QString big = client.spaces.spaces().at(2).spaceId;
+
+    runTask(client.members.loadMembers(big));
+    int pages = 1;
+    while (client.members.hasMore()) {
+        runTask(client.members.loadMembers(big, 100, true));
+        ++pages;
+    }
+    const qsizetype all = client.members.members().size();
+    EXPECT_GT(all, 1000);
+    EXPECT_EQ(pages, all / 100 + 1);
+    EXPECT_FALSE(client.members.error().has_value());
+
+    const QString last = client.members.members().at(10).lastName;
+    ASSERT_FALSE(last.isEmpty());
+    runTask(client.members.loadMembers(big, 100, false, "  " + last.toLower()));
+    EXPECT_FALSE(client.members.members().isEmpty());
+    EXPECT_LT(client.members.members().size(), all);
+}
+
+TEST_F(DevServiceSpacesTest, ANewUserCreatesAFirstSpaceAndLandsInIt) {
+    DevUser &user = *std::get<DevUser *>(service.accounts().createUser("newcomer", "new@example.org", "password1"));
+    user.emailVerified = true;
+    Client client(*this, user);
+    runTask(client.spaces.loadSpaces());
+    EXPECT_EQ(client.spaces.count(), 0);
+
+    const std::optional<Space> created = runTask(client.spaces.createSpace(QString::fromUtf8("Моя команда"), {}));
+    ASSERT_TRUE(created.has_value()) << client.spaces.errorText().toStdString();
+    EXPECT_EQ(client.spaces.selectedSpaceId(), created->spaceId);
+    EXPECT_EQ(created->ownerId, user.id);
+
+    // The service announces the new space too; the list keeps one entry for it.
+    ASSERT_TRUE(spinUntil([&] { return client.events.count("SpaceCreatedEvent") == 1; }));
+    EXPECT_EQ(client.spaces.count(), 1);
+
+    // Others do not see it.
+    Client demo(*this, service.seedDemoUser());
+    runTask(demo.spaces.loadSpaces());
+    EXPECT_FALSE(namesOf(demo.spaces.spaces()).contains(QString::fromUtf8("Моя команда")));
+}

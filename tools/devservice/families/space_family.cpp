@@ -1,0 +1,74 @@
+// Spaces: the list, creation and settings, members page by page, tags and permissions, and the
+// activity counts of every space; the frames a change pushes go to every member who is connected.
+#include "dev_service.h"
+#include "families/space_store.h"
+
+#include "core/utils/json_reader.h"
+
+namespace vintorra::devservice {
+
+namespace {
+
+// The account the devservice seeds at start; its spaces are seeded the first time it asks for them.
+const QString kDemoEmail = QStringLiteral("demo@vintorra.local");
+
+class SpaceFamily final : public ServiceFamily {
+public:
+    void install(DevService &service) override {
+        m_service = &service;
+        m_store = std::make_unique<SpaceStore>(service.accounts(), service.clock());
+        using Op = std::function<SpaceOutcome(SpaceStore &, const QString &, const QJsonObject &)>;
+        const std::pair<const char *, Op> requests[] = {
+            {"space.list", [](SpaceStore &s, const QString &c, const QJsonObject &) { return s.list(c); }},
+            {"space.create", [](SpaceStore &s, const QString &c, const QJsonObject &p) { return s.create(c, p); }},
+            {"space.update", [](SpaceStore &s, const QString &c, const QJsonObject &p) { return s.update(c, p); }},
+            {"space.members", [](SpaceStore &s, const QString &c, const QJsonObject &p) { return s.members(c, p); }},
+            {"space.tags.list", [](SpaceStore &s, const QString &c, const QJsonObject &p) { return s.tags(c, p); }},
+            {"space.tags.assignments",
+             [](SpaceStore &s, const QString &c, const QJsonObject &p) { return s.assignments(c, p); }},
+            {"space.permissions.catalog",
+             [](SpaceStore &s, const QString &c, const QJsonObject &p) { return s.catalog(c, p); }},
+            {"space.tag.manage", [](SpaceStore &s, const QString &c, const QJsonObject &p) { return s.manageTag(c, p); }},
+            {"user.space_tags",
+             [](SpaceStore &s, const QString &c, const QJsonObject &p) { return s.userSpaceTags(c, p); }},
+            {"space.activity_summary",
+             [](SpaceStore &s, const QString &c, const QJsonObject &) { return s.activitySummary(c); }},
+        };
+        for (const auto &[type, op] : requests)
+            service.handleSession(QString::fromLatin1(type),
+                                  [this, op](const ServiceRequest &r, const Caller &c) { answer(r, c, op); });
+    }
+
+private:
+    void answer(const ServiceRequest &request, const Caller &caller,
+                const std::function<SpaceOutcome(SpaceStore &, const QString &, const QJsonObject &)> &op) {
+        seedFor(caller.user);
+        SpaceOutcome outcome;
+        try {
+            outcome = op(*m_store, caller.user.id, request.payload());
+        } catch (const json::JsonTypeError &e) {
+            outcome = SpaceOutcome::refuse(QStringLiteral("invalid payload: ") + e.message());
+        }
+        if (outcome.refused()) return replyFailure(request, outcome.error);
+        request.reply(outcome.payload);
+        for (const SpacePush &push : std::as_const(outcome.pushes))
+            for (const QString &userId : push.userIds) m_service->pushToUser(userId, push.type, push.payload);
+    }
+
+    void seedFor(const DevUser &user) {
+        if (m_seeded || user.email.compare(kDemoEmail, Qt::CaseInsensitive) != 0) return;
+        m_seeded = true;
+        m_store->seedDemo(user.id);
+        m_service->say(QStringLiteral("Seeded the demo spaces for %1").arg(user.email));
+    }
+
+    DevService *m_service = nullptr;
+    std::unique_ptr<SpaceStore> m_store;
+    bool m_seeded = false;
+};
+
+} // namespace
+
+VINTORRA_DEVSERVICE_FAMILY(SpaceFamily);
+
+} // namespace vintorra::devservice

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "domain/entities/space_tag.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace vintorra {
+class Clock;
+}
+
+namespace vintorra::devservice {
+
+class AccountStore;
+
+// A frame the service pushes to the session connections of some users.
+struct SpacePush {
+    QStringList userIds;
+    QString type;
+    QJsonObject payload;
+};
+
+// The answer to one request: the reply payload, or the error text the request is refused with, and
+// the frames the change pushes.
+struct SpaceOutcome {
+    QJsonObject payload;
+    QString error;
+    QList<SpacePush> pushes;
+
+    bool refused() const { return !error.isEmpty(); }
+    static SpaceOutcome ok(QJsonObject payload, QList<SpacePush> pushes = {}) { return {std::move(payload), {}, std::move(pushes)}; }
+    static SpaceOutcome refuse(QString error) { return {{}, std::move(error), {}}; }
+};
+
+// Someone who is a member of a space without an account on this devservice (the seeded crowd).
+struct SpacePerson {
+    QString userId;
+    QString username;
+    QString firstName;
+    QString lastName;
+    QString displayName;
+    QString timezone;
+    QString avatarUrl;
+    QString memberType = QStringLiteral("user");
+};
+
+struct SpaceActivity {
+    int unread = 0;
+    int mentions = 0;
+    int attention = 0;
+    int voiceChannels = 0;
+    int voiceParticipants = 0;
+};
+
+// Spaces, their members, tags and tag assignments, and each member's activity counts, in memory.
+// Every request names its caller; a space is visible only to its members, and changes are allowed by
+// the caller's role and permissions as a real service would decide them.
+class SpaceStore {
+public:
+    // The picture of an uploaded file as the caller may attach it: its address in three sizes, or none
+    // when the file is unknown or not the caller's.
+    using PictureLookup = std::function<std::optional<QJsonObject>(const QString &userId, const QString &fileId)>;
+
+    static constexpr int kMaxPageSize = 500;
+    static constexpr int kMaxTagsPerSpace = 30;
+    static constexpr int kMaxTagNameLength = 32;
+    static constexpr int kMaxPermissionsPerTag = 10;
+    static constexpr int kMaxTargetsPerRequest = 100;
+
+    SpaceStore(AccountStore &accounts, Clock &clock);
+
+    void setPictureLookup(PictureLookup lookup) { m_pictures = std::move(lookup); }
+
+    // Several spaces of different sizes around one user (owner of one, admin of one, member of the
+    // rest), hundreds of members, tags and activity. The same seed gives the same data.
+    void seedDemo(const QString &userId, quint32 seed = 20261214);
+
+    SpaceOutcome list(const QString &caller) const;
+    SpaceOutcome create(const QString &caller, const QJsonObject &payload);
+    SpaceOutcome update(const QString &caller, const QJsonObject &payload);
+    SpaceOutcome members(const QString &caller, const QJsonObject &payload) const;
+    SpaceOutcome tags(const QString &caller, const QJsonObject &payload) const;
+    SpaceOutcome assignments(const QString &caller, const QJsonObject &payload) const;
+    SpaceOutcome catalog(const QString &caller, const QJsonObject &payload) const;
+    SpaceOutcome manageTag(const QString &caller, const QJsonObject &payload);
+    SpaceOutcome userSpaceTags(const QString &caller, const QJsonObject &payload) const;
+    SpaceOutcome activitySummary(const QString &caller) const;
+
+    // The ten codes the client tests, in catalog order.
+    static const QStringList &permissionCodes();
+
+private:
+    struct Member {
+        QString userId;
+        QString role;  // "owner", "admin", "member"
+        QDateTime joinedAt;
+    };
+    // The service's tag is the record the client reads.
+    using Tag = vintorra::SpaceTag;
+    struct Space {
+        QString id;
+        QString name;
+        QString slug;
+        QString description;
+        QString ownerId;
+        QDateTime createdAt;
+        QString avatarUrl;
+        QJsonObject avatarUrls;
+        bool allowInviteLinks = true;
+        QList<Member> members;           // in join order
+        QHash<QString, int> memberIndex; // user id → position in `members`
+        QList<Tag> tags;                 // in creation order
+        QHash<QString, QStringList> assignments;  // user id → tag ids
+        QHash<QString, SpaceActivity> activity;   // user id → counts
+        QJsonObject toJson() const;
+    };
+
+    Space *find(const QString &spaceId);
+    const Space *find(const QString &spaceId) const;
+    // The space when the caller is a member of it; none otherwise (the caller is told it does not exist).
+    const Space *visible(const QString &caller, const QString &spaceId) const;
+    // The space a tag or permission request names, when the caller may see it; else the refusal.
+    const Space *named(const QString &caller, const QJsonObject &payload, QString &refusal) const;
+    static const Member *memberOf(const Space &space, const QString &userId);
+    QJsonObject memberJson(const Member &member) const;
+    QStringList effectivePermissions(const Space &space, const QString &userId) const;
+    bool canManageTags(const Space &space, const QString &userId) const;
+    QStringList memberIds(const Space &space) const;
+    QString uniqueSlug(const QString &name) const;
+    QString newId(const char *prefix);
+    void addMember(Space &space, const QString &userId, const QString &role, const QDateTime &joinedAt);
+    void addSystemTags(Space &space);
+    SpaceOutcome tagsChanged(const Space &space, QJsonObject reply) const;
+
+    AccountStore &m_accounts;
+    Clock &m_clock;
+    PictureLookup m_pictures;
+    QList<QString> m_order;  // space ids in creation order
+    QHash<QString, Space> m_spaces;
+    QHash<QString, SpacePerson> m_people;
+    quint64 m_nextId = 1;
+};
+
+} // namespace vintorra::devservice
