@@ -37,9 +37,16 @@
 #include "presentation/providers/auth_provider.h"
 #include "presentation/providers/connection_status_provider.h"
 
+#include <algorithm>
+
 namespace vintorra {
 
 namespace {
+
+// A report of connection kinds is online when it names any kind but "none".
+bool isOnline(const QList<ConnectionKind> &kinds) {
+    return std::any_of(kinds.cbegin(), kinds.cend(), [](ConnectionKind kind) { return kind != ConnectionKind::none; });
+}
 
 AuthProvider::Dependencies authProviderDependencies(ServiceLocator &l) {
     AuthProvider::Dependencies deps{l.get<LoginUseCase>(),
@@ -124,15 +131,19 @@ void registerAuthDependencies(ServiceLocator &locator) {
     // it is done.
     locator.registerFactory<AuthProvider>([&locator] {
         auto provider = std::make_shared<AuthProvider>(authProviderDependencies(locator));
+        // A session that could not be resumed is retried as soon as the system reports a network
+        // again, not only on the holder's back-off.
+        QObject::connect(&locator.get<ConnectivityMonitor>(), &ConnectivityMonitor::connectivityChanged,
+                         provider.get(), [holder = provider.get()](const QList<ConnectionKind> &kinds) {
+                             holder->setNetworkAvailable(isOnline(kinds));
+                         });
         return provider;
     });
-    if (locator.isRegistered<ConnectionManager>()) {
-        locator.registerFactory<SessionStateSource>([&locator] {
-            return std::make_shared<AuthProviderSessionSource>(locator.get<AuthProvider>(), [&locator]() -> QCoro::Task<> {
-                co_await locator.get<WaitForInvitationActivationUseCase>().execute();
-            });
+    locator.registerFactory<SessionStateSource>([&locator] {
+        return std::make_shared<AuthProviderSessionSource>(locator.get<AuthProvider>(), [&locator]() -> QCoro::Task<> {
+            co_await locator.get<WaitForInvitationActivationUseCase>().execute();
         });
-    }
+    });
 }
 
 } // namespace vintorra

@@ -7,6 +7,7 @@
 #include "presentation/navigation/desktop_deep_link_handler.h"
 #include "presentation/navigation/session_state_source.h"
 #include "presentation/navigation/space_list_source.h"
+#include "presentation/providers/auth_provider.h"
 
 #include <QDebug>
 
@@ -45,6 +46,16 @@ void setupDependencies(ServiceLocator &locator, const ApiConfig &config,
             qCritical().noquote() << "Area module" << module.name << "failed to register:" << e.what();
         }
     }
+    // The authentication holder is made at its first lookup, and with it the start-up check of the
+    // stored session begins. The conversation list holder will be the first to ask; until it does,
+    // ask here, so the check still starts while the registry is filled (it cannot progress before
+    // that is done) and not only when the first screen looks.
+    try {
+        if (locator.isRegistered<AuthProvider>()) locator.get<AuthProvider>();
+    } catch (const std::exception &e) {
+        qCritical().noquote() << "The authentication state could not be created:" << e.what();
+    }
+
     // Until an area registers what the start screens read, they see nobody signed in and no
     // spaces.
     if (!locator.isRegistered<SessionStateSource>())

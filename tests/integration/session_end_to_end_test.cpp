@@ -1,0 +1,386 @@
+// The signed-in session end to end: the real registrations of the accounts, users, spaces and
+// presence areas and of the catch-up, the real WebSocket client and connection manager, and a small
+// service on loopback that keeps real state (rotating tokens, the user, spaces, presence). Time is a
+// ManualClock; only the loopback I/O runs on the event loop.
+#include "core/config/api_config.h"
+#include "core/di/modules/modules.h"
+#include "core/di/service_locator.h"
+#include "core/events/event_bus.h"
+#include "core/logging/api_logger.h"
+#include "core/utils/random_source.h"
+#include "data/datasources/storage/storage_adapter.h"
+#include "data/datasources/websocket/seq_tracker.h"
+#include "data/datasources/websocket/websocket_client_impl.h"
+#include "data/repositories/storage_repository_impl.h"
+#include "domain/services/connection_manager.h"
+#include "domain/services/connectivity_checker.h"
+#include "domain/use_cases/sync/sync_state_manager.h"
+#include "platform/device_info_service.h"
+#include "presentation/navigation/session_state_source.h"
+#include "presentation/navigation/sign_out_cleanup.h"
+#include "presentation/providers/auth_provider.h"
+#include "presentation/providers/presence_provider.h"
+#include "presentation/providers/spaces_provider.h"
+#include "support/async_helpers.h"
+#include "support/event_recorder.h"
+#include "support/fake_connectivity_checker.h"
+#include "support/fake_connectivity_monitor.h"
+#include "support/fake_service.h"
+#include "support/in_memory_storage_adapter.h"
+#include "support/manual_clock.h"
+
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+using namespace vintorra;
+using namespace vintorra::testing;
+
+namespace {
+
+QJsonObject space(const QString &id, const QString &name) {
+    return {{"space_id", id}, {"name", name}, {"created_at", "2026-01-01T10:00:00Z"}};
+}
+
+// The service's side of one account: a rotating refresh token, the user, the spaces they belong to
+// and who is online. Every answer is computed from this state at the moment of the request.
+class AccountService {
+public:
+    explicit AccountService(FakeService &host) {
+        host.handle("auth.refresh_token", [this](const ServiceRequest &r) { refresh(r); });
+        host.handle("auth.login", [this](const ServiceRequest &r) { r.reply(signInReply()); });
+        host.handle("auth.register", [this](const ServiceRequest &r) {
+            user.insert("username", r.payload().value("username"));
+            user.insert("email", r.payload().value("email"));
+            user.insert("email_verified", false);
+            r.reply(signInReply());
+        });
+        host.handle("auth.verify_email", [this](const ServiceRequest &r) {
+            const bool right = r.payload().value("pin_code").toString() == pin;
+            if (right) user.insert("email_verified", true);
+            r.reply(right ? QJsonObject{{"success", true}} : QJsonObject{{"error", "Invalid PIN"}});
+        });
+        host.handle("auth.logout", [this](const ServiceRequest &r) {
+            refreshToken.clear();
+            r.reply({{"success", true}});
+        });
+        host.handle("user.me", [this](const ServiceRequest &r) { r.reply(user); });
+        host.handle("space.list", [this](const ServiceRequest &r) { r.reply({{"spaces", spaces}}); });
+        host.handle("presence.get_multiple", [this](const ServiceRequest &r) {
+            QJsonArray answer;
+            for (const QJsonValue &id : r.payload().value("user_ids").toArray())
+                answer.append(QJsonObject{{"user_id", id}, {"online", online.contains(id.toString())}});
+            r.reply({{"presences", answer}});
+        });
+        // Everything else a signed-in client asks for in passing (heartbeats, focus, tags, activity).
+        host.setFallbackHandler([](const ServiceRequest &r) { r.reply({}); });
+    }
+
+    QString refreshToken = QStringLiteral("r1");
+    QString accessToken;
+    // Lifetime of every access token handed out, in seconds.
+    qint64 lifetime = 900;
+    // When set, a refresh is answered with this error code (the session was ended on the service).
+    std::optional<QString> endedWith;
+    QString pin = QStringLiteral("4711");
+    int rotations = 0;
+    QJsonObject user{{"user_id", "u1"},        {"username", "ann"},      {"email", "ann@x.io"},
+                     {"email_verified", true}, {"first_name", "Ann"},    {"timezone", "Europe/Moscow"}};
+    QJsonArray spaces{space("sp1", "Team")};
+    QSet<QString> online;
+
+    // What a device that signed in before this run keeps in its secure store.
+    static QHash<QString, QString> storedSession() {
+        return {{"refresh_token", "r1"}, {"session_id", "s1"},  {"user_id", "u1"},
+                {"username", "ann"},     {"email", "ann@x.io"}, {"email_verified", "true"}};
+    }
+
+private:
+    QJsonObject issueTokens() {
+        ++rotations;
+        accessToken = QStringLiteral("a%1").arg(rotations);
+        refreshToken = QStringLiteral("r%1").arg(rotations + 1);
+        return {{"access_token", accessToken}, {"refresh_token", refreshToken}, {"expires_in", lifetime}};
+    }
+
+    void refresh(const ServiceRequest &r) {
+        if (endedWith) {
+            r.reply({{"error_code", *endedWith}, {"message", "session ended"}});
+            return;
+        }
+        if (r.payload().value("refresh_token").toString() != refreshToken) {
+            r.reply({{"error_code", "INVALID_REFRESH_TOKEN"}, {"message", "refresh token already used"}});
+            return;
+        }
+        r.reply(issueTokens());
+    }
+
+    QJsonObject signInReply() {
+        QJsonObject reply = issueTokens();
+        reply.insert("session_id", "s1");
+        for (auto it = user.begin(); it != user.end(); ++it) reply.insert(it.key(), it.value());
+        return reply;
+    }
+};
+
+template <typename T>
+std::shared_ptr<T> unowned(T &object) {
+    return std::shared_ptr<T>(&object, [](T *) {});
+}
+
+class SessionEndToEndTest : public ::testing::Test {
+protected:
+    ManualClock clock;
+    EventBus bus;
+    EventRecorder events{bus};
+    SeededRandom random{5};
+    FakeService service;
+    AccountService account{service};
+    std::shared_ptr<InMemoryStorageAdapter> adapter = std::make_shared<InMemoryStorageAdapter>();
+    FakeConnectivityChecker checker;
+    FakeConnectivityMonitor monitor;
+    ServiceLocator &locator = ServiceLocator::instance();
+
+    void SetUp() override { locator.reset(); }
+    void TearDown() override { locator.reset(); }
+
+    // The core module's registrations, with the test's clock, store, bus and network seams.
+    void registerCore(ServiceLocator &l, const ApiConfig &config) {
+        l.registerSingleton<Clock>(unowned<Clock>(clock));
+        l.registerSingleton<Random>(unowned<Random>(random));
+        l.registerSingleton<EventBus>(unowned(bus));
+        l.registerSingleton<ApiConfig>(std::make_shared<ApiConfig>(config));
+        auto logger = std::make_shared<ApiLogger>();
+        l.registerSingleton<ApiLogger>(logger);
+        l.registerSingleton<LoggerInterface>(std::static_pointer_cast<LoggerInterface>(logger));
+        l.registerSingleton<StorageAdapter>(std::static_pointer_cast<StorageAdapter>(adapter));
+        auto storage = std::make_shared<StorageRepositoryImpl>(adapter);
+        l.registerSingleton<StorageRepository>(storage);
+        auto seq = std::make_shared<SeqTracker>(*storage);
+        l.registerSingleton<SeqTracker>(seq);
+        l.registerSingleton<WebSocketClient>(
+            std::make_shared<WebSocketClientImpl>(l.get<ApiConfig>(), bus, *seq, clock));
+        l.registerSingleton<DeviceInfoService>(std::make_shared<DeviceInfoService>());
+        l.registerSingleton<ConnectivityChecker>(unowned<ConnectivityChecker>(checker));
+        l.registerSingleton<ConnectivityMonitor>(unowned<ConnectivityMonitor>(monitor));
+        l.registerSingleton<SignOutCleanup>(std::make_shared<SignOutCleanup>());
+    }
+
+    // Fills the registry as the program does; the authentication holder starts its check here.
+    void start() {
+        ApiConfig config;
+        config.wsUrl = service.url().toString();
+        const std::vector<AreaModule> areas{{"accounts", registerAuthDependencies},
+                                            {"users", registerUserDependencies},
+                                            {"spaces", registerSpacesDependencies},
+                                            {"presence", registerPresenceDependencies}};
+        setupDependencies(
+            locator, config, [this](ServiceLocator &l, const ApiConfig &c) { registerCore(l, c); }, areas);
+        runTask(locator.get<SeqTracker>().init());
+    }
+
+    AuthProvider &auth() { return locator.get<AuthProvider>(); }
+    SessionStateSource &session() { return locator.get<SessionStateSource>(); }
+    ConnectionManager &manager() { return locator.get<ConnectionManager>(); }
+    SpacesProvider &spaces() { return locator.get<SpacesProvider>(); }
+
+    bool becomes(AuthState state) {
+        const bool reached = spinUntil([&] { return auth().state() == state; });
+        pumpEvents();
+        return reached;
+    }
+
+    // Moves the clock in steps, letting loopback I/O run after each, until `done` or `limit`.
+    bool advanceUntil(const std::function<bool()> &done, Millis limit, Millis step = 500ms) {
+        for (Millis passed{0}; passed <= limit; passed += step) {
+            spinUntil([&] { return done(); }, 50);
+            if (done()) return true;
+            clock.advance(step);
+            pumpEvents();
+        }
+        return done();
+    }
+
+    QStringList spaceNames() {
+        QStringList names;
+        for (const Space &space : spaces().spaces()) names << space.spaceId + "=" + space.name;
+        names.sort();
+        return names;
+    }
+    QStringList serviceSpaceNames() const {
+        QStringList names;
+        for (const QJsonValue &space : account.spaces)
+            names << space["space_id"].toString() + "=" + space["name"].toString();
+        names.sort();
+        return names;
+    }
+};
+
+TEST_F(SessionEndToEndTest, AColdStartWithAStoredSessionRefreshesConnectsAndLoadsTheProfile) {
+    adapter->values = AccountService::storedSession();
+    start();
+    // The stored session is being checked before any screen asks for the holder.
+    EXPECT_TRUE(adapter->started.contains("read refresh_token")) << adapter->started.join(", ").toStdString();
+    EXPECT_EQ(session().state(), SessionState::Checking);
+
+    ASSERT_TRUE(becomes(AuthState::authenticated));
+    EXPECT_EQ(session().state(), SessionState::Authenticated);
+    EXPECT_EQ(service.count("auth.refresh_token"), 1);
+    EXPECT_EQ(adapter->values.value("refresh_token"), account.refreshToken) << "the rotated token is kept";
+    ASSERT_NE(service.sessionConnection(), nullptr);
+    EXPECT_EQ(service.sessionConnection()->token(), account.accessToken);
+    EXPECT_TRUE(spinUntil([&] { return service.authConnection() == nullptr; }))
+        << "the short-lived refresh connection is closed";
+
+    ASSERT_TRUE(spinUntil([&] { return auth().user() && auth().user()->firstName.has_value(); }));
+    EXPECT_EQ(auth().user()->firstName, QString("Ann"));
+    EXPECT_EQ(auth().user()->timezone, QString("Europe/Moscow"));
+    // The first connection's catch-up brings the spaces.
+    ASSERT_TRUE(spinUntil([&] { return !spaces().spaces().isEmpty(); }));
+    EXPECT_EQ(spaceNames(), serviceSpaceNames());
+}
+
+TEST_F(SessionEndToEndTest, ASessionEndedOnTheServiceSignsOutOnceWithItsNotice) {
+    adapter->values = AccountService::storedSession();
+    account.lifetime = 120;
+    start();
+    ASSERT_TRUE(becomes(AuthState::authenticated));
+    events.clear();
+
+    // The proactive refresh before expiry learns that the session was revoked elsewhere.
+    account.endedWith = QStringLiteral("SESSION_REVOKED");
+    ASSERT_TRUE(advanceUntil([&] { return auth().state() == AuthState::unauthenticated; }, 120s));
+    ASSERT_TRUE(spinUntil([&] { return events.count("AuthSessionClearedEvent") == 1; }));
+    EXPECT_FALSE(adapter->values.contains("refresh_token"));
+    EXPECT_EQ(manager().phase(), ConnectionPhase::disconnected);
+    ASSERT_TRUE(spinUntil([&] { return service.sessionConnection() == nullptr; }));
+
+    EXPECT_EQ(session().consumeSessionEndedBanner(), QString("Сессия завершена"));
+    EXPECT_FALSE(session().consumeSessionEndedBanner().has_value()) << "the notice is shown once";
+    advanceUntil([] { return false; }, 10s);
+    EXPECT_EQ(events.count("AuthSessionClearedEvent"), 1);
+    EXPECT_EQ(service.count("auth.refresh_token"), 2) << "no refresh after the session ended";
+}
+
+// How the service becomes reachable again after a start without network.
+struct Recovery {
+    const char *name;
+    bool networkReported;  // the system reports the network back, or the holder's back-off runs
+};
+
+void PrintTo(const Recovery &recovery, std::ostream *out) { *out << recovery.name; }
+
+class StartWithoutNetworkTest : public SessionEndToEndTest, public ::testing::WithParamInterface<Recovery> {};
+
+TEST_P(StartWithoutNetworkTest, ShowsTheDiagnosedFailureAndRecoversByItself) {
+    adapter->values = AccountService::storedSession();
+    service.setHandshake(FakeService::Handshake::Refuse);
+    checker.reason = ConnectionFailureReason::noInternet;
+    start();
+
+    // The refresh is retried a few times before the holder gives up for now.
+    ASSERT_TRUE(advanceUntil([&] { return auth().state() == AuthState::connectionFailure; }, 60s));
+    ASSERT_TRUE(spinUntil([&] { return session().connectionFailureReason().has_value(); }));
+    EXPECT_EQ(session().connectionFailureReason(), ConnectionFailureReason::noInternet);
+    const auto retryAt = session().nextRetryAt();
+    ASSERT_TRUE(retryAt.has_value()) << "the failure screen counts down to the next attempt";
+    EXPECT_GT(*retryAt, clock.now());
+    EXPECT_TRUE(adapter->values.contains("refresh_token")) << "a network failure never signs out";
+
+    if (GetParam().networkReported) monitor.report({ConnectionKind::none});
+    service.setHandshake(FakeService::Handshake::Accept);
+    if (GetParam().networkReported) {
+        monitor.report({ConnectionKind::wifi});
+        // Before the back-off would have tried again.
+        ASSERT_TRUE(advanceUntil([&] { return auth().state() == AuthState::authenticated; },
+                                 Millis(clock.now().msecsTo(*retryAt)) - 200ms, 100ms));
+        EXPECT_LT(clock.now(), *retryAt);
+    } else {
+        ASSERT_TRUE(advanceUntil([&] { return auth().state() == AuthState::authenticated; }, 120s));
+    }
+    EXPECT_EQ(session().state(), SessionState::Authenticated);
+    EXPECT_FALSE(session().connectionFailureReason().has_value());
+    EXPECT_EQ(manager().phase(), ConnectionPhase::connected);
+    ASSERT_NE(service.sessionConnection(), nullptr);
+    EXPECT_EQ(service.sessionConnection()->token(), account.accessToken);
+}
+
+INSTANTIATE_TEST_SUITE_P(Recoveries, StartWithoutNetworkTest,
+                         ::testing::Values(Recovery{"BackOff", false}, Recovery{"NetworkReported", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SessionEndToEndTest, SignInRegistrationVerificationAndSignOutPublishAndClearWhatTheyMust) {
+    start();
+    ASSERT_TRUE(becomes(AuthState::unauthenticated));
+    EXPECT_EQ(service.acceptedConnectionCount(), 0) << "nothing stored, nothing asked";
+
+    // Sign-in: the invitation check is published, the session connects.
+    runTask(auth().login("ann@x.io", "password1"));
+    ASSERT_EQ(auth().state(), AuthState::authenticated);
+    ASSERT_TRUE(spinUntil([&] { return events.count("InvitationsCheckedEvent") == 1; }));
+    EXPECT_EQ(adapter->values.value("refresh_token"), account.refreshToken);
+    EXPECT_EQ(service.sessionConnection()->token(), account.accessToken);
+
+    // Sign-out: the service hears it, the connection closes, nothing of the session stays.
+    locator.get<SyncStateManager>().setLastSyncedAt("sp1", clock.now());
+    events.clear();
+    runTask(auth().logout());
+    EXPECT_EQ(auth().state(), AuthState::unauthenticated);
+    EXPECT_EQ(service.count("auth.logout"), 1);
+    for (const char *key : {"refresh_token", "session_id", "token_expiry", "user_id", "username", "email",
+                            "email_verified", "last_user_seq"})
+        EXPECT_FALSE(adapter->values.contains(key)) << key;
+    EXPECT_FALSE(locator.get<SyncStateManager>().hasSyncState("sp1"));
+    EXPECT_EQ(manager().phase(), ConnectionPhase::disconnected);
+    ASSERT_TRUE(spinUntil([&] { return service.sessionConnection() == nullptr; }));
+    ASSERT_TRUE(spinUntil([&] { return events.count("AuthSessionClearedEvent") == 1; }));
+    EXPECT_FALSE(auth().user().has_value());
+
+    // Registration: completed and checked, then the e-mail step; a wrong PIN changes nothing.
+    events.clear();
+    runTask(auth().registerUser("bob", "bob@x.io", "password1"));
+    ASSERT_EQ(auth().state(), AuthState::authenticated);
+    ASSERT_TRUE(spinUntil([&] { return events.count("RegistrationCompletedEvent") == 1; }));
+    EXPECT_EQ(events.count("InvitationsCheckedEvent"), 1);
+    EXPECT_TRUE(session().waitsForVerification());
+    EXPECT_EQ(auth().email(), QString("bob@x.io"));
+
+    EXPECT_FALSE(runTask(auth().verifyEmail("0000")));
+    EXPECT_FALSE(auth().emailVerified());
+    EXPECT_TRUE(runTask(auth().verifyEmail(account.pin)));
+    EXPECT_TRUE(auth().emailVerified());
+    ASSERT_TRUE(spinUntil([&] { return events.count("EmailVerifiedEvent") == 1; }));
+    EXPECT_EQ(adapter->values.value("email_verified"), "true") << "a restart remembers the verified e-mail";
+}
+
+TEST_F(SessionEndToEndTest, AfterAnOutageTheClientHoldsWhatTheServiceHolds) {
+    adapter->values = AccountService::storedSession();
+    account.spaces = {space("sp1", "Team"), space("sp2", "Design")};
+    start();
+    ASSERT_TRUE(becomes(AuthState::authenticated));
+    ASSERT_TRUE(spinUntil([&] { return spaces().spaces().size() == 2; }));
+    auto &presence = locator.get<PresenceProvider>();
+    presence.requestPresences({"u2", "u3"});
+    ASSERT_TRUE(spinUntil([&] { return presence.getPresence("u2").has_value(); }));
+    EXPECT_FALSE(presence.getPresence("u2")->online);
+
+    // The connection drops and stays down for a while; meanwhile the service's state changes.
+    service.setSessionHandshake(FakeService::Handshake::Refuse);
+    service.abortSession();
+    ASSERT_TRUE(spinUntil([&] { return manager().phase() != ConnectionPhase::connected; }));
+    account.spaces = {space("sp1", "Team renamed"), space("sp3", "Support")};
+    account.online = {"u2"};
+    advanceUntil([] { return false; }, 10s);
+    EXPECT_NE(manager().phase(), ConnectionPhase::connected);
+
+    // The service returns; the reconnect catches everything up.
+    service.setSessionHandshake(FakeService::Handshake::Accept);
+    ASSERT_TRUE(advanceUntil([&] { return manager().phase() == ConnectionPhase::connected; }, 120s));
+    ASSERT_TRUE(advanceUntil([&] { return spaceNames() == serviceSpaceNames(); }, 10s));
+    ASSERT_TRUE(advanceUntil([&] { return presence.getPresence("u2") && presence.getPresence("u2")->online; }, 10s));
+    ASSERT_TRUE(presence.getPresence("u3").has_value());
+    EXPECT_FALSE(presence.getPresence("u3")->online);
+    EXPECT_EQ(auth().state(), AuthState::authenticated) << "an outage never signs out";
+}
+
+} // namespace
