@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace vintorra::testing {
 
 // The sign-in state as a test sets it; `notify()` stands for the holder notifying.
@@ -64,6 +66,8 @@ public:
     int loadCount = 0;
     int clearCount = 0;
     QStringList selected;
+    // What a load brings (ids, an error text); none: nothing changes.
+    std::function<void(FakeSpaceListSource &)> loadOutcome;
 
     void notify() { Q_EMIT changed(); }
 
@@ -73,6 +77,10 @@ public:
     QString errorText() const override { return error; }
     QCoro::Task<> loadSpaces() override {
         ++loadCount;
+        if (loadOutcome) {
+            loadOutcome(*this);
+            notify();
+        }
         co_return;
     }
     void clear() override {

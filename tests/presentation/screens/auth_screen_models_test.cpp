@@ -4,6 +4,7 @@
 #include "presentation/screens/auth/password_recovery_model.h"
 
 #include "async_helpers.h"
+#include "fake_auth_port.h"
 #include "manual_clock.h"
 
 #include <QSignalSpy>
@@ -12,84 +13,6 @@
 
 using namespace vintorra;
 using namespace vintorra::testing;
-
-namespace {
-
-class FakeAuthPort final : public AuthPort {
-public:
-    QString state() const override { return m_state; }
-    QString errorMessage() const override { return m_error; }
-    std::optional<QString> pendingDeletionEmail() const override { return m_pending; }
-    bool justRegistered() const override { return false; }
-    bool hasPendingInvitations() const override { return false; }
-    std::optional<User> user() const override { return std::nullopt; }
-
-    QCoro::Task<> login(QString email, QString password) override {
-        calls.append("login " + email + " " + password);
-        m_state = loginOutcome.state;
-        m_error = loginOutcome.error;
-        m_pending = loginOutcome.pending;
-        co_return;
-    }
-    QCoro::Task<> registerUser(QString, QString, QString) override { co_return; }
-    QCoro::Task<bool> restoreAccount(QString email, QString password) override {
-        calls.append("restore " + email + " " + password);
-        m_state = restoreWorks ? "authenticated" : "unauthenticated";
-        m_error = restoreWorks ? QString() : restoreError;
-        co_return restoreWorks;
-    }
-    void clearPendingDeletion() override {
-        calls.append("clearPendingDeletion");
-        m_pending.reset();
-    }
-    QCoro::Task<bool> verifyEmail(QString code) override {
-        calls.append("verify " + code);
-        m_error = verifyWorks ? QString() : verifyError;
-        co_return verifyWorks;
-    }
-    QCoro::Task<bool> resendVerification() override { co_return true; }
-    QCoro::Task<bool> updateEmail(QString) override { co_return true; }
-    void skipEmailVerification() override {}
-    QCoro::Task<VoidResult> forgotPassword(QString email) override {
-        calls.append("forgot " + email);
-        co_return forgotError.isEmpty() ? VoidResult::success() : VoidResult::failure(UnknownApiException(forgotError));
-    }
-    QCoro::Task<VoidResult> resetPassword(QString email, QString code, QString password) override {
-        calls.append("reset " + email + " " + code + " " + password);
-        co_return resetError.isEmpty() ? VoidResult::success() : VoidResult::failure(UnknownApiException(resetError));
-    }
-    std::optional<QString> validateEmail(const QString &text) const override {
-        if (text.isEmpty()) return QStringLiteral("Email обязателен");
-        if (!text.contains('@') || !text.contains('.') || text != text.trimmed())
-            return QStringLiteral("Введите корректный адрес email");
-        return std::nullopt;
-    }
-    std::optional<QString> validatePassword(const QString &text) const override {
-        if (text.isEmpty()) return QStringLiteral("Пароль обязателен");
-        if (text.size() < 8) return QStringLiteral("Пароль должен содержать не менее 8 символов");
-        return std::nullopt;
-    }
-
-    struct Outcome {
-        QString state;
-        QString error;
-        std::optional<QString> pending;
-    } loginOutcome{"authenticated", {}, {}};
-    bool restoreWorks = true;
-    bool verifyWorks = true;
-    QString verifyError;
-    QString restoreError;
-    QString forgotError;
-    QString resetError;
-    QStringList calls;
-
-private:
-    QString m_state = "unauthenticated";
-    QString m_error;
-    std::optional<QString> m_pending;
-};
-
-} // namespace
 
 TEST(LoginModel, RulesStopTheSignInBeforeAnythingIsSent) {
     FakeAuthPort auth;

@@ -45,6 +45,8 @@ struct ApiConfig {
     Millis connectivityDebounce = 2s;
     qint64 maxTokenRefreshFailures = 3;
     Millis tokenRefreshFailureWindow = 300s;
+    // The support team's chat in an outside messenger (the profile menu's "Связаться с поддержкой").
+    QString supportChatUrl = QStringLiteral("https://t.me/quorvalin_support");
 
     static ApiConfig production();
 

@@ -54,6 +54,13 @@ FocusScope {
                 y: 8
                 width: parent.width - 16
             }
+            // The conversation list ends with the signed-in user's strip.
+            ProfileMenu {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: implicitHeight
+            }
         }
         Rectangle {
             width: 1
@@ -128,6 +135,12 @@ FocusScope {
                     x: 8
                     y: 8
                     width: parent.width - 16
+                }
+                ProfileMenu {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    height: implicitHeight
                 }
             }
             AbstractButton {

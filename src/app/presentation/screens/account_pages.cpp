@@ -22,6 +22,8 @@ void registerAccountPages(Navigator &navigator) {
         page("LoginScreen", "auth/LoginScreen.qml");
         page("PasswordRecoveryFlowScreen", "auth/PasswordRecoveryFlowScreen.qml");
         page("EmailVerificationScreen", "auth/EmailVerificationScreen.qml");
+        page("RegisterScreen", "auth/RegisterScreen.qml");
+        page("RegistrationFlowScreen", "auth/RegistrationFlowScreen.qml");
     }
 }
 

@@ -16,7 +16,15 @@
 #include "domain/use_cases/users/revoke_all_sessions_use_case.h"
 #include "domain/use_cases/users/revoke_session_use_case.h"
 #include "domain/use_cases/users/update_profile_use_case.h"
+#include "domain/use_cases/auth/forgot_password_use_case.h"
+#include "domain/use_cases/auth/reset_password_use_case.h"
+#include "presentation/providers/auth_provider.h"
 #include "presentation/providers/member_profile_provider.h"
+#include "presentation/providers/space_members_provider.h"
+#include "presentation/providers/space_tags_provider.h"
+#include "presentation/providers/spaces_provider.h"
+#include "presentation/screens/auth/auth_provider_auth_port.h"
+#include "presentation/screens/profile/auth_provider_account_actions.h"
 
 namespace vintorra {
 
@@ -25,6 +33,48 @@ namespace {
 template <typename UseCase, typename Repository, typename As = UseCase>
 void registerUseCase(ServiceLocator &locator) {
     locator.registerFactory<As>([&locator] { return std::make_shared<UseCase>(locator.get<Repository>()); });
+}
+
+QCoro::Task<> nothingToClear() { co_return; }
+
+// Looked up when the user signs out, not now: the spaces area registers after this one.
+SignOutCascade signOutCascade(ServiceLocator &locator) {
+    SignOutCascade cascade;
+    cascade.clearSpaces = [&locator]() -> QCoro::Task<> {
+        if (!locator.isRegistered<SpacesProvider>()) return nothingToClear();
+        return locator.get<SpacesProvider>().clear();
+    };
+    // The conversations and messages holders join here when they land.
+    cascade.resetSpaceMembers = [&locator] {
+        if (locator.isRegistered<SpaceMembersProvider>()) locator.get<SpaceMembersProvider>().reset();
+    };
+    cascade.clearSpaceTags = [&locator] {
+        if (locator.isRegistered<SpaceTagsProvider>()) locator.get<SpaceTagsProvider>().clear();
+    };
+    cascade.logout = [&locator]() -> QCoro::Task<> { return locator.get<AuthProvider>().logout(); };
+    return cascade;
+}
+
+// The account screens over the authentication state holder, when the accounts area provides one.
+void registerAccountScreenSeams(ServiceLocator &locator) {
+    if (!locator.isRegistered<AuthProvider>()) return;
+    locator.registerFactory<AuthPort>([&locator] {
+        return std::make_shared<AuthProviderAuthPort>(locator.get<AuthProvider>(), locator.get<ForgotPasswordUseCase>(),
+                                                      locator.get<ResetPasswordUseCase>());
+    });
+    locator.registerFactory<AuthProviderAccountActions>([&locator] {
+        return std::make_shared<AuthProviderAccountActions>(
+            locator.get<AuthProvider>(), signOutCascade(locator), [&locator](const QString &spaceId) {
+                return locator.isRegistered<SpacesProvider>() && locator.get<SpacesProvider>().findSpace(spaceId).has_value();
+            });
+    });
+    // Both views of the one object, which the registry keeps alive.
+    locator.registerFactory<AccountSessionActions>([&locator] {
+        return std::shared_ptr<AccountSessionActions>(std::shared_ptr<void>(), &locator.get<AuthProviderAccountActions>());
+    });
+    locator.registerFactory<CurrentUserSource>([&locator] {
+        return std::shared_ptr<CurrentUserSource>(std::shared_ptr<void>(), &locator.get<AuthProviderAccountActions>());
+    });
 }
 
 } // namespace
@@ -51,6 +101,8 @@ void registerProfileDependencies(ServiceLocator &locator) {
         return std::make_shared<MemberProfileProvider>(locator.get<EventBus>(), locator.get<GetUserPublicProfileUseCase>(),
                                                        locator.get<ApiLogger>(), locator.get<Clock>());
     });
+
+    registerAccountScreenSeams(locator);
 }
 
 } // namespace vintorra

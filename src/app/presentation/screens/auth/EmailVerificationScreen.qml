@@ -23,8 +23,23 @@ Page {
         }
     }
 
+    // Opened for a user who is verified already (or just became so): progress, then close.
+    readonly property bool userVerified: verification.userVerified
+    onUserVerifiedChanged: if (userVerified) Qt.callLater(verification.completeIfVerified)
+    Component.onCompleted: if (userVerified) Qt.callLater(verification.completeIfVerified)
+
+    BusyIndicator {
+        objectName: "verifiedProgress"
+        anchors.centerIn: parent
+        height: 120
+        width: 120
+        visible: page.userVerified
+        running: visible
+    }
+
     ColumnLayout {
         anchors.centerIn: parent
+        visible: !page.userVerified
         width: Math.min(400, page.width - 48)
         spacing: 12
         MaterialIcon { name: "mail"; size: 64; color: Theme.accent; Layout.alignment: Qt.AlignHCenter }
@@ -57,6 +72,7 @@ Page {
             }
         }
         AuthTextButton {
+            objectName: "skipVerification"
             visible: page.allowSkip && !verification.hasPendingInvitations
             text: "Пропустить"
             enabled: !verification.verifying

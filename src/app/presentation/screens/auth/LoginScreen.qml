@@ -73,7 +73,7 @@ Page {
             AuthTextButton {
                 text: "Регистрация"
                 enabled: !login.loading
-                onClicked: Navigator.replaceCurrent(page.pageId, "RegistrationFlowScreen")
+                onClicked: Navigator.replaceCurrent(page.pageId, "RegisterScreen")
             }
         }
     }

@@ -3,8 +3,10 @@
 #include "core/exceptions/result.h"
 #include "domain/entities/user.h"
 
+#include <QMetaObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -36,6 +38,10 @@ public:
     virtual void skipEmailVerification() = 0;
     virtual QCoro::Task<VoidResult> forgotPassword(QString email) = 0;
     virtual QCoro::Task<VoidResult> resetPassword(QString email, QString code, QString newPassword) = 0;
+
+    // Calls `onChange` (in `context`'s lifetime) whenever the state above changes, for the screens
+    // that follow it while they are shown.
+    virtual QMetaObject::Connection subscribe(QObject *context, std::function<void()> onChange) = 0;
 
     // Field rules: the message under the field, or none.
     virtual std::optional<QString> validateEmail(const QString &text) const = 0;

@@ -3,6 +3,8 @@
 #include "presentation/screens/auth/email_verification_model.h"
 #include "presentation/screens/auth/login_model.h"
 #include "presentation/screens/auth/password_recovery_model.h"
+#include "presentation/screens/auth/register_model.h"
+#include "presentation/screens/auth/registration_flow_model.h"
 
 #include <qqmlintegration.h>
 
@@ -29,6 +31,24 @@ class EmailVerificationScreenModel : public EmailVerificationModel {
     QML_ELEMENT
 public:
     explicit EmailVerificationScreenModel(QObject *parent = nullptr);
+};
+
+class RegisterScreenModel : public RegisterModel {
+    Q_OBJECT
+    QML_ELEMENT
+public:
+    explicit RegisterScreenModel(QObject *parent = nullptr);
+};
+
+class RegistrationFlowScreenModel : public RegistrationFlowModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int pageId MEMBER m_pageId)
+public:
+    explicit RegistrationFlowScreenModel(QObject *parent = nullptr);
+
+private:
+    int m_pageId = 0;
 };
 
 } // namespace vintorra

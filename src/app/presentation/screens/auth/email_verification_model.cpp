@@ -11,6 +11,8 @@ EmailVerificationModel::EmailVerificationModel(AuthPort &auth, QObject *parent) 
     m_pin.setAutoSubmit(true);
     connect(&m_pin, &PinCodeModel::submitRequested, this, &EmailVerificationModel::requestVerify);
     connect(&m_pin, &PinCodeModel::changed, this, &EmailVerificationModel::changed);
+    // The shown address, the skip offer and the verified state follow the session.
+    m_auth.subscribe(this, [this] { Q_EMIT changed(); });
 }
 
 QString EmailVerificationModel::email() const {
@@ -19,6 +21,11 @@ QString EmailVerificationModel::email() const {
 }
 
 bool EmailVerificationModel::hasPendingInvitations() const { return m_auth.hasPendingInvitations(); }
+
+bool EmailVerificationModel::userVerified() const {
+    const auto user = m_auth.user();
+    return user && user->emailVerified;
+}
 
 void EmailVerificationModel::complete() {
     if (m_completed) return;
@@ -97,8 +104,7 @@ void EmailVerificationModel::skip() {
 }
 
 void EmailVerificationModel::completeIfVerified() {
-    const auto user = m_auth.user();
-    if (user && user->emailVerified) complete();
+    if (userVerified()) complete();
 }
 
 void EmailVerificationModel::requestVerify() { spawn(verify(), "e-mail verification"); }

@@ -18,6 +18,8 @@ class EmailVerificationModel : public QObject {
     Q_PROPERTY(PinCodeModel *pin READ pin CONSTANT)
     Q_PROPERTY(QString email READ email NOTIFY changed)
     Q_PROPERTY(bool hasPendingInvitations READ hasPendingInvitations NOTIFY changed)
+    // The signed-in user's e-mail is verified already: the screen only shows progress and closes.
+    Q_PROPERTY(bool userVerified READ userVerified NOTIFY changed)
 
 public:
     explicit EmailVerificationModel(AuthPort &auth, QObject *parent = nullptr);
@@ -39,6 +41,7 @@ public:
     PinCodeModel *pin() { return &m_pin; }
     QString email() const;
     bool hasPendingInvitations() const;
+    bool userVerified() const;
 
 Q_SIGNALS:
     void changed();

@@ -1,0 +1,167 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vintorra
+
+// The signed-in user at the bottom of the conversation list, with the menu of the user's own
+// screens, the update check, the support chat and the sign-out. Takes no space without a user.
+Rectangle {
+    id: strip
+    objectName: "profileMenu"
+
+    visible: menuModel.hasUser
+    implicitHeight: visible ? 56 : 0
+    color: Theme.scheme.surfaceContainerHighest
+
+    ProfileMenuViewModel {
+        id: menuModel
+        onPageRequested: page => Navigator.push(page)
+        onUpdateCheckRequested: {
+            strip.awaitingUpdateCheck = true
+            AppUpdateProvider.runManualCheck()
+        }
+        onSignOutConfirmationRequested: signOutDialog.open()
+    }
+
+    // Only the check this strip started answers here.
+    property bool awaitingUpdateCheck: false
+    Connections {
+        target: AppUpdateProvider
+        function onManualCheckFinished(openDialog, message) {
+            if (!strip.awaitingUpdateCheck) return
+            strip.awaitingUpdateCheck = false
+            if (openDialog) {
+                updateDialog.active = true
+                updateDialog.item.open()
+            }
+            else SnackBar.show(message, 4000)
+        }
+    }
+
+    Rectangle { anchors.top: parent.top; width: parent.width; height: 1; color: Theme.scheme.outline }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.rightMargin: 4
+        spacing: 10
+        visible: strip.visible
+
+        UserAvatar {
+            objectName: "profileMenuAvatar"
+            size: 32
+            url: menuModel.avatarUrl
+            largeUrl: menuModel.largeAvatarUrl
+            mediumUrl: menuModel.mediumAvatarUrl
+            smallUrl: menuModel.smallAvatarUrl
+            name: menuModel.displayName
+            seedId: menuModel.userId
+        }
+        ColumnLayout {
+            spacing: 2
+            Layout.fillWidth: true
+            AppText {
+                objectName: "profileMenuName"
+                text: menuModel.displayName
+                textStyle: Theme.labelLarge
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                Layout.fillWidth: true
+            }
+            RowLayout {
+                spacing: 6
+                Rectangle { width: 8; height: 8; radius: 4; color: "#43B581" }
+                AppText { objectName: "profileMenuStatus"; text: "В сети"; textStyle: Theme.bodySmall }
+            }
+        }
+        ToolButton {
+            objectName: "profileMenuButton"
+            ToolTip.text: "Настройки"
+            ToolTip.visible: hovered
+            contentItem: MaterialIcon { name: "settings" }
+            onClicked: menu.popup(this, 0, -menu.implicitHeight)
+        }
+    }
+
+    Menu {
+        id: menu
+        objectName: "profileMenuPopup"
+        width: 240
+        background: Rectangle { radius: 8; color: Theme.scheme.surface; border.color: Theme.scheme.outlineVariant }
+        Instantiator {
+            model: menuModel.entries
+            delegate: MenuItem {
+                required property var modelData
+                objectName: modelData.divider ? "" : "profileMenuItem_" + modelData.value
+                enabled: !modelData.divider
+                height: modelData.divider ? 9 : implicitHeight
+                contentItem: Item {
+                    implicitHeight: modelData.divider ? 9 : 36
+                    Rectangle {
+                        visible: !!modelData.divider
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width
+                        height: 1
+                        color: Theme.scheme.outlineVariant
+                    }
+                    RowLayout {
+                        visible: !modelData.divider
+                        anchors.fill: parent
+                        spacing: 12
+                        MaterialIcon {
+                            name: modelData.icon || ""
+                            color: modelData.danger ? Theme.danger : Theme.components.icon
+                        }
+                        Text {
+                            text: modelData.text || ""
+                            color: modelData.danger ? Theme.danger : Theme.scheme.onSurface
+                            font.pixelSize: 14
+                            Layout.fillWidth: true
+                        }
+                    }
+                }
+                background: Rectangle { color: parent.highlighted && !modelData.divider ? Theme.hoverOverlay : "transparent" }
+                onTriggered: menuModel.select(modelData.value)
+            }
+            onObjectAdded: (index, object) => menu.insertItem(index, object)
+            onObjectRemoved: (index, object) => menu.removeItem(object)
+        }
+    }
+
+    Dialog {
+        id: signOutDialog
+        objectName: "signOutDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: 360
+        modal: true
+        title: "Выход"
+        background: Rectangle { radius: 12; color: Theme.scheme.surface }
+        header: AppText { text: signOutDialog.title; textStyle: Theme.displaySmall; padding: 20; bottomPadding: 0 }
+        contentItem: AppText { text: "Вы действительно хотите выйти из аккаунта?"; wrapMode: Text.Wrap }
+        footer: DialogButtonBox {
+            background: null
+            Button {
+                objectName: "signOutCancel"
+                text: "Отмена"
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "signOutConfirm"
+                text: "Выйти"
+                flat: true
+                palette.buttonText: Theme.danger
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        onAccepted: if (strip.visible) menuModel.signOutAnswered(true)
+    }
+
+    Loader {
+        id: updateDialog
+        active: false
+        sourceComponent: UpdateDialog {}
+    }
+}

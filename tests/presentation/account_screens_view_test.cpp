@@ -1,0 +1,241 @@
+#include "core/di/service_locator.h"
+#include "core/events/event_bus.h"
+#include "domain/entities/appearance_settings.h"
+#include "presentation/navigation/navigator.h"
+#include "presentation/providers/account_session_actions.h"
+#include "theme/app_theme.h"
+
+#include "support/async_helpers.h"
+#include "support/fake_auth_port.h"
+#include "support/fake_start_sources.h"
+#include "support/manual_clock.h"
+#include "support/qml_harness.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vintorra;
+using namespace vintorra::testing;
+
+namespace {
+
+class FakeAccountActions final : public AccountSessionActions {
+public:
+    QCoro::Task<std::optional<AccountDeleteResult>> deleteAccount(QString) override { co_return std::nullopt; }
+    QString lastError() const override { return {}; }
+    QCoro::Task<> signOutCascade() override {
+        ++signOuts;
+        co_return;
+    }
+    bool isOwnSpace(const QString &) const override { return false; }
+    int signOuts = 0;
+};
+
+User newUser(bool verified) {
+    User user;
+    user.userId = "u1";
+    user.username = "ann";
+    user.email = "ann@x.io";
+    user.firstName = "Ann";
+    user.lastName = "Lee";
+    user.emailVerified = verified;
+    return user;
+}
+
+class AccountScreensViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto &locator = ServiceLocator::instance();
+        locator.registerSingleton<Clock>(clock);
+        locator.registerSingleton<EventBus>(std::make_shared<EventBus>());
+        locator.registerSingleton<AuthPort>(auth);
+        locator.registerSingleton<AccountSessionActions>(actions);
+        locator.registerSingleton<SessionStateSource>(session);
+        locator.registerSingleton<SpaceListSource>(spaces);
+        harness = std::make_unique<QmlHarness>();
+        Navigator &navigator = getIt<Navigator>();
+        for (const char *page : {"RegisterScreen", "RegistrationFlowScreen", "LoginScreen", "AppInitializer", "SecurityScreen"})
+            if (!navigator.hasPage(page)) navigator.registerPage(page, QUrl("qrc:/Vintorra/none.qml"));
+    }
+    void TearDown() override {
+        harness.reset();
+        ServiceLocator::instance().reset();
+    }
+    // Screenshots for a person to look at, when VINTORRA_SCREENSHOTS names a folder; in both themes.
+    void shootBothThemes(const QString &name) {
+        const QString folder = qEnvironmentVariable("VINTORRA_SCREENSHOTS");
+        if (folder.isEmpty()) return;
+        auto &theme = getIt<AppTheme>();
+        harness->saveScreenshot(QDir(folder).filePath(name + "-light.png"));
+        theme.setThemeMode(ThemeMode::Dark);
+        theme.settle();
+        harness->settle();
+        harness->saveScreenshot(QDir(folder).filePath(name + "-dark.png"));
+        theme.setThemeMode(ThemeMode::Light);
+        theme.settle();
+        harness->settle();
+    }
+    void typeInto(const QString &fieldName, const QString &text) {
+        QQuickItem *field = harness->find(fieldName)->property("field").value<QQuickItem *>();
+        ASSERT_TRUE(field);
+        field->forceActiveFocus();
+        // Each character as the keyboard would deliver it, Cyrillic included.
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(harness->window(), &press);
+            QCoreApplication::sendEvent(harness->window(), &release);
+        }
+        harness->settle();
+    }
+    QString textOf(const QString &fieldName) { return harness->property(fieldName, "text").toString(); }
+
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<FakeAuthPort> auth = std::make_shared<FakeAuthPort>();
+    std::shared_ptr<FakeAccountActions> actions = std::make_shared<FakeAccountActions>();
+    std::shared_ptr<FakeSessionStateSource> session = std::make_shared<FakeSessionStateSource>();
+    std::shared_ptr<FakeSpaceListSource> spaces = std::make_shared<FakeSpaceListSource>();
+    std::unique_ptr<QmlHarness> harness;
+};
+
+} // namespace
+
+TEST_F(AccountScreensViewTest, RegisterFormFiltersTheNicknameChecksAfterTheFirstPressAndHandsOverToTheGate) {
+    const int id = getIt<Navigator>().replaceAll("RegisterScreen");
+    ASSERT_TRUE(harness->load("presentation/screens/auth/RegisterScreen.qml", {{"pageId", id}}, {900, 820}))
+        << harness->errors().toStdString();
+    shootBothThemes("register");
+
+    typeInto("registerNickname", QString::fromUtf8("an-n_я1"));
+    EXPECT_EQ(textOf("registerNickname"), "ann_1");
+    typeInto("registerEmail", "ann@x.io");
+    typeInto("registerPassword", "password1");
+    typeInto("registerConfirmation", "password2");
+    EXPECT_EQ(harness->property("registerConfirmation", "errorText").toString(), "");  // quiet before the first press
+
+    harness->click("registerSubmit");
+    EXPECT_EQ(harness->property("registerConfirmation", "errorText").toString(), "Пароли не совпадают");
+    EXPECT_TRUE(auth->calls.isEmpty());
+    shootBothThemes("register-errors");
+
+    harness->find("registerConfirmation")->property("field").value<QQuickItem *>()->forceActiveFocus();
+    harness->key(Qt::Key_Backspace);
+    typeInto("registerConfirmation", "1");
+    EXPECT_EQ(harness->property("registerConfirmation", "errorText").toString(), "");  // re-checked while typing
+
+    harness->click("registerSubmit");
+    EXPECT_EQ(auth->calls, QStringList({"register ann_1 ann@x.io password1"}));
+    EXPECT_EQ(getIt<Navigator>().currentPage(), "AppInitializer");
+    EXPECT_EQ(getIt<Navigator>().depth(), 1);
+}
+
+TEST_F(AccountScreensViewTest, RegisterFormShowsARefusalInTheBanner) {
+    auth->registerOutcome = {"unauthenticated", "Пользователь с таким email уже существует", {}};
+    const int id = getIt<Navigator>().replaceAll("RegisterScreen");
+    ASSERT_TRUE(harness->load("presentation/screens/auth/RegisterScreen.qml", {{"pageId", id}}, {900, 820}));
+    typeInto("registerNickname", "ann");
+    typeInto("registerEmail", "ann@x.io");
+    typeInto("registerPassword", "password1");
+    typeInto("registerConfirmation", "password1");
+    harness->key(Qt::Key_Return);  // Enter in the confirmation submits
+    EXPECT_TRUE(harness->isShown("registerError"));
+    EXPECT_EQ(harness->property("registerError", "message").toString(), "Пользователь с таким email уже существует");
+    EXPECT_EQ(getIt<Navigator>().currentPage(), "RegisterScreen");
+    harness->click("registerToLogin");
+    EXPECT_EQ(getIt<Navigator>().currentPage(), "LoginScreen");
+}
+
+TEST_F(AccountScreensViewTest, FlowOpensOnTheVerificationForAJustRegisteredUserAndEndsAtTheGate) {
+    auth->setSession("authenticated", newUser(false));
+    auth->isJustRegistered = true;
+    spaces->loadOutcome = [](FakeSpaceListSource &s) { s.ids = {"s1"}; };
+    Navigator &navigator = getIt<Navigator>();
+    navigator.replaceAll("AppInitializer");
+    const int id = navigator.push("RegistrationFlowScreen");
+    ASSERT_TRUE(harness->load("presentation/screens/auth/RegistrationFlowScreen.qml", {{"pageId", id}}, {900, 700}))
+        << harness->errors().toStdString();
+    harness->settle();
+    EXPECT_TRUE(harness->isShown("verifyButton"));
+    shootBothThemes("registration-verification");
+
+    ASSERT_TRUE(harness->isShown("skipVerification"));
+    harness->click("skipVerification");
+    pumpEvents();
+    harness->settle();
+    EXPECT_EQ(spaces->loadCount, 1);
+    EXPECT_TRUE(session->spacesLoaded());
+    EXPECT_EQ(navigator.currentPage(), "AppInitializer");
+    EXPECT_EQ(navigator.depth(), 1);
+}
+
+TEST_F(AccountScreensViewTest, FlowShowsAFailedSpaceLoadWithItsRetry) {
+    spaces->loadOutcome = [](FakeSpaceListSource &s) { s.error = "Network error"; };
+    const int id = getIt<Navigator>().replaceAll("RegistrationFlowScreen");
+    ASSERT_TRUE(harness->load("presentation/screens/auth/RegistrationFlowScreen.qml", {{"pageId", id}}, {900, 700}));
+    EXPECT_TRUE(harness->isShown("registerSubmit"));  // a new flow starts on the form
+    auth->setSession("authenticated", newUser(true));
+    QObject *model = harness->root()->findChild<QObject *>("registrationFlow");
+    ASSERT_TRUE(model);
+    QMetaObject::invokeMethod(model, "verificationCompleted");
+    harness->settle();
+    EXPECT_EQ(harness->property("loadingError", "text").toString(), "Network error");
+    EXPECT_TRUE(harness->isShown("retryButton"));
+    shootBothThemes("registration-space-error");
+
+    spaces->loadOutcome = [](FakeSpaceListSource &s) {
+        s.error.clear();
+        s.ids = {"s1"};
+    };
+    harness->click("retryButton");
+    harness->settle();
+    EXPECT_EQ(spaces->loadCount, 2);
+    EXPECT_EQ(getIt<Navigator>().currentPage(), "AppInitializer");
+}
+
+TEST_F(AccountScreensViewTest, ProfileMenuShowsTheUserAndSignsOutOnlyAfterYes) {
+    ASSERT_TRUE(harness->loadInline(R"(
+        Rectangle {
+            width: 240; height: 400
+            color: Theme.appColors.secondaryBackground
+            ProfileMenu { anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom; height: implicitHeight }
+        })",
+                                    {240, 400}))
+        << harness->errors().toStdString();
+    EXPECT_FALSE(harness->isShown("profileMenu"));  // no user yet: no strip
+
+    auth->setSession("authenticated", newUser(true));
+    harness->settle();
+    EXPECT_TRUE(harness->isShown("profileMenu"));
+    EXPECT_EQ(harness->property("profileMenuName", "text").toString(), "Ann Lee");
+    EXPECT_EQ(harness->property("profileMenuStatus", "text").toString(), "В сети");
+    shootBothThemes("profile-menu-strip");
+
+    const auto chooseSignOut = [&] {
+        harness->click("profileMenuButton");
+        ASSERT_TRUE(harness->isShown("profileMenuItem_logout"));
+        harness->click("profileMenuItem_logout");
+        ASSERT_TRUE(harness->isShown("signOutConfirm"));
+    };
+    harness->click("profileMenuButton");
+    EXPECT_TRUE(harness->isShown("profileMenuItem_profile"));
+    shootBothThemes("profile-menu-open");
+    harness->click("profileMenuItem_close");
+    EXPECT_FALSE(harness->isShown("profileMenuItem_profile"));
+
+    chooseSignOut();
+    shootBothThemes("profile-menu-sign-out");
+    harness->click("signOutCancel");
+    EXPECT_EQ(actions->signOuts, 0);
+    EXPECT_FALSE(harness->isShown("signOutConfirm"));
+    chooseSignOut();
+    harness->click("signOutConfirm");
+    EXPECT_EQ(actions->signOuts, 1);
+
+    harness->click("profileMenuButton");
+    harness->click("profileMenuItem_security");
+    EXPECT_EQ(getIt<Navigator>().currentPage(), "SecurityScreen");
+}
