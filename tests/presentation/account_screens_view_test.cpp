@@ -212,6 +212,7 @@ TEST_F(AccountScreensViewTest, ProfileMenuShowsTheUserAndSignsOutOnlyAfterYes) {
     EXPECT_TRUE(harness->isShown("profileMenu"));
     EXPECT_EQ(harness->property("profileMenuName", "text").toString(), "Ann Lee");
     EXPECT_EQ(harness->property("profileMenuStatus", "text").toString(), "В сети");
+    EXPECT_TRUE(harness->isShown("profileMenuOnlineDot"));
     shootBothThemes("profile-menu-strip");
 
     const auto chooseSignOut = [&] {

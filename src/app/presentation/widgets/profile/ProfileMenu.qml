@@ -71,7 +71,7 @@ Rectangle {
             }
             RowLayout {
                 spacing: 6
-                Rectangle { width: 8; height: 8; radius: 4; color: "#43B581" }
+                Rectangle { objectName: "profileMenuOnlineDot"; implicitWidth: 8; implicitHeight: 8; radius: 4; color: "#43B581" }
                 AppText { objectName: "profileMenuStatus"; text: "В сети"; textStyle: Theme.bodySmall }
             }
         }
@@ -80,6 +80,7 @@ Rectangle {
             ToolTip.text: "Настройки"
             ToolTip.visible: hovered
             contentItem: MaterialIcon { name: "settings" }
+            background: Rectangle { radius: 8; color: parent.hovered ? Theme.hoverOverlay : "transparent" }
             onClicked: menu.popup(this, 0, -menu.implicitHeight)
         }
     }
@@ -134,7 +135,7 @@ Rectangle {
         objectName: "signOutDialog"
         parent: Overlay.overlay
         anchors.centerIn: parent
-        width: 360
+        width: Math.min(360, parent.width - 32)
         modal: true
         title: "Выход"
         background: Rectangle { radius: 12; color: Theme.scheme.surface }
@@ -145,14 +146,20 @@ Rectangle {
             Button {
                 objectName: "signOutCancel"
                 text: "Отмена"
-                flat: true
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
             Button {
+                id: confirm
                 objectName: "signOutConfirm"
                 text: "Выйти"
-                flat: true
-                palette.buttonText: Theme.danger
+                contentItem: Text {
+                    text: confirm.text
+                    color: Theme.danger
+                    font.pixelSize: 14
+                    font.bold: true
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
         }
