@@ -35,7 +35,7 @@ void DevServiceHost::serveHttp(QTcpSocket *socket) { m_http.take(socket); }
 // --- DevService ------------------------------------------------------------------------------------
 
 DevService::DevService(Clock &clock, QObject *parent)
-    : QObject(parent), m_clock(clock), m_accounts(clock), m_pins(clock), m_http(std::make_unique<HttpRouter>()),
+    : QObject(parent), m_clock(clock), m_accounts(clock), m_pins(clock), m_files(clock), m_http(std::make_unique<HttpRouter>()),
       m_host(std::make_unique<DevServiceHost>(m_accounts, *m_http)) {
     m_console = [](const QString &line) {
         std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
@@ -54,7 +54,15 @@ DevService::DevService(Clock &clock, QObject *parent)
     }
 }
 
-DevService::~DevService() = default;
+DevService::~DevService() {
+    // Closing the host closes its connections, whose hooks reach into the families: drop the hooks
+    // first, and the host before the families and stores it refers to.
+    m_connectedHooks.clear();
+    m_disconnectedHooks.clear();
+    QObject::disconnect(m_host.get(), nullptr, this, nullptr);
+    for (ServiceConnection *connection : m_host->openConnections()) QObject::disconnect(connection, nullptr, this, nullptr);
+    m_host.reset();
+}
 
 bool DevService::listen(const QHostAddress &address, quint16 port) { return m_host->listen(address, port); }
 
@@ -163,6 +171,22 @@ DevUser &DevService::seedDemoUser() {
 
 void DevService::say(const QString &line) const {
     if (m_console) m_console(line);
+}
+
+QJsonArray DevService::deletionBlockers(const QString &userId) const {
+    QJsonArray out;
+    for (const auto &blocker : m_deletionBlockers)
+        for (const QJsonValue &space : blocker(userId)) out.append(space);
+    return out;
+}
+
+QJsonObject signInPayload(const DevUser &user, const IssuedTokens &tokens) {
+    QJsonObject out = user.toJson();
+    out.insert("access_token", tokens.accessToken);
+    out.insert("refresh_token", tokens.refreshToken);
+    out.insert("expires_in", tokens.expiresIn);
+    out.insert("session_id", tokens.sessionId);
+    return out;
 }
 
 void replyFailure(const ServiceRequest &request, const QString &error, const QString &errorCode) {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "account_store.h"
+#include "file_store.h"
 #include "http_router.h"
 #include "pin_book.h"
 #include "service_family.h"
 #include "ws_service_host.h"
 
 #include <QHostAddress>
+#include <QJsonArray>
 #include <QObject>
 
 #include <functional>
@@ -72,6 +74,7 @@ public:
     Clock &clock() const { return m_clock; }
     AccountStore &accounts() { return m_accounts; }
     PinBook &pins() { return m_pins; }
+    FileStore &files() { return m_files; }
     HttpRouter &http() { return *m_http; }
     DevServiceHost &host() { return *m_host; }
 
@@ -98,6 +101,25 @@ public:
     // Resolves the session of a session connection; none when it was revoked since.
     std::optional<Caller> callerOf(ServiceConnection *connection);
 
+    // --- what a spaces family decides ---------------------------------------------------------
+    // Whether the user belongs to the space; without a spaces family every user is in every space.
+    void setSpaceMembership(std::function<bool(const QString &spaceId, const QString &userId)> isMember) {
+        m_isSpaceMember = std::move(isMember);
+    }
+    bool isSpaceMember(const QString &spaceId, const QString &userId) const {
+        return !m_isSpaceMember || m_isSpaceMember(spaceId, userId);
+    }
+    // Whether `viewerId` may see `userId`'s presence (they share a space); everyone without a spaces family.
+    void setVisibility(std::function<bool(const QString &viewerId, const QString &userId)> canSee) {
+        m_canSee = std::move(canSee);
+    }
+    bool canSee(const QString &viewerId, const QString &userId) const { return !m_canSee || m_canSee(viewerId, userId); }
+    // Spaces that keep an account from being deleted ({"space_id", "name", "member_count"} each).
+    void addDeletionBlocker(std::function<QJsonArray(const QString &userId)> blocker) {
+        m_deletionBlockers.push_back(std::move(blocker));
+    }
+    QJsonArray deletionBlockers(const QString &userId) const;
+
     // A verified account to sign in with at once; its password is made up per start and printed.
     DevUser &seedDemoUser();
 
@@ -111,6 +133,7 @@ private:
     Clock &m_clock;
     AccountStore m_accounts;
     PinBook m_pins;
+    FileStore m_files;
     std::unique_ptr<HttpRouter> m_http;
     std::unique_ptr<DevServiceHost> m_host;
     std::vector<std::unique_ptr<ServiceFamily>> m_families;
@@ -118,7 +141,13 @@ private:
     std::vector<std::function<void(const QString &, const QString &)>> m_disconnectedHooks;
     QHash<QString, qint64> m_userSeq;
     std::function<void(const QString &)> m_console;
+    std::function<bool(const QString &, const QString &)> m_isSpaceMember;
+    std::function<bool(const QString &, const QString &)> m_canSee;
+    std::vector<std::function<QJsonArray(const QString &)>> m_deletionBlockers;
 };
+
+// The sign-in reply (sign-in, registration, restore): the user record with the session's tokens beside it.
+QJsonObject signInPayload(const DevUser &user, const IssuedTokens &tokens);
 
 // Reply helpers shared by the families. The error frame is type + ".error" with "error" and, when
 // given, "error_code".

@@ -12,16 +12,6 @@ namespace {
 const QString kVerifyPurpose = QStringLiteral("verify");
 const QString kResetPurpose = QStringLiteral("reset");
 
-// The sign-in reply: the user record with the session's tokens beside it.
-QJsonObject signInPayload(const DevUser &user, const IssuedTokens &tokens) {
-    QJsonObject out = user.toJson();
-    out.insert("access_token", tokens.accessToken);
-    out.insert("refresh_token", tokens.refreshToken);
-    out.insert("expires_in", tokens.expiresIn);
-    out.insert("session_id", tokens.sessionId);
-    return out;
-}
-
 // The checks the client's forms make, repeated here: the service is the one that must hold them.
 QString registrationProblem(const QString &username, const QString &email, const QString &password) {
     static const QRegularExpression usernamePattern(QStringLiteral("^[A-Za-z0-9_]+$"));

@@ -1,0 +1,355 @@
+// Profiles, uploads, presence, account deletion and the update feed of the devservice, through the
+// client's own repositories and services where they exist, and raw HTTP where the point is what the
+// service refuses.
+#include "devservice_test_fixture.h"
+
+#include "core/logging/api_logger.h"
+#include "data/repositories/auth_repository_impl.h"
+#include "data/repositories/auth_token_store.h"
+#include "data/repositories/file_repository_impl.h"
+#include "data/repositories/user_repository_impl.h"
+#include "data/services/auth_token_refresher.h"
+#include "data/services/updater/app_update_service.h"
+#include "data/services/updater/update_installer.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QWebSocket>
+
+using namespace vintorra;
+using namespace vintorra::testing;
+
+namespace {
+
+const QByteArray kPng = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(120, 'p');
+
+struct SignedIn {
+    QString userId;
+    QString accessToken;
+    QString sessionId;
+};
+
+struct DevServiceServicesTest : DevServiceFixture {
+    ApiLogger logger;
+    std::unique_ptr<WebSocketClientImpl> client = newClient();
+    QNetworkAccessManager network;
+
+    SignedIn signUp(const QString &name) {
+        const QJsonObject reply = payloadOf(authRequest(
+            *client, "auth.register",
+            {{"username", name}, {"email", name + "@example.org"}, {"password", "password-" + name}, {"device_name", name}}));
+        return {reply.value("user_id").toString(), reply.value("access_token").toString(), reply.value("session_id").toString()};
+    }
+    void connect(WebSocketClientImpl &c, const SignedIn &who) { runTask(c.connect(config.wsUrl, who.accessToken)); }
+
+    struct HttpAnswer {
+        int status = 0;
+        QByteArray body;
+        QByteArray contentType;
+    };
+    HttpAnswer http(const QByteArray &method, const QUrl &url, const QByteArray &body = {}, const QByteArray &contentType = {}) {
+        QNetworkRequest request(url);
+        if (!contentType.isEmpty()) request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+        QNetworkReply *reply = network.sendCustomRequest(request, method, body);
+        spinUntil([&] { return reply->isFinished(); });
+        HttpAnswer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
+                          reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()};
+        reply->deleteLater();
+        return answer;
+    }
+    QJsonObject reserve(const QJsonObject &payload) { return payloadOf(request(*client, "file.get_upload_url", payload)); }
+    QJsonObject avatarReservation(qint64 size = kPng.size()) {
+        return reserve({{"file_name", "a.png"}, {"file_size", size}, {"mime_type", "image/png"}, {"file_type", "avatar"}});
+    }
+};
+
+TEST_F(DevServiceServicesTest, AvatarUploadedThroughThePreSignedAddressBecomesTheProfilePicture) {
+    const SignedIn anna = signUp("anna");
+    connect(*client, anna);
+    FileRepositoryImpl files(*client, config, logger);
+    UserRepositoryImpl users(*client, config, logger);
+
+    const UploadUrlResult slot = runTask(files.getUploadUrl("avatar_cropped.png", kPng.size(), "avatar", "image/png", std::nullopt, std::nullopt));
+    EXPECT_TRUE(slot.uploadUrl.startsWith(service.httpUrl("/files/upload/").toString()));
+    runTask(files.uploadFileToUrl(slot.uploadUrl, kPng));
+    const QString fileId = runTask(files.confirmUpload(slot.fileId, "avatar_cropped.png", kPng.size(), "image/png", QString("avatar"), std::nullopt));
+    EXPECT_EQ(fileId, slot.fileId);
+
+    runTask(users.updateProfile(fileId, "Anna", "Petrova", "Europe/Moscow"));
+    const User me = runTask(users.getCurrentUserProfile());
+    EXPECT_EQ(me.firstName, QString("Anna"));
+    EXPECT_EQ(me.lastName, QString("Petrova"));
+    EXPECT_EQ(me.timezone, QString("Europe/Moscow"));
+    ASSERT_TRUE(me.avatarUrl.has_value());
+    ASSERT_TRUE(me.avatarUrls.has_value());
+    const HttpAnswer picture = http("GET", QUrl(*me.avatarUrl));
+    EXPECT_EQ(picture.status, 200);
+    EXPECT_EQ(picture.body, kPng);
+    EXPECT_EQ(picture.contentType, "image/png");
+
+    // The signed download address works too, and only as signed.
+    const QJsonObject download = payloadOf(request(*client, "file.get_download_url", QJsonObject{{"file_id", fileId}}));
+    QUrl url(download.value("download_url").toString());
+    EXPECT_EQ(http("GET", url).body, kPng);
+    QUrlQuery query(url);
+    query.removeAllQueryItems("expires");
+    query.addQueryItem("expires", QString::number(download.value("expires_at").toInteger() + 3600));
+    url.setQuery(query);
+    EXPECT_EQ(http("GET", url).status, 403) << "a stretched expiry breaks the signature";
+}
+
+TEST_F(DevServiceServicesTest, ProfileUpdateRefusesBadFieldsAndSomeoneElsesPicture) {
+    const SignedIn bob = signUp("bob");
+    auto bobClient = newClient();
+    connect(*bobClient, bob);
+    const QJsonObject bobsSlot = payloadOf(request(*bobClient, "file.get_upload_url",
+        QJsonObject{{"file_name", "b.png"}, {"file_size", kPng.size()}, {"mime_type", "image/png"}, {"file_type", "avatar"}}));
+    ASSERT_EQ(http("PUT", QUrl(bobsSlot.value("upload_url").toString()), kPng, "image/png").status, 200);
+    request(*bobClient, "file.confirm_upload", QJsonObject{{"file_id", bobsSlot.value("file_id")}, {"file_name", "b.png"}, {"file_size", kPng.size()}, {"mime_type", "image/png"}});
+
+    const SignedIn anna = signUp("anna");
+    connect(*client, anna);
+    const struct {
+        QJsonObject payload;
+        const char *error;
+    } cases[] = {
+        {{{"first_name", QString(101, 'a')}, {"last_name", ""}, {"timezone", ""}}, "first_name is too long"},
+        {{{"first_name", ""}, {"last_name", QString(101, 'a')}, {"timezone", ""}}, "last_name is too long"},
+        {{{"first_name", "A"}, {"last_name", ""}, {"timezone", "Mars/Olympus"}}, "invalid timezone"},
+        {{{"first_name", "A"}, {"last_name", ""}, {"timezone", ""}, {"avatar_file_id", bobsSlot.value("file_id")}}, "invalid avatar_file_id"},
+        {{{"first_name", "A"}, {"last_name", ""}, {"timezone", ""}, {"avatar_file_id", "no-such-file"}}, "invalid avatar_file_id"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(payloadOf(request(*client, "user.update_profile", c.payload)).value("error").toString(), c.error) << c.error;
+    EXPECT_TRUE(service.accounts().user(anna.userId)->firstName.isEmpty()) << "nothing was changed";
+}
+
+TEST_F(DevServiceServicesTest, UploadsAreRefusedOutsideTheirReservation) {
+    const SignedIn anna = signUp("anna");
+    connect(*client, anna);
+    const auto confirm = [&](const QJsonObject &slot) {
+        return payloadOf(request(*client, "file.confirm_upload",
+                                 QJsonObject{{"file_id", slot.value("file_id")}, {"file_name", "a.png"},
+                                             {"file_size", kPng.size()}, {"mime_type", "image/png"}}));
+    };
+
+    EXPECT_EQ(avatarReservation(5 * 1024 * 1024 + 1).value("code").toString(), "file_too_large");
+    EXPECT_EQ(reserve({{"file_name", "a.exe"}, {"file_size", 10}, {"mime_type", "application/x-msdownload"}, {"file_type", "avatar"}})
+                  .value("code").toString(), "invalid_file_type");
+
+    const QJsonObject slot = avatarReservation();
+    QUrl upload(slot.value("upload_url").toString());
+    QUrl forged = upload;
+    QUrlQuery query(forged);
+    query.removeAllQueryItems("signature");
+    query.addQueryItem("signature", "AAAA");
+    forged.setQuery(query);
+    EXPECT_EQ(http("PUT", forged, kPng, "image/png").status, 403);
+    EXPECT_EQ(http("PUT", upload, kPng, "image/jpeg").status, 403) << "another type than reserved";
+    EXPECT_EQ(http("PUT", upload, kPng + "x", "image/png").status, 400) << "another size than reserved";
+    EXPECT_EQ(confirm(slot).value("code").toString(), "upload_not_found");
+
+    // Bytes that are no PNG are refused at confirmation.
+    ASSERT_EQ(http("PUT", upload, QByteArray(kPng.size(), 'x'), "image/png").status, 200);
+    EXPECT_EQ(confirm(slot).value("code").toString(), "invalid_magic_bytes");
+
+    // Someone else cannot confirm the upload.
+    auto other = newClient();
+    const SignedIn bob = signUp("bob");
+    connect(*other, bob);
+    ASSERT_EQ(http("PUT", upload, kPng, "image/png").status, 200);
+    EXPECT_EQ(payloadOf(request(*other, "file.confirm_upload", QJsonObject{{"file_id", slot.value("file_id")}})).value("code").toString(),
+              "access_denied");
+    EXPECT_TRUE(confirm(slot).value("success").toBool());
+
+    // An address outlives its window only until it expires.
+    const QJsonObject late = avatarReservation();
+    clock.advance(std::chrono::minutes(16));
+    EXPECT_EQ(http("PUT", QUrl(late.value("upload_url").toString()), kPng, "image/png").status, 403);
+    EXPECT_EQ(confirm(late).value("code").toString(), "upload_expired");
+}
+
+TEST_F(DevServiceServicesTest, PresenceFollowsConnectionsAndIsPushedWithSequenceNumbers) {
+    const SignedIn anna = signUp("anna");
+    const SignedIn bob = signUp("bob");
+    connect(*client, anna);
+    QList<QJsonObject> pushed;
+    QObject::connect(client.get(), &WebSocketClient::messageStream, client.get(), [&](const QJsonObject &frame) {
+        if (frame.value("type") == "user.presence_changed") pushed.append(frame);
+    });
+
+    auto bobClient = newClient();
+    connect(*bobClient, bob);
+    ASSERT_TRUE(spinUntil([&] { return pushed.size() == 1; }));
+    EXPECT_EQ(pushed[0].value("payload").toObject().value("user_id").toString(), bob.userId);
+    EXPECT_TRUE(pushed[0].value("payload").toObject().value("online").toBool());
+    EXPECT_EQ(pushed[0].value("seq").toInt(), 1);
+
+    const QJsonArray presences = payloadOf(request(*client, "presence.get_multiple",
+        QJsonObject{{"user_ids", QJsonArray{bob.userId, "nobody"}}})).value("presences").toArray();
+    ASSERT_EQ(presences.size(), 1);
+    EXPECT_TRUE(presences[0].toObject().value("online").toBool());
+
+    bobClient->disconnect();
+    ASSERT_TRUE(spinUntil([&] { return pushed.size() == 2; }));
+    const QJsonObject offline = pushed[1].value("payload").toObject();
+    EXPECT_FALSE(offline.value("online").toBool());
+    EXPECT_EQ(QDateTime::fromString(offline.value("last_seen").toString(), Qt::ISODateWithMs), clock.now());
+    EXPECT_EQ(pushed[1].value("seq").toInt(), 2);
+    EXPECT_EQ(pushed[1].value("user_seq").toInt(), pushed[0].value("user_seq").toInt() + 1);
+
+    QJsonArray tooMany;
+    for (int i = 0; i < 101; ++i) tooMany.append(QString::number(i));
+    EXPECT_FALSE(payloadOf(request(*client, "presence.get_multiple", QJsonObject{{"user_ids", tooMany}})).value("error").toString().isEmpty());
+}
+
+TEST_F(DevServiceServicesTest, SyncStatusTellsAReturningClientWhetherItMissedEvents) {
+    const SignedIn anna = signUp("anna");
+    const SignedIn bob = signUp("bob");
+    auto bobClient = newClient();
+    // Two of anna's events: bob online, bob offline.
+    connect(*bobClient, bob);
+    bobClient->disconnect();
+    ASSERT_TRUE(spinUntil([&] { return service.connectionsOfUser(bob.userId).isEmpty(); }));
+    ASSERT_TRUE(spinUntil([&] { return service.userSeq(anna.userId) == 2; }));
+
+    const auto firstFrameWith = [&](qint64 lastUserSeq) {
+        QWebSocket socket;
+        QJsonObject first;
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket, [&](const QString &text) {
+            if (first.isEmpty()) first = QJsonDocument::fromJson(text.toUtf8()).object();
+        });
+        QUrl url(config.wsUrl);
+        url.setQuery(QStringLiteral("token=%1&last_user_seq=%2").arg(QString::fromLatin1(QUrl::toPercentEncoding(anna.accessToken))).arg(lastUserSeq));
+        socket.open(url);
+        spinUntil([&] { return !first.isEmpty(); });
+        return first;
+    };
+    const struct {
+        qint64 known;
+        bool needed;
+    } cases[] = {{0, false}, {1, true}, {2, false}};
+    for (const auto &c : cases) {
+        const QJsonObject frame = firstFrameWith(c.known);
+        EXPECT_EQ(frame.value("type").toString(), "sync.status");
+        EXPECT_EQ(frame.value("payload").toObject().value("needed").toBool(), c.needed) << c.known;
+        EXPECT_EQ(frame.value("payload").toObject().value("user_seq").toInt(), 2);
+    }
+}
+
+struct DevServiceAccountDeletionTest : DevServiceServicesTest {
+    AuthTokenStore store{storage, clock};
+    AuthTokenRefresher refresher{*client, store, config, clock};
+    AuthRepositoryImpl repository{*client, logger, config, store, refresher};
+};
+
+TEST_F(DevServiceAccountDeletionTest, DeletedAccountCannotSignInUntilRestored) {
+    ASSERT_TRUE(runTask(repository.registerUser("anna", "anna@example.org", "password-anna", "laptop", "desktop", "test")).isSuccess());
+
+    const AccountDeleteResult wrong = runTask(repository.deleteAccount("not it", "test"));
+    EXPECT_FALSE(wrong.success);
+    EXPECT_TRUE(wrong.isInvalidPassword());
+
+    service.addDeletionBlocker([](const QString &) {
+        return QJsonArray{QJsonObject{{"space_id", "s1"}, {"name", "Team"}, {"member_count", 3}}};
+    });
+    const AccountDeleteResult blocked = runTask(repository.deleteAccount("password-anna", "test"));
+    EXPECT_TRUE(blocked.isOwnedSpacesBlock());
+    ASSERT_EQ(blocked.blockingSpaces.size(), 1);
+    EXPECT_EQ(blocked.blockingSpaces[0].memberCount, 3);
+}
+
+TEST_F(DevServiceAccountDeletionTest, DeletionSignsOutEverywhereAndRestoreSignsBackIn) {
+    ASSERT_TRUE(runTask(repository.registerUser("anna", "anna@example.org", "password-anna", "laptop", "desktop", "test")).isSuccess());
+
+    const AccountDeleteResult deleted = runTask(repository.deleteAccount("password-anna", "test"));
+    ASSERT_TRUE(deleted.success);
+    ASSERT_TRUE(deleted.restoreUntil.has_value());
+    EXPECT_EQ(deleted.restoreUntil->toUTC(), clock.now().toUTC().addDays(30));
+    ASSERT_TRUE(spinUntil([&] { return !client->isConnected(); })) << "the session connection was ended";
+    const auto *user = service.accounts().userByEmail("anna@example.org");
+    EXPECT_TRUE(service.accounts().liveSessionsOf(user->id).isEmpty());
+
+    const AuthResult refused = runTask(repository.login("anna@example.org", "password-anna", "laptop", "desktop", "test"));
+    EXPECT_FALSE(refused.success);
+    EXPECT_EQ(refused.errorCode, QString("ACCOUNT_PENDING_DELETION"));
+
+    const AuthResult restored = runTask(repository.restoreAccount("anna@example.org", "password-anna", "laptop", "desktop", "test"));
+    ASSERT_TRUE(restored.isSuccess());
+    EXPECT_TRUE(runTask(repository.login("anna@example.org", "password-anna", "laptop", "desktop", "test")).isSuccess());
+}
+
+TEST_F(DevServiceAccountDeletionTest, RestoreWindowCloses) {
+    ASSERT_TRUE(runTask(repository.registerUser("anna", "anna@example.org", "password-anna", "laptop", "desktop", "test")).isSuccess());
+    ASSERT_TRUE(runTask(repository.deleteAccount("password-anna", "test")).success);
+    clock.advance(std::chrono::hours(24 * 30 + 1));
+    const AuthResult late = runTask(repository.restoreAccount("anna@example.org", "password-anna", "laptop", "desktop", "test"));
+    EXPECT_FALSE(late.success);
+    EXPECT_EQ(late.errorCode, QString("RESTORE_PERIOD_EXPIRED"));
+}
+
+class RecordingInstaller final : public UpdateInstaller {
+public:
+    void prepare(const QString &folder) override { preparedFolder = folder; }
+    QCoro::Task<> restart() override { co_return; }
+    std::optional<QString> takePreviousFailure() override { return std::nullopt; }
+    std::optional<QString> preparedFolder;
+};
+
+TEST_F(DevServiceServicesTest, UpdateFeedOffersANewerBuildWhoseArchiveTheUpdaterAccepts) {
+    QTemporaryDir temp;
+    auto installer = std::make_unique<RecordingInstaller>();
+    RecordingInstaller *recorded = installer.get();
+    AppUpdateService::Dependencies d;
+    d.config.feedUrl = service.httpUrl("/desktop/updates.json").toString();
+    d.logger = std::make_shared<ApiLogger>(LogLevel::error);
+    d.clock = &clock;
+    d.tempFolder = temp.path();
+    d.programPath = "/opt/vintorra/vintorra_platform_ui";
+    d.readVersion = [] { return AppVersion{"0.1", "0"}; };
+    d.installer = std::move(installer);
+    AppUpdateService updater(std::move(d));
+    runTask(updater.initialize());
+
+    const std::optional<AppUpdateInfo> update = runTask(updater.checkForUpdates());
+    ASSERT_TRUE(update.has_value());
+    EXPECT_FALSE(update->mandatory);
+    runTask(updater.downloadAndInstall());
+    ASSERT_EQ(updater.status(), AppUpdateStatus::readyToRestart) << updater.errorText().value_or(QString()).toStdString();
+    ASSERT_TRUE(recorded->preparedFolder.has_value());
+    const QFileInfo program(*recorded->preparedFolder + "/vintorra_platform_ui");
+    EXPECT_TRUE(program.exists());
+    EXPECT_TRUE(program.isExecutable());
+}
+
+TEST_F(DevServiceServicesTest, HttpSideAnswersPipelinedRequestsAndRefusesWhatItCannotRead) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, service.port());
+    ASSERT_TRUE(spinUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+    socket.write("GET /nowhere HTTP/1.1\r\nHost: x\r\n\r\n"
+                 "POST /desktop/updates.json HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nhi"
+                 "PUT /files/upload/x HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n");
+    QByteArray received;
+    ASSERT_TRUE(spinUntil([&] {
+        received += socket.readAll();
+        return received.count("HTTP/1.1 ") == 3;
+    }));
+    const QList<QByteArray> statuses = [&] {
+        QList<QByteArray> out;
+        for (const QByteArray &line : received.split('\n'))
+            if (line.startsWith("HTTP/1.1 ")) out.append(line.mid(9, 3));
+        return out;
+    }();
+    EXPECT_EQ(statuses, (QList<QByteArray>{"404", "405", "411"}));
+
+    // An upgrade with a token that is no longer valid is told so.
+    EXPECT_EQ(http("GET", service.httpUrl("/ws?token=stale")).status, 401);
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+// Uploads through pre-signed addresses: "file.get_upload_url" reserves a file and hands out a signed
+// PUT address on the HTTP side, "file.confirm_upload" checks what arrived, "file.get_download_url"
+// hands out a signed GET address. Pictures used as avatars are also served at a plain address.
+#include "dev_service.h"
+
+#include "core/utils/clock.h"
+
+namespace vintorra::devservice {
+
+namespace {
+
+constexpr qint64 kMaxAvatarBytes = 5 * 1024 * 1024;
+constexpr qint64 kMaxFileBytes = 100 * 1024 * 1024;
+
+bool isPictureType(const QString &fileType) {
+    return fileType == QLatin1String("avatar") || fileType == QLatin1String("space_avatar");
+}
+
+// The file family answers failures with "code" and "message".
+void replyFileError(const ServiceRequest &r, const QString &code, const QString &message) {
+    r.replyAs(r.type() + QStringLiteral(".error"), QJsonObject{{"code", code}, {"message", message}, {"error", message}});
+}
+
+QString fileIdFromPath(const QString &path, const QString &prefix) {
+    const QString id = path.mid(prefix.size());
+    return id.contains(QLatin1Char('/')) ? QString() : id;
+}
+
+class FileFamily final : public ServiceFamily {
+public:
+    void install(DevService &service) override {
+        m_service = &service;
+        service.handleSession(QStringLiteral("file.get_upload_url"),
+                              [this](const ServiceRequest &r, const Caller &c) { reserve(r, c); });
+        service.handleSession(QStringLiteral("file.confirm_upload"),
+                              [this](const ServiceRequest &r, const Caller &c) { confirm(r, c); });
+        service.handleSession(QStringLiteral("file.get_download_url"),
+                              [this](const ServiceRequest &r, const Caller &c) { downloadUrl(r, c); });
+        service.http().route("PUT", QStringLiteral("/files/upload/"), [this](const HttpRequest &h) { return put(h); });
+        service.http().route("GET", QStringLiteral("/files/"), [this](const HttpRequest &h) { return get(h); });
+        service.http().route("GET", QStringLiteral("/avatars/"), [this](const HttpRequest &h) { return avatar(h); });
+    }
+
+private:
+    void reserve(const ServiceRequest &r, const Caller &c) {
+        const QString fileType = textArg(r, "file_type");
+        const QString mimeType = textArg(r, "mime_type").toLower();
+        const QString spaceId = textArg(r, "space_id");
+        const qint64 size = r.payload().value("file_size").toInteger(-1);
+        if (textArg(r, "file_name").isEmpty() || size <= 0)
+            return replyFileError(r, QStringLiteral("invalid_request"), QStringLiteral("file_name and file_size are required"));
+        if (isPictureType(fileType)) {
+            if (!mimeType.startsWith(QLatin1String("image/")))
+                return replyFileError(r, QStringLiteral("invalid_file_type"), QStringLiteral("Only pictures can be avatars"));
+            if (size > kMaxAvatarBytes)
+                return replyFileError(r, QStringLiteral("file_too_large"), QStringLiteral("Avatar is larger than 5 MB"));
+        } else if (size > kMaxFileBytes) {
+            return replyFileError(r, QStringLiteral("file_too_large"), QStringLiteral("File is larger than 100 MB"));
+        }
+        if (fileType == QLatin1String("space_avatar") && (spaceId.isEmpty() || !m_service->isSpaceMember(spaceId, c.user.id)))
+            return replyFileError(r, QStringLiteral("access_denied"), QStringLiteral("Not a member of this space"));
+
+        const StoredFile &file = m_service->files().reserve(c.user.id, textArg(r, "file_name"), mimeType, fileType, spaceId, size);
+        QUrl url = m_service->httpUrl(QStringLiteral("/files/upload/") + file.id);
+        url.setQuery(m_service->files().sign(QStringLiteral("put"), file.id, file.uploadExpiresAt));
+        r.reply(QJsonObject{{"upload_url", url.toString(QUrl::FullyEncoded)},
+                            {"file_id", file.id},
+                            {"expires_at", file.uploadExpiresAt.toSecsSinceEpoch()}});
+    }
+
+    HttpResponse put(const HttpRequest &h) {
+        const QString id = fileIdFromPath(h.path, QStringLiteral("/files/upload/"));
+        StoredFile *file = m_service->files().file(id);
+        const FileStore::Access access = m_service->files().check(QStringLiteral("put"), id, h.query);
+        if (!file || access == FileStore::Access::Forged) return HttpResponse::error(403, "signature does not match");
+        if (access == FileStore::Access::Expired) return HttpResponse::error(403, "upload address expired");
+        if (file->confirmed) return HttpResponse::error(409, "file already confirmed");
+        if (QString::fromLatin1(h.header("Content-Type")).toLower() != file->mimeType)
+            return HttpResponse::error(403, "content type does not match the reservation");
+        if (h.body.size() != file->declaredSize) return HttpResponse::error(400, "size does not match the reservation");
+        file->bytes = h.body;
+        file->uploaded = true;
+        return HttpResponse{200, {}, {}};
+    }
+
+    void confirm(const ServiceRequest &r, const Caller &c) {
+        StoredFile *file = m_service->files().file(textArg(r, "file_id"));
+        if (!file || file->ownerId != c.user.id)
+            return replyFileError(r, QStringLiteral("access_denied"), QStringLiteral("No such upload"));
+        if (!file->uploaded) {
+            if (file->uploadExpiresAt <= m_service->clock().now())
+                return replyFileError(r, QStringLiteral("upload_expired"), QStringLiteral("Upload window has closed"));
+            return replyFileError(r, QStringLiteral("upload_not_found"), QStringLiteral("Nothing was uploaded for this file"));
+        }
+        if (!contentMatchesType(file->bytes, file->mimeType)) {
+            file->bytes.clear();
+            file->uploaded = false;
+            return replyFileError(r, QStringLiteral("invalid_magic_bytes"), QStringLiteral("Content does not match its type"));
+        }
+        file->confirmed = true;
+        r.reply(QJsonObject{{"success", true}, {"file_id", file->id}});
+    }
+
+    void downloadUrl(const ServiceRequest &r, const Caller &c) {
+        StoredFile *file = m_service->files().file(textArg(r, "file_id"));
+        const bool visible = file && file->confirmed &&
+                             (file->ownerId == c.user.id || isPictureType(file->fileType) ||
+                              (!file->spaceId.isEmpty() && m_service->isSpaceMember(file->spaceId, c.user.id)));
+        if (!visible) return replyFileError(r, QStringLiteral("access_denied"), QStringLiteral("No such file"));
+        const QDateTime expires = m_service->clock().now().addSecs(FileStore::kDownloadWindowSeconds);
+        QUrl url = m_service->httpUrl(QStringLiteral("/files/") + file->id);
+        url.setQuery(m_service->files().sign(QStringLiteral("get"), file->id, expires));
+        r.reply(QJsonObject{{"download_url", url.toString(QUrl::FullyEncoded)}, {"expires_at", expires.toSecsSinceEpoch()}});
+    }
+
+    HttpResponse get(const HttpRequest &h) {
+        const QString id = fileIdFromPath(h.path, QStringLiteral("/files/"));
+        const StoredFile *file = m_service->files().file(id);
+        const FileStore::Access access = m_service->files().check(QStringLiteral("get"), id, h.query);
+        if (!file || !file->confirmed || access != FileStore::Access::Ok)
+            return HttpResponse::error(403, "signature does not match or has expired");
+        return HttpResponse::bytes(file->bytes, file->mimeType.toUtf8());
+    }
+
+    HttpResponse avatar(const HttpRequest &h) {
+        const StoredFile *file = m_service->files().file(fileIdFromPath(h.path, QStringLiteral("/avatars/")));
+        if (!file || !file->confirmed || !isPictureType(file->fileType)) return HttpResponse::error(404, "not found");
+        return HttpResponse::bytes(file->bytes, file->mimeType.toUtf8());
+    }
+
+    DevService *m_service = nullptr;
+};
+
+} // namespace
+
+VINTORRA_DEVSERVICE_FAMILY(FileFamily);
+
+} // namespace vintorra::devservice

@@ -1,0 +1,67 @@
+#include "file_store.h"
+
+#include "password_hasher.h"
+
+#include "core/utils/clock.h"
+
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
+#include <QUuid>
+
+namespace vintorra::devservice {
+
+FileStore::FileStore(Clock &clock) : m_clock(clock), m_key(newSecretToken(32).toLatin1()) {}
+
+StoredFile &FileStore::reserve(const QString &ownerId, const QString &fileName, const QString &mimeType,
+                               const QString &fileType, const QString &spaceId, qint64 size) {
+    auto file = std::make_shared<StoredFile>();
+    file->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    file->ownerId = ownerId;
+    file->fileName = fileName;
+    file->mimeType = mimeType;
+    file->fileType = fileType;
+    file->spaceId = spaceId;
+    file->declaredSize = size;
+    file->uploadExpiresAt = m_clock.now().addSecs(kUploadWindowSeconds);
+    m_files.insert(file->id, file);
+    return *file;
+}
+
+StoredFile *FileStore::file(const QString &id) {
+    const auto it = m_files.constFind(id);
+    return it == m_files.constEnd() ? nullptr : it->get();
+}
+
+QByteArray FileStore::mac(const QString &operation, const QString &fileId, qint64 expires) const {
+    const QByteArray message = operation.toUtf8() + '\n' + fileId.toUtf8() + '\n' + QByteArray::number(expires);
+    return QMessageAuthenticationCode::hash(message, m_key, QCryptographicHash::Sha256)
+        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+QUrlQuery FileStore::sign(const QString &operation, const QString &fileId, const QDateTime &expiresAt) const {
+    const qint64 expires = expiresAt.toSecsSinceEpoch();
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("expires"), QString::number(expires));
+    query.addQueryItem(QStringLiteral("signature"), QString::fromLatin1(mac(operation, fileId, expires)));
+    return query;
+}
+
+FileStore::Access FileStore::check(const QString &operation, const QString &fileId, const QUrlQuery &query) const {
+    bool ok = false;
+    const qint64 expires = query.queryItemValue(QStringLiteral("expires")).toLongLong(&ok);
+    if (!ok) return Access::Forged;
+    const QByteArray given = query.queryItemValue(QStringLiteral("signature"), QUrl::FullyDecoded).toLatin1();
+    if (!constantTimeEquals(given, mac(operation, fileId, expires))) return Access::Forged;
+    return expires <= m_clock.now().toSecsSinceEpoch() ? Access::Expired : Access::Ok;
+}
+
+bool contentMatchesType(const QByteArray &bytes, const QString &mimeType) {
+    const QString type = mimeType.toLower();
+    if (type == QLatin1String("image/png")) return bytes.startsWith("\x89PNG\r\n\x1a\n");
+    if (type == QLatin1String("image/jpeg")) return bytes.startsWith("\xff\xd8\xff");
+    if (type == QLatin1String("image/gif")) return bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a");
+    if (type == QLatin1String("image/webp")) return bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP";
+    return true;
+}
+
+} // namespace vintorra::devservice

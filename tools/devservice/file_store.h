@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QUrlQuery>
+
+#include <memory>
+
+namespace vintorra {
+class Clock;
+}
+
+namespace vintorra::devservice {
+
+// One upload: reserved over the WebSocket, its bytes PUT to a pre-signed address, then confirmed.
+struct StoredFile {
+    QString id;
+    QString ownerId;
+    QString fileName;
+    QString mimeType;
+    QString fileType;  // "avatar", "space_avatar", …
+    QString spaceId;
+    qint64 declaredSize = 0;
+    QByteArray bytes;
+    bool uploaded = false;
+    bool confirmed = false;
+    QDateTime uploadExpiresAt;
+};
+
+// Files in memory, and the signatures of their pre-signed addresses: an HMAC-SHA256 under a key made
+// up per start over the operation, the file id and the expiry, so an address cannot be forged or
+// stretched.
+class FileStore {
+public:
+    static constexpr qint64 kUploadWindowSeconds = 15 * 60;
+    static constexpr qint64 kDownloadWindowSeconds = 60 * 60;
+
+    explicit FileStore(Clock &clock);
+
+    StoredFile &reserve(const QString &ownerId, const QString &fileName, const QString &mimeType,
+                        const QString &fileType, const QString &spaceId, qint64 size);
+    StoredFile *file(const QString &id);
+
+    // "expires" and "signature" for the query of an address of `operation` ("put", "get").
+    QUrlQuery sign(const QString &operation, const QString &fileId, const QDateTime &expiresAt) const;
+    enum class Access { Ok, Expired, Forged };
+    Access check(const QString &operation, const QString &fileId, const QUrlQuery &query) const;
+
+private:
+    QByteArray mac(const QString &operation, const QString &fileId, qint64 expires) const;
+
+    Clock &m_clock;
+    QByteArray m_key;
+    QHash<QString, std::shared_ptr<StoredFile>> m_files;
+};
+
+// Whether the bytes start like a file of this picture type (PNG, JPEG, GIF, WebP); other types pass.
+bool contentMatchesType(const QByteArray &bytes, const QString &mimeType);
+
+} // namespace vintorra::devservice
