@@ -27,6 +27,7 @@
 #include "domain/use_cases/users/revoke_session_use_case.h"
 #include "platform/device_info_service.h"
 #include "presentation/providers/auth_provider.h"
+#include "support/auth_use_cases.h"
 #include "support/fake_connectivity_checker.h"
 #include "support/fake_connectivity_monitor.h"
 
@@ -43,11 +44,9 @@ struct Device {
     Device(Clock &clock, const ApiConfig &apiConfig) : config(apiConfig), client(config, bus, seq, clock),
           store(storage, clock), refresher(client, store, config, clock),
           repository(client, logger, config, store, refresher), users(client, config, logger),
-          sessionsRepository(client, config, logger), tokens(refresh, repository, deviceInfo),
+          sessionsRepository(client, config, logger), tokens(useCases.refresh, repository, deviceInfo),
           manager(config, client, bus, clock, random, checker, monitor, tokens) {
-        AuthProvider::Dependencies deps{login, registration, logout, verifyEmail, updateEmail, resend, deleteAccount,
-                                        restore, refresh, profile, repository, client, bus, deviceInfo, manager,
-                                        syncState, config, clock};
+        auto deps = useCases.dependencies(repository, client, bus, deviceInfo, manager, syncState, config, clock);
         deps.connectivityChecker = &checker;
         auth = std::make_unique<AuthProvider>(deps);
     }
@@ -64,17 +63,7 @@ struct Device {
     AuthRepositoryImpl repository;
     UserRepositoryImpl users;
     SessionRepositoryImpl sessionsRepository;
-    LoginUseCase login{repository};
-    RegisterUseCase registerUseCase{repository};
-    HandleRegistrationFlowUseCase registration{registerUseCase};
-    LogoutUseCase logout{repository};
-    VerifyEmailUseCase verifyEmail{repository};
-    UpdateEmailUseCase updateEmail{repository};
-    ResendVerificationUseCase resend{repository};
-    DeleteAccountUseCase deleteAccount{repository};
-    RestoreAccountUseCase restore{repository};
-    RefreshTokenUseCase refresh{repository};
-    GetCurrentUserProfileUseCase profile{users};
+    AuthUseCases useCases{repository, users};
     ListSessionsUseCase listSessions{sessionsRepository};
     RevokeSessionUseCase revokeSession{sessionsRepository};
     DeviceInfoService deviceInfo;

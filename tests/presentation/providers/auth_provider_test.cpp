@@ -23,6 +23,7 @@
 #include "domain/use_cases/users/get_current_user_profile_use_case.h"
 #include "platform/device_info_service.h"
 #include "presentation/providers/auth_provider.h"
+#include "support/auth_use_cases.h"
 #include "support/async_helpers.h"
 #include "support/event_recorder.h"
 #include "support/scripted_connection_manager.h"
@@ -67,17 +68,7 @@ struct AuthProviderTest : ::testing::Test {
     AuthTokenRefresher refresher{client, store, config, clock};
     AuthRepositoryImpl repository{client, logger, config, store, refresher};
     UserRepositoryImpl users{client, config, logger};
-    LoginUseCase login{repository};
-    RegisterUseCase registerUseCase{repository};
-    HandleRegistrationFlowUseCase registration{registerUseCase};
-    LogoutUseCase logout{repository};
-    VerifyEmailUseCase verifyEmail{repository};
-    UpdateEmailUseCase updateEmail{repository};
-    ResendVerificationUseCase resend{repository};
-    DeleteAccountUseCase deleteAccount{repository};
-    RestoreAccountUseCase restore{repository};
-    RefreshTokenUseCase refresh{repository};
-    GetCurrentUserProfileUseCase profile{users};
+    AuthUseCases useCases{repository, users};
     DeviceInfoService deviceInfo;
     ScriptedConnectionManager manager;
     SyncStateManager syncState;
@@ -103,9 +94,7 @@ struct AuthProviderTest : ::testing::Test {
     }
 
     void start() {
-        AuthProvider::Dependencies deps{login, registration, logout, verifyEmail, updateEmail, resend, deleteAccount,
-                                        restore, refresh, profile, repository, client, bus, deviceInfo, manager,
-                                        syncState, config, clock};
+        auto deps = useCases.dependencies(repository, client, bus, deviceInfo, manager, syncState, config, clock);
         deps.pendingInvitations = [this]() -> QCoro::Task<Result<QList<PendingInvitation>>> {
             co_return Result<QList<PendingInvitation>>::success(invitations);
         };
