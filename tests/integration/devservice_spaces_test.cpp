@@ -6,20 +6,29 @@
 #include "core/config/api_config.h"
 #include "core/events/event_bus.h"
 #include "core/logging/api_logger.h"
+#include "data/repositories/file_repository_impl.h"
 #include "data/repositories/space_activity_repository_impl.h"
 #include "data/repositories/space_repository_impl.h"
+#include "domain/use_cases/files/upload_avatar_use_case.h"
 #include "domain/use_cases/spaces/create_space_use_case.h"
 #include "domain/use_cases/spaces/get_space_members_use_case.h"
 #include "domain/use_cases/spaces/load_space_activity_use_case.h"
 #include "domain/use_cases/spaces/load_spaces_use_case.h"
+#include "domain/use_cases/spaces/update_space_use_case.h"
+#include "domain/use_cases/spaces/upload_space_avatar_use_case.h"
 #include "presentation/providers/cross_space_activity_provider.h"
 #include "presentation/providers/space_members_provider.h"
 #include "presentation/providers/spaces_provider.h"
+#include "presentation/widgets/spaces/create_space_controller.h"
 #include "support/async_helpers.h"
 #include "support/event_recorder.h"
 #include "support/fake_connection_manager.h"
 
 #include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QSignalSpy>
 
 using namespace vintorra;
 using namespace vintorra::devservice;
@@ -48,7 +57,11 @@ struct Client {
           loadActivity(activityRepo),
           activity(bus, loadActivity, ws, f.clock),
           spaces(connection, create, bus, load, f.storage, ws, f.clock),
-          members(bus, getMembers, nullptr) {}
+          members(bus, getMembers, nullptr),
+          files(ws, config, logger),
+          upload(files),
+          uploadSpacePicture(upload),
+          update(repo) {}
 
     ApiConfig config;
     EventBus bus;
@@ -67,6 +80,10 @@ struct Client {
     CrossSpaceActivityProvider activity;
     SpacesProvider spaces;
     SpaceMembersProvider members;
+    FileRepositoryImpl files;
+    UploadAvatarUseCase upload;
+    UploadSpaceAvatarUseCase uploadSpacePicture;
+    UpdateSpaceUseCase update;
     EventRecorder events{bus};
 
     bool signIn(DevServiceFixture &f, const DevUser &user) {
@@ -77,6 +94,16 @@ struct Client {
 };
 
 using DevServiceSpacesTest = DevServiceFixture;
+
+QByteArray pngPicture(int side) {
+    QImage image(side, side, QImage::Format_ARGB32);
+    image.fill(QColor(30, 120, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 } // namespace
 
@@ -148,4 +175,58 @@ TEST_F(DevServiceSpacesTest, ANewUserCreatesAFirstSpaceAndLandsInIt) {
     Client demo(*this, service.seedDemoUser());
     runTask(demo.spaces.loadSpaces());
     EXPECT_FALSE(namesOf(demo.spaces.spaces()).contains(QString::fromUtf8("Моя команда")));
+}
+
+TEST_F(DevServiceSpacesTest, ANewSpaceGetsThePictureChosenOnTheCreatePage) {
+    DevUser &user = *std::get<DevUser *>(service.accounts().createUser("painter", "painter@example.org", "password1"));
+    user.emailVerified = true;
+    Client client(*this, user);
+    runTask(client.spaces.loadSpaces());
+
+    CreateSpaceController page({&client.spaces, [&]() -> UploadSpaceAvatarUseCase & { return client.uploadSpacePicture; },
+                                [&]() -> UpdateSpaceUseCase & { return client.update; }});
+    QSignalSpy finished(&page, &CreateSpaceController::finished);
+    QSignalSpy snackbar(&page, &CreateSpaceController::snackbar);
+    page.setPickedImage(pngPicture(700));
+    page.confirmCrop();
+    ASSERT_TRUE(page.hasAvatar());
+    runTask(page.handleCreateSpace(QString::fromUtf8("Мастерская"), {}));
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(snackbar.count(), 0) << snackbar.value(0).value(0).toString().toStdString();
+
+    // The service pushes the new picture; the current space in the list shows it, and its address
+    // serves the cropped upload.
+    ASSERT_TRUE(spinUntil([&] {
+        const std::optional<Space> current = client.spaces.selectedSpace();
+        return current && !current->avatarUrl.isEmpty();
+    }));
+    const Space current = *client.spaces.selectedSpace();
+    EXPECT_EQ(current.name, QString::fromUtf8("Мастерская"));
+    const QString fileId = QUrl(current.avatarUrl).path().section('/', -1);
+    const StoredFile *stored = service.files().file(fileId);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->fileType, "space_avatar");
+    EXPECT_EQ(stored->spaceId, current.spaceId);
+    EXPECT_EQ(QImage::fromData(stored->bytes).size(), QSize(512, 512));
+}
+
+TEST_F(DevServiceSpacesTest, APictureUploadedForOneSpaceCannotBeAttachedToAnother) {
+    DevUser &user = *std::get<DevUser *>(service.accounts().createUser("owner", "owner@example.org", "password1"));
+    user.emailVerified = true;
+    Client client(*this, user);
+    runTask(client.spaces.loadSpaces());
+    const std::optional<Space> first = runTask(client.spaces.createSpace(QString::fromUtf8("Первое"), {}));
+    const std::optional<Space> second = runTask(client.spaces.createSpace(QString::fromUtf8("Второе"), {}));
+    ASSERT_TRUE(first && second);
+
+    const Result<QString> uploaded = runTask(client.uploadSpacePicture.execute(pngPicture(64), first->spaceId));
+    ASSERT_FALSE(uploaded.isFailure()) << uploaded.errorMessage().toStdString();
+    const Result<Space> attached = runTask(client.update.execute(second->spaceId, uploaded.value(), {}));
+    ASSERT_TRUE(attached.isFailure());
+    EXPECT_TRUE(attached.errorMessage().contains("file not found")) << attached.errorMessage().toStdString();
+
+    // Into its own space it goes.
+    const Result<Space> own = runTask(client.update.execute(first->spaceId, uploaded.value(), {}));
+    ASSERT_FALSE(own.isFailure()) << own.errorMessage().toStdString();
+    EXPECT_FALSE(own.value().avatarUrl.isEmpty());
 }

@@ -17,6 +17,17 @@ public:
     void install(DevService &service) override {
         m_service = &service;
         m_store = std::make_unique<SpaceStore>(service.accounts(), service.clock());
+        // A space's picture is a confirmed upload of type "space_avatar" that its uploader reserved for
+        // that very space; the service serves one size for all three variants.
+        m_store->setPictureLookup([&service](const QString &userId, const QString &spaceId,
+                                             const QString &fileId) -> std::optional<QJsonObject> {
+            const StoredFile *file = service.files().file(fileId);
+            if (!file || !file->confirmed || file->ownerId != userId || file->spaceId != spaceId ||
+                file->fileType != QLatin1String("space_avatar"))
+                return std::nullopt;
+            const QString url = service.httpUrl(QStringLiteral("/avatars/") + file->id).toString();
+            return QJsonObject{{"large", url}, {"medium", url}, {"small", url}};
+        });
         using Op = std::function<SpaceOutcome(SpaceStore &, const QString &, const QJsonObject &)>;
         const std::pair<const char *, Op> requests[] = {
             {"space.list", [](SpaceStore &s, const QString &c, const QJsonObject &) { return s.list(c); }},

@@ -302,7 +302,7 @@ SpaceOutcome SpaceStore::update(const QString &caller, const QJsonObject &payloa
     if (fileId) {
         if (role != kOwner) return SpaceOutcome::refuse(QStringLiteral("permission denied"));
         if (!fileId->isEmpty()) {
-            picture = m_pictures ? m_pictures(caller, *fileId) : std::nullopt;
+            picture = m_pictures ? m_pictures(caller, space.id, *fileId) : std::nullopt;
             if (!picture) return SpaceOutcome::refuse(QStringLiteral("file not found"));
         }
     }

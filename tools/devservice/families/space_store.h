@@ -65,9 +65,10 @@ struct SpaceActivity {
 // the caller's role and permissions as a real service would decide them.
 class SpaceStore {
 public:
-    // The picture of an uploaded file as the caller may attach it: its address in three sizes, or none
-    // when the file is unknown or not the caller's.
-    using PictureLookup = std::function<std::optional<QJsonObject>(const QString &userId, const QString &fileId)>;
+    // The picture of an uploaded file as the caller may attach it to that space: its address in three
+    // sizes, or none when the file is unknown, not the caller's or uploaded for another space.
+    using PictureLookup =
+        std::function<std::optional<QJsonObject>(const QString &userId, const QString &spaceId, const QString &fileId)>;
 
     static constexpr int kMaxPageSize = 500;
     static constexpr int kMaxTagsPerSpace = 30;
