@@ -240,3 +240,34 @@ TEST_F(AccountScreensViewTest, ProfileMenuShowsTheUserAndSignsOutOnlyAfterYes) {
     harness->click("profileMenuItem_security");
     EXPECT_EQ(getIt<Navigator>().currentPage(), "SecurityScreen");
 }
+
+// The main screen's frame follows the session and the space list: progress, then the first-space
+// form for a user without spaces, then the frame in the layout the width calls for.
+TEST_F(AccountScreensViewTest, MainScreenShowsProgressFirstSpaceOrTheFrame) {
+    auth->setSession("authenticated", newUser(true));
+    session->sessionState = SessionState::Authenticated;
+    spaces->loading = true;
+    ASSERT_TRUE(harness->load("presentation/screens/MainScreen.qml")) << harness->errors().toStdString();
+    EXPECT_TRUE(harness->isShown("mainProgress"));
+    EXPECT_FALSE(harness->isShown("desktopLayout"));
+
+    spaces->loading = false;
+    spaces->notify();
+    harness->settle();
+    EXPECT_FALSE(harness->isShown("mainProgress"));
+    EXPECT_TRUE(harness->property("createFirstSpace", "active").toBool());
+
+    spaces->ids = {"s1", "s2"};
+    spaces->current = "s2";
+    spaces->notify();
+    harness->settle();
+    EXPECT_FALSE(harness->property("createFirstSpace", "active").toBool());
+    EXPECT_TRUE(harness->isShown("desktopLayout"));
+    EXPECT_FALSE(harness->isShown("narrowLayout"));
+    shootBothThemes("main-frame");
+
+    harness->resize({600, 720});
+    harness->settle();
+    EXPECT_FALSE(harness->isShown("desktopLayout"));
+    EXPECT_TRUE(harness->isShown("narrowLayout"));
+}

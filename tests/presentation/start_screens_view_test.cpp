@@ -1,6 +1,7 @@
 #include "core/di/service_locator.h"
 #include "core/events/event_bus.h"
 #include "presentation/navigation/navigator.h"
+#include "presentation/screens/root_view.h"
 #include "presentation/services/snack_bar_service.h"
 #include "support/async_helpers.h"
 #include "support/fake_start_sources.h"
@@ -10,6 +11,11 @@
 #include "theme/app_theme.h"
 
 #include <QDir>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -147,3 +153,43 @@ TEST_F(StartScreensViewTest, FormViews) {
 }
 
 } // namespace
+
+// The root view names its pages before any service is registered (the first frame comes first), so
+// every page a view opens by name must be known by then; an unknown name leaves a dead button.
+TEST(RootViewPages, EveryPageAViewOpensIsRegisteredBeforeTheServices) {
+    ServiceLocator::instance().reset();
+    RootView::prepare();
+    const Navigator &navigator = getIt<Navigator>();
+    // Screens of features that are not in the program yet.
+    const QStringList comingLater{"EditSpaceScreen", "IntegrationsScreen", "SpaceMembersScreen"};
+
+    const QRegularExpression opened(QStringLiteral(R"re(Navigator\.(?:push|replaceAll|replaceCurrent|replaceShown)\((?:[^,"()]+,\s*)?"([^"]+)")re"));
+    QStringList named;
+    QDirIterator files(QStringLiteral(":/Vintorra"), {QStringLiteral("*.qml")}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto match = opened.globalMatch(text); match.hasNext();) named.append(match.next().captured(1));
+    }
+    // And the pages C++ opens by name.
+    named << "/welcome" << "/main" << "AppInitializer" << "ConnectionFailureScreen" << "RegistrationFlowScreen"
+          << "EditProfileScreen" << "SecurityScreen" << "AppearanceSettingsScreen" << "DebugLogsScreen";
+    ASSERT_TRUE(named.contains("LoginScreen"));  // the scan found the welcome screen's buttons
+
+    for (const QString &page : std::as_const(named)) {
+        if (comingLater.contains(page)) continue;
+        EXPECT_TRUE(navigator.hasPage(page)) << page.toStdString();
+    }
+    ServiceLocator::instance().reset();
+}
+
+// Controls take the window's single family; a preferred face that is not installed must not become
+// it, or the fields render in whatever the system substitutes.
+TEST(RootViewPages, TheApplicationFontIsAnInstalledFace) {
+    RootView::prepare();
+    const QString family = QGuiApplication::font().family();
+    EXPECT_TRUE(QFontDatabase::hasFamily(family)) << family.toStdString();
+    EXPECT_TRUE(AppTheme::fontFamilies().contains(family)) << family.toStdString();
+    ServiceLocator::instance().reset();
+}

@@ -1,8 +1,6 @@
 #include "presentation/screens/account_pages.h"
 
-#include "core/di/service_locator.h"
 #include "presentation/navigation/navigator.h"
-#include "presentation/screens/auth/auth_port.h"
 
 #include <QUrl>
 
@@ -16,15 +14,13 @@ void registerAccountPages(Navigator &navigator) {
     page("EditProfileScreen", "profile/EditProfileScreen.qml");
     page("SecurityScreen", "settings/SecurityScreen.qml");
     page("DebugLogsScreen", "settings/DebugLogsScreen.qml");
-    // The sign-in screens stand on the authentication side's AuthPort; without it they stay out
-    // rather than fail when opened.
-    if (ServiceLocator::instance().isRegistered<AuthPort>()) {
-        page("LoginScreen", "auth/LoginScreen.qml");
-        page("PasswordRecoveryFlowScreen", "auth/PasswordRecoveryFlowScreen.qml");
-        page("EmailVerificationScreen", "auth/EmailVerificationScreen.qml");
-        page("RegisterScreen", "auth/RegisterScreen.qml");
-        page("RegistrationFlowScreen", "auth/RegistrationFlowScreen.qml");
-    }
+    // Registered with the rest, before the services exist: the pages are opened only later, when
+    // the registry has filled, and a name missing here would make the welcome buttons dead.
+    page("LoginScreen", "auth/LoginScreen.qml");
+    page("PasswordRecoveryFlowScreen", "auth/PasswordRecoveryFlowScreen.qml");
+    page("EmailVerificationScreen", "auth/EmailVerificationScreen.qml");
+    page("RegisterScreen", "auth/RegisterScreen.qml");
+    page("RegistrationFlowScreen", "auth/RegistrationFlowScreen.qml");
 }
 
 } // namespace vintorra

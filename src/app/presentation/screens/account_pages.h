@@ -5,7 +5,7 @@ namespace vintorra {
 class Navigator;
 
 // The pages of the account screens: profile editor, security (device sessions), debug logs, and
-// the sign-in, registration and recovery screens as they land.
+// the sign-in, registration, verification and recovery screens.
 void registerAccountPages(Navigator &navigator);
 
 } // namespace vintorra

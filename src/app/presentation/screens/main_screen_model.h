@@ -28,6 +28,7 @@ class MainScreenModel : public QObject, public QQmlParserStatus {
 
 public:
     enum Content { Progress = 0, CreateFirstSpace = 1, Frame = 2 };
+    Q_ENUM(Content)
 
     explicit MainScreenModel(QObject *parent = nullptr);
     ~MainScreenModel() override;

@@ -12,6 +12,7 @@
 #include "theme/app_theme.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -40,9 +41,16 @@ void RootView::prepare() {
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         provideStateHolders();
     }
-    QFont font = QGuiApplication::font();
-    font.setFamilies(AppTheme::fontFamilies());
-    QGuiApplication::setFont(font);
+    // Only the installed faces, so that the first one (which the window hands to every control as
+    // its one family) is a face that exists and not a name the system substitutes at will.
+    QStringList families;
+    for (const QString &family : AppTheme::fontFamilies())
+        if (QFontDatabase::hasFamily(family)) families.append(family);
+    if (!families.isEmpty()) {
+        QFont font = QGuiApplication::font();
+        font.setFamilies(families);
+        QGuiApplication::setFont(font);
+    }
 
     auto &locator = ServiceLocator::instance();
     if (!locator.isRegistered<AppTheme>()) locator.registerSingleton<AppTheme>(std::make_shared<AppTheme>(nullptr));
