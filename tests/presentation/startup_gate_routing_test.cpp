@@ -74,6 +74,8 @@ std::vector<GateCase> cases() {
     in = signedIn();
     in.spacesLoaded = true;
     out.push_back(make("loadedShowsMainEvenWithoutSpaces", in, Page::Main, ""));
+    in.spacesLoading = true;
+    out.push_back(make("aLaterLoadKeepsTheMainScreen", in, Page::Main, ""));
     return out;
 }
 

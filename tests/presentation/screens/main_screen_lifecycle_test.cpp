@@ -55,4 +55,36 @@ TEST_F(MainScreenLifecycleTest, WithoutAConnectionManagerTheFailedSessionStillRe
     EXPECT_EQ(session->retryCount, 1);
 }
 
+TEST_F(MainScreenLifecycleTest, TheFirstSpacePageStaysWhileItStillUploadsThePicture) {
+    auto screen = openScreen();
+    ASSERT_EQ(screen->content(), MainScreenModel::CreateFirstSpace);
+
+    // The page creates the space; the list already holds it while the picture is still on its way.
+    screen->setFirstSpaceBusy(true);
+    spaces->ids = {"s1"};
+    spaces->current = "s1";
+    spaces->notify();
+    EXPECT_EQ(screen->content(), MainScreenModel::CreateFirstSpace);
+    spaces->loading = true;
+    spaces->notify();
+    EXPECT_EQ(screen->content(), MainScreenModel::CreateFirstSpace);
+    spaces->loading = false;
+
+    screen->setFirstSpaceBusy(false);
+    EXPECT_EQ(screen->content(), MainScreenModel::Frame);
+
+    // Busy again (a stale flag) does not bring the page back over the frame.
+    screen->setFirstSpaceBusy(true);
+    EXPECT_EQ(screen->content(), MainScreenModel::Frame);
+
+    // Signed out: no page is kept.
+    screen->setFirstSpaceBusy(false);
+    spaces->ids.clear();
+    spaces->current.reset();
+    spaces->notify();
+    screen->setFirstSpaceBusy(true);
+    session->set(SessionState::Unauthenticated);
+    EXPECT_EQ(screen->content(), MainScreenModel::Progress);
+}
+
 } // namespace

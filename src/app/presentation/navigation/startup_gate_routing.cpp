@@ -35,7 +35,10 @@ GateDecision decideGate(const GateInput &in) {
         !in.spacesLoadRequested) {
         d.requestSpaces = true;
     }
-    if (in.spacesLoading) return loading("Loading spaces...", d);
+    // Once the main screen has been shown, a later load (a reconnection, a space being created) keeps
+    // it: swapping it for the loading page would drop everything on it, the first-space page's
+    // picture upload included.
+    if (in.spacesLoading && !in.spacesLoaded) return loading("Loading spaces...", d);
     if (!in.spacesLoaded && in.spaceCount == 0 && !in.spacesError.isEmpty()) {
         d.page = GateDecision::Page::Error;
         d.message = spaceLoadErrorMessage(in.spacesError);

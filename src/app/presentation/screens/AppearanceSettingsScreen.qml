@@ -12,29 +12,7 @@ Page {
 
     background: Rectangle { color: Theme.components.pageBackground }
 
-    header: Rectangle {
-        height: 56
-        color: Theme.components.appBarBackground
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 8
-            spacing: 8
-            AbstractButton {
-                Layout.preferredWidth: 40
-                Layout.preferredHeight: 40
-                onClicked: Navigator.pop()
-                contentItem: MaterialIcon { name: "arrow_back"; color: Theme.components.appBarForeground }
-                background: Item {}
-            }
-            Text {
-                text: "Внешний вид"
-                color: Theme.components.appBarForeground
-                font.pixelSize: Theme.sp(20)
-                font.weight: Font.Bold
-                Layout.fillWidth: true
-            }
-        }
-    }
+    header: AppBar { title: "Внешний вид" }
 
     component OptionRow: AbstractButton {
         id: option

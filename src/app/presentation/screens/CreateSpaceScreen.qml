@@ -46,24 +46,10 @@ Page {
         onAccepted: controller.pickImage(selectedFile)
     }
 
-    header: ToolBar {
-        background: Rectangle { color: Theme.components.appBarBackground }
-        RowLayout {
-            anchors.fill: parent
-            ToolButton {
-                visible: page.popOnSuccess
-                enabled: !controller.creating
-                contentItem: MaterialIcon { name: "arrow_back"; color: Theme.components.appBarForeground }
-                onClicked: Navigator.pop()
-            }
-            AppText {
-                Layout.fillWidth: true
-                Layout.leftMargin: page.popOnSuccess ? 0 : 16
-                text: page.title
-                textStyle: Theme.displaySmall
-                fallbackColor: Theme.components.appBarForeground
-            }
-        }
+    header: AppBar {
+        title: page.title
+        showBack: page.popOnSuccess
+        backEnabled: !controller.creating
     }
 
     ColumnLayout {

@@ -12,6 +12,7 @@ FocusScope {
     MainScreenModel {
         id: model
         windowWidth: screen.width
+        firstSpaceBusy: firstSpacePage.item ? firstSpacePage.item.controller.busy : false
     }
 
     Keys.onPressed: event => { event.accepted = model.handleKey(event.key, event.modifiers) }
@@ -31,6 +32,7 @@ FocusScope {
     // A signed-in user without any space creates the first one here; the frame follows once the
     // list holds it.
     Loader {
+        id: firstSpacePage
         objectName: "createFirstSpace"
         anchors.fill: parent
         active: model.content === MainScreenModel.CreateFirstSpace

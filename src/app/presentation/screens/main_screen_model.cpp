@@ -54,8 +54,17 @@ void MainScreenModel::rebuild() {
             });
         }
     }
+    // Only a page already shown is kept; a busy flag never brings it back.
+    if (m_firstSpaceBusy && m_content == CreateFirstSpace && m_session->state() == SessionState::Authenticated)
+        content = CreateFirstSpace;
     m_content = content;
     Q_EMIT changed();
+}
+
+void MainScreenModel::setFirstSpaceBusy(bool busy) {
+    if (busy == m_firstSpaceBusy) return;
+    m_firstSpaceBusy = busy;
+    rebuild();
 }
 
 void MainScreenModel::setWindowWidth(double width) {

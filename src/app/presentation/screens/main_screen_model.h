@@ -25,6 +25,9 @@ class MainScreenModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool showRightPanel READ showRightPanel NOTIFY changed)
     Q_PROPERTY(double rightPanelWidth READ rightPanelWidth NOTIFY changed)
     Q_PROPERTY(bool conversationsPanelOpen READ conversationsPanelOpen NOTIFY changed)
+    // The first-space page is still at work (creating, then uploading the picture): it stays shown
+    // even though the list already holds the new space, so that the picture is not dropped with it.
+    Q_PROPERTY(bool firstSpaceBusy READ firstSpaceBusy WRITE setFirstSpaceBusy NOTIFY changed)
 
 public:
     enum Content { Progress = 0, CreateFirstSpace = 1, Frame = 2 };
@@ -44,6 +47,8 @@ public:
     bool showRightPanel() const;
     double rightPanelWidth() const;
     bool conversationsPanelOpen() const { return m_conversationsPanelOpen; }
+    bool firstSpaceBusy() const { return m_firstSpaceBusy; }
+    void setFirstSpaceBusy(bool busy);
 
     // The resize handle: dragging left widens the panel.
     Q_INVOKABLE void dragRightPanel(double dx);
@@ -75,6 +80,7 @@ private:
     double m_storedPanelWidth;
     bool m_conversationsPanelOpen = false;
     bool m_selectingFirst = false;
+    bool m_firstSpaceBusy = false;
 };
 
 } // namespace vintorra

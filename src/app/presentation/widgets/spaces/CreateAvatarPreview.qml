@@ -74,12 +74,31 @@ Column {
         }
     }
 
-    AuthTextButton {
+    AbstractButton {
+        id: clearButton
+        objectName: "clearAvatarButton"
         anchors.horizontalCenter: parent.horizontalCenter
         visible: root.canClear
         enabled: !root.busy
+        padding: 4
         text: "Убрать"
         onClicked: root.clearRequested()
+        contentItem: Row {
+            spacing: 4
+            MaterialIcon {
+                name: "close"
+                size: 16
+                color: clearButton.enabled ? Theme.accent : Theme.scheme.onSurfaceVariant
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            AppText {
+                text: clearButton.text
+                textStyle: Theme.labelLarge
+                fallbackColor: clearButton.enabled ? Theme.accent : Theme.scheme.onSurfaceVariant
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+        HoverHandler { cursorShape: Qt.PointingHandCursor }
     }
 
     AppText {

@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vintorra
+
+// The bar at the top of a page: 56 high in the app-bar colours, an optional back arrow, the title
+// left-aligned in the app bar's 20/700 style, and room for actions at the end. The back arrow pops
+// the page unless `popOnBack` is off (the page then handles `backClicked` itself).
+Rectangle {
+    id: bar
+
+    property string title
+    property bool showBack: true
+    property bool backEnabled: true
+    property bool popOnBack: true
+    default property alias actions: actionRow.data
+
+    signal backClicked()
+
+    implicitHeight: 56
+    color: Theme.components.appBarBackground
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: bar.showBack ? 8 : 16
+        anchors.rightMargin: 8
+        spacing: 8
+
+        AbstractButton {
+            objectName: "appBarBack"
+            visible: bar.showBack
+            enabled: bar.backEnabled
+            opacity: enabled ? 1 : 0.4
+            Layout.preferredWidth: 40
+            Layout.preferredHeight: 40
+            Accessible.name: "Назад"
+            contentItem: MaterialIcon { name: "arrow_back"; color: Theme.components.appBarForeground }
+            background: Item {}
+            onClicked: {
+                bar.backClicked()
+                if (bar.popOnBack) Navigator.pop()
+            }
+        }
+        AppText {
+            objectName: "appBarTitle"
+            Layout.fillWidth: true
+            text: bar.title
+            textStyle: Theme.displayMedium
+            fallbackColor: Theme.components.appBarForeground
+            color: Theme.components.appBarForeground
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        Row {
+            id: actionRow
+            spacing: 4
+        }
+    }
+}
