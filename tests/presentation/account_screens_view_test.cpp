@@ -270,4 +270,9 @@ TEST_F(AccountScreensViewTest, MainScreenShowsProgressFirstSpaceOrTheFrame) {
     harness->settle();
     EXPECT_FALSE(harness->isShown("desktopLayout"));
     EXPECT_TRUE(harness->isShown("narrowLayout"));
+    // The narrow layout's conversation list (with the selector and the profile menu) can be opened.
+    EXPECT_FALSE(harness->isShown("conversationsScrim"));
+    harness->click("openConversationsButton");
+    EXPECT_TRUE(harness->isShown("conversationsScrim"));
+    shootBothThemes("main-narrow-open");
 }

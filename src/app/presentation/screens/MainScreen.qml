@@ -113,7 +113,25 @@ FocusScope {
             anchors.fill: parent
             color: Theme.components.pageBackground
         }
+        // Stands in for the message panel's header until that panel exists: its menu button is the
+        // only way to the conversation list (and with it the space selector and the profile menu).
+        AppBar {
+            objectName: "narrowMessagesBar"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            showBack: false
+            leading: AbstractButton {
+                objectName: "openConversationsButton"
+                width: 40
+                height: 40
+                Accessible.name: "Беседы"
+                onClicked: model.toggleConversationsPanel()
+                contentItem: MaterialIcon { name: "menu"; color: Theme.components.appBarForeground }
+                background: Item {}
+            }
+        }
         Rectangle {
+            objectName: "conversationsScrim"
             anchors.fill: parent
             visible: model.conversationsPanelOpen
             color: Qt.rgba(0, 0, 0, 0.5)

@@ -14,6 +14,8 @@ Rectangle {
     property bool backEnabled: true
     property bool popOnBack: true
     default property alias actions: actionRow.data
+    // Controls before the title, in place of the back arrow (a menu button).
+    property alias leading: leadingRow.data
 
     signal backClicked()
 
@@ -22,7 +24,7 @@ Rectangle {
 
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: bar.showBack ? 8 : 16
+        anchors.leftMargin: bar.showBack || leadingRow.children.length > 0 ? 8 : 16
         anchors.rightMargin: 8
         spacing: 8
 
@@ -40,6 +42,11 @@ Rectangle {
                 bar.backClicked()
                 if (bar.popOnBack) Navigator.pop()
             }
+        }
+        Row {
+            id: leadingRow
+            visible: children.length > 0
+            spacing: 4
         }
         AppText {
             objectName: "appBarTitle"
