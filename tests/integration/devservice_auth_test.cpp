@@ -4,6 +4,8 @@
 
 #include "password_hasher.h"
 
+#include <QJsonArray>
+
 using namespace vintorra;
 using namespace vintorra::testing;
 
@@ -183,7 +185,9 @@ TEST_F(DevServiceAuthTest, SignOutWithoutTheSessionsTokenEndsNothing) {
 }
 
 TEST_F(DevServiceAuthTest, PasswordRecoveryWithTheMailedPin) {
-    registerAnna();
+    const QJsonObject registered = registerAnna();
+    auto device = newClient();
+    ASSERT_TRUE(connects(*device, registered.value("access_token").toString()));
     const QJsonObject asked = payloadOf(authRequest(*client, "auth.forgot_password", {{"email", kEmail}}));
     EXPECT_TRUE(asked.value("success").toBool());
     const QString pin = lastPin(kEmail);
@@ -196,11 +200,33 @@ TEST_F(DevServiceAuthTest, PasswordRecoveryWithTheMailedPin) {
     EXPECT_TRUE(payloadOf(authRequest(*client, "auth.reset_password",
                                       {{"email", kEmail}, {"pin_code", wrong}, {"new_password", "new password"}}))
                     .value("error").toString().contains("Invalid or expired"));
+    EXPECT_TRUE(device->isConnected());  // a wrong PIN ends nothing
     EXPECT_TRUE(payloadOf(authRequest(*client, "auth.reset_password",
                                       {{"email", kEmail}, {"pin_code", pin}, {"new_password", "new password"}}))
                     .value("success").toBool());
+    // The sessions the old password opened end with it: connection and refresh token alike.
+    EXPECT_TRUE(spinUntil([&] { return !device->isConnected(); }));
+    EXPECT_EQ(refresh(registered.value("refresh_token").toString(), registered.value("session_id").toString())
+                  .value("error_code").toString(),
+              "SESSION_REVOKED");
     EXPECT_EQ(signIn().value("error_code").toString(), "INVALID_CREDENTIALS");
     EXPECT_FALSE(signIn(QStringLiteral("new password")).value("access_token").toString().isEmpty());
+}
+
+TEST_F(DevServiceAuthTest, SessionListPutsTheMostRecentlyUsedFirst) {
+    const QJsonObject laptop = registerAnna();
+    clock.advance(std::chrono::minutes(1));
+    const QJsonObject phone = signIn(kPassword, QStringLiteral("phone"));
+    clock.advance(std::chrono::minutes(1));
+    const QJsonObject tablet = signIn(kPassword, QStringLiteral("tablet"));
+    clock.advance(std::chrono::minutes(1));
+    // The laptop, the oldest sign-in, is the one in use now.
+    ASSERT_TRUE(connects(*client, laptop.value("access_token").toString()));
+    const QJsonArray sessions = payloadOf(request(*client, "auth.sessions.list")).value("sessions").toArray();
+    QStringList order;
+    for (const QJsonValue &s : sessions) order.append(s.toObject().value("device_name").toString());
+    EXPECT_EQ(order, (QStringList{"laptop", "tablet", "phone"}));
+    EXPECT_TRUE(sessions.first().toObject().value("is_current").toBool());
 }
 
 TEST_F(DevServiceAuthTest, PinTriesRunOut) {

@@ -77,14 +77,23 @@ TEST(PasswordRecoveryModel, CodeRequestThenResetWithTheCooldown) {
     FakeAuthPort auth;
     ManualClock clock;
     PasswordRecoveryModel model(auth, clock);
+    QSignalSpy codeEntry(&model, &PasswordRecoveryModel::codeEntryRequested);
     runTask(model.sendPin(" ann@x.io"));
     EXPECT_EQ(model.emailError(), "Введите корректный адрес email");
     EXPECT_TRUE(auth.calls.isEmpty());
+    EXPECT_EQ(codeEntry.size(), 0);
 
     runTask(model.sendPin("ann@x.io"));
     EXPECT_EQ(model.step(), "enterPinAndPassword");
     EXPECT_EQ(model.resendLabel(), "Отправить код повторно (0:60)");
     EXPECT_FALSE(model.canResend());
+    EXPECT_EQ(codeEntry.size(), 1);
+
+    // The wait's ticks redraw the label but leave the keyboard where the user put it.
+    QSignalSpy changes(&model, &PasswordRecoveryModel::changed);
+    clock.advance(3s);
+    EXPECT_GE(changes.size(), 3);
+    EXPECT_EQ(codeEntry.size(), 1);
 
     model.pin()->textChanged(0, "123");
     runTask(model.resetPassword("newpassword", "newpassword"));
@@ -103,6 +112,7 @@ TEST(PasswordRecoveryModel, CodeRequestThenResetWithTheCooldown) {
     EXPECT_EQ(model.error(), "Неверный или просроченный код");
     EXPECT_EQ(model.pin()->code(), "");
     EXPECT_EQ(model.pin()->focusIndex(), 0);
+    EXPECT_EQ(codeEntry.size(), 2);  // back to the emptied first box
 
     auth.resetError.clear();
     model.pin()->textChanged(0, "5678");

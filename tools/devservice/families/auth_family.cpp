@@ -131,6 +131,15 @@ private:
         m_service->accounts().setPassword(*user, newPassword);
         m_service->say(QStringLiteral("Password reset for %1").arg(user->email));
         r.reply(QJsonObject{{"success", true}});
+        // Whoever knew the old password may hold one of these: the new one ends them all, as the
+        // client tells the user ("Все активные сессии завершены").
+        QStringList ended;
+        for (DevSession *session : m_service->accounts().liveSessionsOf(user->id)) {
+            m_service->accounts().revoke(*session);
+            ended.append(session->id);
+        }
+        for (const QString &sessionId : std::as_const(ended))
+            m_service->dropSessionConnections(sessionId, QStringLiteral("password reset"));
     }
 
     void verify(const ServiceRequest &r, const Caller &c) {

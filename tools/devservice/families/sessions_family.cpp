@@ -4,6 +4,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 namespace vintorra::devservice {
 
 namespace {
@@ -24,9 +26,13 @@ public:
     void install(DevService &service) override {
         m_service = &service;
         service.handleSession(QStringLiteral("auth.sessions.list"), [this](const ServiceRequest &r, const Caller &c) {
+            // The most recently used first, as a person scans the list for a device they know.
+            QList<DevSession *> live = m_service->accounts().liveSessionsOf(c.user.id);
+            std::stable_sort(live.begin(), live.end(), [](const DevSession *a, const DevSession *b) {
+                return a->lastActiveAt > b->lastActiveAt;
+            });
             QJsonArray sessions;
-            for (const DevSession *s : m_service->accounts().liveSessionsOf(c.user.id))
-                sessions.append(sessionJson(*s, s->id == c.session.id));
+            for (const DevSession *s : std::as_const(live)) sessions.append(sessionJson(*s, s->id == c.session.id));
             r.reply(QJsonObject{{"sessions", sessions}});
         });
         service.handleSession(QStringLiteral("auth.sessions.revoke"), [this](const ServiceRequest &r, const Caller &c) {

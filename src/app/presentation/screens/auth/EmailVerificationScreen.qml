@@ -89,6 +89,7 @@ Page {
         modal: true
         title: "Изменить email"
         background: Rectangle { radius: 12; color: Theme.scheme.surface }
+        header: AppText { text: changeDialog.title; textStyle: Theme.displaySmall; wrapMode: Text.Wrap; padding: 20; bottomPadding: 0 }
         onOpened: newEmail.text = ""
         contentItem: ColumnLayout {
             AppText { text: "Текущий email: " + verification.email }

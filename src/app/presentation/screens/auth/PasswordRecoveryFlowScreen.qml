@@ -13,7 +13,7 @@ Page {
     PasswordRecoveryScreenModel {
         id: recovery
         onCodeResent: SnackBar.show("Код отправлен повторно", 4000)
-        onStepChanged: if (step === "enterPinAndPassword") Qt.callLater(pins.focusFirst)
+        onCodeEntryRequested: Qt.callLater(pins.focusFirst)
     }
 
     header: ToolBar {

@@ -15,6 +15,7 @@ Dialog {
     closePolicy: Popup.NoAutoClose
     title: "Аккаунт ожидает удаления"
     background: Rectangle { radius: 12; color: Theme.scheme.surface }
+    header: AppText { text: dialog.title; textStyle: Theme.displaySmall; wrapMode: Text.Wrap; padding: 20; bottomPadding: 0 }
     contentItem: AppText {
         text: "Этот аккаунт помечен на удаление. Вы можете восстановить его и продолжить работу как обычно."
         wrapMode: Text.Wrap

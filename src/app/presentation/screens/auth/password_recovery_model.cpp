@@ -39,6 +39,7 @@ QCoro::Task<> PasswordRecoveryModel::sendPin(QString email) {
     }
     m_loading = false;
     Q_EMIT changed();
+    if (result.isSuccess()) Q_EMIT codeEntryRequested();
 }
 
 bool PasswordRecoveryModel::checkPasswords(const QString &newPassword, const QString &confirmation) {
@@ -83,6 +84,7 @@ QCoro::Task<> PasswordRecoveryModel::resetPassword(QString newPassword, QString 
     }
     m_loading = false;
     Q_EMIT changed();
+    if (result.isFailure()) Q_EMIT codeEntryRequested();
 }
 
 QCoro::Task<> PasswordRecoveryModel::resendPin() {

@@ -57,6 +57,10 @@ public:
 Q_SIGNALS:
     void changed();
     void codeResent();  // "Код отправлен повторно"
+    // The first code box should take the keyboard: the code step has just opened, or a refused
+    // reset emptied the boxes. Its own signal, because `changed` also ticks with the resend wait
+    // and must not pull the focus out of the password fields every second.
+    void codeEntryRequested();
 
 private:
     bool checkPasswords(const QString &newPassword, const QString &confirmation);

@@ -27,6 +27,7 @@ Item {
         visible: flowModel.stage === "confirm"
         title: "Удалить аккаунт?"
         background: Rectangle { radius: 12; color: Theme.scheme.surface }
+        header: AppText { text: confirmDialog.title; textStyle: Theme.displaySmall; wrapMode: Text.Wrap; padding: 20; bottomPadding: 0 }
         contentItem: AppText {
             text: "Аккаунт будет помечен на удаление. В течение 30 дней вы сможете восстановить его, войдя снова. После этого данные будут удалены безвозвратно."
             wrapMode: Text.Wrap
@@ -41,6 +42,7 @@ Item {
     }
 
     Dialog {
+        id: passwordDialog
         objectName: "deletePasswordDialog"
         parent: Overlay.overlay
         anchors.centerIn: parent
@@ -50,6 +52,9 @@ Item {
         visible: flowModel.stage === "password"
         title: "Подтвердите пароль"
         background: Rectangle { radius: 12; color: Theme.scheme.surface }
+        header: AppText { text: passwordDialog.title; textStyle: Theme.displaySmall; wrapMode: Text.Wrap; padding: 20; bottomPadding: 0 }
+        // The password is what the user came to type: the keyboard goes there at once.
+        onOpened: password.field.forceActiveFocus()
         contentItem: ColumnLayout {
             spacing: 8
             AppText { text: "Чтобы удалить аккаунт, введите пароль ещё раз."; wrapMode: Text.Wrap; Layout.fillWidth: true }
@@ -64,7 +69,7 @@ Item {
         }
         footer: RowLayout {
             Item { Layout.fillWidth: true }
-            Button { text: "Отмена"; enabled: !flowModel.submitting; onClicked: flowModel.cancelPassword() }
+            Button { text: "Отмена"; enabled: !flowModel.submitting; Layout.bottomMargin: 12; onClicked: flowModel.cancelPassword() }
             Button {
                 objectName: "deleteSubmit"
                 enabled: !flowModel.submitting
@@ -79,6 +84,7 @@ Item {
     }
 
     Dialog {
+        id: successDialog
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: 400
@@ -87,6 +93,7 @@ Item {
         visible: flowModel.stage === "success"
         title: "Аккаунт удалён"
         background: Rectangle { radius: 12; color: Theme.scheme.surface }
+        header: AppText { text: successDialog.title; textStyle: Theme.displaySmall; wrapMode: Text.Wrap; padding: 20; bottomPadding: 0 }
         contentItem: AppText { text: flowModel.successText; wrapMode: Text.Wrap }
         footer: DialogButtonBox {
             background: null
@@ -96,6 +103,7 @@ Item {
     }
 
     Dialog {
+        id: ownedSpacesDialog
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: 360
@@ -103,6 +111,7 @@ Item {
         visible: flowModel.stage === "ownedSpaces"
         title: "Передайте владение пространствами"
         background: Rectangle { radius: 12; color: Theme.scheme.surface }
+        header: AppText { text: ownedSpacesDialog.title; textStyle: Theme.displaySmall; wrapMode: Text.Wrap; padding: 20; bottomPadding: 0 }
         contentItem: ColumnLayout {
             AppText {
                 text: "Перед удалением аккаунта нужно передать владение этими пространствами другому участнику или удалить их:"

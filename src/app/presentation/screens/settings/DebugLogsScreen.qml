@@ -52,8 +52,15 @@ Page {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                AppText { text: "Включить логирование в файл"; textStyle: Theme.bodyLarge }
-                AppText { objectName: "logSize"; text: "Размер логов: " + logs.sizeText; textStyle: Theme.bodySmall; color: Theme.appColors.mutedText }
+                // Stretching texts let the column take the row's width, so the switch sits at its end.
+                AppText { text: "Включить логирование в файл"; textStyle: Theme.bodyLarge; Layout.fillWidth: true }
+                AppText {
+                    objectName: "logSize"
+                    text: "Размер логов: " + logs.sizeText
+                    textStyle: Theme.bodySmall
+                    color: Theme.appColors.mutedText
+                    Layout.fillWidth: true
+                }
             }
             Switch {
                 objectName: "logSwitch"
@@ -68,10 +75,13 @@ Page {
                 text: "Скачать логи"
                 iconName: "download"
                 isPrimary: false
+                // The same basis for both buttons, so they share the row equally whatever their content.
+                Layout.preferredWidth: 1
                 Layout.fillWidth: true
                 onClicked: logs.save()
             }
             Button {
+                Layout.preferredWidth: 1
                 Layout.fillWidth: true
                 implicitHeight: 50
                 contentItem: RowLayout {

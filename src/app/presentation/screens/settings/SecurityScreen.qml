@@ -113,7 +113,10 @@ Page {
                     current: false
                     Layout.fillWidth: true
                     onTapped: {
-                        actions.session = model
+                        // A copy: the row's model object goes away when the list reloads after the
+                        // end request, while the closing sheet still shows these.
+                        actions.session = { sessionId: model.sessionId, deviceName: model.deviceName,
+                                            deviceIcon: model.deviceIcon }
                         actions.open()
                     }
                 }
@@ -135,6 +138,9 @@ Page {
         width: 380
         title: "Завершить все сессии?"
         background: Rectangle { radius: 12; color: Theme.scheme.surface }
+        // The app's own title, as the other dialogs have: the stock one keeps a square bar of the
+        // window colour over the rounded card.
+        header: AppText { text: confirmAll.title; textStyle: Theme.displaySmall; padding: 20; bottomPadding: 0 }
         contentItem: AppText {
             text: "Все устройства, кроме текущего, будут отключены. Для повторного входа потребуется авторизация."
             wrapMode: Text.Wrap
@@ -171,8 +177,9 @@ Page {
                 objectName: "revokeSessionAction"
                 Layout.fillWidth: true
                 contentItem: RowLayout {
+                    spacing: 12
                     MaterialIcon { name: "logout"; color: Theme.danger }
-                    Text { text: "Завершить сессию"; color: Theme.danger; font.pixelSize: 15 }
+                    Text { text: "Завершить сессию"; color: Theme.danger; font.pixelSize: 15; Layout.fillWidth: true }
                 }
                 onClicked: {
                     const id = actions.session.sessionId

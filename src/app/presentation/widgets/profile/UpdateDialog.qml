@@ -70,52 +70,67 @@ Dialog {
         }
     }
 
-    footer: RowLayout {
-        spacing: 8
-        Item { Layout.fillWidth: true }
-        Repeater {
-            model: dialog.updates.dialogButtons
-            delegate: Button {
-                required property string modelData
-                objectName: "updateButton_" + modelData
-                readonly property bool filled: modelData !== "later" && modelData !== "close"
-                enabled: modelData !== "busy"
-                text: ({ later: "Позже", update: "Обновить", restart: "Перезапустить", close: "Закрыть",
-                         retry: "Повторить", busy: "" })[modelData]
-                Layout.bottomMargin: 16
-                Layout.rightMargin: index === dialog.updates.dialogButtons.length - 1 ? 16 : 0
-                contentItem: Item {
-                    implicitWidth: modelData === "busy" ? 20 : label.implicitWidth
-                    implicitHeight: 20
-                    Text {
-                        id: label
-                        anchors.centerIn: parent
-                        visible: modelData !== "busy"
-                        text: parent.parent.text
-                        color: parent.parent.filled ? "#FFFFFF" : Theme.accent
-                        font.pixelSize: 14
-                    }
-                    BusyIndicator {
-                        anchors.centerIn: parent
-                        visible: modelData === "busy"
-                        running: visible
-                        width: 20; height: 20
-                    }
-                }
-                background: Rectangle {
-                    radius: 8
-                    implicitWidth: 96
-                    implicitHeight: 36
-                    color: parent.filled ? Theme.deepAccent : "transparent"
-                    opacity: parent.enabled ? 1 : 0.6
-                }
-                onClicked: {
-                    if (modelData === "later") { dialog.updates.dismiss(); dialog.close() }
-                    else if (modelData === "close") dialog.close()
-                    else if (modelData === "update" || modelData === "retry") dialog.updates.startDownload()
-                    else if (modelData === "restart") dialog.updates.installAndRestart()
-                }
+    // One button per kind, shown while the status offers it. Fixed buttons rather than a Repeater
+    // over `dialogButtons`: the holder notifies every 200 ms during a download, and a Repeater would
+    // rebuild its buttons each time under the layout that is placing them (a crash in Qt 6.4).
+    component DialogButton: Button {
+        id: button
+        required property string kind
+        readonly property bool filled: kind !== "later" && kind !== "close"
+        objectName: "updateButton_" + kind
+        visible: dialog.updates.dialogButtons.indexOf(kind) >= 0
+        enabled: kind !== "busy"
+        text: ({ later: "Позже", update: "Обновить", restart: "Перезапустить", close: "Закрыть",
+                 retry: "Повторить", busy: "" })[kind]
+        contentItem: Item {
+            implicitWidth: button.kind === "busy" ? 20 : label.implicitWidth
+            implicitHeight: 20
+            Text {
+                id: label
+                anchors.centerIn: parent
+                visible: button.kind !== "busy"
+                text: button.text
+                color: button.filled ? "#FFFFFF" : Theme.accent
+                font.pixelSize: 14
             }
+            BusyIndicator {
+                anchors.centerIn: parent
+                visible: button.kind === "busy"
+                running: visible
+                width: 20; height: 20
+            }
+        }
+        background: Rectangle {
+            radius: 8
+            implicitWidth: 96
+            implicitHeight: 36
+            color: button.filled ? Theme.deepAccent : "transparent"
+            opacity: button.enabled ? 1 : 0.6
+        }
+        onClicked: {
+            if (kind === "later") { dialog.updates.dismiss(); dialog.close() }
+            else if (kind === "close") dialog.close()
+            else if (kind === "update" || kind === "retry") dialog.updates.startDownload()
+            else if (kind === "restart") dialog.updates.installAndRestart()
+        }
+    }
+
+    footer: Item {
+        implicitHeight: buttons.implicitHeight + 24
+        RowLayout {
+            id: buttons
+            anchors.fill: parent
+            anchors.margins: 16
+            anchors.topMargin: 8
+            spacing: 8
+            Item { Layout.fillWidth: true }
+            // In the order the holder lists them.
+            DialogButton { kind: "later" }
+            DialogButton { kind: "close" }
+            DialogButton { kind: "update" }
+            DialogButton { kind: "retry" }
+            DialogButton { kind: "busy" }
+            DialogButton { kind: "restart" }
         }
     }
 }
