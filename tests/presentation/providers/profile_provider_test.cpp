@@ -11,6 +11,10 @@
 #include "async_helpers.h"
 #include "fake_http_server.h"
 #include "fake_websocket_client.h"
+#include "profile_service_script.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -21,19 +25,11 @@ namespace {
 
 struct ProfileProviderTest : ::testing::Test {
     void SetUp() override {
-        http.route("PUT", "/put/f1", {200, {}, {}, true});
-        client.replyWith("file.get_upload_url", QJsonObject{{"upload_url", http.url("/put/f1").toString()},
-                                                            {"file_id", "f1"}, {"expires_at", 1900000000}});
-        client.replyWith("file.confirm_upload", QJsonObject{{"success", true}});
-        client.replyWith("user.update_profile", QJsonObject{{"success", true}});
-        client.replyWith("user.me", me("Anna"));
+        scriptProfileService(client, http, "Anna");
         initial.userId = "u1";
         initial.username = "ann";
         initial.firstName = "Ann";
         provider = std::make_unique<ProfileProvider>(bus, getProfile, initial, updateProfile, uploadAvatar);
-    }
-    static QJsonObject me(const QString &first) {
-        return {{"user_id", "u1"}, {"username", "ann"}, {"email", "a@x.io"}, {"first_name", first}};
     }
 
     EventBus bus;
@@ -67,6 +63,10 @@ TEST_F(ProfileProviderTest, SaveSendsThePendingAvatarReloadsAndAnnounces) {
     auto sub = bus.on<ProfileUpdatedEvent>([&](const ProfileUpdatedEvent &e) { announced = e.user; });
     runTask(provider->uploadAvatar("png"));
     EXPECT_EQ(provider->pendingAvatarFileId(), QString("f1"));
+    // The preview is a file of the temporary folder, wherever the program was started from.
+    const QFileInfo preview(provider->pendingAvatarPreview().toLocalFile());
+    EXPECT_TRUE(preview.exists());
+    EXPECT_EQ(preview.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
     EXPECT_TRUE(runTask(provider->saveProfile("Anna", "", "")));
     EXPECT_EQ(client.requestsOf("user.update_profile")[0].payload->value("avatar_file_id").toString(), "f1");
     EXPECT_FALSE(provider->pendingAvatarFileId());

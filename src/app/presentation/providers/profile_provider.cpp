@@ -6,6 +6,7 @@
 #include "domain/use_cases/users/get_current_user_profile_use_case.h"
 #include "domain/use_cases/users/update_profile_use_case.h"
 
+#include <QDir>
 #include <QPointer>
 #include <QUrlQuery>
 
@@ -43,7 +44,9 @@ void ProfileProvider::setPendingBytes(std::optional<QByteArray> bytes) {
         m_preview.reset();
         return;
     }
-    m_preview = std::make_unique<QTemporaryFile>(QStringLiteral("vintorra-avatar-XXXXXX.png"));
+    // In the temporary folder: a bare template would put the file in whatever folder the program
+    // was started from (an installation folder the user may not write to, or their home).
+    m_preview = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("vintorra-avatar-XXXXXX.png")));
     if (m_preview->open()) {
         m_preview->write(*m_pendingBytes);
         m_preview->flush();

@@ -86,13 +86,15 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 implicitWidth: 96
                 implicitHeight: 96
+                // The initial's disc only while there is no picture: under one, its colour would
+                // fringe the picture's round edge.
                 Rectangle {
                     anchors.fill: parent
                     radius: 48
                     color: "#1A7F87"
+                    visible: avatarImage.status !== Image.Ready
                     Text {
                         anchors.centerIn: parent
-                        visible: avatarImage.status !== Image.Ready
                         text: profile.username.length > 0 ? profile.username[0].toUpperCase() : "?"
                         color: "#FFFFFF"
                         font.pixelSize: 20
@@ -197,7 +199,9 @@ Page {
             AuthButton {
                 objectName: "saveProfileButton"
                 text: "Сохранить профиль"
-                hasAction: page.firstNameError === "" && page.lastNameError === ""
+                // `canSave` is a call, which a binding cannot watch: reading `isSaving` ties it to the
+                // holder's change signal, so the end of an upload or a save re-checks it too.
+                hasAction: page.firstNameError === "" && page.lastNameError === "" && !profile.isSaving
                            && profile.canSave(page.formFilled, firstName.text, lastName.text, timezone.text)
                 isLoading: profile.isSaving
                 Layout.fillWidth: true

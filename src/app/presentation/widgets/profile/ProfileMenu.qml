@@ -78,7 +78,8 @@ Rectangle {
         ToolButton {
             objectName: "profileMenuButton"
             ToolTip.text: "Настройки"
-            ToolTip.visible: hovered
+            // Not over the open menu it belongs to.
+            ToolTip.visible: hovered && !menu.visible
             contentItem: MaterialIcon { name: "settings" }
             background: Rectangle { radius: 8; color: parent.hovered ? Theme.hoverOverlay : "transparent" }
             onClicked: menu.popup(this, 0, -menu.implicitHeight)
