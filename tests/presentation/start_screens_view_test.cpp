@@ -63,6 +63,7 @@ TEST_F(StartScreensViewTest, WelcomeShowsProgressWhileCheckingThenTheOfferInBoth
     EXPECT_TRUE(harness->isShown("welcomeOffer"));
     EXPECT_TRUE(harness->isShown("signInButton"));
     EXPECT_TRUE(harness->property("registerButton", "enabled").toBool());
+    EXPECT_EQ(harness->find("welcomeLogo")->size(), QSizeF(120, 120));
     shoot("welcome-light");
 
     auto &theme = getIt<AppTheme>();

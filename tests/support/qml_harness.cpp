@@ -43,6 +43,11 @@ QmlHarness::~QmlHarness() {
 
 QQuickItem *QmlHarness::load(const QString &modulePath, const QVariantMap &properties, QSize size) {
     QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/Vintorra/") + modulePath));
+    // Creating from a component that failed to compile crashes inside Qt; report the errors instead.
+    if (!component.isReady()) {
+        m_errors = component.errorString();
+        return nullptr;
+    }
     QObject *object = component.createWithInitialProperties(properties);
     m_errors = component.errorString();
     return attach(object, size);

@@ -31,6 +31,7 @@ Page {
         spacing: 0
 
         AppLogo {
+            objectName: "welcomeLogo"
             size: 120
             Layout.alignment: Qt.AlignHCenter
         }
