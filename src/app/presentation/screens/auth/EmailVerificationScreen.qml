@@ -90,10 +90,21 @@ Page {
         title: "Изменить email"
         background: Rectangle { radius: 12; color: Theme.scheme.surface }
         header: AppText { text: changeDialog.title; textStyle: Theme.displaySmall; wrapMode: Text.Wrap; padding: 20; bottomPadding: 0 }
-        onOpened: newEmail.text = ""
+        // The new address is what the dialog is for: the keyboard goes there, and its focus frame
+        // shows where to type on the dialog's own colour.
+        onOpened: {
+            newEmail.text = ""
+            newEmail.field.forceActiveFocus()
+        }
         contentItem: ColumnLayout {
             AppText { text: "Текущий email: " + verification.email }
-            AuthTextField { id: newEmail; label: "Новый email"; hint: "Введите новый адрес email"; Layout.fillWidth: true }
+            AuthTextField {
+                id: newEmail
+                label: "Новый email"
+                hint: "Введите новый адрес email"
+                Layout.fillWidth: true
+                onSubmitted: changeDialog.accept()
+            }
         }
         footer: DialogButtonBox {
             background: null
@@ -101,5 +112,7 @@ Page {
             Button { text: "Обновить"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: verification.requestChangeEmail(newEmail.text)
+        // Back to the code boxes, where the (new) code is typed.
+        onClosed: pins.focusFirst()
     }
 }
