@@ -153,6 +153,30 @@ TEST_F(StartScreensViewTest, FormViews) {
     shoot("form-views");
 }
 
+// A page that goes back a step by itself (the recovery flow) is not also popped by the same press.
+TEST_F(StartScreensViewTest, AppBarBackStepsWithinThePageBeforeItPops) {
+    Navigator &navigator = getIt<Navigator>();
+    navigator.replaceAll("/welcome");
+    navigator.push("AppInitializer");
+    ASSERT_TRUE(harness->loadInline(R"(
+        Item {
+            width: 400; height: 100
+            property string step: "code"
+            AppBar {
+                width: 400
+                title: "Новый пароль"
+                popOnBack: parent.step === "email"
+                onBackClicked: if (parent.step !== "email") parent.step = "email"
+            }
+        })"))
+        << harness->errors().toStdString();
+    harness->click("appBarBack");
+    EXPECT_EQ(harness->root()->property("step").toString(), "email");
+    EXPECT_EQ(navigator.depth(), 2);
+    harness->click("appBarBack");
+    EXPECT_EQ(navigator.depth(), 1);
+}
+
 } // namespace
 
 // The root view names its pages before any service is registered (the first frame comes first), so

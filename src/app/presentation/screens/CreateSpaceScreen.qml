@@ -184,8 +184,9 @@ Page {
                         background: Rectangle {
                             radius: 8
                             color: Theme.scheme.surface
-                            border.width: descriptionError.text !== "" || descriptionField.activeFocus ? 2 : 0
-                            border.color: descriptionError.text !== "" ? Theme.danger : Theme.accent
+                            border.width: descriptionError.text !== "" || descriptionField.activeFocus ? 2 : 1
+                            border.color: descriptionError.text !== "" ? Theme.danger
+                                          : descriptionField.activeFocus ? Theme.accent : Theme.components.inputBorder
                         }
                     }
                     AppText {

@@ -12,7 +12,13 @@ FocusScope {
     MainScreenModel {
         id: model
         windowWidth: screen.width
-        firstSpaceBusy: firstSpacePage.item ? firstSpacePage.item.controller.busy : false
+    }
+    // Set as the page's state changes rather than bound: the flag decides whether the page stays
+    // loaded, so a binding on the page would re-enter itself when the page goes. It must be set at
+    // once (before the create request makes the list busy), not a frame later.
+    Connections {
+        target: firstSpacePage.item ? firstSpacePage.item.controller : null
+        function onChanged() { model.firstSpaceBusy = firstSpacePage.item.controller.busy }
     }
 
     Keys.onPressed: event => { event.accepted = model.handleKey(event.key, event.modifiers) }
@@ -34,6 +40,7 @@ FocusScope {
     Loader {
         id: firstSpacePage
         objectName: "createFirstSpace"
+        onItemChanged: model.firstSpaceBusy = false
         anchors.fill: parent
         active: model.content === MainScreenModel.CreateFirstSpace
         sourceComponent: CreateSpaceScreen { popOnSuccess: false }

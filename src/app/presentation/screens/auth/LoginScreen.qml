@@ -16,14 +16,7 @@ Page {
         onRestoreOffered: if (Navigator.isShown(page.pageId)) restoreDialog.open(); else login.restoreAnswered(false)
     }
 
-    header: ToolBar {
-        background: Rectangle { color: Theme.scheme.surface }
-        RowLayout {
-            anchors.fill: parent
-            ToolButton { text: "\u2190"; onClicked: Navigator.pop() }
-            AppText { text: "Вход"; textStyle: Theme.displaySmall; Layout.fillWidth: true }
-        }
-    }
+    header: AppBar { title: "Вход" }
 
     ColumnLayout {
         anchors.centerIn: parent

@@ -16,22 +16,12 @@ Page {
         onCodeEntryRequested: Qt.callLater(pins.focusFirst)
     }
 
-    header: ToolBar {
+    header: AppBar {
         visible: recovery.step !== "success"
-        background: Rectangle { color: Theme.scheme.surface }
-        RowLayout {
-            anchors.fill: parent
-            ToolButton {
-                text: "\u2190"
-                enabled: !(recovery.step === "enterPinAndPassword" && recovery.loading)
-                onClicked: recovery.step === "enterEmail" ? Navigator.pop() : recovery.goBackToEmail()
-            }
-            AppText {
-                text: recovery.step === "enterEmail" ? "Восстановление пароля" : "Новый пароль"
-                textStyle: Theme.displaySmall
-                Layout.fillWidth: true
-            }
-        }
+        title: recovery.step === "enterEmail" ? "Восстановление пароля" : "Новый пароль"
+        backEnabled: !(recovery.step === "enterPinAndPassword" && recovery.loading)
+        popOnBack: recovery.step === "enterEmail"
+        onBackClicked: if (recovery.step !== "enterEmail") recovery.goBackToEmail()
     }
 
     ColumnLayout {

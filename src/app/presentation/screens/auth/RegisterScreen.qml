@@ -25,14 +25,7 @@ Page {
     function submit() { form.submit(nickname.text, email.text, password.text, confirmation.text) }
     function edited() { form.edited(nickname.text, email.text, password.text, confirmation.text) }
 
-    header: ToolBar {
-        background: Rectangle { color: Theme.scheme.surface }
-        RowLayout {
-            anchors.fill: parent
-            ToolButton { objectName: "registerBack"; text: "\u2190"; onClicked: Navigator.pop() }
-            AppText { text: "Создать аккаунт"; textStyle: Theme.displaySmall; Layout.fillWidth: true }
-        }
-    }
+    header: AppBar { title: "Создать аккаунт" }
 
     Flickable {
         anchors.fill: parent

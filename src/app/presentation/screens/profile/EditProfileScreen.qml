@@ -44,14 +44,7 @@ Page {
         }
     }
 
-    header: ToolBar {
-        background: Rectangle { color: Theme.scheme.surface }
-        RowLayout {
-            anchors.fill: parent
-            ToolButton { text: "\u2190"; onClicked: Navigator.pop() }
-            AppText { text: "Редактирование профиля"; textStyle: Theme.displaySmall; Layout.fillWidth: true }
-        }
-    }
+    header: AppBar { title: "Редактирование профиля" }
 
     BusyIndicator { anchors.centerIn: parent; visible: profile.isLoading; running: visible }
 

@@ -20,14 +20,7 @@ Page {
     }
     Component.onCompleted: logs.start()
 
-    header: ToolBar {
-        background: Rectangle { color: Theme.scheme.surface }
-        RowLayout {
-            anchors.fill: parent
-            ToolButton { text: "\u2190"; onClicked: Navigator.pop() }
-            AppText { text: "Отладочные логи"; textStyle: Theme.displaySmall; Layout.fillWidth: true }
-        }
-    }
+    header: AppBar { title: "Отладочные логи" }
 
     BusyIndicator { anchors.centerIn: parent; visible: logs.loading; running: visible }
 

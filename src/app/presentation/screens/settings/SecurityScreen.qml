@@ -20,17 +20,7 @@ Page {
     }
     Component.onCompleted: Qt.callLater(sessions.reload)
 
-    header: ToolBar {
-        background: Rectangle { color: Theme.scheme.surface }
-        RowLayout {
-            anchors.fill: parent
-            ToolButton {
-                text: "\u2190"
-                onClicked: Navigator.pop()
-            }
-            AppText { text: "Безопасность"; textStyle: Theme.displaySmall; Layout.fillWidth: true }
-        }
-    }
+    header: AppBar { title: "Безопасность" }
 
     BusyIndicator {
         anchors.centerIn: parent

@@ -39,8 +39,10 @@ Rectangle {
             contentItem: MaterialIcon { name: "arrow_back"; color: Theme.components.appBarForeground }
             background: Item {}
             onClicked: {
+                // Decided before the page reacts: its handler may change what `popOnBack` says.
+                const pop = bar.popOnBack
                 bar.backClicked()
-                if (bar.popOnBack) Navigator.pop()
+                if (pop) Navigator.pop()
             }
         }
         Row {

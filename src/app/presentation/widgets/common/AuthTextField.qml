@@ -57,11 +57,15 @@ Column {
             bottomPadding: 12
             focus: root.autofocus
             onAccepted: root.submitted()
+            // Filled with the surface colour, which on a page of the same colour would leave the
+            // field invisible at rest: there it keeps the theme's thin input border.
             background: Rectangle {
                 radius: 8
                 color: Theme.scheme.surface
-                border.width: root.errorText.length > 0 || field.activeFocus ? 2 : 0
-                border.color: root.errorText.length > 0 ? Theme.danger : Theme.accent
+                readonly property bool marked: root.errorText.length > 0 || field.activeFocus
+                border.width: marked ? 2 : 1
+                border.color: root.errorText.length > 0 ? Theme.danger
+                              : field.activeFocus ? Theme.accent : Theme.components.inputBorder
             }
         }
         MaterialIcon {
