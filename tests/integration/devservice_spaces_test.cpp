@@ -23,10 +23,10 @@
 #include "support/async_helpers.h"
 #include "support/event_recorder.h"
 #include "support/fake_connection_manager.h"
+#include "support/image_bytes.h"
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QImage>
 #include <QSignalSpy>
 
@@ -95,15 +95,7 @@ struct Client {
 
 using DevServiceSpacesTest = DevServiceFixture;
 
-QByteArray pngPicture(int side) {
-    QImage image(side, side, QImage::Format_ARGB32);
-    image.fill(QColor(30, 120, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+QByteArray pngPicture(int side) { return filledImage({side, side}, QColor(30, 120, 200)); }
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "support/async_helpers.h"
 #include "support/fake_http_server.h"
 #include "support/qml_harness.h"
+#include "support/image_bytes.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -22,13 +23,7 @@ using namespace vintorra::testing;
 namespace {
 
 QByteArray pictureBytes(QSize size, const char *format = "PNG", QColor colour = QColor("#2BA9B3")) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
+    return filledImage(size, colour, format, QImage::Format_RGB32);
 }
 
 QStringList cachedFiles(const NetworkImageCache &cache) {

@@ -1,4 +1,5 @@
 #include "presentation/widgets/profile/avatar_crop_controller.h"
+#include "support/image_bytes.h"
 
 #include <QBuffer>
 #include <QSignalSpy>
@@ -19,13 +20,7 @@ QImage quadrants(int w, int h) {
     return image;
 }
 
-QByteArray png(const QImage &image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+QByteArray png(const QImage &image) { return vintorra::testing::encodedImage(image); }
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "presentation/widgets/spaces/create_space_controller.h"
 
 #include "in_memory_storage_adapter.h"
+#include "support/image_bytes.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -29,15 +30,7 @@ public:
     }
 };
 
-QByteArray pngOfSize(int w, int h) {
-    QImage image(w, h, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return out;
-}
+QByteArray pngOfSize(int w, int h) { return vintorra::testing::filledImage({w, h}, Qt::red); }
 
 class CreateSpaceControllerTest : public SpacesProviderFixture {
 protected:
