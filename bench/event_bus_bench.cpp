@@ -1,7 +1,7 @@
 // Throughput of the application event bus from emit to delivery, through the queued hand-off, with
 // a listener population like the running client's: many typed listeners of different classes, a
 // few that hear everything, some bound to a context object.
-#include "core/events/app_events.h"
+#include "domain/events/app_events.h"
 #include "core/events/event_bus.h"
 
 #include <QCoreApplication>

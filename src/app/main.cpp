@@ -1,7 +1,7 @@
 #include "app_main.h"
 
 #include "core/config/api_config.h"
-#include "core/di/modules/modules.h"
+#include "composition/modules.h"
 #include "core/di/service_locator.h"
 #include "core/utils/task.h"
 #include "presentation/screens/root_view.h"

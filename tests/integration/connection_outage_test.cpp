@@ -1,6 +1,6 @@
 // The real client and connection manager against FakeService on loopback, through an outage during
 // which a token refresh has to use the short-lived auth connection.
-#include "core/events/connection_events.h"
+#include "domain/events/connection_events.h"
 #include "core/events/event_bus.h"
 #include "core/utils/random_source.h"
 #include "data/datasources/websocket/seq_tracker.h"

@@ -3,7 +3,7 @@
 // service on loopback that keeps real state (rotating tokens, the user, spaces, presence). Time is a
 // ManualClock; only the loopback I/O runs on the event loop.
 #include "core/config/api_config.h"
-#include "core/di/modules/modules.h"
+#include "composition/modules.h"
 #include "core/di/service_locator.h"
 #include "core/events/event_bus.h"
 #include "core/logging/api_logger.h"

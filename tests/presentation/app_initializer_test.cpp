@@ -1,6 +1,6 @@
 #include "core/di/service_locator.h"
 #include "core/events/event_bus.h"
-#include "core/events/space_events.h"
+#include "domain/events/space_events.h"
 #include "presentation/navigation/navigator.h"
 #include "presentation/navigation/sign_out_cleanup.h"
 #include "presentation/screens/app_initializer_model.h"

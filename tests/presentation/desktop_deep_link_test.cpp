@@ -1,5 +1,5 @@
 #include "core/events/event_bus.h"
-#include "core/events/space_events.h"
+#include "domain/events/space_events.h"
 #include "platform/method_channel.h"
 #include "presentation/navigation/desktop_deep_link_handler.h"
 #include "presentation/navigation/desktop_deep_link_parser.h"

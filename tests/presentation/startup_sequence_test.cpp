@@ -1,5 +1,5 @@
 #include "core/config/api_config.h"
-#include "core/di/modules/modules.h"
+#include "composition/modules.h"
 #include "core/di/service_locator.h"
 #include "core/events/event_bus.h"
 #include "presentation/navigation/desktop_deep_link_handler.h"

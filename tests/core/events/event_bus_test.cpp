@@ -1,4 +1,4 @@
-#include "core/events/app_events.h"
+#include "domain/events/app_events.h"
 #include "core/events/event_bus.h"
 
 #include "async_helpers.h"

@@ -1,6 +1,6 @@
 // The connection manager's ladders, breaker, liveness and connectivity handling, all on the
 // ManualClock with a seeded Random.
-#include "core/events/connection_events.h"
+#include "domain/events/connection_events.h"
 #include "data/services/connection_manager_fixture.h"
 #include "support/log_capture.h"
 

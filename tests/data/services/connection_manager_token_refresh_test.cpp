@@ -1,6 +1,6 @@
 // When the connection manager refreshes the access token, how the proactive and the reactive refresh
 // share one flight, and what failures lead to.
-#include "core/events/auth_events.h"
+#include "domain/events/auth_events.h"
 #include "data/services/connection_manager_fixture.h"
 #include "support/log_capture.h"
 

@@ -1,6 +1,6 @@
 // The realtime client against FakeService on loopback. Real socket I/O spins the event loop; every
 // time-out, heartbeat and token wait moves only with the ManualClock.
-#include "core/events/connection_events.h"
+#include "domain/events/connection_events.h"
 #include "core/events/event_bus.h"
 #include "core/exceptions/api_exception.h"
 #include "data/datasources/websocket/seq_tracker.h"

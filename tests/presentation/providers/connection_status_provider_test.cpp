@@ -1,4 +1,4 @@
-#include "core/events/connection_events.h"
+#include "domain/events/connection_events.h"
 #include "presentation/providers/connection_status_provider.h"
 #include "support/async_helpers.h"
 #include "support/manual_clock.h"

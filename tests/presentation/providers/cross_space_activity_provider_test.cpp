@@ -1,6 +1,6 @@
 #include "core/config/api_config.h"
-#include "core/events/connection_events.h"
-#include "core/events/space_events.h"
+#include "domain/events/connection_events.h"
+#include "domain/events/space_events.h"
 #include "core/logging/api_logger.h"
 #include "data/repositories/space_activity_repository_impl.h"
 #include "domain/use_cases/spaces/load_space_activity_use_case.h"

@@ -1,4 +1,4 @@
-#include "core/events/right_panel_events.h"
+#include "domain/events/right_panel_events.h"
 #include "core/logging/api_logger.h"
 #include "data/repositories/user_repository_impl.h"
 #include "domain/entities/space_member.h"

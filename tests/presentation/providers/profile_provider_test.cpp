@@ -1,4 +1,4 @@
-#include "core/events/presence_events.h"
+#include "domain/events/presence_events.h"
 #include "core/logging/api_logger.h"
 #include "data/repositories/file_repository_impl.h"
 #include "data/repositories/user_repository_impl.h"

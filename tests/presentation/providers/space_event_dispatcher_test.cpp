@@ -1,6 +1,6 @@
 #include "spaces_fixture.h"
 
-#include "core/events/space_events.h"
+#include "domain/events/space_events.h"
 
 using namespace vintorra;
 using namespace vintorra::testing;

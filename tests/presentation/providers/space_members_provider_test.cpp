@@ -1,5 +1,5 @@
 #include "core/config/api_config.h"
-#include "core/events/connection_events.h"
+#include "domain/events/connection_events.h"
 #include "core/logging/api_logger.h"
 #include "data/repositories/space_repository_impl.h"
 #include "domain/use_cases/spaces/get_space_members_use_case.h"

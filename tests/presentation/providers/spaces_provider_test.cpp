@@ -1,7 +1,7 @@
 #include "spaces_fixture.h"
 
-#include "core/events/connection_events.h"
-#include "core/events/space_events.h"
+#include "domain/events/connection_events.h"
+#include "domain/events/space_events.h"
 #include "data/repositories/storage_repository_impl.h"
 
 #include "in_memory_storage_adapter.h"

@@ -1,5 +1,5 @@
 #include "core/di/service_locator.h"
-#include "core/events/connection_events.h"
+#include "domain/events/connection_events.h"
 #include "core/events/event_bus.h"
 #include "presentation/providers/connection_status_provider.h"
 #include "support/async_helpers.h"

@@ -1,6 +1,6 @@
 #include "presentation/providers/spaces_fixture.h"
 
-#include "core/events/space_events.h"
+#include "domain/events/space_events.h"
 #include "data/repositories/space_activity_repository_impl.h"
 #include "domain/use_cases/spaces/load_space_activity_use_case.h"
 #include "presentation/providers/cross_space_activity_provider.h"

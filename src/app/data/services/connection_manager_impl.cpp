@@ -1,6 +1,6 @@
 #include "data/services/connection_manager_impl.h"
 
-#include "core/events/connection_events.h"
+#include "domain/events/connection_events.h"
 #include "core/events/event_bus.h"
 #include "core/network/backoff_delay_calculator.h"
 #include "core/utils/task.h"

@@ -2,7 +2,7 @@
 // refresh leads to.
 #include "data/services/connection_manager_impl.h"
 
-#include "core/events/auth_events.h"
+#include "domain/events/auth_events.h"
 #include "core/events/event_bus.h"
 #include "core/network/backoff_delay_calculator.h"
 #include "core/utils/task.h"

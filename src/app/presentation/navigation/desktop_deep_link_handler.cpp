@@ -1,7 +1,7 @@
 #include "presentation/navigation/desktop_deep_link_handler.h"
 
 #include "core/events/event_bus.h"
-#include "core/events/space_events.h"
+#include "domain/events/space_events.h"
 #include "platform/method_channel.h"
 
 #include <QDebug>

@@ -1,9 +1,9 @@
 #include "presentation/providers/auth_provider.h"
 
 #include "core/config/api_config.h"
-#include "core/events/auth_events.h"
-#include "core/events/presence_events.h"
-#include "core/events/space_events.h"
+#include "domain/events/auth_events.h"
+#include "domain/events/presence_events.h"
+#include "domain/events/space_events.h"
 #include "core/exceptions/api_exception.h"
 #include "core/utils/task.h"
 #include "data/datasources/websocket/websocket_client.h"

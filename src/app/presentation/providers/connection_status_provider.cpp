@@ -1,6 +1,6 @@
 #include "presentation/providers/connection_status_provider.h"
 
-#include "core/events/connection_events.h"
+#include "domain/events/connection_events.h"
 
 namespace vintorra {
 

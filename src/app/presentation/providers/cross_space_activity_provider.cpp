@@ -1,7 +1,7 @@
 #include "presentation/providers/cross_space_activity_provider.h"
 
-#include "core/events/connection_events.h"
-#include "core/events/space_events.h"
+#include "domain/events/connection_events.h"
+#include "domain/events/space_events.h"
 #include "core/utils/task.h"
 #include "data/datasources/websocket/websocket_client.h"
 #include "domain/use_cases/spaces/load_space_activity_use_case.h"

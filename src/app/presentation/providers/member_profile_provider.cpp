@@ -1,6 +1,6 @@
 #include "presentation/providers/member_profile_provider.h"
 
-#include "core/events/right_panel_events.h"
+#include "domain/events/right_panel_events.h"
 #include "core/logging/api_logger.h"
 #include "core/utils/task.h"
 #include "domain/use_cases/users/get_user_public_profile_use_case.h"

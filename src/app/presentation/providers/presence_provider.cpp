@@ -1,7 +1,7 @@
 #include "presentation/providers/presence_provider.h"
 
-#include "core/events/connection_events.h"
-#include "core/events/presence_events.h"
+#include "domain/events/connection_events.h"
+#include "domain/events/presence_events.h"
 #include "core/utils/clock.h"
 #include "core/utils/task.h"
 #include "data/datasources/websocket/websocket_client.h"

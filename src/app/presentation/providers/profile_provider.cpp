@@ -1,6 +1,6 @@
 #include "presentation/providers/profile_provider.h"
 
-#include "core/events/presence_events.h"
+#include "domain/events/presence_events.h"
 #include "core/utils/task.h"
 #include "domain/use_cases/files/upload_avatar_use_case.h"
 #include "domain/use_cases/users/get_current_user_profile_use_case.h"

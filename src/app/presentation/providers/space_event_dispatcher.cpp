@@ -1,7 +1,7 @@
 #include "presentation/providers/space_event_dispatcher.h"
 
-#include "core/events/auth_events.h"
-#include "core/events/space_events.h"
+#include "domain/events/auth_events.h"
+#include "domain/events/space_events.h"
 #include "core/utils/json_reader.h"
 #include "domain/entities/json_text.h"
 #include "presentation/providers/spaces_provider.h"

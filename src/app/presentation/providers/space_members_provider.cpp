@@ -1,6 +1,6 @@
 #include "presentation/providers/space_members_provider.h"
 
-#include "core/events/connection_events.h"
+#include "domain/events/connection_events.h"
 #include "core/utils/task.h"
 #include "domain/use_cases/spaces/get_space_members_use_case.h"
 #include "domain/use_cases/spaces/member_inviter.h"

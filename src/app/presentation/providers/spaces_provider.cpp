@@ -1,7 +1,7 @@
 #include "presentation/providers/spaces_provider.h"
 
-#include "core/events/connection_events.h"
-#include "core/events/space_events.h"
+#include "domain/events/connection_events.h"
+#include "domain/events/space_events.h"
 #include "core/utils/task.h"
 #include "data/datasources/websocket/websocket_client.h"
 #include "domain/repositories/storage_repository.h"

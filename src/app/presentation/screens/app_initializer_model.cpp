@@ -1,8 +1,8 @@
 #include "presentation/screens/app_initializer_model.h"
 
 #include "core/di/service_locator.h"
-#include "core/events/auth_events.h"
-#include "core/events/space_events.h"
+#include "domain/events/auth_events.h"
+#include "domain/events/space_events.h"
 #include "core/utils/task.h"
 #include "presentation/navigation/navigator.h"
 #include "presentation/navigation/session_state_source.h"

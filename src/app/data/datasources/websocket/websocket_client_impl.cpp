@@ -1,6 +1,6 @@
 #include "data/datasources/websocket/websocket_client_impl.h"
 
-#include "core/events/connection_events.h"
+#include "domain/events/connection_events.h"
 #include "core/events/event_bus.h"
 #include "core/exceptions/api_exception.h"
 #include "core/utils/json_reader.h"

@@ -4,6 +4,7 @@
 #include "core/utils/clock.h"
 #include "data/services/updater/update_installer.h"
 #include "domain/entities/app_update_info.h"
+#include "domain/services/update_checker.h"
 
 #include <QObject>
 #include <QPointer>
@@ -30,7 +31,7 @@ struct AppVersion {
 // the archive (https only; plain http only for loopback), checks its size and digest against the
 // feed, unpacks it with every entry kept inside the extraction folder, and hands the new build to
 // the platform's install step. One per process.
-class AppUpdateService : public QObject {
+class AppUpdateService : public QObject, public UpdateChecker {
     Q_OBJECT
 public:
     struct Dependencies {
@@ -56,7 +57,7 @@ public:
     // The newer build, or none when the installed one is current. A feed that cannot be fetched or
     // read ends in the error state and throws UnknownApiException with the user's text
     // ("Не удалось проверить обновления", or "Ошибка проверки обновлений: …" for a malformed entry).
-    QCoro::Task<std::optional<AppUpdateInfo>> checkForUpdates();
+    QCoro::Task<std::optional<AppUpdateInfo>> checkForUpdates() override;
     // Downloads and prepares the latest update; never throws (failures become the error state).
     QCoro::Task<> downloadAndInstall();
     // Starts the prepared install step and ends the client. A failure is logged and shown as the

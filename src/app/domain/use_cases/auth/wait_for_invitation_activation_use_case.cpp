@@ -1,7 +1,7 @@
 #include "domain/use_cases/auth/wait_for_invitation_activation_use_case.h"
 
 #include "core/events/event_bus.h"
-#include "core/events/space_events.h"
+#include "domain/events/space_events.h"
 #include "core/logging/logger_interface.h"
 #include "core/utils/clock.h"
 #include "core/utils/completer.h"

@@ -1,9 +1,9 @@
 #include "domain/use_cases/sync/sync_app_state_use_case.h"
 
 #include "core/config/api_config.h"
-#include "core/events/connection_events.h"
-#include "core/events/conversation_events.h"
-#include "core/events/space_events.h"
+#include "domain/events/connection_events.h"
+#include "domain/events/conversation_events.h"
+#include "domain/events/space_events.h"
 #include "core/logging/logger_interface.h"
 #include "core/utils/date_time_parser.h"
 #include "core/utils/random_source.h"

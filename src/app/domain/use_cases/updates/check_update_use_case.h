@@ -2,6 +2,7 @@
 
 #include "core/exceptions/result.h"
 #include "domain/entities/app_update_info.h"
+#include "domain/services/update_checker.h"
 
 #include <optional>
 
@@ -9,16 +10,14 @@
 
 namespace vintorra {
 
-class AppUpdateService;
-
 // One update check as a Result: the newer build or none; a feed that could not be read is a failure.
 class CheckUpdateUseCase {
 public:
-    explicit CheckUpdateUseCase(AppUpdateService &service) : m_service(service) {}
+    explicit CheckUpdateUseCase(UpdateChecker &service) : m_service(service) {}
     QCoro::Task<Result<std::optional<AppUpdateInfo>>> execute();
 
 private:
-    AppUpdateService &m_service;
+    UpdateChecker &m_service;
 };
 
 } // namespace vintorra

@@ -1,10 +1,10 @@
-#include "core/di/modules/modules.h"
+#include "composition/modules.h"
 
 #include "core/config/api_config.h"
 #include "core/di/service_locator.h"
 #include "core/events/event_bus.h"
 #include "core/logging/api_logger.h"
-#include "core/network/connectivity_checker_impl.h"
+#include "data/services/connectivity_checker_impl.h"
 #include "core/services/file_cache_service.h"
 #include "core/utils/clock.h"
 #include "core/utils/random_source.h"

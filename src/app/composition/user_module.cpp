@@ -1,7 +1,7 @@
-#include "core/di/modules/modules.h"
+#include "composition/modules.h"
 
-#include "core/di/modules/profile_module.h"
-#include "core/di/modules/spaces_module.h"
+#include "composition/profile_module.h"
+#include "composition/spaces_module.h"
 #include "core/di/service_locator.h"
 
 namespace vintorra {

@@ -1,4 +1,4 @@
-#include "core/network/connectivity_checker_impl.h"
+#include "data/services/connectivity_checker_impl.h"
 
 #include "core/utils/with_timeout.h"
 #include "platform/host_resolver.h"

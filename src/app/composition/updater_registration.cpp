@@ -1,4 +1,4 @@
-#include "data/services/updater/updater_registration.h"
+#include "composition/updater_registration.h"
 
 #include "core/config/api_config.h"
 #include "core/di/service_locator.h"

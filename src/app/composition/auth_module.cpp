@@ -1,7 +1,7 @@
-#include "core/di/modules/modules.h"
+#include "composition/modules.h"
 
 #include "core/config/api_config.h"
-#include "core/di/modules/module_helpers.h"
+#include "composition/module_helpers.h"
 #include "core/events/event_bus.h"
 #include "core/logging/api_logger.h"
 #include "core/utils/clock.h"

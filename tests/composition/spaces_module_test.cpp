@@ -1,5 +1,5 @@
 #include "core/config/api_config.h"
-#include "core/di/modules/spaces_module.h"
+#include "composition/spaces_module.h"
 #include "core/di/service_locator.h"
 #include "core/events/event_bus.h"
 #include "core/logging/api_logger.h"

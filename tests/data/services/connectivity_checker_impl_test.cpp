@@ -1,4 +1,4 @@
-#include "core/network/connectivity_checker_impl.h"
+#include "data/services/connectivity_checker_impl.h"
 #include "core/utils/completer.h"
 #include "platform/host_resolver.h"
 #include "support/async_helpers.h"

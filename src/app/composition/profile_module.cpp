@@ -1,4 +1,4 @@
-#include "core/di/modules/profile_module.h"
+#include "composition/profile_module.h"
 
 #include "core/config/api_config.h"
 #include "core/di/service_locator.h"

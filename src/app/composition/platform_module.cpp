@@ -1,8 +1,8 @@
-#include "core/di/modules/modules.h"
+#include "composition/modules.h"
 
 #include "core/config/api_config.h"
 #include "core/di/service_locator.h"
-#include "data/services/updater/updater_registration.h"
+#include "composition/updater_registration.h"
 
 namespace vintorra {
 

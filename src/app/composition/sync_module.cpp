@@ -1,4 +1,4 @@
-#include "core/di/modules/sync_module.h"
+#include "composition/sync_module.h"
 
 #include "core/config/api_config.h"
 #include "core/di/service_locator.h"

@@ -1,4 +1,4 @@
-#include "core/di/modules/modules.h"
+#include "composition/modules.h"
 
 #include "core/di/service_locator.h"
 

@@ -1,4 +1,4 @@
-#include "core/di/modules/spaces_module.h"
+#include "composition/spaces_module.h"
 
 #include "core/config/api_config.h"
 #include "core/di/service_locator.h"
