@@ -178,6 +178,7 @@ TEST_F(DevServiceServicesTest, UploadsAreRefusedOutsideTheirReservation) {
 TEST_F(DevServiceServicesTest, PresenceFollowsConnectionsAndIsPushedWithSequenceNumbers) {
     const SignedIn anna = signUp("anna");
     const SignedIn bob = signUp("bob");
+    shareASpace(anna.userId, {bob.userId});
     connect(*client, anna);
     QList<QJsonObject> pushed;
     QObject::connect(client.get(), &WebSocketClient::messageStream, client.get(), [&](const QJsonObject &frame) {
@@ -209,9 +210,49 @@ TEST_F(DevServiceServicesTest, PresenceFollowsConnectionsAndIsPushedWithSequence
     EXPECT_FALSE(payloadOf(request(*client, "presence.get_multiple", QJsonObject{{"user_ids", tooMany}})).value("error").toString().isEmpty());
 }
 
+TEST_F(DevServiceServicesTest, PeopleSeeProfilesPresenceAndFilesOnlyThroughASharedSpace) {
+    const SignedIn anna = signUp("anna");
+    const SignedIn bob = signUp("bob");
+    const SignedIn cleo = signUp("cleo");
+    const QString team = shareASpace(anna.userId, {bob.userId});
+    connect(*client, anna);
+    auto bobClient = newClient();
+    connect(*bobClient, bob);
+    auto cleoClient = newClient();
+    connect(*cleoClient, cleo);
+
+    const QJsonArray presences = payloadOf(request(*client, "presence.get_multiple",
+        QJsonObject{{"user_ids", QJsonArray{bob.userId, cleo.userId, anna.userId}}})).value("presences").toArray();
+    QStringList seen;
+    for (const QJsonValue &presence : presences) seen.append(presence.toObject().value("user_id").toString());
+    EXPECT_EQ(seen, (QStringList{bob.userId, anna.userId}));
+
+    const struct {
+        WebSocketClientImpl *asker;
+        QString userId;
+        bool found;
+    } profiles[] = {{client.get(), bob.userId, true}, {client.get(), cleo.userId, false}, {cleoClient.get(), anna.userId, false}};
+    for (const auto &c : profiles) {
+        const QJsonObject reply = payloadOf(request(*c.asker, "user.get", QJsonObject{{"space_id", team}, {"user_id", c.userId}}));
+        EXPECT_EQ(reply.value("user_id").toString() == c.userId, c.found) << c.userId.toStdString();
+        EXPECT_FALSE(reply.contains("email")) << "another member's address is not shown";
+    }
+
+    // A file kept for the space: its members get an address, others are refused.
+    const QJsonObject slot = reserve({{"file_name", "plan.txt"}, {"file_size", 4}, {"mime_type", "text/plain"},
+                                      {"file_type", "document"}, {"space_id", team}});
+    ASSERT_EQ(http("PUT", QUrl(slot.value("upload_url").toString()), "plan", "text/plain").status, 200);
+    ASSERT_TRUE(payloadOf(request(*client, "file.confirm_upload", QJsonObject{{"file_id", slot.value("file_id")}}))
+                    .value("success").toBool());
+    const QJsonObject download{{"file_id", slot.value("file_id")}};
+    EXPECT_TRUE(payloadOf(request(*bobClient, "file.get_download_url", download)).contains("download_url"));
+    EXPECT_EQ(payloadOf(request(*cleoClient, "file.get_download_url", download)).value("code").toString(), "access_denied");
+}
+
 TEST_F(DevServiceServicesTest, SyncStatusTellsAReturningClientWhetherItMissedEvents) {
     const SignedIn anna = signUp("anna");
     const SignedIn bob = signUp("bob");
+    shareASpace(anna.userId, {bob.userId});
     auto bobClient = newClient();
     // Two of anna's events: bob online, bob offline.
     connect(*bobClient, bob);
@@ -256,13 +297,18 @@ TEST_F(DevServiceAccountDeletionTest, DeletedAccountCannotSignInUntilRestored) {
     EXPECT_FALSE(wrong.success);
     EXPECT_TRUE(wrong.isInvalidPassword());
 
-    service.addDeletionBlocker([](const QString &) {
-        return QJsonArray{QJsonObject{{"space_id", "s1"}, {"name", "Team"}, {"member_count", 3}}};
-    });
+    const QString anna = service.accounts().userByEmail("anna@example.org")->id;
+    const QString bob = std::get<devservice::DevUser *>(service.accounts().createUser("bob", "bob@example.org", "password-bob"))->id;
+    const QString cleo = std::get<devservice::DevUser *>(service.accounts().createUser("cleo", "cleo@example.org", "password-cleo"))->id;
+    const QString team = shareASpace(anna, {bob, cleo});
+    shareASpace(bob, {anna}, "Bob's");  // a space she only belongs to blocks nothing
     const AccountDeleteResult blocked = runTask(repository.deleteAccount("password-anna", "test"));
     EXPECT_TRUE(blocked.isOwnedSpacesBlock());
     ASSERT_EQ(blocked.blockingSpaces.size(), 1);
+    EXPECT_EQ(blocked.blockingSpaces[0].spaceId, team);
+    EXPECT_EQ(blocked.blockingSpaces[0].name, "Team");
     EXPECT_EQ(blocked.blockingSpaces[0].memberCount, 3);
+    EXPECT_FALSE(service.accounts().user(anna)->deleted);
 }
 
 TEST_F(DevServiceAccountDeletionTest, DeletionSignsOutEverywhereAndRestoreSignsBackIn) {

@@ -3,6 +3,7 @@
 // The real WebSocket client against the devservice running in-process on loopback. Time is the
 // ManualClock's; only loopback I/O is spun.
 #include "dev_service.h"
+#include "families/space_store.h"
 
 #include "core/events/event_bus.h"
 #include "data/datasources/websocket/seq_tracker.h"
@@ -55,6 +56,14 @@ struct DevServiceFixture : ::testing::Test {
         const QJsonObject reply = runTask(client.send(type, payload, 45s));
         client.disconnectAuth();
         return reply;
+    }
+
+    // A space that `ownerId` created and the others joined; who shares a space sees the others.
+    QString shareASpace(const QString &ownerId, const QStringList &others, const QString &name = QStringLiteral("Team")) {
+        auto &spaces = service.stores().get<devservice::SpaceStore>();
+        const QString spaceId = spaces.create(ownerId, {{"name", name}}).payload.value("space_id").toString();
+        for (const QString &id : others) spaces.join(spaceId, id);
+        return spaceId;
     }
 
     QJsonObject request(WebSocketClient &client, const QString &type, std::optional<QJsonObject> payload = std::nullopt) {

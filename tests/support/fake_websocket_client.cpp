@@ -1,6 +1,7 @@
 #include "fake_websocket_client.h"
 
 #include "core/exceptions/api_exception.h"
+#include "core/utils/clock.h"
 
 #include <qcoro/qcorosignal.h>
 
@@ -52,15 +53,37 @@ QList<FakeWebSocketClient::Request> FakeWebSocketClient::requestsOf(const QStrin
 
 QCoro::Task<> FakeWebSocketClient::connect(QString, QString token) {
     ++connectCount;
-    if (failConnect) failConnect();
+    // The token stays set, as the real client keeps it for the reconnects after a failed connect.
     m_token = token;
-    m_connected = true;
-    co_return;
+    if (failConnect) failConnect();
+    co_await attempt();
 }
 
 QCoro::Task<bool> FakeWebSocketClient::tryConnect() {
-    m_connected = m_token.has_value();
-    co_return m_connected;
+    ++tryConnectCount;
+    if (!m_token) co_return false;
+    if (m_connected) co_return true;
+    const bool connected = co_await attempt();
+    co_return connected;
+}
+
+QCoro::Task<bool> FakeWebSocketClient::attempt() {
+    if (m_refresh) {
+        const std::optional<QString> fresh = co_await m_refresh();
+        if (!fresh) co_return false;
+        m_token = fresh;
+    }
+    bool ok = defaultOutcome;
+    if (!outcomes.empty()) {
+        ok = outcomes.front();
+        outcomes.pop_front();
+    }
+    m_connected = ok;
+    if (ok) {
+        if (m_clock) m_lastMessageAt = m_clock->now();
+        tokensUsed << m_token.value_or(QString());
+    }
+    co_return ok;
 }
 
 QCoro::Task<> FakeWebSocketClient::connectForAuth(QString) {
@@ -68,6 +91,23 @@ QCoro::Task<> FakeWebSocketClient::connectForAuth(QString) {
     if (failConnect) failConnect();
     m_connected = true;
     co_return;
+}
+
+void FakeWebSocketClient::closeConnection() {
+    ++closeCount;
+    m_connected = false;
+    m_lastMessageAt.reset();
+}
+
+void FakeWebSocketClient::disconnect() {
+    ++disconnectCount;
+    m_connected = false;
+    m_lastMessageAt.reset();
+}
+
+void FakeWebSocketClient::loseConnection() {
+    m_connected = false;
+    if (m_onLost) m_onLost();
 }
 
 QCoro::Task<QJsonObject> FakeWebSocketClient::send(QString type, std::optional<QJsonObject> payload, Millis timeout) {

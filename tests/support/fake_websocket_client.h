@@ -6,14 +6,21 @@
 #include <QJsonObject>
 #include <QList>
 #include <QSet>
+#include <QStringList>
 
+#include <deque>
 #include <functional>
+
+namespace vintorra {
+class Clock;
+}
 
 namespace vintorra::testing {
 
-// An in-memory WebSocketClient for repository and state-holder tests: scripted replies per request
-// type, a record of every request, and pushed server events. Transport behaviour itself is tested
-// against the real client and FakeService.
+// An in-memory WebSocketClient for repository, state-holder and connection-manager tests: scripted
+// replies per request type, a record of every request, pushed server events, and connect attempts
+// that succeed or fail as the test scripts them. Transport behaviour itself is tested against the
+// real client and FakeService.
 class FakeWebSocketClient : public WebSocketClient {
     Q_OBJECT
 public:
@@ -25,8 +32,12 @@ public:
     // Answers one request: return the whole reply map, or throw a kind of ApiException.
     using Handler = std::function<QJsonObject(const Request &)>;
 
-    explicit FakeWebSocketClient(QObject *parent = nullptr) : WebSocketClient(parent) {}
+    // Starts connected, as the holders under test expect of a signed-in session. With a clock, a
+    // successful connect attempt stamps lastMessageAt with its time.
+    explicit FakeWebSocketClient(Clock *clock = nullptr, QObject *parent = nullptr)
+        : WebSocketClient(parent), m_clock(clock) {}
 
+    // --- replies ------------------------------------------------------------------------------
     // Reply {"type": type + ".response", "payload": payload} to every request of this type.
     void replyWith(const QString &type, const QJsonObject &payload);
     // Reply {"type": ..., "payload": {"error": error}}.
@@ -42,16 +53,35 @@ public:
     int heldCount(const QString &type) const { return static_cast<int>(m_waiting.value(type).size()); }
 
     void pushEvent(const QJsonObject &frame) { Q_EMIT messageStream(frame); }
-    // Connects to fail with this (once set, until cleared): a connection that cannot be opened.
+
+    // --- connecting ---------------------------------------------------------------------------
+    // Connects fail with what this throws (once set, until cleared): a connection that cannot be
+    // opened. Checked before any attempt, so nothing is asked of the token callback; the token a
+    // failed `connect` was given is kept for the reconnects.
     std::function<void()> failConnect;
+    // Whether each next attempt of `connect` or `tryConnect` gets through; when none is left,
+    // `defaultOutcome`. An attempt first asks the installed token callback, as the real client does,
+    // and fails without a token. A `connect` that does not get through leaves the client disconnected.
+    std::deque<bool> outcomes;
+    bool defaultOutcome = true;
+    QStringList tokensUsed;  // the token each successful attempt connected with
+
+    void setConnected(bool connected) { m_connected = connected; }
+    void setLastMessageAt(std::optional<QDateTime> at) { m_lastMessageAt = std::move(at); }
+    // The socket died under a connected session: the installed loss callback runs.
+    void loseConnection();
+    const TokenRefreshCallback &tokenRefreshCallback() const { return m_refresh; }
+    const std::function<void()> &connectionLostCallback() const { return m_onLost; }
 
     // How often each way of opening and closing was used.
     int connectCount = 0;
+    int tryConnectCount = 0;
     int connectForAuthCount = 0;
+    int closeCount = 0;
     int disconnectCount = 0;
     int disconnectAuthCount = 0;
-    void setConnected(bool connected) { m_connected = connected; }
 
+    // --- record -------------------------------------------------------------------------------
     const QList<Request> &requests() const { return m_requests; }
     QList<Request> requestsOf(const QString &type) const;
     int count(const QString &type) const { return static_cast<int>(requestsOf(type).size()); }
@@ -62,11 +92,8 @@ public:
     QCoro::Task<bool> tryConnect() override;
     QCoro::Task<> connectForAuth(QString url) override;
     QCoro::Task<QJsonObject> send(QString type, std::optional<QJsonObject> payload, Millis timeout) override;
-    void closeConnection() override { m_connected = false; }
-    void disconnect() override {
-        ++disconnectCount;
-        m_connected = false;
-    }
+    void closeConnection() override;
+    void disconnect() override;
     void disconnectAuth() override {
         ++disconnectAuthCount;
         m_connected = false;
@@ -82,6 +109,9 @@ Q_SIGNALS:
     void released(const QString &type);
 
 private:
+    QCoro::Task<bool> attempt();
+
+    Clock *m_clock;
     QHash<QString, Handler> m_handlers;
     QSet<QString> m_held;
     QHash<QString, QList<quint64>> m_waiting;  // tickets of held requests, oldest first

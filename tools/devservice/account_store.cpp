@@ -4,7 +4,6 @@
 
 #include "core/utils/clock.h"
 
-#include <QJsonArray>
 #include <QUuid>
 
 namespace vintorra::devservice {
@@ -13,22 +12,7 @@ namespace {
 
 QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-void insertIfSet(QJsonObject &out, const char *key, const QString &value) {
-    if (!value.isEmpty()) out.insert(QLatin1String(key), value);
-}
-
 } // namespace
-
-QJsonObject DevUser::toJson() const {
-    QJsonObject out{{"user_id", id}, {"username", username}, {"email", email}, {"email_verified", emailVerified}};
-    insertIfSet(out, "first_name", firstName);
-    insertIfSet(out, "last_name", lastName);
-    insertIfSet(out, "timezone", timezone);
-    insertIfSet(out, "avatar_url", avatarUrl);
-    if (!avatarUrls.isEmpty()) out.insert("avatar_urls", avatarUrls);
-    out.insert("is_deleted", deleted);
-    return out;
-}
 
 AccountStore::AccountStore(Clock &clock) : m_clock(clock) {}
 

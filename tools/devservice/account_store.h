@@ -32,9 +32,6 @@ struct DevUser {
     bool deleted = false;
     QDateTime deletionScheduledFor;
     QDateTime restoreUntil;
-
-    // The user record as the service's replies carry it ("user_id", "username", …).
-    QJsonObject toJson() const;
 };
 
 struct DevSession {

@@ -1,5 +1,6 @@
 #include "dev_service.h"
 
+#include "families/families.h"
 #include "password_hasher.h"
 
 #include "core/utils/clock.h"
@@ -34,9 +35,12 @@ void DevServiceHost::serveHttp(QTcpSocket *socket) { m_http.take(socket); }
 
 // --- DevService ------------------------------------------------------------------------------------
 
-DevService::DevService(Clock &clock, QObject *parent)
-    : QObject(parent), m_clock(clock), m_accounts(clock), m_pins(clock), m_files(clock), m_http(std::make_unique<HttpRouter>()),
-      m_host(std::make_unique<DevServiceHost>(m_accounts, *m_http)) {
+DevService::DevService(Clock &clock, QObject *parent) : DevService(clock, standardFamilies(), parent) {}
+
+DevService::DevService(Clock &clock, std::vector<std::unique_ptr<ServiceFamily>> families, QObject *parent)
+    : QObject(parent), m_clock(clock), m_accounts(m_stores.create<AccountStore>(clock)),
+      m_pins(m_stores.create<PinBook>(clock)), m_files(m_stores.create<FileStore>(clock)),
+      m_http(std::make_unique<HttpRouter>()), m_host(std::make_unique<DevServiceHost>(m_accounts, *m_http)) {
     m_console = [](const QString &line) {
         std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
         std::fflush(stdout);
@@ -48,9 +52,9 @@ DevService::DevService(Clock &clock, QObject *parent)
         return response;
     });
     QObject::connect(m_host.get(), &testing::WsServiceHost::connectionOpened, this, &DevService::onConnectionOpened);
-    for (const auto &factory : registeredServiceFamilies()) {
-        m_families.push_back(factory());
-        m_families.back()->install(*this);
+    for (auto &family : families) {
+        family->install(*this);
+        m_families.push_back(std::move(family));
     }
 }
 
@@ -171,22 +175,6 @@ DevUser &DevService::seedDemoUser() {
 
 void DevService::say(const QString &line) const {
     if (m_console) m_console(line);
-}
-
-QJsonArray DevService::deletionBlockers(const QString &userId) const {
-    QJsonArray out;
-    for (const auto &blocker : m_deletionBlockers)
-        for (const QJsonValue &space : blocker(userId)) out.append(space);
-    return out;
-}
-
-QJsonObject signInPayload(const DevUser &user, const IssuedTokens &tokens) {
-    QJsonObject out = user.toJson();
-    out.insert("access_token", tokens.accessToken);
-    out.insert("refresh_token", tokens.refreshToken);
-    out.insert("expires_in", tokens.expiresIn);
-    out.insert("session_id", tokens.sessionId);
-    return out;
 }
 
 void replyFailure(const ServiceRequest &request, const QString &error, const QString &errorCode) {

@@ -5,6 +5,7 @@
 #include "http_router.h"
 #include "pin_book.h"
 #include "service_family.h"
+#include "store_registry.h"
 #include "ws_service_host.h"
 
 #include <QHostAddress>
@@ -52,7 +53,7 @@ private:
 
 // The in-memory service: accounts, sessions and whatever the installed families keep, behind one
 // loopback port. Families register handlers through the helpers below; the access check lives here,
-// so no family can forget it.
+// so no family can forget it. Every store sits in `stores()`, where families find each other's.
 class DevService : public QObject {
     Q_OBJECT
 public:
@@ -60,8 +61,11 @@ public:
     using SessionHandler = std::function<void(const ServiceRequest &, const Caller &)>;
     using ConnectionHook = std::function<void(ServiceConnection *, const Caller &)>;
 
-    // Installs every registered family.
+    // Installs `standardFamilies()`.
     explicit DevService(Clock &clock, QObject *parent = nullptr);
+    // Installs these families in this order; fails (std::logic_error) when one looks up a store
+    // that no family before it created.
+    DevService(Clock &clock, std::vector<std::unique_ptr<ServiceFamily>> families, QObject *parent = nullptr);
     ~DevService() override;
 
     bool listen(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
@@ -72,6 +76,8 @@ public:
 
     // --- for families ---------------------------------------------------------------------------
     Clock &clock() const { return m_clock; }
+    StoreRegistry &stores() { return m_stores; }
+    // The stores the service itself keeps (also in `stores()`).
     AccountStore &accounts() { return m_accounts; }
     PinBook &pins() { return m_pins; }
     FileStore &files() { return m_files; }
@@ -101,25 +107,6 @@ public:
     // Resolves the session of a session connection; none when it was revoked since.
     std::optional<Caller> callerOf(ServiceConnection *connection);
 
-    // --- what a spaces family decides ---------------------------------------------------------
-    // Whether the user belongs to the space; without a spaces family every user is in every space.
-    void setSpaceMembership(std::function<bool(const QString &spaceId, const QString &userId)> isMember) {
-        m_isSpaceMember = std::move(isMember);
-    }
-    bool isSpaceMember(const QString &spaceId, const QString &userId) const {
-        return !m_isSpaceMember || m_isSpaceMember(spaceId, userId);
-    }
-    // Whether `viewerId` may see `userId`'s presence (they share a space); everyone without a spaces family.
-    void setVisibility(std::function<bool(const QString &viewerId, const QString &userId)> canSee) {
-        m_canSee = std::move(canSee);
-    }
-    bool canSee(const QString &viewerId, const QString &userId) const { return !m_canSee || m_canSee(viewerId, userId); }
-    // Spaces that keep an account from being deleted ({"space_id", "name", "member_count"} each).
-    void addDeletionBlocker(std::function<QJsonArray(const QString &userId)> blocker) {
-        m_deletionBlockers.push_back(std::move(blocker));
-    }
-    QJsonArray deletionBlockers(const QString &userId) const;
-
     // A verified account to sign in with at once; its password is made up per start and printed.
     DevUser &seedDemoUser();
 
@@ -131,9 +118,10 @@ private:
     void onConnectionOpened(ServiceConnection *connection);
 
     Clock &m_clock;
-    AccountStore m_accounts;
-    PinBook m_pins;
-    FileStore m_files;
+    StoreRegistry m_stores;
+    AccountStore &m_accounts;
+    PinBook &m_pins;
+    FileStore &m_files;
     std::unique_ptr<HttpRouter> m_http;
     std::unique_ptr<DevServiceHost> m_host;
     std::vector<std::unique_ptr<ServiceFamily>> m_families;
@@ -141,13 +129,7 @@ private:
     std::vector<std::function<void(const QString &, const QString &)>> m_disconnectedHooks;
     QHash<QString, qint64> m_userSeq;
     std::function<void(const QString &)> m_console;
-    std::function<bool(const QString &, const QString &)> m_isSpaceMember;
-    std::function<bool(const QString &, const QString &)> m_canSee;
-    std::vector<std::function<QJsonArray(const QString &)>> m_deletionBlockers;
 };
-
-// The sign-in reply (sign-in, registration, restore): the user record with the session's tokens beside it.
-QJsonObject signInPayload(const DevUser &user, const IssuedTokens &tokens);
 
 // Reply helpers shared by the families. The error frame is type + ".error" with "error" and, when
 // given, "error_code".

@@ -3,19 +3,19 @@
 #include "core/events/event_bus.h"
 #include "core/utils/random_source.h"
 #include "data/services/connection_manager_impl.h"
-#include "data/services/scripted_session_client.h"
 #include "support/async_helpers.h"
 #include "support/event_recorder.h"
 #include "support/fake_access_token_source.h"
 #include "support/fake_connectivity_checker.h"
 #include "support/fake_connectivity_monitor.h"
+#include "support/fake_websocket_client.h"
 #include "support/manual_clock.h"
 
 #include <gtest/gtest.h>
 
 namespace vintorra::testing {
 
-// A connection manager over a scripted session client, fake connectivity and a fake accounts side,
+// A connection manager over a scripted session client (every attempt fails until the test says otherwise), fake connectivity and a fake accounts side,
 // on the ManualClock with a seeded Random.
 inline const QString kUrl = QStringLiteral("wss://api.quorvalin.app/ws");
 
@@ -27,13 +27,17 @@ struct ConnectionManagerTest : ::testing::Test {
     FakeConnectivityChecker checker;
     FakeConnectivityMonitor monitor;
     FakeAccessTokenSource tokens;
-    ScriptedSessionClient client{clock};
+    FakeWebSocketClient client{&clock};
     ApiConfig config;
     std::unique_ptr<ConnectionManagerImpl> manager;
     QList<ConnectionPhase> phases;
     QDateTime lastRetryingAt;  // when the phase last became retrying
 
-    void SetUp() override { makeManager(); }
+    void SetUp() override {
+        client.setConnected(false);
+        client.defaultOutcome = false;
+        makeManager();
+    }
 
     void makeManager() {
         manager = std::make_unique<ConnectionManagerImpl>(config, client, bus, clock, random, checker, monitor, tokens);
@@ -77,7 +81,7 @@ struct ConnectionManagerTest : ::testing::Test {
     // Stays connected for `d`, frames arriving all along (the health check stays quiet).
     void stayConnected(Millis d) {
         for (Millis left = d; left > 0s; left -= std::min<Millis>(left, 10s)) {
-            client.lastAt = clock.now();
+            client.setLastMessageAt(clock.now());
             clock.advance(std::min<Millis>(left, 10s));
         }
     }

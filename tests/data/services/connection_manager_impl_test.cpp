@@ -14,8 +14,8 @@ namespace {
 TEST_F(ConnectionManagerTest, StartsIdleListeningToConnectivityAndDrivingTheClient) {
     EXPECT_EQ(manager->phase(), ConnectionPhase::idle);
     EXPECT_EQ(monitor.starts, 1);
-    EXPECT_TRUE(static_cast<bool>(client.onLost));
-    EXPECT_TRUE(static_cast<bool>(client.refresh));
+    EXPECT_TRUE(static_cast<bool>(client.connectionLostCallback()));
+    EXPECT_TRUE(static_cast<bool>(client.tokenRefreshCallback()));
     EXPECT_FALSE(manager->failureInfo().has_value());
 }
 
@@ -41,7 +41,7 @@ TEST_F(ConnectionManagerTest, TenFailedAttemptsTakeAbout191sThenRetryWithADiagno
     const qint64 waited = start.secsTo(lastRetryingAt);
     EXPECT_GE(waited, 143);
     EXPECT_LE(waited, 191);
-    EXPECT_EQ(client.tryConnectCalls, 10);
+    EXPECT_EQ(client.tryConnectCount, 10);
     const auto info = manager->failureInfo();
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->reason, ConnectionFailureReason::noInternet);
@@ -59,13 +59,13 @@ TEST_F(ConnectionManagerTest, AuthRetryLadderWaits5_10_20_40sBetweenSeries) {
     for (const qint64 wait : {5000, 10000, 20000, 40000, 60000, 60000}) {
         ASSERT_EQ(manager->phase(), ConnectionPhase::retrying);
         EXPECT_EQ(lastRetryingAt.msecsTo(*manager->failureInfo()->nextRetryAt), wait);
-        const int before = client.tryConnectCalls;
+        const int before = client.tryConnectCount;
         clock.advance(Millis(wait - 1));
         EXPECT_EQ(manager->phase(), ConnectionPhase::retrying);
         clock.advance(1ms);
         EXPECT_EQ(manager->phase(), ConnectionPhase::reconnecting);  // retrying → reconnecting
         EXPECT_EQ(manager->reconnectAttempts(), 1);
-        EXPECT_EQ(client.tryConnectCalls, before);
+        EXPECT_EQ(client.tryConnectCount, before);
         ASSERT_TRUE(untilNext(ConnectionPhase::retrying));
     }
 }
@@ -90,9 +90,9 @@ TEST_F(ConnectionManagerTest, FifthExhaustedSeriesWithin900sOpensTheCircuitAndTh
     EXPECT_LE(probeIn, 300000);
 
     // Nothing is attempted while the circuit is open.
-    const int calls = client.tryConnectCalls;
+    const int calls = client.tryConnectCount;
     clock.advance(Millis(probeIn - 1));
-    EXPECT_EQ(client.tryConnectCalls, calls);
+    EXPECT_EQ(client.tryConnectCount, calls);
     clock.advance(1ms);
     EXPECT_TRUE(log.contains("ConnectionManager: Recovery probe firing."));
     EXPECT_EQ(manager->phase(), ConnectionPhase::reconnecting);
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Stability,
 
 TEST_F(ConnectionManagerTest, LossWhileConnectedReconnectsAndReportsTheOutage) {
     connectNow();
-    client.lastAt = clock.now();
+    client.setLastMessageAt(clock.now());
     std::optional<Millis> offline;
     bool reconnected = false;
     auto sub = bus.on<WebSocketConnectedEvent>([&](const WebSocketConnectedEvent &e) {
@@ -171,11 +171,11 @@ TEST_F(ConnectionManagerTest, LossReportsDuringAReconnectDoNotStartASecondSeries
     EXPECT_EQ(clock.activeTimerCount() > 0, true);
     client.defaultOutcome = true;
     clock.advance(2s);
-    EXPECT_EQ(client.tryConnectCalls, 1);
+    EXPECT_EQ(client.tryConnectCount, 1);
 }
 
 TEST_F(ConnectionManagerTest, FirstConnectFailureIsPassedOnAfterSchedulingAReconnect) {
-    client.throwOnFailedConnect = true;
+    client.failConnect = [] { throw NetworkException::fromError("Connection refused"); };
     Pending<void> connecting(manager->connect(kUrl, "tok"));
     ASSERT_TRUE(connecting.failed());
     EXPECT_EQ(manager->phase(), ConnectionPhase::reconnecting);
@@ -188,12 +188,12 @@ TEST_F(ConnectionManagerTest, FirstConnectFailureIsPassedOnAfterSchedulingARecon
 
 TEST_F(ConnectionManagerTest, HealthCheckForcesAReconnectWhenTheConnectionFallsSilentFor35s) {
     connectNow();
-    client.lastAt = clock.now();
+    client.setLastMessageAt(clock.now());
     clock.advance(34s);  // ticks at 17 and 34 s: not stale yet
-    EXPECT_EQ(client.closeCalls, 0);
+    EXPECT_EQ(client.closeCount, 0);
     LogCapture log;
     clock.advance(17s);  // tick at 51 s: 51 s of silence
-    EXPECT_EQ(client.closeCalls, 1);
+    EXPECT_EQ(client.closeCount, 1);
     EXPECT_TRUE(log.contains("ConnectionManager: Health check — stale (51s). Force reconnect."));
     EXPECT_EQ(manager->phase(), ConnectionPhase::reconnecting);
     pumpEvents();
@@ -203,10 +203,10 @@ TEST_F(ConnectionManagerTest, HealthCheckForcesAReconnectWhenTheConnectionFallsS
 TEST_F(ConnectionManagerTest, HealthCheckIsHappyWhileFramesKeepComing) {
     connectNow();
     for (int i = 0; i < 20; ++i) {
-        client.lastAt = clock.now();
+        client.setLastMessageAt(clock.now());
         clock.advance(25s);
     }
-    EXPECT_EQ(client.closeCalls, 0);
+    EXPECT_EQ(client.closeCount, 0);
     EXPECT_EQ(manager->phase(), ConnectionPhase::connected);
 }
 
@@ -220,9 +220,9 @@ class EnsureConnected : public ConnectionManagerTest, public ::testing::WithPara
 TEST_P(EnsureConnected, AnswersFromTheLastFrameAndForcesAReconnectWhenStale) {
     config.staleConnectionTimeout = 35s;
     connectNow();
-    client.lastAt = clock.now().addMSecs(-GetParam().silence.count());
+    client.setLastMessageAt(clock.now().addMSecs(-GetParam().silence.count()));
     EXPECT_EQ(manager->ensureConnected(), GetParam().alive);
-    EXPECT_EQ(client.closeCalls, GetParam().alive ? 0 : 1);
+    EXPECT_EQ(client.closeCount, GetParam().alive ? 0 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EnsureConnected,
@@ -238,13 +238,13 @@ TEST_F(ConnectionManagerTest, EnsureConnectedRetriesAFailedConnectionAndTriggers
 
 TEST_F(ConnectionManagerTest, ForceReconnectDoesNothingUnconfiguredOrWhileConnecting) {
     manager->forceReconnect();
-    EXPECT_EQ(client.closeCalls, 0);
+    EXPECT_EQ(client.closeCount, 0);
     tokens.holding = true;
     tokens.expired = true;
     Pending<void> connecting(manager->connect(kUrl, "tok"));
     ASSERT_EQ(manager->phase(), ConnectionPhase::connecting);
     manager->forceReconnect();
-    EXPECT_EQ(client.closeCalls, 0);
+    EXPECT_EQ(client.closeCount, 0);
     tokens.release();
 }
 
@@ -260,10 +260,10 @@ TEST_F(ConnectionManagerTest, RetryConnectionResetsEverythingAndTriesWithinAbout
     EXPECT_EQ(manager->exhaustedCycles(), 0);
     EXPECT_EQ(manager->authRetries(), 0);
     EXPECT_FALSE(manager->failureInfo().has_value());
-    const int calls = client.tryConnectCalls;
+    const int calls = client.tryConnectCount;
     client.defaultOutcome = true;
     clock.advance(1250ms);
-    EXPECT_EQ(client.tryConnectCalls, calls + 1);
+    EXPECT_EQ(client.tryConnectCount, calls + 1);
     EXPECT_EQ(manager->phase(), ConnectionPhase::connected);
 }
 
@@ -273,16 +273,16 @@ TEST_F(ConnectionManagerTest, DisconnectCancelsAPendingReconnectAndNothingReconn
     ASSERT_EQ(manager->phase(), ConnectionPhase::reconnecting);
     runTask(manager->disconnect());
     EXPECT_EQ(manager->phase(), ConnectionPhase::disconnected);
-    EXPECT_EQ(client.disconnectCalls, 1);
-    EXPECT_FALSE(static_cast<bool>(client.onLost));
+    EXPECT_EQ(client.disconnectCount, 1);
+    EXPECT_FALSE(static_cast<bool>(client.connectionLostCallback()));
     client.defaultOutcome = true;
     clock.advance(1000s);
-    EXPECT_EQ(client.tryConnectCalls, 0);
+    EXPECT_EQ(client.tryConnectCount, 0);
     EXPECT_EQ(clock.activeTimerCount(), 0);
     manager->retryConnection();  // unconfigured: nothing
     manager->forceReconnect();
     clock.advance(10s);
-    EXPECT_EQ(client.tryConnectCalls, 0);
+    EXPECT_EQ(client.tryConnectCount, 0);
 }
 
 TEST_F(ConnectionManagerTest, DisconnectWhileTheExhaustionIsDiagnosedWins) {
@@ -381,11 +381,11 @@ TEST_P(Connectivity, ReconnectsOnlyWhenTheNetworkReallyChanged) {
     client.defaultOutcome = true;
     for (const auto &[wait, kinds] : c.reports) {
         clock.advance(wait);
-        client.lastAt = clock.now();
+        client.setLastMessageAt(clock.now());
         monitor.report(kinds);
     }
     clock.advance(c.settle);
-    EXPECT_EQ(client.closeCalls, c.forcedReconnects) << c.name;
+    EXPECT_EQ(client.closeCount, c.forcedReconnects) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -406,20 +406,20 @@ TEST_F(ConnectionManagerTest, ConfirmedOfflineClosesWithoutSchedulingUntilTheNet
     monitor.report(kWifi);
     monitor.report(kOffline);
     clock.advance(1999ms);
-    EXPECT_EQ(client.closeCalls, 0);
+    EXPECT_EQ(client.closeCount, 0);
     clock.advance(1ms);
-    EXPECT_EQ(client.closeCalls, 1);
+    EXPECT_EQ(client.closeCount, 1);
     EXPECT_EQ(manager->phase(), ConnectionPhase::reconnecting);
     pumpEvents();
     EXPECT_EQ(events.count("WebSocketDisconnectedEvent"), 1);
     client.defaultOutcome = true;
     clock.advance(600s);
-    EXPECT_EQ(client.tryConnectCalls, 0);  // nothing scheduled while offline
+    EXPECT_EQ(client.tryConnectCount, 0);  // nothing scheduled while offline
 
     monitor.report(kWifi);
     clock.advance(2s);  // debounce, then forceReconnect schedules attempt 1
     clock.advance(2s);
-    EXPECT_EQ(client.tryConnectCalls, 1);
+    EXPECT_EQ(client.tryConnectCount, 1);
     EXPECT_EQ(manager->phase(), ConnectionPhase::connected);
 }
 

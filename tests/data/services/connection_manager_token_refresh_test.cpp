@@ -59,7 +59,7 @@ TEST_F(TokenRefreshTest, ProactiveSuccessAdoptsTheTokenAnnouncesItAndSchedulesTh
     tokens.outcomes.push_back(FakeAccessTokenSource::success("new-1", std::nullopt));
     manager->scheduleTokenRefresh(900);
     stayConnected(780s);
-    EXPECT_EQ(client.currentToken, QString("new-1"));
+    EXPECT_EQ(client.token(), QString("new-1"));
     pumpEvents();
     ASSERT_EQ(events.count("TokenRefreshedEvent"), 1);
     EXPECT_TRUE(events.texts().last().contains("expiresIn: 900"));  // absent lifetime counts as 900
@@ -264,7 +264,7 @@ TEST_F(TokenRefreshTest, ReactiveWipeCodeSignsOutAndTheConnectAttemptEnds) {
     client.loseConnection();
     ASSERT_TRUE(advanceUntil([&] { return tokens.refreshCalls == 1; }, 5s));
     EXPECT_EQ(banners, QList<std::optional<QString>>{QString("Сессия завершена")});
-    EXPECT_FALSE(client.connected);
+    EXPECT_FALSE(client.isConnected());
 }
 
 TEST_F(TokenRefreshTest, SignOutDuringTheReactiveRefreshIgnoresTheNewToken) {
@@ -278,15 +278,15 @@ TEST_F(TokenRefreshTest, SignOutDuringTheReactiveRefreshIgnoresTheNewToken) {
     LogCapture log;
     tokens.release();
     EXPECT_TRUE(log.contains("ConnectionManager: Token refresh completed after logout — ignoring"));
-    EXPECT_FALSE(client.connected);
+    EXPECT_FALSE(client.isConnected());
     EXPECT_EQ(manager->phase(), ConnectionPhase::disconnected);
     clock.advance(1000s);
     EXPECT_EQ(tokens.refreshCalls, 1);
-    EXPECT_EQ(client.tryConnectCalls, 1);
+    EXPECT_EQ(client.tryConnectCount, 1);
 }
 
 TEST_F(TokenRefreshTest, ReactiveRefreshWhileSignedOutAsksNothing) {
-    const auto token = runTask(client.refresh());
+    const auto token = runTask(client.tokenRefreshCallback()());
     EXPECT_FALSE(token.has_value());
     EXPECT_EQ(tokens.refreshCalls, 0);
 }

@@ -26,7 +26,7 @@
 #include "support/auth_use_cases.h"
 #include "support/async_helpers.h"
 #include "support/event_recorder.h"
-#include "support/scripted_connection_manager.h"
+#include "support/fake_connection_manager.h"
 #include "support/fake_websocket_client.h"
 #include "support/in_memory_storage_adapter.h"
 #include "support/json_helpers.h"
@@ -70,7 +70,7 @@ struct AuthProviderTest : ::testing::Test {
     UserRepositoryImpl users{client, config, logger};
     AuthUseCases useCases{repository, users};
     DeviceInfoService deviceInfo;
-    ScriptedConnectionManager manager;
+    FakeConnectionManager manager{ConnectionPhase::idle};
     SyncStateManager syncState;
     ScriptedConnectivityChecker checker;
     EventRecorder events{bus};
@@ -256,7 +256,7 @@ TEST_F(AuthProviderTest, ASignInWhoseConnectionFailsNeverLeavesAHiddenSession) {
     client.replyWith("auth.login", jsonObject(kSignIn));
 
     // May heal: the user stays signed in on the failure screen while the manager keeps trying.
-    manager.behaviour = ScriptedConnectionManager::ConnectBehaviour::fails;
+    manager.behaviour = FakeConnectionManager::ConnectBehaviour::fails;
     manager.failure = [] { throw NetworkException("Connection refused"); };
     run(auth->login("ann@x.io", "password1"));
     EXPECT_EQ(auth->state(), AuthState::connectionFailure);

@@ -50,7 +50,7 @@ TEST_F(SpacesProviderTest, LoadFailuresKeepTheListAndReportTheirText) {
     load();
     ASSERT_EQ(provider->selectedSpaceId(), "s1");
 
-    connection.connected = false;
+    connection.setConnected(false);
     client.clearRequests();
     load();
     EXPECT_EQ(provider->errorText(), "Нет соединения с сервером");
@@ -58,7 +58,7 @@ TEST_F(SpacesProviderTest, LoadFailuresKeepTheListAndReportTheirText) {
     EXPECT_EQ(connection.waits.last(), 10s);
     EXPECT_EQ(idsOf(provider->spaces()), QStringList({"s1", "s2"}));
 
-    connection.connected = true;
+    connection.setConnected(true);
     client.replyError("space.list", "rpc", QJsonObject{{"grpc_code", "unavailable"}});
     load();
     EXPECT_EQ(provider->errorText(), "The chat service is currently unavailable. Please try again.");

@@ -1,5 +1,9 @@
 // Account self-deletion (marked, restorable for 30 days) and restore by signing in again.
 #include "dev_service.h"
+#include "families/families.h"
+#include "wire/account_wire.h"
+
+#include "families/space_store.h"
 
 #include "core/utils/clock.h"
 
@@ -15,6 +19,7 @@ class AccountFamily final : public ServiceFamily {
 public:
     void install(DevService &service) override {
         m_service = &service;
+        m_spaces = &service.stores().get<SpaceStore>();
         service.handleSession(QStringLiteral("account.delete"), [this](const ServiceRequest &r, const Caller &c) {
             deleteAccount(r, c);
         });
@@ -26,7 +31,9 @@ private:
         // The password is taken as typed: blanks are part of it.
         if (!m_service->accounts().checkPassword(c.user, r.payload().value("password").toString()))
             return r.reply(QJsonObject{{"success", false}, {"error", "Invalid password"}, {"error_code", "INVALID_PASSWORD"}});
-        const QJsonArray blocking = m_service->deletionBlockers(c.user.id);
+        QJsonArray blocking;
+        for (const SpaceStore::OwnedSpace &space : m_spaces->ownedBy(c.user.id))
+            blocking.append(QJsonObject{{"space_id", space.spaceId}, {"name", space.name}, {"member_count", space.memberCount}});
         if (!blocking.isEmpty())
             return r.reply(QJsonObject{{"success", false},
                                        {"error", "Transfer or delete your spaces first"},
@@ -64,14 +71,15 @@ private:
         if (deviceType.isEmpty()) deviceType = QStringLiteral("desktop");
         const IssuedTokens tokens =
             m_service->accounts().openSession(*user, textArg(r, "device_name"), deviceType, textArg(r, "user_agent"));
-        r.reply(signInPayload(*user, tokens));
+        r.reply(wire::signIn(*user, tokens));
     }
 
     DevService *m_service = nullptr;
+    const SpaceStore *m_spaces = nullptr;
 };
 
 } // namespace
 
-VINTORRA_DEVSERVICE_FAMILY(AccountFamily);
+std::unique_ptr<ServiceFamily> makeAccountFamily() { return std::make_unique<AccountFamily>(); }
 
 } // namespace vintorra::devservice

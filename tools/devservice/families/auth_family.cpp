@@ -1,6 +1,8 @@
 // Sign-in, registration with the e-mail PIN, token refresh with rotation, sign-out, e-mail change and
 // password recovery.
 #include "dev_service.h"
+#include "families/families.h"
+#include "wire/account_wire.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -67,7 +69,7 @@ private:
             m_service->accounts().openSession(user, textArg(r, "device_name"), deviceType(r), textArg(r, "user_agent"));
         m_service->say(QStringLiteral("Registered %1 <%2>").arg(user.username, user.email));
         sendVerificationPin(user);
-        r.reply(signInPayload(user, tokens));
+        r.reply(wire::signIn(user, tokens));
     }
 
     void login(const ServiceRequest &r) {
@@ -81,7 +83,7 @@ private:
             return replyFailure(r, QStringLiteral("Account is pending deletion"), QStringLiteral("ACCOUNT_PENDING_DELETION"));
         const IssuedTokens tokens =
             m_service->accounts().openSession(*user, textArg(r, "device_name"), deviceType(r), textArg(r, "user_agent"));
-        r.reply(signInPayload(*user, tokens));
+        r.reply(wire::signIn(*user, tokens));
     }
 
     void refresh(const ServiceRequest &r) {
@@ -91,10 +93,7 @@ private:
         const auto outcome = m_service->accounts().refresh(r.payload().value("refresh_token").toString(), sessionId);
         if (const auto *refusal = std::get_if<Refusal>(&outcome)) return replyFailure(r, refusal->error, refusal->errorCode);
         const auto &tokens = std::get<IssuedTokens>(outcome);
-        r.reply(QJsonObject{{"access_token", tokens.accessToken},
-                            {"refresh_token", tokens.refreshToken},
-                            {"expires_in", tokens.expiresIn},
-                            {"session_id", tokens.sessionId}});
+        r.reply(wire::tokens(tokens));
     }
 
     // Only the session's own connection may end it: a bare session id proves nothing.
@@ -177,6 +176,6 @@ private:
 
 } // namespace
 
-VINTORRA_DEVSERVICE_FAMILY(AuthFamily);
+std::unique_ptr<ServiceFamily> makeAuthFamily() { return std::make_unique<AuthFamily>(); }
 
 } // namespace vintorra::devservice

@@ -2,6 +2,9 @@
 // PUT address on the HTTP side, "file.confirm_upload" checks what arrived, "file.get_download_url"
 // hands out a signed GET address. Pictures used as avatars are also served at a plain address.
 #include "dev_service.h"
+#include "families/families.h"
+
+#include "families/space_store.h"
 
 #include "core/utils/clock.h"
 
@@ -16,9 +19,10 @@ bool isPictureType(const QString &fileType) {
     return fileType == QLatin1String("avatar") || fileType == QLatin1String("space_avatar");
 }
 
-// The file family answers failures with "code" and "message".
+// The file family answers a failure with a reply of type "error" (not "<request>.error" as the other
+// families do) holding "code" and "message".
 void replyFileError(const ServiceRequest &r, const QString &code, const QString &message) {
-    r.replyAs(r.type() + QStringLiteral(".error"), QJsonObject{{"code", code}, {"message", message}, {"error", message}});
+    r.replyAs(QStringLiteral("error"), QJsonObject{{"code", code}, {"message", message}});
 }
 
 QString fileIdFromPath(const QString &path, const QString &prefix) {
@@ -30,6 +34,7 @@ class FileFamily final : public ServiceFamily {
 public:
     void install(DevService &service) override {
         m_service = &service;
+        m_spaces = &service.stores().get<SpaceStore>();
         service.handleSession(QStringLiteral("file.get_upload_url"),
                               [this](const ServiceRequest &r, const Caller &c) { reserve(r, c); });
         service.handleSession(QStringLiteral("file.confirm_upload"),
@@ -57,7 +62,7 @@ private:
         } else if (size > kMaxFileBytes) {
             return replyFileError(r, QStringLiteral("file_too_large"), QStringLiteral("File is larger than 100 MB"));
         }
-        if (fileType == QLatin1String("space_avatar") && (spaceId.isEmpty() || !m_service->isSpaceMember(spaceId, c.user.id)))
+        if (fileType == QLatin1String("space_avatar") && (spaceId.isEmpty() || !m_spaces->isMember(spaceId, c.user.id)))
             return replyFileError(r, QStringLiteral("access_denied"), QStringLiteral("Not a member of this space"));
 
         const StoredFile &file = m_service->files().reserve(c.user.id, textArg(r, "file_name"), mimeType, fileType, spaceId, size);
@@ -105,7 +110,7 @@ private:
         StoredFile *file = m_service->files().file(textArg(r, "file_id"));
         const bool visible = file && file->confirmed &&
                              (file->ownerId == c.user.id || isPictureType(file->fileType) ||
-                              (!file->spaceId.isEmpty() && m_service->isSpaceMember(file->spaceId, c.user.id)));
+                              (!file->spaceId.isEmpty() && m_spaces->isMember(file->spaceId, c.user.id)));
         if (!visible) return replyFileError(r, QStringLiteral("access_denied"), QStringLiteral("No such file"));
         const QDateTime expires = m_service->clock().now().addSecs(FileStore::kDownloadWindowSeconds);
         QUrl url = m_service->httpUrl(QStringLiteral("/files/") + file->id);
@@ -129,10 +134,11 @@ private:
     }
 
     DevService *m_service = nullptr;
+    const SpaceStore *m_spaces = nullptr;
 };
 
 } // namespace
 
-VINTORRA_DEVSERVICE_FAMILY(FileFamily);
+std::unique_ptr<ServiceFamily> makeFileFamily() { return std::make_unique<FileFamily>(); }
 
 } // namespace vintorra::devservice

@@ -2,6 +2,9 @@
 // the last disconnect, the focus flag, batch queries, and "user.presence_changed" to the people who
 // can see the user.
 #include "dev_service.h"
+#include "families/families.h"
+
+#include "families/space_store.h"
 
 #include "core/utils/clock.h"
 
@@ -17,6 +20,7 @@ class PresenceFamily final : public ServiceFamily {
 public:
     void install(DevService &service) override {
         m_service = &service;
+        m_spaces = &service.stores().get<SpaceStore>();
         service.onSessionConnected([this](ServiceConnection *, const Caller &c) {
             // The first connection of a user makes them online; further devices change nothing.
             if (m_service->connectionsOfUser(c.user.id).size() == 1) announce(c.user.id);
@@ -32,7 +36,7 @@ public:
             QJsonArray presences;
             for (const QJsonValue &id : ids) {
                 const QString userId = id.toString();
-                if (m_service->accounts().user(userId) && m_service->canSee(c.user.id, userId))
+                if (m_service->accounts().user(userId) && canSee(c.user.id, userId))
                     presences.append(presenceOf(userId));
             }
             r.reply(QJsonObject{{"presences", presences}});
@@ -48,6 +52,11 @@ public:
     }
 
 private:
+    // People see the presence of those they share a space with, and their own.
+    bool canSee(const QString &viewerId, const QString &userId) const {
+        return viewerId == userId || m_spaces->shareASpace(viewerId, userId);
+    }
+
     QJsonObject presenceOf(const QString &userId) const {
         QJsonObject out{{"user_id", userId}, {"online", !m_service->connectionsOfUser(userId).isEmpty()}};
         if (const QDateTime seen = m_lastSeen.value(userId); seen.isValid())
@@ -58,17 +67,18 @@ private:
     void announce(const QString &userId) {
         const QJsonObject presence = presenceOf(userId);
         for (const DevUser *other : m_service->accounts().users())
-            if (other->id != userId && m_service->canSee(other->id, userId))
+            if (other->id != userId && canSee(other->id, userId))
                 m_service->pushToUser(other->id, QStringLiteral("user.presence_changed"), presence);
     }
 
     DevService *m_service = nullptr;
+    const SpaceStore *m_spaces = nullptr;
     QHash<QString, QDateTime> m_lastSeen;
     QHash<QString, bool> m_focused;
 };
 
 } // namespace
 
-VINTORRA_DEVSERVICE_FAMILY(PresenceFamily);
+std::unique_ptr<ServiceFamily> makePresenceFamily() { return std::make_unique<PresenceFamily>(); }
 
 } // namespace vintorra::devservice

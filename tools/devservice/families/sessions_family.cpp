@@ -1,6 +1,8 @@
 // The user's device sessions: list, end one, end all others. A session ended here loses its open
 // connections at once and its refresh token stops working.
 #include "dev_service.h"
+#include "families/families.h"
+#include "wire/account_wire.h"
 
 #include <QJsonArray>
 
@@ -9,17 +11,6 @@
 namespace vintorra::devservice {
 
 namespace {
-
-QJsonObject sessionJson(const DevSession &session, bool current) {
-    return QJsonObject{{"session_id", session.id},
-                       {"device_name", session.deviceName},
-                       {"device_type", session.deviceType},
-                       {"ip_address", session.ipAddress},
-                       {"location", QStringLiteral("Localhost")},
-                       {"last_used_at", session.lastActiveAt.toUTC().toString(Qt::ISODateWithMs)},
-                       {"created_at", session.createdAt.toUTC().toString(Qt::ISODateWithMs)},
-                       {"is_current", current}};
-}
 
 class SessionsFamily final : public ServiceFamily {
 public:
@@ -32,7 +23,7 @@ public:
                 return a->lastActiveAt > b->lastActiveAt;
             });
             QJsonArray sessions;
-            for (const DevSession *s : std::as_const(live)) sessions.append(sessionJson(*s, s->id == c.session.id));
+            for (const DevSession *s : std::as_const(live)) sessions.append(wire::session(*s, s->id == c.session.id));
             r.reply(QJsonObject{{"sessions", sessions}});
         });
         service.handleSession(QStringLiteral("auth.sessions.revoke"), [this](const ServiceRequest &r, const Caller &c) {
@@ -70,6 +61,6 @@ private:
 
 } // namespace
 
-VINTORRA_DEVSERVICE_FAMILY(SessionsFamily);
+std::unique_ptr<ServiceFamily> makeSessionsFamily() { return std::make_unique<SessionsFamily>(); }
 
 } // namespace vintorra::devservice

@@ -1,6 +1,7 @@
 // Spaces: the list, creation and settings, members page by page, tags and permissions, and the
 // activity counts of every space; the frames a change pushes go to every member who is connected.
 #include "dev_service.h"
+#include "families/families.h"
 #include "families/space_store.h"
 
 #include "core/utils/json_reader.h"
@@ -16,7 +17,7 @@ class SpaceFamily final : public ServiceFamily {
 public:
     void install(DevService &service) override {
         m_service = &service;
-        m_store = std::make_unique<SpaceStore>(service.accounts(), service.clock());
+        m_store = &service.stores().create<SpaceStore>(service.accounts(), service.clock());
         // A space's picture is a confirmed upload of type "space_avatar" that its uploader reserved for
         // that very space; the service serves one size for all three variants.
         m_store->setPictureLookup([&service](const QString &userId, const QString &spaceId,
@@ -74,12 +75,12 @@ private:
     }
 
     DevService *m_service = nullptr;
-    std::unique_ptr<SpaceStore> m_store;
+    SpaceStore *m_store = nullptr;
     bool m_seeded = false;
 };
 
 } // namespace
 
-VINTORRA_DEVSERVICE_FAMILY(SpaceFamily);
+std::unique_ptr<ServiceFamily> makeSpaceFamily() { return std::make_unique<SpaceFamily>(); }
 
 } // namespace vintorra::devservice

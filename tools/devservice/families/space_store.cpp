@@ -1,6 +1,7 @@
 #include "families/space_store.h"
 
 #include "account_store.h"
+#include "wire/space_wire.h"
 
 #include "core/utils/clock.h"
 #include "core/utils/json_reader.h"
@@ -53,8 +54,6 @@ const QStringList &memberBaseline() {
     return codes;
 }
 
-QString isoTime(const QDateTime &time) { return time.toUTC().toString(Qt::ISODateWithMs); }
-
 QString errorIfTooLong(const QString &text, int limit, const char *error) {
     return text.size() > limit ? QString::fromLatin1(error) : QString();
 }
@@ -93,15 +92,6 @@ QString slugFrom(const QString &name) {
     return out.left(kMaxSlugLength - 4);
 }
 
-QJsonObject limitsJson() {
-    return {{"avatar_max_size", 5 * 1024 * 1024},
-            {"chat_file_max_size", 100 * 1024 * 1024},
-            {"chat_attachment_max_count", 10},
-            {"allowed_mime_types", QJsonArray{}},
-            {"storage_quota", qint64(10) * 1024 * 1024 * 1024},
-            {"storage_usage", 0}};
-}
-
 bool matchesSearch(const QStringList &fields, const QString &query) {
     for (const QString &field : fields)
         if (field.contains(query, Qt::CaseInsensitive)) return true;
@@ -109,21 +99,6 @@ bool matchesSearch(const QStringList &fields, const QString &query) {
 }
 
 } // namespace
-
-QJsonObject SpaceStore::Space::toJson() const {
-    QJsonObject out{{"space_id", id},
-                    {"name", name},
-                    {"slug", slug},
-                    {"description", description},
-                    {"owner_id", ownerId},
-                    {"created_at", isoTime(createdAt)},
-                    {"space_type", "private"},
-                    {"avatar_url", avatarUrl},
-                    {"allow_invite_links", allowInviteLinks},
-                    {"limits", limitsJson()}};
-    if (!avatarUrls.isEmpty()) out.insert("avatar_urls", avatarUrls);
-    return out;
-}
 
 SpaceStore::SpaceStore(AccountStore &accounts, Clock &clock) : m_accounts(accounts), m_clock(clock) {}
 
@@ -193,24 +168,8 @@ QStringList SpaceStore::memberIds(const Space &space) const {
 }
 
 QJsonObject SpaceStore::memberJson(const Member &member) const {
-    QJsonObject out{{"user_id", member.userId}, {"role", member.role}, {"joined_at", isoTime(member.joinedAt)}};
-    if (const auto person = m_people.constFind(member.userId); person != m_people.constEnd()) {
-        out.insert("username", person->username);
-        out.insert("first_name", person->firstName);
-        out.insert("last_name", person->lastName);
-        out.insert("display_name", person->displayName);
-        out.insert("timezone", person->timezone);
-        out.insert("avatar_url", person->avatarUrl);
-        out.insert("member_type", person->memberType);
-    } else if (const DevUser *user = m_accounts.user(member.userId)) {
-        out.insert("username", user->username);
-        out.insert("first_name", user->firstName);
-        out.insert("last_name", user->lastName);
-        out.insert("timezone", user->timezone);
-        out.insert("avatar_url", user->avatarUrl);
-        out.insert("member_type", "user");
-    }
-    return out;
+    const auto person = m_people.constFind(member.userId);
+    return wire::member(member, person != m_people.constEnd() ? &*person : nullptr, m_accounts.user(member.userId));
 }
 
 QStringList SpaceStore::effectivePermissions(const Space &space, const QString &userId) const {
@@ -244,11 +203,34 @@ QString SpaceStore::uniqueSlug(const QString &name) const {
     return slug;
 }
 
+bool SpaceStore::isMember(const QString &spaceId, const QString &userId) const { return visible(userId, spaceId) != nullptr; }
+
+bool SpaceStore::shareASpace(const QString &userId, const QString &otherId) const {
+    for (const Space &space : m_spaces)
+        if (memberOf(space, userId) && memberOf(space, otherId)) return true;
+    return false;
+}
+
+QList<SpaceStore::OwnedSpace> SpaceStore::ownedBy(const QString &userId) const {
+    QList<OwnedSpace> out;
+    for (const QString &id : m_order)
+        if (const Space &space = *find(id); space.ownerId == userId)
+            out.append(OwnedSpace{space.id, space.name, static_cast<int>(space.members.size())});
+    return out;
+}
+
+bool SpaceStore::join(const QString &spaceId, const QString &userId) {
+    Space *space = find(spaceId);
+    if (!space || memberOf(*space, userId)) return false;
+    addMember(*space, userId, kMember, m_clock.now());
+    return true;
+}
+
 SpaceOutcome SpaceStore::list(const QString &caller) const {
     QJsonArray spaces;
     for (const QString &id : m_order) {
         const Space &space = *find(id);
-        if (memberOf(space, caller)) spaces.append(space.toJson());
+        if (memberOf(space, caller)) spaces.append(wire::space(space));
     }
     return SpaceOutcome::ok({{"spaces", spaces}});
 }
@@ -271,7 +253,7 @@ SpaceOutcome SpaceStore::create(const QString &caller, const QJsonObject &payloa
     addMember(space, caller, kOwner, space.createdAt);
     addSystemTags(space);
     m_order.append(space.id);
-    const QJsonObject record = space.toJson();
+    const QJsonObject record = wire::space(space);
     m_spaces.insert(space.id, std::move(space));
     return SpaceOutcome::ok(record, {SpacePush{{caller}, QStringLiteral("space.created"), record}});
 }
@@ -314,7 +296,7 @@ SpaceOutcome SpaceStore::update(const QString &caller, const QJsonObject &payloa
         space.avatarUrls = picture.value_or(QJsonObject{});
         space.avatarUrl = stringOr(space.avatarUrls, QLatin1StringView("large"));
     }
-    const QJsonObject record = space.toJson();
+    const QJsonObject record = wire::space(space);
     const QStringList recipients = memberIds(space);
     QList<SpacePush> pushes{SpacePush{recipients, QStringLiteral("space.updated"), record}};
     if (picture) pushes.append(SpacePush{recipients, QStringLiteral("space.avatar_variants_ready"), {{"space_id", space.id}}});
@@ -366,7 +348,7 @@ SpaceOutcome SpaceStore::tags(const QString &caller, const QJsonObject &payload)
     const Space *space = named(caller, payload, refusal);
     if (!space) return SpaceOutcome::refuse(refusal);
     QJsonArray tags;
-    for (const Tag &tag : space->tags) tags.append(tag.toJson());
+    for (const Tag &tag : space->tags) tags.append(wire::tag(tag));
     return SpaceOutcome::ok({{"tags", tags}, {"can_manage_tags", canManageTags(*space, caller)}});
 }
 
@@ -377,7 +359,7 @@ SpaceOutcome SpaceStore::assignments(const QString &caller, const QJsonObject &p
     QJsonArray out;
     auto add = [&](const QString &userId) {
         const QStringList ids = space->assignments.value(userId);
-        if (!ids.isEmpty()) out.append(QJsonObject{{"user_id", userId}, {"tag_ids", QJsonArray::fromStringList(ids)}});
+        if (!ids.isEmpty()) out.append(wire::tagAssignment(userId, ids));
     };
     if (const auto only = optArray(payload, QLatin1StringView("member_user_ids")); only && !only->isEmpty()) {
         for (const QJsonValue &id : *only) add(id.toString());
@@ -395,17 +377,10 @@ SpaceOutcome SpaceStore::catalog(const QString &caller, const QJsonObject &paylo
     QJsonArray items;
     for (const CatalogEntry &entry : kCatalog) {
         const QString code = QString::fromLatin1(entry.code);
-        items.append(QJsonObject{{"code", code},
-                                 {"label", QString::fromUtf8(entry.label)},
-                                 {"group", QString::fromUtf8(entry.group)},
-                                 {"description", QString::fromUtf8(entry.description)},
-                                 {"assignable_to_tag", true},
-                                 {"granted", held.contains(code)}});
+        items.append(wire::permissionItem(code, QString::fromUtf8(entry.label), QString::fromUtf8(entry.group),
+                                          QString::fromUtf8(entry.description), held.contains(code)));
     }
-    const QJsonObject limits{{"max_tags_per_space", kMaxTagsPerSpace},
-                             {"max_tag_name_length", kMaxTagNameLength},
-                             {"max_permissions_per_tag", kMaxPermissionsPerTag},
-                             {"max_target_user_ids_per_request", kMaxTargetsPerRequest}};
+    const QJsonObject limits = wire::tagLimits(kMaxTagsPerSpace, kMaxTagNameLength, kMaxPermissionsPerTag, kMaxTargetsPerRequest);
     return SpaceOutcome::ok({{"role", memberOf(*space, caller)->role},
                              {"effective_permissions", QJsonArray::fromStringList(held)},
                              {"can_manage_tags", held.contains(QStringLiteral("space:manage"))},
@@ -456,7 +431,7 @@ SpaceOutcome SpaceStore::manageTag(const QString &caller, const QJsonObject &pay
     auto apply = [&](Tag &tag) {
         if (name) tag.name = name->trimmed();
         if (permissions) tag.permissions = *permissions;
-        if (mentionable) tag.isMentionable = *mentionable;
+        if (mentionable) tag.mentionable = *mentionable;
         if (colour) tag.color = colour->trimmed().toUpper();
         if (icon) tag.icon = icon->trimmed();
     };
@@ -469,7 +444,7 @@ SpaceOutcome SpaceStore::manageTag(const QString &caller, const QJsonObject &pay
         tag.id = newId("tag");
         apply(tag);
         space.tags.append(tag);
-        return tagsChanged(space, {{"tag", tag.toJson()}});
+        return tagsChanged(space, {{"tag", wire::tag(tag)}});
     }
 
     const QString tagId = stringOr(given, QLatin1StringView("id"));
@@ -479,20 +454,20 @@ SpaceOutcome SpaceStore::manageTag(const QString &caller, const QJsonObject &pay
 
     if (action == QLatin1StringView("UPDATE")) {
         // Built-in tags follow the roles: their name and rights are not edited.
-        if (tag.isSystem && (name || permissions)) return SpaceOutcome::refuse(QStringLiteral("permission denied"));
+        if (tag.system && (name || permissions)) return SpaceOutcome::refuse(QStringLiteral("permission denied"));
         if (QString error = checkFields(&tag); !error.isEmpty()) return SpaceOutcome::refuse(error);
         apply(tag);
-        return tagsChanged(space, {{"tag", tag.toJson()}});
+        return tagsChanged(space, {{"tag", wire::tag(tag)}});
     }
     if (action == QLatin1StringView("DELETE")) {
-        if (tag.isProtected) return SpaceOutcome::refuse(QStringLiteral("permission denied"));
+        if (tag.undeletable) return SpaceOutcome::refuse(QStringLiteral("permission denied"));
         for (QStringList &ids : space.assignments) ids.removeAll(tagId);
         space.tags.erase(found);
         return tagsChanged(space, {});
     }
 
     // ADD_MEMBER / REMOVE_MEMBER
-    if (tag.isSystem) return SpaceOutcome::refuse(QStringLiteral("permission denied"));
+    if (tag.system) return SpaceOutcome::refuse(QStringLiteral("permission denied"));
     const QStringList targets = json::stringList(payload, QLatin1StringView("target_user_ids"));
     if (targets.isEmpty()) return SpaceOutcome::refuse(QStringLiteral("target_user_ids is required"));
     if (targets.size() > kMaxTargetsPerRequest) return SpaceOutcome::refuse(QStringLiteral("too many target users"));
@@ -504,7 +479,7 @@ SpaceOutcome SpaceStore::manageTag(const QString &caller, const QJsonObject &pay
         if (action == QLatin1StringView("REMOVE_MEMBER")) ids.removeAll(tagId);
         if (ids.isEmpty()) space.assignments.remove(userId);
     }
-    return tagsChanged(space, {{"tag", tag.toJson()}});
+    return tagsChanged(space, {{"tag", wire::tag(tag)}});
 }
 
 SpaceOutcome SpaceStore::userSpaceTags(const QString &caller, const QJsonObject &payload) const {
@@ -518,7 +493,7 @@ SpaceOutcome SpaceStore::userSpaceTags(const QString &caller, const QJsonObject 
     QJsonArray tags;
     const QStringList ids = space->assignments.value(userId);
     for (const Tag &tag : space->tags)
-        if (ids.contains(tag.id)) tags.append(tag.toJson());
+        if (ids.contains(tag.id)) tags.append(wire::tag(tag));
     return SpaceOutcome::ok({{"user_id", userId},
                              {"tags", tags},
                              {"effective_permissions", QJsonArray::fromStringList(effectivePermissions(*space, userId))},
@@ -530,13 +505,7 @@ SpaceOutcome SpaceStore::activitySummary(const QString &caller) const {
     for (const QString &id : m_order) {
         const Space &space = *find(id);
         if (!memberOf(space, caller)) continue;
-        const SpaceActivity a = space.activity.value(caller);
-        out.append(QJsonObject{{"space_id", id},
-                               {"unread_count", a.unread},
-                               {"mention_count", a.mentions},
-                               {"attention_count", a.attention},
-                               {"active_voice_channels", a.voiceChannels},
-                               {"active_voice_participants", a.voiceParticipants}});
+        out.append(wire::spaceActivity(id, space.activity.value(caller)));
     }
     return SpaceOutcome::ok({{"spaces", out}});
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/entities/space_tag.h"
+#include "families/space_records.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -40,26 +40,6 @@ struct SpaceOutcome {
     static SpaceOutcome refuse(QString error) { return {{}, std::move(error), {}}; }
 };
 
-// Someone who is a member of a space without an account on this devservice (the seeded crowd).
-struct SpacePerson {
-    QString userId;
-    QString username;
-    QString firstName;
-    QString lastName;
-    QString displayName;
-    QString timezone;
-    QString avatarUrl;
-    QString memberType = QStringLiteral("user");
-};
-
-struct SpaceActivity {
-    int unread = 0;
-    int mentions = 0;
-    int attention = 0;
-    int voiceChannels = 0;
-    int voiceParticipants = 0;
-};
-
 // Spaces, their members, tags and tag assignments, and each member's activity counts, in memory.
 // Every request names its caller; a space is visible only to its members, and changes are allowed by
 // the caller's role and permissions as a real service would decide them.
@@ -95,34 +75,29 @@ public:
     SpaceOutcome userSpaceTags(const QString &caller, const QJsonObject &payload) const;
     SpaceOutcome activitySummary(const QString &caller) const;
 
+    // --- what other families ask ------------------------------------------------------------------
+    bool isMember(const QString &spaceId, const QString &userId) const;
+    // Whether the two share at least one space (who may see whose presence).
+    bool shareASpace(const QString &userId, const QString &otherId) const;
+    struct OwnedSpace {
+        QString spaceId;
+        QString name;
+        int memberCount = 0;
+    };
+    // The spaces the user owns, oldest first: they keep the account from being deleted until they
+    // are handed over or deleted.
+    QList<OwnedSpace> ownedBy(const QString &userId) const;
+    // Makes an account an ordinary member of an existing space (what an accepted invitation does);
+    // false when there is no such space or the person belongs to it already.
+    bool join(const QString &spaceId, const QString &userId);
+
     // The ten codes the client tests, in catalog order.
     static const QStringList &permissionCodes();
 
 private:
-    struct Member {
-        QString userId;
-        QString role;  // "owner", "admin", "member"
-        QDateTime joinedAt;
-    };
-    // The service's tag is the record the client reads.
-    using Tag = vintorra::SpaceTag;
-    struct Space {
-        QString id;
-        QString name;
-        QString slug;
-        QString description;
-        QString ownerId;
-        QDateTime createdAt;
-        QString avatarUrl;
-        QJsonObject avatarUrls;
-        bool allowInviteLinks = true;
-        QList<Member> members;           // in join order
-        QHash<QString, int> memberIndex; // user id → position in `members`
-        QList<Tag> tags;                 // in creation order
-        QHash<QString, QStringList> assignments;  // user id → tag ids
-        QHash<QString, SpaceActivity> activity;   // user id → counts
-        QJsonObject toJson() const;
-    };
+    using Space = SpaceRecord;
+    using Member = SpaceMemberRecord;
+    using Tag = SpaceTagRecord;
 
     Space *find(const QString &spaceId);
     const Space *find(const QString &spaceId) const;

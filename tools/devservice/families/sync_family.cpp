@@ -1,6 +1,7 @@
 // What the client's catch-up relies on: "sync.status" right after a session connection opens, and
 // "heartbeat" answers to the client's "heartbeat.ping" that carry the current sequence numbers.
 #include "dev_service.h"
+#include "families/families.h"
 
 #include <QUrlQuery>
 
@@ -39,6 +40,6 @@ private:
 
 } // namespace
 
-VINTORRA_DEVSERVICE_FAMILY(SyncFamily);
+std::unique_ptr<ServiceFamily> makeSyncFamily() { return std::make_unique<SyncFamily>(); }
 
 } // namespace vintorra::devservice

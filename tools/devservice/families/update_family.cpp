@@ -3,6 +3,7 @@
 // the program, so the archive carries the client program of this very build (installing it changes
 // nothing) and a short note; it is built when the feed is read, so it follows rebuilds.
 #include "dev_service.h"
+#include "families/families.h"
 #include "stored_zip.h"
 
 #include <QCryptographicHash>
@@ -85,6 +86,6 @@ private:
 
 } // namespace
 
-VINTORRA_DEVSERVICE_FAMILY(UpdateFamily);
+std::unique_ptr<ServiceFamily> makeUpdateFamily() { return std::make_unique<UpdateFamily>(); }
 
 } // namespace vintorra::devservice

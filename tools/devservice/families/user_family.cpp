@@ -1,6 +1,10 @@
 // Profiles: the own record, another member's public record, and the profile update (names, time
 // zone, and an uploaded picture as the avatar).
 #include "dev_service.h"
+#include "families/families.h"
+#include "wire/account_wire.h"
+
+#include "families/space_store.h"
 
 #include <QTimeZone>
 
@@ -14,7 +18,8 @@ class UserFamily final : public ServiceFamily {
 public:
     void install(DevService &service) override {
         m_service = &service;
-        service.handleSession(QStringLiteral("user.me"), [](const ServiceRequest &r, const Caller &c) { r.reply(c.user.toJson()); });
+        m_spaces = &service.stores().get<SpaceStore>();
+        service.handleSession(QStringLiteral("user.me"), [](const ServiceRequest &r, const Caller &c) { r.reply(wire::user(c.user)); });
         service.handleSession(QStringLiteral("user.get"), [this](const ServiceRequest &r, const Caller &c) { get(r, c); });
         service.handleSession(QStringLiteral("user.update_profile"),
                               [this](const ServiceRequest &r, const Caller &c) { update(r, c); });
@@ -25,13 +30,9 @@ private:
         const QString spaceId = textArg(r, "space_id");
         const DevUser *user = m_service->accounts().user(textArg(r, "user_id"));
         // Someone outside the space is not found, the same as no one at all.
-        if (!user || spaceId.isEmpty() || !m_service->isSpaceMember(spaceId, c.user.id) ||
-            !m_service->isSpaceMember(spaceId, user->id))
+        if (!user || spaceId.isEmpty() || !m_spaces->isMember(spaceId, c.user.id) || !m_spaces->isMember(spaceId, user->id))
             return replyFailure(r, QStringLiteral("User not found"), QStringLiteral("NOT_FOUND"));
-        QJsonObject record = user->toJson();
-        record.remove("email");  // another member's address is not theirs to see
-        record.remove("email_verified");
-        r.reply(record);
+        r.reply(wire::memberProfile(*user));
     }
 
     void update(const ServiceRequest &r, const Caller &c) {
@@ -58,14 +59,15 @@ private:
             c.user.avatarUrl = url;
             c.user.avatarUrls = QJsonObject{{"large", url}, {"medium", url}, {"small", url}};
         }
-        r.reply(QJsonObject{{"success", true}, {"user", c.user.toJson()}});
+        r.reply(QJsonObject{{"success", true}, {"user", wire::user(c.user)}});
     }
 
     DevService *m_service = nullptr;
+    const SpaceStore *m_spaces = nullptr;
 };
 
 } // namespace
 
-VINTORRA_DEVSERVICE_FAMILY(UserFamily);
+std::unique_ptr<ServiceFamily> makeUserFamily() { return std::make_unique<UserFamily>(); }
 
 } // namespace vintorra::devservice

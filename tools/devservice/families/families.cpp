@@ -1,0 +1,22 @@
+#include "families/families.h"
+
+namespace vintorra::devservice {
+
+std::vector<std::unique_ptr<ServiceFamily>> standardFamilies() {
+    // The one place where families meet: a family may use the stores of the families above it, and
+    // connection hooks run in this order. Spaces come before every family that asks who belongs
+    // where (account deletion, profiles, presence, files).
+    std::vector<std::unique_ptr<ServiceFamily>> families;
+    families.push_back(makeAuthFamily());
+    families.push_back(makeSessionsFamily());
+    families.push_back(makeSpaceFamily());
+    families.push_back(makeAccountFamily());
+    families.push_back(makeUserFamily());
+    families.push_back(makePresenceFamily());
+    families.push_back(makeFileFamily());
+    families.push_back(makeSyncFamily());
+    families.push_back(makeUpdateFamily());
+    return families;
+}
+
+} // namespace vintorra::devservice

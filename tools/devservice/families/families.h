@@ -1,0 +1,23 @@
+#pragma once
+
+#include "service_family.h"
+
+#include <memory>
+#include <vector>
+
+namespace vintorra::devservice {
+
+std::unique_ptr<ServiceFamily> makeAuthFamily();
+std::unique_ptr<ServiceFamily> makeSessionsFamily();
+std::unique_ptr<ServiceFamily> makeSpaceFamily();
+std::unique_ptr<ServiceFamily> makeAccountFamily();
+std::unique_ptr<ServiceFamily> makeUserFamily();
+std::unique_ptr<ServiceFamily> makePresenceFamily();
+std::unique_ptr<ServiceFamily> makeFileFamily();
+std::unique_ptr<ServiceFamily> makeSyncFamily();
+std::unique_ptr<ServiceFamily> makeUpdateFamily();
+
+// Every family of the devservice, in the order they are installed.
+std::vector<std::unique_ptr<ServiceFamily>> standardFamilies();
+
+} // namespace vintorra::devservice
