@@ -374,13 +374,13 @@ TEST_F(DevServiceServicesTest, UpdateFeedOffersANewerBuildWhoseArchiveTheUpdater
     EXPECT_TRUE(program.isExecutable());
 }
 
-TEST_F(DevServiceServicesTest, HttpSideAnswersPipelinedRequestsAndRefusesWhatItCannotRead) {
+TEST_F(DevServiceServicesTest, HttpSideAnswersPipelinedRequestsInOrder) {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, service.port());
     ASSERT_TRUE(spinUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
     socket.write("GET /nowhere HTTP/1.1\r\nHost: x\r\n\r\n"
                  "POST /desktop/updates.json HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nhi"
-                 "PUT /files/upload/x HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n");
+                 "PUT /files/upload/x?expires=1&signature=AAAA HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nhi");
     QByteArray received;
     ASSERT_TRUE(spinUntil([&] {
         received += socket.readAll();
@@ -392,9 +392,25 @@ TEST_F(DevServiceServicesTest, HttpSideAnswersPipelinedRequestsAndRefusesWhatItC
             if (line.startsWith("HTTP/1.1 ")) out.append(line.mid(9, 3));
         return out;
     }();
-    EXPECT_EQ(statuses, (QList<QByteArray>{"404", "405", "411"}));
+    EXPECT_EQ(statuses, (QList<QByteArray>{"404", "405", "403"}));
+}
 
-    // An upgrade with a token that is no longer valid is told so.
+TEST_F(DevServiceServicesTest, UpgradesThatCannotBecomeConnectionsAreRefusedBeforeTheHandshake) {
+    const SignedIn anna = signUp("anna");
+    const auto refusal = [&](const QString &pathAndQuery) {
+        QWebSocket socket;
+        QString error;
+        QObject::connect(&socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), &socket,
+                         [&](QAbstractSocket::SocketError) { error = socket.errorString(); });
+        socket.open(service.httpUrl(pathAndQuery).toString().replace("http://", "ws://"));
+        spinUntil([&] { return !error.isEmpty() || socket.state() == QAbstractSocket::ConnectedState; });
+        return socket.state() == QAbstractSocket::ConnectedState ? QStringLiteral("connected") : error;
+    };
+    EXPECT_TRUE(refusal("/ws?token=stale").contains("401")) << "a token that is not valid is told so";
+    EXPECT_TRUE(refusal("/other").contains("404"));
+    EXPECT_EQ(refusal("/ws?token=" + QUrl::toPercentEncoding(anna.accessToken)), "connected");
+    EXPECT_EQ(refusal("/ws"), "connected") << "the auth connection needs no token";
+    // Without an upgrade the endpoint answers as a refused upgrade would.
     EXPECT_EQ(http("GET", service.httpUrl("/ws?token=stale")).status, 401);
 }
 

@@ -106,15 +106,20 @@ bool FakeService::waitForConnections(int accepted) {
     return spinUntil([&] { return acceptedConnectionCount() >= accepted; });
 }
 
-FakeService::HandshakeAction FakeService::handshakeAction(const QUrl &target) const {
-    if (target.path() != QLatin1String("/ws")) return HandshakeAction::Refuse;
+void FakeService::setHandshake(Handshake mode) {
+    m_handshake = mode;
+    setAccepting(mode != Handshake::Stall);
+}
+
+void FakeService::setSessionHandshake(Handshake mode) {
+    if (mode == Handshake::Stall) qFatal("FakeService: a stall holds every connection; use setHandshake");
+    m_sessionHandshake = mode;
+}
+
+std::optional<int> FakeService::upgradeRefusal(const QUrl &target) const {
     const bool session = QUrlQuery(target).hasQueryItem(QStringLiteral("token"));
-    switch (session && m_sessionHandshake != Handshake::Accept ? m_sessionHandshake : m_handshake) {
-    case Handshake::Refuse: return HandshakeAction::Refuse;
-    case Handshake::Stall: return HandshakeAction::Stall;
-    case Handshake::Accept: break;
-    }
-    return HandshakeAction::Accept;
+    if (m_handshake == Handshake::Refuse || (session && m_sessionHandshake == Handshake::Refuse)) return 404;
+    return WsServiceHost::upgradeRefusal(target);
 }
 
 } // namespace vintorra::testing

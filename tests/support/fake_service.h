@@ -51,9 +51,11 @@ public:
     void pushBinary(const QByteArray &bytes);
 
     // --- connection control -------------------------------------------------------------------
-    void setHandshake(Handshake mode) { m_handshake = mode; }
-    // Only for session connections (those carrying a token); the auth connection is not affected.
-    void setSessionHandshake(Handshake mode) { m_sessionHandshake = mode; }
+    // A stalled handshake is one whose connection waits unaccepted: it holds every new connection.
+    void setHandshake(Handshake mode);
+    // Accept or Refuse, only for session connections (those carrying a token); the auth connection
+    // is not affected.
+    void setSessionHandshake(Handshake mode);
     void closeSession(QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodeNormal);
     void abortSession();
     void closeAll();
@@ -67,7 +69,7 @@ public:
     bool waitForConnections(int accepted);
 
 protected:
-    HandshakeAction handshakeAction(const QUrl &target) const override;
+    std::optional<int> upgradeRefusal(const QUrl &target) const override;
 
 private:
     ServiceConnection *pushTarget() const;

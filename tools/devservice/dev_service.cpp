@@ -5,7 +5,6 @@
 
 #include "core/utils/clock.h"
 
-#include <QTcpSocket>
 #include <QUrlQuery>
 
 #include <cstdio>
@@ -20,18 +19,18 @@ const QString kSeqKey = QStringLiteral("seq");
 
 // --- DevServiceHost --------------------------------------------------------------------------------
 
-DevServiceHost::DevServiceHost(AccountStore &accounts, HttpRouter &http, QObject *parent)
+DevServiceHost::DevServiceHost(AccountStore &accounts, HttpRoutes &http, QObject *parent)
     : WsServiceHost(parent), m_accounts(accounts), m_http(http) {}
 
-DevServiceHost::HandshakeAction DevServiceHost::handshakeAction(const QUrl &target) const {
-    if (target.path() != QLatin1String("/ws")) return HandshakeAction::Http;
+std::optional<int> DevServiceHost::upgradeRefusal(const QUrl &target) const {
+    if (target.path() != QLatin1String("/ws")) return 404;
     const QUrlQuery query(target);
-    if (!query.hasQueryItem(QStringLiteral("token"))) return HandshakeAction::Accept;
+    if (!query.hasQueryItem(QStringLiteral("token"))) return std::nullopt;
     const QString token = query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
-    return m_accounts.sessionByAccessToken(token) ? HandshakeAction::Accept : HandshakeAction::Http;
+    return m_accounts.sessionByAccessToken(token) ? std::nullopt : std::optional<int>(401);
 }
 
-void DevServiceHost::serveHttp(QTcpSocket *socket) { m_http.take(socket); }
+QHttpServerResponse DevServiceHost::answerHttp(const QHttpServerRequest &request) { return m_http.answer(request); }
 
 // --- DevService ------------------------------------------------------------------------------------
 
@@ -40,16 +39,14 @@ DevService::DevService(Clock &clock, QObject *parent) : DevService(clock, standa
 DevService::DevService(Clock &clock, std::vector<std::unique_ptr<ServiceFamily>> families, QObject *parent)
     : QObject(parent), m_clock(clock), m_accounts(m_stores.create<AccountStore>(clock)),
       m_pins(m_stores.create<PinBook>(clock)), m_files(m_stores.create<FileStore>(clock)),
-      m_http(std::make_unique<HttpRouter>()), m_host(std::make_unique<DevServiceHost>(m_accounts, *m_http)) {
+      m_host(std::make_unique<DevServiceHost>(m_accounts, m_http)) {
     m_console = [](const QString &line) {
         std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
         std::fflush(stdout);
     };
-    // An upgrade that reached the HTTP side carried a token that is not (or no longer) valid.
-    m_http->route("GET", QStringLiteral("/ws"), [](const HttpRequest &) {
-        HttpResponse response = HttpResponse::error(401, "invalid or expired access token");
-        response.headers.append(qMakePair(QByteArray("Connection"), QByteArray("close")));
-        return response;
+    // "/ws" without an upgrade: what a token that is not (or no longer) valid would be told too.
+    m_http.route(HttpRoutes::Method::Get, QStringLiteral("/ws"), [](const QHttpServerRequest &) {
+        return httpError(QHttpServerResponse::StatusCode::Unauthorized, "invalid or expired access token");
     });
     QObject::connect(m_host.get(), &testing::WsServiceHost::connectionOpened, this, &DevService::onConnectionOpened);
     for (auto &family : families) {

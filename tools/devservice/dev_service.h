@@ -2,7 +2,7 @@
 
 #include "account_store.h"
 #include "file_store.h"
-#include "http_router.h"
+#include "http_routes.h"
 #include "pin_book.h"
 #include "service_family.h"
 #include "store_registry.h"
@@ -34,21 +34,21 @@ struct Caller {
 
 class DevService;
 
-// The WebSocket side: "/ws" upgrades without a token (the short-lived auth connection) or with a
-// live access token are accepted; everything else goes to the HTTP side, which refuses an upgrade
-// with a bad token as 401.
+// The one port of the devservice: "/ws" upgrades without a token (the short-lived auth connection)
+// or with a live access token become connections; an upgrade with a token that is not (or no longer)
+// valid is refused with 401; every other request goes to the HTTP routes.
 class DevServiceHost : public testing::WsServiceHost {
     Q_OBJECT
 public:
-    DevServiceHost(AccountStore &accounts, HttpRouter &http, QObject *parent = nullptr);
+    DevServiceHost(AccountStore &accounts, HttpRoutes &http, QObject *parent = nullptr);
 
 protected:
-    HandshakeAction handshakeAction(const QUrl &target) const override;
-    void serveHttp(QTcpSocket *socket) override;
+    std::optional<int> upgradeRefusal(const QUrl &target) const override;
+    QHttpServerResponse answerHttp(const QHttpServerRequest &request) override;
 
 private:
     AccountStore &m_accounts;
-    HttpRouter &m_http;
+    HttpRoutes &m_http;
 };
 
 // The in-memory service: accounts, sessions and whatever the installed families keep, behind one
@@ -81,7 +81,7 @@ public:
     AccountStore &accounts() { return m_accounts; }
     PinBook &pins() { return m_pins; }
     FileStore &files() { return m_files; }
-    HttpRouter &http() { return *m_http; }
+    HttpRoutes &http() { return m_http; }
     DevServiceHost &host() { return *m_host; }
 
     // A request any connection may send (sign-in, registration, recovery, refresh).
@@ -122,7 +122,7 @@ private:
     AccountStore &m_accounts;
     PinBook &m_pins;
     FileStore &m_files;
-    std::unique_ptr<HttpRouter> m_http;
+    HttpRoutes m_http;
     std::unique_ptr<DevServiceHost> m_host;
     std::vector<std::unique_ptr<ServiceFamily>> m_families;
     std::vector<ConnectionHook> m_connectedHooks;

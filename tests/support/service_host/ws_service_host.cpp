@@ -1,9 +1,12 @@
 #include "ws_service_host.h"
 
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
 #include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QWebSocket>
-#include <QWebSocketServer>
 
 namespace vintorra::testing {
 
@@ -72,13 +75,30 @@ void ServiceRequest::send(const QJsonObject &frame) const {
 
 // --- WsServiceHost ----------------------------------------------------------------------------
 
-WsServiceHost::WsServiceHost(QObject *parent)
-    : QObject(parent),
-      m_ws(std::make_unique<QWebSocketServer>(QStringLiteral("stand-in service"), QWebSocketServer::NonSecureMode)) {
-    // The upgrade request is read here first, so the host can refuse or stall it by path; accepted
-    // sockets are then handed to the WebSocket server.
-    QObject::connect(&m_tcp, &QTcpServer::newConnection, this, &WsServiceHost::onTcpConnection);
-    QObject::connect(m_ws.get(), &QWebSocketServer::newConnection, this, &WsServiceHost::onWebSocket);
+namespace {
+
+// QtHttpServer warns about every upgrade its server refuses ("WebSocket received but no slots
+// connected … or request not handled"); here a refusal is the host's decision, not a fault.
+QLoggingCategory::CategoryFilter g_previousFilter = nullptr;
+
+void quietRefusals(QLoggingCategory *category) {
+    if (g_previousFilter) g_previousFilter(category);
+    if (qstrcmp(category->categoryName(), "qt.httpserver") == 0) category->setEnabled(QtWarningMsg, false);
+}
+
+bool isWebSocketUpgrade(const QHttpServerRequest &request) {
+    return request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+WsServiceHost::WsServiceHost(QObject *parent) : QAbstractHttpServer(parent) {
+    static const bool filtered = [] {
+        g_previousFilter = QLoggingCategory::installFilter(quietRefusals);
+        return true;
+    }();
+    Q_UNUSED(filtered);
+    QObject::connect(this, &QAbstractHttpServer::newWebSocketConnection, this, &WsServiceHost::onWebSocket);
 }
 
 WsServiceHost::~WsServiceHost() {
@@ -86,12 +106,30 @@ WsServiceHost::~WsServiceHost() {
         if (c) c->disconnect(this);
 }
 
-bool WsServiceHost::listen(const QHostAddress &address, quint16 port) { return m_tcp.listen(address, port); }
+bool WsServiceHost::listen(const QHostAddress &address, quint16 port) {
+    if (m_tcp) return false;
+    auto *tcp = new QTcpServer(this);
+    if (!tcp->listen(address, port)) {
+        delete tcp;
+        return false;
+    }
+    bind(tcp);
+    m_tcp = tcp;
+    return true;
+}
 
-quint16 WsServiceHost::port() const { return m_tcp.serverPort(); }
+quint16 WsServiceHost::port() const { return m_tcp ? m_tcp->serverPort() : 0; }
 
 QUrl WsServiceHost::url() const {
-    return QUrl(QStringLiteral("ws://%1:%2/ws").arg(m_tcp.serverAddress().toString()).arg(port()));
+    return QUrl(QStringLiteral("ws://%1:%2/ws").arg(m_tcp ? m_tcp->serverAddress().toString() : QString()).arg(port()));
+}
+
+void WsServiceHost::setAccepting(bool accepting) {
+    if (!m_tcp) return;
+    if (accepting)
+        m_tcp->resumeAccepting();
+    else
+        m_tcp->pauseAccepting();
 }
 
 void WsServiceHost::handle(const QString &type, Handler handler) { m_handlers.insert(type, std::move(handler)); }
@@ -137,53 +175,37 @@ void WsServiceHost::broadcast(const QJsonObject &frame) {
         if (c->isSession()) c->sendFrame(frame);
 }
 
-WsServiceHost::HandshakeAction WsServiceHost::handshakeAction(const QUrl &target) const {
-    return target.path() == QLatin1String("/ws") ? HandshakeAction::Accept : HandshakeAction::Refuse;
+std::optional<int> WsServiceHost::upgradeRefusal(const QUrl &target) const {
+    return target.path() == QLatin1String("/ws") ? std::nullopt : std::optional<int>(404);
 }
 
-void WsServiceHost::serveHttp(QTcpSocket *socket) {
-    socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-    socket->disconnectFromHost();
+QHttpServerResponse WsServiceHost::answerHttp(const QHttpServerRequest &) {
+    return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
 }
 
-void WsServiceHost::onTcpConnection() {
-    while (QTcpSocket *socket = m_tcp.nextPendingConnection()) {
-        QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onHandshakeBytes(socket); });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        if (socket->bytesAvailable() > 0) onHandshakeBytes(socket);
+bool WsServiceHost::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) {
+    if (!isWebSocketUpgrade(request)) {
+        answerHttp(request).write(makeResponder(request, socket));
+        return true;
     }
+    // For an upgrade, true lets QtHttpServer answer the handshake; false makes it close the
+    // connection after this answer.
+    const std::optional<int> refusal = upgradeRefusal(request.url());
+    if (!refusal) return true;
+    QHttpServerResponse response(QByteArrayLiteral("text/plain"), QByteArrayLiteral("refused\n"),
+                                 static_cast<QHttpServerResponse::StatusCode>(*refusal));
+    response.addHeader(QByteArrayLiteral("Connection"), QByteArrayLiteral("close"));
+    response.write(makeResponder(request, socket));
+    return false;
 }
 
-void WsServiceHost::onHandshakeBytes(QTcpSocket *socket) {
-    // Only peek: the WebSocket server reads the request itself once the socket is handed over.
-    const QByteArray head = socket->peek(socket->bytesAvailable());
-    const qsizetype lineEnd = head.indexOf("\r\n");
-    if (lineEnd < 0) return;
-    const QList<QByteArray> parts = head.left(lineEnd).split(' ');
-    const QUrl target(parts.size() >= 2 ? QString::fromUtf8(parts.at(1)) : QString());
-
-    QObject::disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-    switch (handshakeAction(target)) {
-    case HandshakeAction::Refuse:
-        WsServiceHost::serveHttp(socket);
-        return;
-    case HandshakeAction::Http:
-        serveHttp(socket);
-        return;
-    case HandshakeAction::Stall:
-        // Read and never answer: the client's connect time-out is what ends this.
-        socket->readAll();
-        m_stalled.append(socket);
-        return;
-    case HandshakeAction::Accept:
-        QObject::disconnect(socket, &QTcpSocket::disconnected, socket, nullptr);
-        m_ws->handleConnection(socket);
-        return;
-    }
+void WsServiceHost::missingHandler(const QHttpServerRequest &, QTcpSocket *) {
+    // Called only after handleRequest refused an upgrade, which it has answered already.
 }
 
 void WsServiceHost::onWebSocket() {
-    while (QWebSocket *socket = m_ws->nextPendingConnection()) {
+    while (std::unique_ptr<QWebSocket> accepted = nextPendingWebSocketConnection()) {
+        QWebSocket *socket = accepted.release();
         auto *connection = new ServiceConnection(m_nextConnectionId++, socket, this);
         m_connections.append(connection);
         QPointer<ServiceConnection> guard(connection);

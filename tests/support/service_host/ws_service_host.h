@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QAbstractHttpServer>
 #include <QHash>
 #include <QHostAddress>
+#include <QHttpServerResponse>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QTcpServer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QWebSocketProtocol>
@@ -15,9 +16,9 @@
 #include <memory>
 #include <optional>
 
+class QTcpServer;
 class QTcpSocket;
 class QWebSocket;
-class QWebSocketServer;
 
 namespace vintorra::testing {
 
@@ -99,10 +100,12 @@ private:
     ReceivedFrame m_frame;
 };
 
-// The frame and connection machinery of a stand-in service: a WebSocket server on loopback that
-// accepts the endpoint path "/ws" only, records every inbound frame, and hands requests to
-// handlers registered per request type. Tests (FakeService) and the devservice build on it.
-class WsServiceHost : public QObject {
+// The frame and connection machinery of a stand-in service, on QtHttpServer: one loopback port where
+// WebSocket upgrades to the endpoint path "/ws" become connections (others are refused before they
+// are answered) and every other request goes to the host's HTTP side. It records every inbound frame
+// and hands requests to handlers registered per request type. Tests (FakeService) and the devservice
+// build on it.
+class WsServiceHost : public QAbstractHttpServer {
     Q_OBJECT
 public:
     using Handler = std::function<void(const ServiceRequest &)>;
@@ -110,10 +113,15 @@ public:
     explicit WsServiceHost(QObject *parent = nullptr);
     ~WsServiceHost() override;
 
+    // Listens on one port (hides QAbstractHttpServer::listen, which answers the port).
     bool listen(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
     quint16 port() const;
     // "ws://127.0.0.1:<port>/ws"
     QUrl url() const;
+
+    // While not accepting, new connections wait in the listen queue: their upgrade request is sent
+    // and never answered (a stalled handshake) until accepting resumes.
+    void setAccepting(bool accepting);
 
     void handle(const QString &type, Handler handler);
     void removeHandler(const QString &type);
@@ -140,28 +148,25 @@ Q_SIGNALS:
     void frameReceived(const vintorra::testing::ReceivedFrame &frame);
 
 protected:
-    // `Http` hands the socket, request still unread, to serveHttp: a host that also answers plain
-    // HTTP on its port (or refuses an upgrade with its own status) takes it from there.
-    enum class HandshakeAction { Accept, Refuse, Stall, Http };
-    // Decides on an upgrade request (its path and query) before the WebSocket handshake is answered.
-    virtual HandshakeAction handshakeAction(const QUrl &target) const;
-    // The default answers 404 and closes, like Refuse.
-    virtual void serveHttp(QTcpSocket *socket);
+    // Decides on a WebSocket upgrade before it is answered: none accepts it, a status refuses it with
+    // that status. The default accepts the path "/ws" and refuses others with 404.
+    virtual std::optional<int> upgradeRefusal(const QUrl &target) const;
+    // Answers a request that is no WebSocket upgrade; the default is 404.
+    virtual QHttpServerResponse answerHttp(const QHttpServerRequest &request);
     // Every decoded inbound object goes here; the default looks up the handler of its type.
     virtual void dispatch(ServiceConnection *connection, const ReceivedFrame &frame);
 
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
 private:
-    void onTcpConnection();
-    void onHandshakeBytes(QTcpSocket *socket);
     void onWebSocket();
     void onMessage(ServiceConnection *connection, const QByteArray &bytes, bool binary);
 
-    QTcpServer m_tcp;
-    std::unique_ptr<QWebSocketServer> m_ws;
+    QPointer<QTcpServer> m_tcp;  // owned by the base once bound
     QHash<QString, Handler> m_handlers;
     Handler m_fallback;
     QList<QPointer<ServiceConnection>> m_connections;
-    QList<QPointer<QTcpSocket>> m_stalled;
     QList<ReceivedFrame> m_frames;
     int m_nextConnectionId = 1;
 };

@@ -41,9 +41,10 @@ public:
                               [this](const ServiceRequest &r, const Caller &c) { confirm(r, c); });
         service.handleSession(QStringLiteral("file.get_download_url"),
                               [this](const ServiceRequest &r, const Caller &c) { downloadUrl(r, c); });
-        service.http().route("PUT", QStringLiteral("/files/upload/"), [this](const HttpRequest &h) { return put(h); });
-        service.http().route("GET", QStringLiteral("/files/"), [this](const HttpRequest &h) { return get(h); });
-        service.http().route("GET", QStringLiteral("/avatars/"), [this](const HttpRequest &h) { return avatar(h); });
+        using Method = HttpRoutes::Method;
+        service.http().route(Method::Put, QStringLiteral("/files/upload/"), [this](const QHttpServerRequest &h) { return put(h); });
+        service.http().route(Method::Get, QStringLiteral("/files/"), [this](const QHttpServerRequest &h) { return get(h); });
+        service.http().route(Method::Get, QStringLiteral("/avatars/"), [this](const QHttpServerRequest &h) { return avatar(h); });
     }
 
 private:
@@ -73,19 +74,20 @@ private:
                             {"expires_at", file.uploadExpiresAt.toSecsSinceEpoch()}});
     }
 
-    HttpResponse put(const HttpRequest &h) {
-        const QString id = fileIdFromPath(h.path, QStringLiteral("/files/upload/"));
+    QHttpServerResponse put(const QHttpServerRequest &h) {
+        using Status = QHttpServerResponse::StatusCode;
+        const QString id = fileIdFromPath(h.url().path(), QStringLiteral("/files/upload/"));
         StoredFile *file = m_service->files().file(id);
-        const FileStore::Access access = m_service->files().check(QStringLiteral("put"), id, h.query);
-        if (!file || access == FileStore::Access::Forged) return HttpResponse::error(403, "signature does not match");
-        if (access == FileStore::Access::Expired) return HttpResponse::error(403, "upload address expired");
-        if (file->confirmed) return HttpResponse::error(409, "file already confirmed");
-        if (QString::fromLatin1(h.header("Content-Type")).toLower() != file->mimeType)
-            return HttpResponse::error(403, "content type does not match the reservation");
-        if (h.body.size() != file->declaredSize) return HttpResponse::error(400, "size does not match the reservation");
-        file->bytes = h.body;
+        const FileStore::Access access = m_service->files().check(QStringLiteral("put"), id, h.query());
+        if (!file || access == FileStore::Access::Forged) return httpError(Status::Forbidden, "signature does not match");
+        if (access == FileStore::Access::Expired) return httpError(Status::Forbidden, "upload address expired");
+        if (file->confirmed) return httpError(Status::Conflict, "file already confirmed");
+        if (QString::fromLatin1(headerOf(h, "Content-Type")).toLower() != file->mimeType)
+            return httpError(Status::Forbidden, "content type does not match the reservation");
+        if (h.body().size() != file->declaredSize) return httpError(Status::BadRequest, "size does not match the reservation");
+        file->bytes = h.body();
         file->uploaded = true;
-        return HttpResponse{200, {}, {}};
+        return QHttpServerResponse(Status::Ok);
     }
 
     void confirm(const ServiceRequest &r, const Caller &c) {
@@ -118,19 +120,20 @@ private:
         r.reply(QJsonObject{{"download_url", url.toString(QUrl::FullyEncoded)}, {"expires_at", expires.toSecsSinceEpoch()}});
     }
 
-    HttpResponse get(const HttpRequest &h) {
-        const QString id = fileIdFromPath(h.path, QStringLiteral("/files/"));
+    QHttpServerResponse get(const QHttpServerRequest &h) {
+        const QString id = fileIdFromPath(h.url().path(), QStringLiteral("/files/"));
         const StoredFile *file = m_service->files().file(id);
-        const FileStore::Access access = m_service->files().check(QStringLiteral("get"), id, h.query);
+        const FileStore::Access access = m_service->files().check(QStringLiteral("get"), id, h.query());
         if (!file || !file->confirmed || access != FileStore::Access::Ok)
-            return HttpResponse::error(403, "signature does not match or has expired");
-        return HttpResponse::bytes(file->bytes, file->mimeType.toUtf8());
+            return httpError(QHttpServerResponse::StatusCode::Forbidden, "signature does not match or has expired");
+        return httpBytes(file->bytes, file->mimeType.toUtf8());
     }
 
-    HttpResponse avatar(const HttpRequest &h) {
-        const StoredFile *file = m_service->files().file(fileIdFromPath(h.path, QStringLiteral("/avatars/")));
-        if (!file || !file->confirmed || !isPictureType(file->fileType)) return HttpResponse::error(404, "not found");
-        return HttpResponse::bytes(file->bytes, file->mimeType.toUtf8());
+    QHttpServerResponse avatar(const QHttpServerRequest &h) {
+        const StoredFile *file = m_service->files().file(fileIdFromPath(h.url().path(), QStringLiteral("/avatars/")));
+        if (!file || !file->confirmed || !isPictureType(file->fileType))
+            return httpError(QHttpServerResponse::StatusCode::NotFound, "not found");
+        return httpBytes(file->bytes, file->mimeType.toUtf8());
     }
 
     DevService *m_service = nullptr;

@@ -4,7 +4,7 @@
 // nothing) and a short note; it is built when the feed is read, so it follows rebuilds.
 #include "dev_service.h"
 #include "families/families.h"
-#include "stored_zip.h"
+#include "zip_builder.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -43,7 +43,7 @@ public:
         m_buildNumber = build >= 1 ? QString::number(build + 1) : QString();
         m_archivePath = QStringLiteral("/desktop/vintorra-%1.zip").arg(m_version);
 
-        service.http().route("GET", QStringLiteral("/desktop/updates.json"), [this](const HttpRequest &) {
+        service.http().route(HttpRoutes::Method::Get, QStringLiteral("/desktop/updates.json"), [this](const QHttpServerRequest &) {
             refreshArchive();
             const QJsonObject windows{
                 {"version", m_version},
@@ -53,10 +53,10 @@ public:
                 {"sha256", QString::fromLatin1(QCryptographicHash::hash(m_archive, QCryptographicHash::Sha256).toHex())},
                 {"release_notes", QStringLiteral("Тестовое обновление локального devservice.")},
                 {"mandatory", false}};
-            return HttpResponse::json(QJsonObject{{"windows", windows}});
+            return QHttpServerResponse(QJsonObject{{"windows", windows}});
         });
-        service.http().route("GET", m_archivePath,
-                             [this](const HttpRequest &) { return HttpResponse::bytes(m_archive, "application/zip"); });
+        service.http().route(HttpRoutes::Method::Get, m_archivePath,
+                             [this](const QHttpServerRequest &) { return httpBytes(m_archive, "application/zip"); });
     }
 
 private:
@@ -65,15 +65,15 @@ private:
         const QDateTime stamp = program.exists() ? program.lastModified() : QDateTime();
         if (!m_archive.isEmpty() && stamp == m_programStamp) return;
         m_programStamp = stamp;
-        QList<ZipEntry> entries{
+        QList<testing::ZipEntry> entries{
             {QStringLiteral("vintorra/UPDATE_NOTES.txt"),
-             QStringLiteral("Test update %1 from the local devservice.\n").arg(m_version).toUtf8(), false}};
+             QStringLiteral("Test update %1 from the local devservice.\n").arg(m_version).toUtf8(), 0100644}};
         QFile file(program.absoluteFilePath());
         if (program.exists() && file.open(QIODevice::ReadOnly))
-            entries.append({QStringLiteral("vintorra/") + program.fileName(), file.readAll(), true});
+            entries.append({QStringLiteral("vintorra/") + program.fileName(), file.readAll(), 0100755});
         else
             m_service->say(QStringLiteral("Update feed: client program not found; the archive holds only a note"));
-        m_archive = storedZip(entries);
+        m_archive = testing::buildZip(entries);
     }
 
     DevService *m_service = nullptr;
