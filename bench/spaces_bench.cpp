@@ -1,6 +1,7 @@
 // The member list and the space selector at the sizes the client must handle without a visible
-// stall: a space of 10,000 members loaded page by page, filtered, and its profiles checked; and a
-// selector of many spaces whose activity changes.
+// stall: a space of 10,000 members loaded page by page, filtered, and its profiles checked; a
+// selector of many spaces whose activity changes; and a burst of "space.created" frames reaching
+// the holder, the selector and the main screen's frame.
 #include "core/config/api_config.h"
 #include "core/events/event_bus.h"
 #include "core/logging/api_logger.h"
@@ -16,12 +17,17 @@
 #include "presentation/providers/space_member_list_model.h"
 #include "presentation/providers/space_members_provider.h"
 #include "presentation/providers/spaces_provider.h"
+#include "presentation/navigation/spaces_provider_list_source.h"
+#include "presentation/screens/main_screen_model.h"
 #include "presentation/widgets/spaces/space_list_model.h"
+#include "presentation/widgets/spaces/space_selector_view_model.h"
 
+#include "core/di/service_locator.h"
 #include "fake_connection_manager.h"
+#include "fake_start_sources.h"
 #include "fake_websocket_client.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QSortFilterProxyModel>
 
@@ -78,6 +84,13 @@ void finish(QCoro::Task<> task) {
     auto runner = wrap(std::move(task), done);
     while (!done) QCoreApplication::processEvents();
 }
+
+// The current space is not remembered in benchmarks.
+struct NoStorage final : StorageRepository {
+    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
+    QCoro::Task<> write(QString, QString) override { co_return; }
+    QCoro::Task<> remove(QString) override { co_return; }
+};
 
 struct MembersFixture {
     FakeWebSocketClient client;
@@ -169,11 +182,7 @@ static void BM_SelectorActivityUpdate(benchmark::State &state) {
     EventBus bus;
     FakeConnectionManager connection;
     SystemClock clock;
-    struct NoStorage final : StorageRepository {
-        QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
-        QCoro::Task<> write(QString, QString) override { co_return; }
-        QCoro::Task<> remove(QString) override { co_return; }
-    } storage;
+    NoStorage storage;
     SpacesProvider provider(connection, createSpace, bus, loadSpaces, storage, client, clock);
     CrossSpaceActivityProvider activity(bus, loadActivity, client, clock);
 
@@ -198,8 +207,94 @@ static void BM_SelectorActivityUpdate(benchmark::State &state) {
 }
 BENCHMARK(BM_SelectorActivityUpdate)->Arg(20)->Arg(500)->Unit(benchmark::kMicrosecond);
 
+namespace {
+
+QJsonObject spaceJson(int n) {
+    return {{"space_id", QStringLiteral("s%1").arg(n)},
+            {"name", QStringLiteral("Space %1").arg(n)},
+            {"description", QStringLiteral("Team %1").arg(n % 17)},
+            {"owner_id", "u1"},
+            {"created_at", "2025-05-01T10:00:00Z"}};
+}
+
+// The spaces holder with what follows it on the main screen: the selector (its view-model and row
+// model) and the frame's model, which reads the list through the registry's list source.
+struct SelectorScreenFixture {
+    FakeWebSocketClient client;
+    ApiLogger logger;
+    SpaceRepositoryImpl repo{client, ApiConfig{}, logger};
+    LoadSpacesUseCase loadSpaces{repo};
+    CreateSpaceUseCase createSpace{repo};
+    EventBus bus;
+    FakeConnectionManager connection;
+    SystemClock clock;
+    NoStorage storage;
+    std::shared_ptr<SpacesProvider> provider =
+        std::make_shared<SpacesProvider>(connection, createSpace, bus, loadSpaces, storage, client, clock);
+    SpaceSelectorViewModel selector;
+    std::unique_ptr<MainScreenModel> frame;
+
+    explicit SelectorScreenFixture(int existing) {
+        auto &locator = ServiceLocator::instance();
+        locator.reset();
+        auto session = std::make_shared<vintorra::testing::FakeSessionStateSource>();
+        session->sessionState = SessionState::Authenticated;
+        locator.registerSingleton<SessionStateSource>(session);
+        locator.registerSingleton<SpaceListSource>(std::make_shared<SpacesProviderListSource>(*provider));
+
+        QJsonArray list;
+        for (int i = 0; i < existing; ++i) list.append(spaceJson(i));
+        client.replyWith("space.list", {{"spaces", list}});
+        finish(provider->loadSpaces());
+        selector.setSpaces(provider.get());
+        frame = std::make_unique<MainScreenModel>();
+        frame->componentComplete();
+        QCoreApplication::processEvents();
+    }
+    ~SelectorScreenFixture() {
+        frame.reset();
+        ServiceLocator::instance().reset();
+    }
+};
+
+} // namespace
+
+// A burst of "space.created" frames on top of an existing list, as one read of the socket brings
+// them: every frame goes through the holder to the selector's rows and the frame's model, and the
+// events they publish are delivered. Arguments: spaces listed before, frames in the burst.
+static void BM_SpaceCreatedBurst(benchmark::State &state) {
+    const int existing = static_cast<int>(state.range(0));
+    const int burst = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto f = std::make_unique<SelectorScreenFixture>(existing);
+        QList<QJsonObject> frames;
+        frames.reserve(burst);
+        for (int i = 0; i < burst; ++i) frames.append({{"type", "space.created"}, {"payload", spaceJson(existing + i)}});
+        state.ResumeTiming();
+
+        for (const QJsonObject &frame : std::as_const(frames)) f->client.pushEvent(frame);
+        QCoreApplication::processEvents();
+
+        state.PauseTiming();
+        if (f->selector.model()->rowCount() != existing + burst) state.SkipWithError("rows missing after the burst");
+        f.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * burst);
+}
+BENCHMARK(BM_SpaceCreatedBurst)
+    ->Args({500, 500})
+    ->Args({1000, 1000})
+    ->Args({2000, 2000})
+    ->Args({3500, 4000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
+    // The frame's model follows the application's state, which needs a GUI application.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     qputenv("QT_LOGGING_RULES", "*.debug=false");
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     benchmark::Initialize(&argc, argv);

@@ -276,3 +276,46 @@ TEST_F(AccountScreensViewTest, MainScreenShowsProgressFirstSpaceOrTheFrame) {
     EXPECT_TRUE(harness->isShown("conversationsScrim"));
     shootBothThemes("main-narrow-open");
 }
+
+// The conversation column (space selector, profile menu) is built once: a change of width layout
+// moves the same items between the desktop slot and the drawer instead of building another set.
+TEST_F(AccountScreensViewTest, MainScreenKeepsOneConversationColumnAcrossWidthLayouts) {
+    auth->setSession("authenticated", newUser(true));
+    session->sessionState = SessionState::Authenticated;
+    spaces->ids = {"s1"};
+    spaces->current = "s1";
+    ASSERT_TRUE(harness->load("presentation/screens/MainScreen.qml")) << harness->errors().toStdString();
+    auto instancesOf = [this](const char *type) {
+        int count = 0;
+        QList<QQuickItem *> pending{harness->window()->contentItem()};
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeLast();
+            if (QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String(type) + "_QMLTYPE")) ++count;
+            pending.append(item->childItems());
+        }
+        return count;
+    };
+    QPointer<QQuickItem> column = harness->find("conversationColumn");
+    QPointer<QQuickItem> selector = harness->find("spaceSelector");
+    QPointer<QQuickItem> profileMenu = harness->find("profileMenu");
+    ASSERT_TRUE(column && selector && profileMenu);
+    EXPECT_EQ(column->parentItem(), harness->find("conversationsSlot"));
+    EXPECT_EQ(instancesOf("SpaceSelector"), 1);
+    EXPECT_EQ(instancesOf("ProfileMenu"), 1);
+    EXPECT_TRUE(harness->isShown("spaceSelector"));
+
+    for (const QSize size : {QSize(600, 720), QSize(1280, 720), QSize(500, 720)}) {
+        harness->resize(size);
+        harness->settle();
+        ASSERT_TRUE(column && selector && profileMenu) << "rebuilt at width " << size.width();
+        EXPECT_EQ(harness->find("spaceSelector"), selector.data());
+        EXPECT_EQ(harness->find("profileMenu"), profileMenu.data());
+        EXPECT_EQ(instancesOf("SpaceSelector"), 1);
+        EXPECT_EQ(instancesOf("ProfileMenu"), 1);
+        EXPECT_EQ(column->parentItem(), harness->find(size.width() < 700 ? "drawerSlot" : "conversationsSlot"));
+    }
+    // In the narrow layout the same column shows once the drawer opens.
+    harness->click("openConversationsButton");
+    EXPECT_TRUE(harness->isShown("spaceSelector"));
+    EXPECT_TRUE(harness->isShown("profileMenu"));
+}

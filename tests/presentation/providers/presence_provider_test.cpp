@@ -15,6 +15,7 @@
 #include "support/manual_clock.h"
 
 #include <QJsonArray>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -212,3 +213,23 @@ TEST_F(PresenceProviderTest, ClearingForgetsEverythingAndReportsTheFocusLost) {
 }
 
 } // namespace
+
+// The holder names the users whose presence changed, so a list can update their rows alone.
+TEST_F(PresenceProviderTest, ChangesNameTheUsersTheyConcern) {
+    QSignalSpy changes(&provider, &PresenceProvider::presencesChanged);
+    runTask(provider.fetchPresences({"u1", "u2", "u1"}));
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes.takeFirst().first().toStringList(), QStringList({"u1", "u2"}));
+    runTask(provider.fetchPresences({"u1"}));  // known: nothing asked, nothing told
+    EXPECT_EQ(changes.size(), 0);
+
+    const QJsonObject offline = jsonObject(R"({"type":"user.presence_changed","payload":{"user_id":"u1","online":false}})");
+    client.pushEvent(offline);
+    client.pushEvent(offline);  // the same again is no change
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes.takeFirst().first().toStringList(), QStringList{"u1"});
+
+    provider.clearCache();
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_TRUE(changes.takeFirst().first().toStringList().isEmpty());  // everyone
+}

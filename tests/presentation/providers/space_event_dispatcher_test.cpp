@@ -16,7 +16,7 @@ protected:
         load();
         client.clearRequests();
         events.clear();
-        notifications = 0;
+        listChanges = selectionChanges = statusChanges = 0;
     }
 
     QStringList publishedByFrames() const {
@@ -92,12 +92,20 @@ TEST_F(SpaceEventDispatcherTest, EachSpaceFrameHasItsEventAndListEffect) {
 TEST_F(SpaceEventDispatcherTest, CreatedFramesRefreshOnlyWhatChanged) {
     startWithTwoSpaces();
     push("space.created", R"({"space_id": "s1", "name": "Space s1"})");
-    EXPECT_EQ(notifications, 0);
+    EXPECT_EQ(listChanges + selectionChanges, 0);
     EXPECT_EQ(publishedByFrames().size(), 1);  // the event is published all the same
 
     push("space.created", R"({"space_id": "s1", "name": "Renamed"})");
-    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(listChanges, 1);
+    EXPECT_EQ(selectionChanges, 1);  // the current space's record changed too
     EXPECT_EQ(provider->selectedSpace()->name, "Renamed");
+
+    push("space.created", R"({"space_id": "s3", "name": "New"})");
+    EXPECT_EQ(listChanges, 2);
+    EXPECT_EQ(selectionChanges, 1);
+    EXPECT_EQ(statusChanges, 0);
+    EXPECT_EQ(idsOf(provider->spaces()), QStringList({"s1", "s2", "s3"}));
+    EXPECT_EQ(provider->findSpace("s3")->name, "New");
 }
 
 TEST_F(SpaceEventDispatcherTest, InviteLinkFlagChangesTheCurrentSpaceToo) {
@@ -105,7 +113,8 @@ TEST_F(SpaceEventDispatcherTest, InviteLinkFlagChangesTheCurrentSpaceToo) {
     push("space.allow_invite_links.updated", R"({"space_id": "s1", "allow_invite_links": false})");
     EXPECT_FALSE(provider->spaces().first().allowInviteLinks);
     EXPECT_FALSE(provider->selectedSpace()->allowInviteLinks);
-    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(listChanges, 1);
+    EXPECT_EQ(selectionChanges, 1);
     push("space.allow_invite_links.updated", R"({"space_id": "s1"})");
     EXPECT_TRUE(provider->selectedSpace()->allowInviteLinks);
 }

@@ -315,3 +315,52 @@ TEST_F(SpaceMembersProviderTest, TheModelHearsOnlyTheRowsThatChanged) {
     EXPECT_EQ(reset.size(), 1);
     EXPECT_EQ(model->rowCount(), 11);  // u00001, u00010 … u00019
 }
+
+// Each group is told only when its values change: a page tells the list once and the status twice
+// (loading, loaded); profiles that only fill in records change rows, not the list's figures.
+TEST_F(SpaceMembersProviderTest, GroupsAreToldOnlyWhatChanged) {
+    QSignalSpy list(&provider, &SpaceMembersProvider::listChanged);
+    QSignalSpy status(&provider, &SpaceMembersProvider::statusChanged);
+    QSignalSpy inviting(&provider, &SpaceMembersProvider::invitingChanged);
+
+    runTask(provider.loadMembers("s1"));
+    EXPECT_EQ(list.size(), 2);  // the fresh list for s1, then its first page
+    EXPECT_EQ(status.size(), 2);
+    EXPECT_EQ(inviting.size(), 0);
+
+    list.clear();
+    status.clear();
+    runTask(provider.ensureProfilesLoaded({userId(3), userId(4)}, "s1"));
+    EXPECT_EQ(list.size(), 0);
+    EXPECT_EQ(status.size(), 0);
+
+    runTask(provider.inviteMember("s1", "a@b.c"));
+    EXPECT_EQ(inviting.size(), 2);
+    EXPECT_EQ(list.size(), 0);
+}
+
+// The list model reads the holder's list in place, so when the holder goes the model must go
+// first: whatever still reads the model at its end (a view being torn down) finds the list whole.
+// Under AddressSanitizer the reverse order is a use after free.
+TEST(SpaceMembersProviderLifetime, TheModelGoesBeforeTheListItReads) {
+    FakeWebSocketClient client;
+    ApiLogger logger;
+    SpaceRepositoryImpl repo{client, ApiConfig{}, logger};
+    GetSpaceMembersUseCase getMembers{repo};
+    EventBus bus;
+    Roster roster;
+    client.setHandler("space.members", [&roster](const auto &r) { return roster.reply(r); });
+    auto provider = std::make_unique<SpaceMembersProvider>(bus, getMembers, nullptr);
+    runTask(provider->loadMembers("s2"));
+    ASSERT_EQ(provider->members().size(), 30);
+
+    const SpaceMembersProvider *holder = provider.get();
+    QStringList readAtModelEnd;
+    QObject::connect(provider->membersModel(), &QObject::destroyed, [holder, &readAtModelEnd] {
+        for (const SpaceMember &member : holder->members()) readAtModelEnd.append(member.userId);
+    });
+    provider.reset();
+    ASSERT_EQ(readAtModelEnd.size(), 30);
+    EXPECT_EQ(readAtModelEnd.first(), userId(0));
+    EXPECT_EQ(readAtModelEnd.last(), userId(29));
+}

@@ -40,10 +40,16 @@ protected:
     ManageSpaceTagUseCase manage{repo};
     ManualClock clock;
     SpaceTagsProvider provider{catalog, assignments, tags, userTags, manage, client, clock};
+    // Signals of any group, and of each.
     int notifications = 0;
+    int tagChanges = 0;
+    int permissionChanges = 0;
+    int statusChanges = 0;
 
     void SetUp() override {
-        QObject::connect(&provider, &SpaceTagsProvider::changed, [this] { ++notifications; });
+        QObject::connect(&provider, &SpaceTagsProvider::tagsChanged, [this] { ++notifications, ++tagChanges; });
+        QObject::connect(&provider, &SpaceTagsProvider::permissionsChanged, [this] { ++notifications, ++permissionChanges; });
+        QObject::connect(&provider, &SpaceTagsProvider::statusChanged, [this] { ++notifications, ++statusChanges; });
         // Every request answers for the space it names.
         client.setHandler("space.tags.list", [](const auto &r) {
             const QString space = r.payload->value("space_id").toString();
@@ -75,12 +81,17 @@ TEST_F(SpaceTagsProviderTest, MemberLoadForAManagerBringsTagsAssignmentsAndCatal
     EXPECT_EQ(provider.tagIdsForUser("u1"), QStringList({"t1", "gone", "t2"}));
     EXPECT_EQ(provider.userIdsForTag("t1"), QStringList({"u1", "u2"}));
     EXPECT_EQ(provider.usersCountForTag("t2"), 1);
+    EXPECT_EQ(provider.usersCountForTag("t1"), 2);
+    EXPECT_EQ(provider.usersCountForTag("gone"), 1);
+    EXPECT_EQ(provider.usersCountForTag("none"), 0);
     EXPECT_TRUE(provider.canManageTags());
     EXPECT_TRUE(provider.permissions().has("space:manage"));
     EXPECT_TRUE(provider.permissionsLoaded());
     EXPECT_EQ(provider.limits().maxTagNameLength, 20);
     EXPECT_EQ(provider.permissionItems().size(), 1);
-    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(tagChanges, 1);
+    EXPECT_EQ(permissionChanges, 1);
+    EXPECT_EQ(statusChanges, 1);  // the space
 }
 
 TEST_F(SpaceTagsProviderTest, MemberLoadForANonManagerKeepsTheUserCodes) {
@@ -225,6 +236,26 @@ TEST_F(SpaceTagsProviderTest, TagChangeFramesRefreshOnlyTheLoadedSpace) {
     EXPECT_EQ(client.count("space.tags.list"), 1);
     EXPECT_EQ(client.requestsOf("space.tags.assignments").first().payload->value("member_user_ids").toArray(), QJsonArray{"u1"});
     EXPECT_EQ(client.count("user.space_tags"), 1);
+}
+
+// A burst of change frames while a reload is on its way gives one more reload, not one per frame.
+TEST_F(SpaceTagsProviderTest, ABurstOfTagFramesGivesOneReloadAfterTheRunningOne) {
+    runTask(provider.loadForMembers("A", {"u1"}));
+    client.clearRequests();
+    client.holdReplies("space.tags.list");
+    for (int i = 0; i < 20; ++i)
+        client.pushEvent({{"type", "space.tags.updated"}, {"payload", QJsonObject{{"space_id", "A"}}}});
+    pumpEvents();
+    EXPECT_EQ(client.count("space.tags.list"), 1);
+
+    client.release("space.tags.list");
+    pumpEvents();
+    EXPECT_EQ(client.count("space.tags.list"), 2);
+
+    // Once they are done, a later frame reloads again.
+    client.pushEvent({{"type", "space.tags.updated"}, {"payload", QJsonObject{{"space_id", "A"}}}});
+    pumpEvents();
+    EXPECT_EQ(client.count("space.tags.list"), 3);
 }
 
 TEST_F(SpaceTagsProviderTest, MutationsReloadAndReportFailures) {

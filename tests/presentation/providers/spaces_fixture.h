@@ -82,7 +82,10 @@ protected:
     std::unique_ptr<SpacesProvider> provider;
     QStringList events;
     Subscription eventLog;
-    int notifications = 0;
+    // How often each of the holder's groups was told of a change.
+    int listChanges = 0;
+    int selectionChanges = 0;
+    int statusChanges = 0;
 
     void SetUp() override {
         eventLog = bus.events(nullptr, [this](const AppEvent &event) { events.append(event.toString()); });
@@ -91,7 +94,9 @@ protected:
 
     void makeProvider() {
         provider = std::make_unique<SpacesProvider>(connection, createSpace, bus, loadSpaces, *storageInUse, client, clock);
-        QObject::connect(provider.get(), &SpacesProvider::changed, [this] { ++notifications; });
+        QObject::connect(provider.get(), &SpacesProvider::spacesChanged, [this] { ++listChanges; });
+        QObject::connect(provider.get(), &SpacesProvider::selectedSpaceChanged, [this] { ++selectionChanges; });
+        QObject::connect(provider.get(), &SpacesProvider::statusChanged, [this] { ++statusChanges; });
     }
 
     void load() {

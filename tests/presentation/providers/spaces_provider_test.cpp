@@ -3,6 +3,7 @@
 #include "domain/events/connection_events.h"
 #include "domain/events/space_events.h"
 #include "data/repositories/storage_repository_impl.h"
+#include "presentation/navigation/spaces_provider_list_source.h"
 
 #include "in_memory_storage_adapter.h"
 
@@ -89,18 +90,22 @@ TEST_F(SpacesProviderTest, SelectingAnUnlistedSpaceChangesNothing) {
     load();
     events.clear();
     storage.writes = 0;
-    const int before = notifications;
+    const int before = listChanges + selectionChanges + statusChanges;
+    const int selectionsBefore = selectionChanges;
 
     EXPECT_FALSE(provider->selectSpace("nope"));
     pumpEvents();
     EXPECT_EQ(provider->selectedSpaceId(), "s1");
     EXPECT_TRUE(events.isEmpty());
     EXPECT_EQ(storage.writes, 0);
-    EXPECT_EQ(notifications, before);
+    EXPECT_EQ(listChanges + selectionChanges + statusChanges, before);
 
     EXPECT_TRUE(provider->selectSpace("s2"));
     EXPECT_TRUE(provider->selectSpace("s2"));
     pumpEvents();
+    // Choosing the current space again is no change for the views (the event still goes out).
+    EXPECT_EQ(selectionChanges, selectionsBefore + 1);
+    EXPECT_EQ(listChanges + selectionChanges + statusChanges, before + 1);
     EXPECT_EQ(eventsNamed("CurrentSpaceChangedEvent").size(), 2);
     EXPECT_EQ(storedId(), "s2");
     EXPECT_EQ(storage.writes, 2);
@@ -152,14 +157,14 @@ TEST_F(SpacesProviderTest, AChoiceMadeWhileTheStoredIdIsReadIsKept) {
 TEST_F(SpacesProviderTest, SpaceUpdatesReplaceOnlyChangedListedSpaces) {
     client.replyWith("space.list", spaceList({"s1", "s2"}));
     load();
-    const int before = notifications;
+    const int before = listChanges;
 
     Space renamed = Space::fromJson(spaceJson("s1", "Renamed"));
     bus.emit(SpaceUpdatedEvent(renamed));
     pumpEvents();
     EXPECT_EQ(provider->spaces().first().name, "Renamed");
     EXPECT_EQ(provider->selectedSpace()->name, "Renamed");
-    EXPECT_EQ(notifications, before + 1);
+    EXPECT_EQ(listChanges, before + 1);
 
     // Only the creation time and limits differ: nothing new, no notification.
     QJsonObject sameButLimits = spaceJson("s1", "Renamed");
@@ -167,7 +172,7 @@ TEST_F(SpacesProviderTest, SpaceUpdatesReplaceOnlyChangedListedSpaces) {
     bus.emit(SpaceUpdatedEvent(Space::fromJson(sameButLimits)));
     bus.emit(SpaceUpdatedEvent(Space::fromJson(spaceJson("s9"))));
     pumpEvents();
-    EXPECT_EQ(notifications, before + 1);
+    EXPECT_EQ(listChanges, before + 1);
     EXPECT_EQ(idsOf(provider->spaces()), QStringList({"s1", "s2"}));
 }
 
@@ -285,4 +290,25 @@ TEST_F(SpacesProviderTest, ASignOutDropsListsStillQueuedForThePreviousUser) {
     pumpEvents();
     EXPECT_EQ(provider->selectedSpaceId(), "n1");
     EXPECT_EQ(storedId(), "n1");
+}
+
+// What the start-up gate and the frame read of the list is told when it matters to them (the list
+// turns empty or not, the current space, the status), never once per space a burst adds.
+TEST_F(SpacesProviderTest, TheScreensListSourceIsNotToldOfEachAddedSpace) {
+    SpacesProviderListSource source(*provider);
+    int told = 0;
+    QObject::connect(&source, &SpaceListSource::changed, [&told] { ++told; });
+
+    for (int i = 1; i <= 3; ++i)
+        client.pushEvent({{"type", "space.created"}, {"payload", spaceJson(QStringLiteral("s%1").arg(i))}});
+    pumpEvents();
+    EXPECT_EQ(told, 1);  // no longer empty
+    EXPECT_EQ(source.spaceCount(), 3);
+    EXPECT_EQ(source.spaceIds(), QStringList({"s1", "s2", "s3"}));
+
+    EXPECT_TRUE(provider->selectSpace("s2"));
+    EXPECT_EQ(told, 2);
+    runTask(provider->clear());
+    EXPECT_EQ(source.spaceCount(), 0);
+    EXPECT_GE(told, 3);
 }

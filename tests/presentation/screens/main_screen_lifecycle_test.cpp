@@ -3,6 +3,8 @@
 #include "support/fake_connection_manager.h"
 #include "support/fake_start_sources.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 using namespace vintorra;
@@ -88,3 +90,41 @@ TEST_F(MainScreenLifecycleTest, TheFirstSpacePageStaysWhileItStillUploadsThePict
 }
 
 } // namespace
+
+// Each of the frame's groups is told only when its value changes: a resize moves the width on
+// every step but flips the layout once, and list changes that keep the content tell nothing.
+TEST_F(MainScreenLifecycleTest, ResizesAndListChangesTellOnlyWhatChanged) {
+    spaces->ids = {"s1"};
+    spaces->current = "s1";
+    auto screen = openScreen();
+    ASSERT_EQ(screen->content(), MainScreenModel::Frame);
+    QSignalSpy content(screen.get(), &MainScreenModel::contentChanged);
+    QSignalSpy width(screen.get(), &MainScreenModel::windowWidthChanged);
+    QSignalSpy narrow(screen.get(), &MainScreenModel::narrowChanged);
+    QSignalSpy panel(screen.get(), &MainScreenModel::rightPanelChanged);
+
+    screen->setWindowWidth(1280);
+    narrow.clear();
+    width.clear();
+    for (double w = 1270; w >= 1000; w -= 10) screen->setWindowWidth(w);
+    EXPECT_EQ(width.size(), 28);
+    EXPECT_EQ(narrow.size(), 0);
+    for (double w = 990; w >= 600; w -= 10) screen->setWindowWidth(w);
+    EXPECT_EQ(narrow.size(), 1);
+
+    screen->setWindowWidth(1280);
+    panel.clear();
+    screen->setHasRightPanelContent(true);
+    EXPECT_EQ(panel.size(), 1);
+    screen->dragRightPanel(-20);
+    EXPECT_EQ(panel.size(), 2);
+
+    spaces->ids = {"s1", "s2", "s3"};
+    spaces->notify();
+    EXPECT_EQ(content.size(), 0);
+    spaces->ids.clear();
+    spaces->current.reset();
+    spaces->notify();
+    EXPECT_EQ(content.size(), 1);
+    EXPECT_EQ(screen->content(), MainScreenModel::CreateFirstSpace);
+}

@@ -178,8 +178,54 @@ TEST_F(SpaceSelectorTest, RowsChangeOneByOne) {
     EXPECT_EQ(removed.size(), 1);
     EXPECT_EQ(reset.size(), 0);
 
+    QSignalSpy moved(model, &QAbstractItemModel::rowsMoved);
     client.replyWith("space.list", spaceList({"s4", "s1"}));
     load();
-    EXPECT_EQ(rowIds(), QStringList({"s4", "s1"}));  // a new order is the one case that resets
-    EXPECT_EQ(reset.size(), 1);
+    EXPECT_EQ(rowIds(), QStringList({"s4", "s1"}));  // a new order moves rows
+    EXPECT_EQ(moved.size(), 1);
+    EXPECT_EQ(reset.size(), 0);
+}
+
+// Each frame of a burst of new spaces adds its row and touches nothing else: no other row is
+// rebuilt and the header's bindings are not told, so the burst costs the same per frame however
+// long the list is.
+TEST_F(SpaceSelectorTest, CreatedSpacesAddOneRowEachAndLeaveTheHeaderAlone) {
+    withSpaces({"s1", "s2", "s3"});
+    SpaceListModel *model = vm->model();
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+    QSignalSpy emptiness(vm.get(), &SpaceSelectorViewModel::isEmptyChanged);
+    QSignalSpy current(vm.get(), &SpaceSelectorViewModel::currentChanged);
+
+    for (int i = 4; i <= 53; ++i)
+        client.pushEvent({{"type", "space.created"}, {"payload", spaceJson(QStringLiteral("s%1").arg(i))}});
+    pumpEvents();
+    EXPECT_EQ(model->rowCount(), 53);
+    ASSERT_EQ(inserted.size(), 50);
+    for (int i = 0; i < inserted.size(); ++i) {
+        EXPECT_EQ(inserted.at(i).at(1).toInt(), 3 + i);
+        EXPECT_EQ(inserted.at(i).at(2).toInt(), 3 + i);
+    }
+    EXPECT_EQ(changed.size(), 0);
+    EXPECT_EQ(reset.size(), 0);
+    EXPECT_EQ(emptiness.size(), 0);
+    EXPECT_EQ(current.size(), 0);
+    EXPECT_EQ(model->data(model->index(52, 0), SpaceListModel::NameRole).toString(), "Space s53");
+
+    // A frame for a listed space changes its row, and only the roles that differ.
+    client.pushEvent({{"type", "space.created"}, {"payload", spaceJson("s20", "Renamed")}});
+    pumpEvents();
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.first().at(0).toModelIndex().row(), 19);
+    EXPECT_EQ(changed.first().at(2).value<QList<int>>(), QList<int>({Qt::DisplayRole, SpaceListModel::NameRole}));
+
+    // Choosing another space touches the two rows and only their current flag.
+    changed.clear();
+    provider->selectSpace("s40");
+    ASSERT_EQ(changed.size(), 2);
+    EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 0);
+    EXPECT_EQ(changed.at(1).at(0).toModelIndex().row(), 39);
+    EXPECT_EQ(changed.at(1).at(2).value<QList<int>>(), QList<int>{SpaceListModel::IsCurrentRole});
+    EXPECT_EQ(current.size(), 1);
 }

@@ -11,7 +11,10 @@
 namespace vintorra {
 
 // What the start-up gate and the main screen's frame need of the spaces state holder. An adapter
-// over that holder implements it; tests use a fake. `changed` fires whenever the holder notifies.
+// over that holder implements it; tests use a fake. `changed` fires when the list turns empty or
+// not empty, the current space changes or the load status changes; a space added to a list that
+// has some is not told (the ids are read when needed), so a burst of them costs these screens
+// nothing.
 class SpaceListSource : public QObject {
     Q_OBJECT
 public:
@@ -19,6 +22,7 @@ public:
 
     // Ids in list order.
     virtual QStringList spaceIds() const = 0;
+    virtual int spaceCount() const { return static_cast<int>(spaceIds().size()); }
     virtual std::optional<QString> currentSpaceId() const = 0;
     virtual bool isLoading() const = 0;
     virtual QString errorText() const = 0;

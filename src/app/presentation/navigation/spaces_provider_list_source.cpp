@@ -6,8 +6,17 @@
 namespace vintorra {
 
 SpacesProviderListSource::SpacesProviderListSource(SpacesProvider &spaces) : m_spaces(spaces) {
-    connect(&m_spaces, &SpacesProvider::changed, this, &SpaceListSource::changed);
+    m_wasEmpty = m_spaces.spaces().isEmpty();
+    connect(&m_spaces, &SpacesProvider::spacesChanged, this, [this] {
+        if (m_spaces.spaces().isEmpty() == m_wasEmpty) return;
+        m_wasEmpty = !m_wasEmpty;
+        Q_EMIT changed();
+    });
+    connect(&m_spaces, &SpacesProvider::selectedSpaceChanged, this, &SpaceListSource::changed);
+    connect(&m_spaces, &SpacesProvider::statusChanged, this, &SpaceListSource::changed);
 }
+
+int SpacesProviderListSource::spaceCount() const { return m_spaces.count(); }
 
 QStringList SpacesProviderListSource::spaceIds() const {
     QStringList ids;

@@ -12,6 +12,7 @@ public:
     explicit SpacesProviderListSource(SpacesProvider &spaces);
 
     QStringList spaceIds() const override;
+    int spaceCount() const override;
     std::optional<QString> currentSpaceId() const override;
     bool isLoading() const override;
     QString errorText() const override;
@@ -21,6 +22,7 @@ public:
 
 private:
     SpacesProvider &m_spaces;
+    bool m_wasEmpty = true;
 };
 
 } // namespace vintorra

@@ -127,8 +127,12 @@ QCoro::Task<> PresenceProvider::fetchPresences(QStringList userIds) {
     if (userIds.isEmpty()) co_return;
     for (const QString &id : userIds) m_requested.insert(id);
     QStringList missing;
-    for (const QString &id : userIds)
-        if (!m_cache.contains(id) && !missing.contains(id)) missing.append(id);
+    QSet<QString> seen;
+    for (const QString &id : userIds) {
+        if (m_cache.contains(id) || seen.contains(id)) continue;
+        seen.insert(id);
+        missing.append(id);
+    }
     if (missing.isEmpty()) co_return;
     if (!allowBatch()) {
         qDebug().noquote() << "PresenceProvider: rate limit reached, skipping batch fetch";
@@ -139,7 +143,8 @@ QCoro::Task<> PresenceProvider::fetchPresences(QStringList userIds) {
     if (!self || result.isFailure()) co_return;
     for (const UserPresence &presence : result.value()) m_cache.insert(presence.userId, presence);
     m_bus.emit(PresencesBatchLoadedEvent(result.value()));
-    Q_EMIT changed();
+    // Every asked user: one the service did not answer for is now known to be unknown.
+    Q_EMIT presencesChanged(missing);
 }
 
 void PresenceProvider::handleRealtimeEvent(const QJsonObject &frame) {
@@ -148,9 +153,11 @@ void PresenceProvider::handleRealtimeEvent(const QJsonObject &frame) {
     if (!payload.isObject()) return;
     try {
         const UserPresence presence = UserPresence::fromJson(payload.toObject());
+        const auto cached = m_cache.constFind(presence.userId);
+        const bool isNew = cached == m_cache.cend() || !(*cached == presence);
         m_cache.insert(presence.userId, presence);
         m_bus.emit(UserPresenceChangedEvent(presence));
-        Q_EMIT changed();
+        if (isNew) Q_EMIT presencesChanged({presence.userId});
     } catch (const std::exception &e) {
         qDebug().noquote() << "PresenceProvider: dropped a malformed user.presence_changed: " << e.what();
     }
@@ -165,7 +172,7 @@ void PresenceProvider::clearCache() {
     m_batchesInWindow = 0;
     m_lastSeenAtMs.reset();
     m_focused = false;
-    Q_EMIT changed();
+    Q_EMIT presencesChanged({});
 }
 
 void PresenceProvider::dispose() {

@@ -29,6 +29,9 @@ class WebSocketConnectedEvent;
 // The heartbeat runs while the session connection is up (last-seen sent at most every 30 s); a gain
 // of focus is reported once it has lasted 3 s, a loss at once, one request at a time with the newest
 // wish winning; batch loads are limited to 10 requests in any 60 s window.
+//
+// A busy holder: presence changes arrive all the time for many users, so its signal names the
+// users whose presence changed, and a list shows the change on their rows alone.
 class PresenceProvider : public QObject {
     Q_OBJECT
 public:
@@ -60,7 +63,8 @@ public:
     void dispose();
 
 Q_SIGNALS:
-    void changed();
+    // The presence of these users changed; an empty list: of every user (the cache was cleared).
+    void presencesChanged(const QStringList &userIds);
 
 private:
     void handleConnect(const WebSocketConnectedEvent &event);

@@ -119,29 +119,14 @@ void SpaceEventDispatcher::dispatch(const QString &type, const QJsonObject &payl
 void SpaceEventDispatcher::onSpaceCreated(const QJsonObject &payload) {
     const Space space = Space::fromJson(payload);
     if (space.spaceId.isEmpty()) return;
-    if (!m_provider.findSpace(space.spaceId)) {
-        m_provider.m_spaces.append(space);
-        m_provider.notifyListeners();
-    } else if (m_provider.replaceEntry(space)) {
-        m_provider.notifyListeners();
-    }
+    m_provider.addOrReplaceSpace(space);
     m_bus.emit(SpaceCreatedEvent(space));
 }
 
 void SpaceEventDispatcher::onAllowInviteLinksUpdated(const QJsonObject &payload) {
     const QString spaceId = text(payload, "space_id");
     const bool allow = json::boolOr(payload, QLatin1StringView("allow_invite_links"), true);
-    bool found = false;
-    for (Space &entry : m_provider.m_spaces) {
-        if (entry.spaceId != spaceId) continue;
-        entry = entry.copyWith({.allowInviteLinks = allow});
-        found = true;
-    }
-    if (found) {
-        if (m_provider.m_selected && m_provider.m_selected->spaceId == spaceId)
-            m_provider.m_selected = m_provider.m_selected->copyWith({.allowInviteLinks = allow});
-        m_provider.notifyListeners();
-    }
+    m_provider.setAllowInviteLinks(spaceId, allow);
     m_bus.emit(SpaceAllowInviteLinksUpdatedEvent(spaceId, allow));
 }
 

@@ -20,6 +20,25 @@ SpaceMembersProvider::SpaceMembersProvider(EventBus &bus, GetSpaceMembersUseCase
 
 SpaceMembersProvider::~SpaceMembersProvider() = default;
 
+void SpaceMembersProvider::notifyListeners() {
+    if (m_disposed) return;
+    if (count() != m_told.count || m_hasMore != m_told.hasMore || currentSpaceIdText() != m_told.spaceId) {
+        m_told.count = count();
+        m_told.hasMore = m_hasMore;
+        m_told.spaceId = currentSpaceIdText();
+        Q_EMIT listChanged();
+    }
+    if (m_isLoading != m_told.loading || errorText() != m_told.error) {
+        m_told.loading = m_isLoading;
+        m_told.error = errorText();
+        Q_EMIT statusChanged();
+    }
+    if (m_isInviting != m_told.inviting) {
+        m_told.inviting = m_isInviting;
+        Q_EMIT invitingChanged();
+    }
+}
+
 QAbstractItemModel *SpaceMembersProvider::membersModel() const { return m_model.get(); }
 
 std::optional<QString> SpaceMembersProvider::normalizeSearchQuery(const std::optional<QString> &text) {

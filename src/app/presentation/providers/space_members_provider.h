@@ -25,15 +25,19 @@ class SpaceMemberListModel;
 // text; plus the records of given users fetched by id for views that show people not on the loaded
 // pages. The list belongs to one key (space, search text, page size); a reply for another key is
 // dropped, and members fetched for one space never enter another space's list.
+//
+// A busy holder: pages and profile batches arrive while the list is on screen, so the list, the
+// load status and the invitation each have their own signal, told only when their values change;
+// the rows themselves reach views through `membersModel`.
 class SpaceMembersProvider : public QObject {
     Q_OBJECT
     Q_PROPERTY(QAbstractItemModel *membersModel READ membersModel CONSTANT)
-    Q_PROPERTY(int count READ count NOTIFY changed)
-    Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
-    Q_PROPERTY(QString error READ errorText NOTIFY changed)
-    Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
-    Q_PROPERTY(QString currentSpaceId READ currentSpaceIdText NOTIFY changed)
-    Q_PROPERTY(bool isInviting READ isInviting NOTIFY changed)
+    Q_PROPERTY(int count READ count NOTIFY listChanged)
+    Q_PROPERTY(bool hasMore READ hasMore NOTIFY listChanged)
+    Q_PROPERTY(QString currentSpaceId READ currentSpaceIdText NOTIFY listChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY statusChanged)
+    Q_PROPERTY(QString error READ errorText NOTIFY statusChanged)
+    Q_PROPERTY(bool isInviting READ isInviting NOTIFY invitingChanged)
 
 public:
     static constexpr qint64 kDefaultPageSize = 100;
@@ -75,12 +79,15 @@ public:
     static QString profileFetchKey(const QString &spaceId, const QString &userId) { return spaceId + "::" + userId; }
 
 Q_SIGNALS:
-    void changed();
+    // count, hasMore or currentSpaceId.
+    void listChanged();
+    // isLoading or error.
+    void statusChanged();
+    void invitingChanged();
 
 private:
-    void notifyListeners() {
-        if (!m_disposed) Q_EMIT changed();
-    }
+    // Tells each group whose values changed since it was last told.
+    void notifyListeners();
     void replaceMembers(QList<SpaceMember> members);
     void appendNewMembers(const QList<SpaceMember> &page);
     void mergeFetchedMembers(const QList<SpaceMember> &fetched);
@@ -89,10 +96,11 @@ private:
 
     GetSpaceMembersUseCase &m_getMembers;
     MemberInviter *m_inviter;
-    std::unique_ptr<SpaceMemberListModel> m_model;
 
     QList<SpaceMember> m_members;
     QHash<QString, int> m_rowById;
+    // Declared after the list it reads in place: it is made after the list and destroyed before it.
+    std::unique_ptr<SpaceMemberListModel> m_model;
     bool m_isLoading = false;
     std::optional<QString> m_error;
     bool m_hasMore = false;
@@ -105,6 +113,15 @@ private:
     QSet<QString> m_profileFetchesInFlight;
     QSet<QString> m_profileFetchAttempts;
     bool m_disposed = false;
+    // What the groups were last told.
+    struct Told {
+        int count = 0;
+        bool hasMore = false;
+        QString spaceId;
+        bool loading = false;
+        QString error;
+        bool inviting = false;
+    } m_told;
     // Bumped by reset: work started before it drops its outcome.
     quint64 m_generation = 0;
     Subscription m_connectedSub;

@@ -55,6 +55,42 @@ SpaceTagsProvider::SpaceTagsProvider(GetSpacePermissionsCatalogUseCase &catalog,
 
 SpaceTagsProvider::~SpaceTagsProvider() = default;
 
+void SpaceTagsProvider::notifyListeners() {
+    if (m_tagsVersion != m_told.tagsVersion) {
+        m_told.tagsVersion = m_tagsVersion;
+        Q_EMIT tagsChanged();
+    }
+    if (m_codes != m_told.codes || m_permissionsLoaded != m_told.permissionsLoaded ||
+        m_canManageTags != m_told.canManageTags || !(m_limits == m_told.limits) || m_items != m_told.items) {
+        m_told.codes = m_codes;
+        m_told.permissionsLoaded = m_permissionsLoaded;
+        m_told.canManageTags = m_canManageTags;
+        m_told.limits = m_limits;
+        m_told.items = m_items;
+        Q_EMIT permissionsChanged();
+    }
+    if (spaceIdText() != m_told.spaceId || m_isLoading != m_told.loading || errorText() != m_told.error) {
+        m_told.spaceId = spaceIdText();
+        m_told.loading = m_isLoading;
+        m_told.error = errorText();
+        Q_EMIT statusChanged();
+    }
+}
+
+void SpaceTagsProvider::setAssignments(const QList<SpaceTagAssignment> &assignments) {
+    m_assignments.clear();
+    m_assignmentOrder.clear();
+    m_usersByTag.clear();
+    for (const SpaceTagAssignment &assignment : assignments) {
+        if (assignment.userId.isEmpty()) continue;
+        if (!m_assignments.contains(assignment.userId)) m_assignmentOrder.append(assignment.userId);
+        m_assignments.insert(assignment.userId, assignment.tagIds);
+    }
+    for (const QString &userId : std::as_const(m_assignmentOrder))
+        for (const QString &tagId : withoutRepeats(m_assignments.value(userId))) m_usersByTag[tagId].append(userId);
+    ++m_tagsVersion;
+}
+
 void SpaceTagsProvider::adoptSpace(const QString &spaceId) {
     if (m_spaceId == spaceId) return;
     m_spaceId = spaceId;
@@ -72,6 +108,7 @@ bool SpaceTagsProvider::isActive(quint64 loadNumber, const QString &spaceId) con
 }
 
 void SpaceTagsProvider::setTags(const QList<SpaceTag> &tags) {
+    ++m_tagsVersion;
     m_tagOrder.clear();
     m_tagsById.clear();
     for (const SpaceTag &tag : tags) {
@@ -104,13 +141,7 @@ QCoro::Task<> SpaceTagsProvider::loadForMembers(QString spaceId, QStringList mem
         if (assignments.isFailure()) {
             m_error = assignments.errorMessage();
         } else {
-            m_assignments.clear();
-            m_assignmentOrder.clear();
-            for (const SpaceTagAssignment &assignment : assignments.value().assignments) {
-                if (assignment.userId.isEmpty()) continue;
-                if (!m_assignments.contains(assignment.userId)) m_assignmentOrder.append(assignment.userId);
-                m_assignments.insert(assignment.userId, assignment.tagIds);
-            }
+            setAssignments(assignments.value().assignments);
             m_canManageTags = tags.value().canManageTags || assignments.value().canManageTags;
             m_error.reset();
             if (m_canManageTags) {
@@ -147,8 +178,7 @@ QCoro::Task<> SpaceTagsProvider::loadTagsOnly(QString spaceId) {
     if (m_spaceId != spaceId) {
         adoptSpace(spaceId);
         setTags({});
-        m_assignments.clear();
-        m_assignmentOrder.clear();
+        setAssignments({});
     }
     m_lastMemberIds.clear();
     m_isLoading = true;
@@ -246,12 +276,30 @@ QCoro::Task<> SpaceTagsProvider::refresh() {
     if (m_spaceId == spaceId && userId && !userId->isEmpty()) co_await requestPermissions(spaceId, *userId, true);
 }
 
+void SpaceTagsProvider::requestRefresh() {
+    if (m_refreshRunning) {
+        m_refreshQueued = true;
+        return;
+    }
+    spawn(runRefreshes(), "SpaceTagsProvider.refresh");
+}
+
+QCoro::Task<> SpaceTagsProvider::runRefreshes() {
+    QPointer<SpaceTagsProvider> self(this);
+    m_refreshRunning = true;
+    do {
+        m_refreshQueued = false;
+        co_await refresh();
+        if (!self) co_return;
+    } while (m_refreshQueued);
+    m_refreshRunning = false;
+}
+
 void SpaceTagsProvider::clear() {
     m_spaceId.reset();
     m_lastMemberIds.clear();
     setTags({});
-    m_assignments.clear();
-    m_assignmentOrder.clear();
+    setAssignments({});
     m_canManageTags = false;
     m_limits = SpaceTagLimits::none();
     m_codes = QStringList();
@@ -379,22 +427,13 @@ QList<SpaceTag> SpaceTagsProvider::tagsForUser(const QString &userId) const {
     return out;
 }
 
-QStringList SpaceTagsProvider::userIdsForTag(const QString &tagId) const {
-    QStringList out;
-    for (const QString &userId : m_assignmentOrder)
-        if (m_assignments.value(userId).contains(tagId)) out.append(userId);
-    return out;
-}
-
-int SpaceTagsProvider::usersCountForTag(const QString &tagId) const { return static_cast<int>(userIdsForTag(tagId).size()); }
-
 void SpaceTagsProvider::handleFrame(const QJsonObject &frame) {
     try {
         if (json::stringOr(frame, QLatin1StringView("type")) != QLatin1StringView("space.tags.updated")) return;
         const QJsonObject payload = json::objectOr(frame, QLatin1StringView("payload"));
         const QString spaceId = json::stringOr(payload, QLatin1StringView("space_id"));
         if (spaceId.isEmpty() || m_spaceId != spaceId) return;
-        spawn(refresh(), "SpaceTagsProvider.refresh");
+        requestRefresh();
     } catch (const std::exception &e) {
         qWarning().noquote() << "SpaceTagsProvider: dropped an unreadable frame:" << e.what();
     }

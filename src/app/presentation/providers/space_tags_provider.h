@@ -4,6 +4,7 @@
 #include "domain/entities/space_permission_item.h"
 #include "domain/entities/space_permissions.h"
 #include "domain/entities/space_tag.h"
+#include "domain/entities/space_tag_assignment.h"
 #include "domain/entities/space_tag_limits.h"
 #include "domain/entities/space_tag_manage_request.h"
 
@@ -33,14 +34,19 @@ class WebSocketClient;
 // Permission loads: a load for the space and user already in flight is joined rather than sent
 // again, and after a failure the next attempt waits (1 s, doubling up to 60 s) and then runs by
 // itself. Switching to another space drops the old space's codes at once.
+//
+// A busy holder: the permissions are read by many views (every action a right allows), while tags
+// and assignments reload whenever someone edits them; so the tags, the permissions and the status
+// each have their own signal, told only when their values changed. Bursts of "space.tags.updated"
+// frames fold into one reload running and at most one queued.
 class SpaceTagsProvider : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString spaceId READ spaceIdText NOTIFY changed)
-    Q_PROPERTY(bool canManageTags READ canManageTags NOTIFY changed)
-    Q_PROPERTY(vintorra::SpacePermissions permissions READ permissions NOTIFY changed)
-    Q_PROPERTY(bool permissionsLoaded READ permissionsLoaded NOTIFY changed)
-    Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
-    Q_PROPERTY(QString error READ errorText NOTIFY changed)
+    Q_PROPERTY(QString spaceId READ spaceIdText NOTIFY statusChanged)
+    Q_PROPERTY(bool canManageTags READ canManageTags NOTIFY permissionsChanged)
+    Q_PROPERTY(vintorra::SpacePermissions permissions READ permissions NOTIFY permissionsChanged)
+    Q_PROPERTY(bool permissionsLoaded READ permissionsLoaded NOTIFY permissionsChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY statusChanged)
+    Q_PROPERTY(QString error READ errorText NOTIFY statusChanged)
 
 public:
     static constexpr Millis kFirstRetryDelay = 1s;
@@ -58,6 +64,8 @@ public:
     Q_INVOKABLE void requestCurrentUserPermissions(const QString &spaceId, const QString &userId);
     QCoro::Task<> ensurePermissionsLoaded(QString spaceId, QString userId);
     QCoro::Task<> refresh();
+    // A refresh asked by the service: one runs at a time and asks made meanwhile give one more.
+    void requestRefresh();
     void clear();
     void dispose();
 
@@ -76,8 +84,8 @@ public:
     const QHash<QString, SpaceTag> &tagsById() const { return m_tagsById; }
     QList<SpaceTag> tagsForUser(const QString &userId) const;
     QStringList tagIdsForUser(const QString &userId) const { return m_assignments.value(userId); }
-    QStringList userIdsForTag(const QString &tagId) const;
-    int usersCountForTag(const QString &tagId) const;
+    QStringList userIdsForTag(const QString &tagId) const { return m_usersByTag.value(tagId); }
+    int usersCountForTag(const QString &tagId) const { return static_cast<int>(m_usersByTag.value(tagId).size()); }
     SpacePermissions permissions() const { return SpacePermissions(m_codes); }
     bool permissionsLoaded() const { return m_permissionsLoaded; }
     bool canManageTags() const { return m_canManageTags; }
@@ -90,12 +98,20 @@ public:
     QString errorText() const { return m_error.value_or(QString()); }
 
 Q_SIGNALS:
-    void changed();
+    // The tags or their assignments.
+    void tagsChanged();
+    // permissions, permissionsLoaded, canManageTags, the limits or the permission catalogue.
+    void permissionsChanged();
+    // spaceId, isLoading or error.
+    void statusChanged();
     // A permission request finished (applied, dropped or failed); joined callers wait for it.
     void permissionLoadSettled();
 
 private:
-    void notifyListeners() { Q_EMIT changed(); }
+    // Tells each group whose values changed since it was last told.
+    void notifyListeners();
+    void setAssignments(const QList<SpaceTagAssignment> &assignments);
+    QCoro::Task<> runRefreshes();
     // Makes `spaceId` the state's space; another space drops the previous space's permissions.
     void adoptSpace(const QString &spaceId);
     bool isActive(quint64 loadNumber, const QString &spaceId) const;
@@ -120,6 +136,25 @@ private:
     QHash<QString, SpaceTag> m_tagsById;
     QHash<QString, QStringList> m_assignments;
     QList<QString> m_assignmentOrder;
+    // Users holding each tag in assignment order, gathered when the assignments change: a tag list
+    // asks for them per row, which scanning every assignment would make tags × members.
+    QHash<QString, QStringList> m_usersByTag;
+    // Bumped by every change of the tags or the assignments.
+    quint64 m_tagsVersion = 0;
+    bool m_refreshRunning = false;
+    bool m_refreshQueued = false;
+    // What the groups were last told.
+    struct Told {
+        quint64 tagsVersion = 0;
+        QStringList codes;
+        bool permissionsLoaded = false;
+        bool canManageTags = false;
+        SpaceTagLimits limits;
+        QList<SpacePermissionItem> items;
+        QString spaceId;
+        bool loading = false;
+        QString error;
+    } m_told;
     bool m_canManageTags = false;
     SpaceTagLimits m_limits;
     QStringList m_codes;

@@ -64,9 +64,63 @@ void SpacesProvider::listenForLoadedLists() {
 SpacesProvider::~SpacesProvider() = default;
 
 std::optional<Space> SpacesProvider::findSpace(const QString &spaceId) const {
-    for (const Space &space : m_spaces)
-        if (space.spaceId == spaceId) return space;
-    return std::nullopt;
+    const auto row = m_rowById.constFind(spaceId);
+    if (row == m_rowById.cend()) return std::nullopt;
+    return m_spaces.at(*row);
+}
+
+void SpacesProvider::notifyListeners() {
+    flushListReplacement();
+    const bool selectionChanged = m_selected.has_value() != m_toldSelected.has_value() ||
+                                  (m_selected && !m_selected->isSameSnapshot(*m_toldSelected));
+    if (selectionChanged) {
+        m_toldSelected = m_selected;
+        Q_EMIT selectedSpaceChanged();
+    }
+    if (isLoading() != m_toldLoading || errorText() != m_toldError) {
+        m_toldLoading = isLoading();
+        m_toldError = errorText();
+        Q_EMIT statusChanged();
+    }
+}
+
+void SpacesProvider::replaceList(QList<Space> spaces) {
+    m_spaces = std::move(spaces);
+    m_rowById.clear();
+    m_rowById.reserve(m_spaces.size());
+    for (qsizetype row = 0; row < m_spaces.size(); ++row)
+        if (!m_rowById.contains(m_spaces.at(row).spaceId)) m_rowById.insert(m_spaces.at(row).spaceId, row);
+    m_listReplaced = true;
+}
+
+void SpacesProvider::flushListReplacement() {
+    if (!m_listReplaced) return;
+    m_listReplaced = false;
+    Q_EMIT spacesReset();
+    Q_EMIT spacesChanged();
+}
+
+void SpacesProvider::appendSpace(const Space &space) {
+    // Listeners learn of a pending replacement first, so row numbers mean the same to both sides.
+    flushListReplacement();
+    const int row = static_cast<int>(m_spaces.size());
+    m_rowById.insert(space.spaceId, row);
+    m_spaces.append(space);
+    Q_EMIT spacesAppended(row, row);
+    Q_EMIT spacesChanged();
+}
+
+void SpacesProvider::addOrReplaceSpace(const Space &space) {
+    if (!m_rowById.contains(space.spaceId)) appendSpace(space);
+    else replaceEntry(space);
+    notifyListeners();
+}
+
+void SpacesProvider::setAllowInviteLinks(const QString &spaceId, bool allow) {
+    const auto row = m_rowById.constFind(spaceId);
+    if (row == m_rowById.cend()) return;
+    replaceEntry(m_spaces.at(*row).copyWith({.allowInviteLinks = allow}));
+    notifyListeners();
 }
 
 void SpacesProvider::reload() { startLoad("SpacesProvider.reload"); }
@@ -98,7 +152,7 @@ QCoro::Task<> SpacesProvider::loadSpaces() {
             m_error = result.errorMessage();
             qDebug().noquote() << "SpacesProvider: Failed to load spaces - " + *m_error;
         } else {
-            m_spaces = result.value();
+            replaceList(result.value());
             m_bus.emit(SpacesLoadedEvent(m_spaces));
             qDebug().noquote() << QStringLiteral("SpacesProvider: Loaded %1 spaces").arg(m_spaces.size());
             if (m_spaces.isEmpty()) {
@@ -190,14 +244,8 @@ QCoro::Task<std::optional<Space>> SpacesProvider::createSpace(QString name, QStr
     } else {
         created = result.value();
         // The service's "space.created" frame may have listed the space already.
-        bool listed = false;
-        for (Space &entry : m_spaces) {
-            if (entry.spaceId == created->spaceId) {
-                entry = *created;
-                listed = true;
-            }
-        }
-        if (!listed) m_spaces.append(*created);
+        if (m_rowById.contains(created->spaceId)) replaceEntry(*created);
+        else appendSpace(*created);
         m_selected = created;
         ++m_selectionGeneration;
         try {
@@ -217,7 +265,7 @@ QCoro::Task<> SpacesProvider::clear() {
     QPointer<SpacesProvider> self(this);
     ++m_session;
     ++m_selectionGeneration;
-    m_spaces = QList<Space>();
+    replaceList({});
     m_selected.reset();
     m_loadRunning = m_creating = m_awaitingCatchUp = false;
     m_catchUpTimer->stop();
@@ -245,7 +293,7 @@ void SpacesProvider::dispose() {
 
 QCoro::Task<> SpacesProvider::onSpacesLoaded(QList<Space> spaces) {
     QPointer<SpacesProvider> self(this);
-    m_spaces = std::move(spaces);
+    replaceList(std::move(spaces));
     qDebug().noquote() << QStringLiteral("SpacesProvider: Received SpacesLoadedEvent with %1 spaces").arg(m_spaces.size());
     co_await restoreCurrentSpace();
     if (!self) co_return;
@@ -278,14 +326,14 @@ void SpacesProvider::onSpaceUpdated(const Space &space) {
 }
 
 bool SpacesProvider::replaceEntry(const Space &space) {
-    for (Space &entry : m_spaces) {
-        if (entry.spaceId != space.spaceId) continue;
-        if (entry.isSameSnapshot(space)) return false;
-        entry = space;
-        if (m_selected && m_selected->spaceId == space.spaceId) m_selected = space;
-        return true;
-    }
-    return false;
+    const auto row = m_rowById.constFind(space.spaceId);
+    if (row == m_rowById.cend() || m_spaces.at(*row).isSameSnapshot(space)) return false;
+    flushListReplacement();
+    m_spaces[*row] = space;
+    if (m_selected && m_selected->spaceId == space.spaceId) m_selected = space;
+    Q_EMIT spaceReplaced(static_cast<int>(*row));
+    Q_EMIT spacesChanged();
+    return true;
 }
 
 } // namespace vintorra

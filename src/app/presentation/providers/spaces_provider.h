@@ -4,6 +4,7 @@
 #include "core/utils/clock.h"
 #include "domain/entities/space.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -26,14 +27,18 @@ class WebSocketClient;
 // under "selected_space_id". Other features follow the current space through
 // CurrentSpaceChangedEvent and read the list directly. Also owns the dispatcher of the service's
 // space frames (SpaceEventDispatcher).
+//
+// A busy holder: a burst of frames changes the list many times a second, so it tells each group
+// on its own — the list (with what changed in it, for list models), the current space, and the
+// load status — and a change costs the same however long the list is.
 class SpacesProvider : public QObject {
     Q_OBJECT
-    Q_PROPERTY(int count READ count NOTIFY changed)
-    Q_PROPERTY(vintorra::Space selectedSpace READ selectedSpaceValue NOTIFY changed)
-    Q_PROPERTY(QString selectedSpaceId READ selectedSpaceId NOTIFY changed)
-    Q_PROPERTY(bool hasSelectedSpace READ hasSelectedSpace NOTIFY changed)
-    Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
-    Q_PROPERTY(QString error READ errorText NOTIFY changed)
+    Q_PROPERTY(int count READ count NOTIFY spacesChanged)
+    Q_PROPERTY(vintorra::Space selectedSpace READ selectedSpaceValue NOTIFY selectedSpaceChanged)
+    Q_PROPERTY(QString selectedSpaceId READ selectedSpaceId NOTIFY selectedSpaceChanged)
+    Q_PROPERTY(bool hasSelectedSpace READ hasSelectedSpace NOTIFY selectedSpaceChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY statusChanged)
+    Q_PROPERTY(QString error READ errorText NOTIFY statusChanged)
 
 public:
     static constexpr auto kSelectedSpaceKey = "selected_space_id";
@@ -72,13 +77,32 @@ public:
     QCoro::Task<> clear();
     void dispose();
 
+    // A space the service announced: appended when new, else its entry is replaced.
+    void addOrReplaceSpace(const Space &space);
+    // The "allow invite links" flag of a listed space; unknown ids change nothing.
+    void setAllowInviteLinks(const QString &spaceId, bool allow);
+
 Q_SIGNALS:
-    void changed();
+    // The list changed in one of three ways, each followed by `spacesChanged`: rows appended at its
+    // end, one entry replaced in place, or the whole list replaced (a load, a sign-out).
+    void spacesAppended(int first, int last);
+    void spaceReplaced(int row);
+    void spacesReset();
+    void spacesChanged();
+    // The current space, or its record, changed.
+    void selectedSpaceChanged();
+    // isLoading or error changed.
+    void statusChanged();
 
 private:
     friend class SpaceEventDispatcher;
 
-    void notifyListeners() { Q_EMIT changed(); }
+    // Tells what changed since the last call: a replaced list, the current space, the status.
+    void notifyListeners();
+    // The whole list is replaced; told at the next notifyListeners (or before any row change).
+    void replaceList(QList<Space> spaces);
+    void flushListReplacement();
+    void appendSpace(const Space &space);
     void listenForLoadedLists();
     QCoro::Task<> restoreCurrentSpace();
     QCoro::Task<> onSpacesLoaded(QList<Space> spaces);
@@ -101,7 +125,14 @@ private:
     Clock &m_clock;
 
     QList<Space> m_spaces;
+    // Row of each listed id (the first row when the service repeats one).
+    QHash<QString, qsizetype> m_rowById;
+    bool m_listReplaced = false;
     std::optional<Space> m_selected;
+    // What listeners were last told of the current space and the status.
+    std::optional<Space> m_toldSelected;
+    bool m_toldLoading = false;
+    QString m_toldError;
     std::optional<QString> m_error;
     bool m_loadRunning = false;
     bool m_creating = false;

@@ -53,23 +53,11 @@ FocusScope {
         visible: model.content === MainScreenModel.Frame && !model.narrow
 
         Rectangle {
+            id: conversationsSlot
             objectName: "conversationsSlot"
             width: 240
             height: parent.height
             color: Theme.appColors.secondaryBackground
-
-            SpaceSelector {
-                x: 8
-                y: 8
-                width: parent.width - 16
-            }
-            // The conversation list ends with the signed-in user's strip.
-            ProfileMenu {
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                height: implicitHeight
-            }
         }
         Rectangle {
             width: 1
@@ -154,21 +142,11 @@ FocusScope {
             x: model.conversationsPanelOpen ? 0 : -320
             Behavior on x { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
             Rectangle {
+                id: drawerSlot
+                objectName: "drawerSlot"
                 width: 280
                 height: parent.height
                 color: Theme.scheme.surface
-
-                SpaceSelector {
-                    x: 8
-                    y: 8
-                    width: parent.width - 16
-                }
-                ProfileMenu {
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.bottom: parent.bottom
-                    height: implicitHeight
-                }
             }
             AbstractButton {
                 x: 276
@@ -179,6 +157,30 @@ FocusScope {
                 contentItem: MaterialIcon { name: "close" }
                 background: Rectangle { radius: 8; color: Theme.scheme.surface }
             }
+        }
+    }
+
+    // The conversation column: built once and moved between the desktop slot and the narrow
+    // drawer as the width layout changes, so the selector, the profile menu and their state (an
+    // open menu, a scroll position) survive a resize across the breakpoint.
+    Item {
+        id: conversationColumn
+        objectName: "conversationColumn"
+        parent: model.narrow ? drawerSlot : conversationsSlot
+        anchors.fill: parent
+
+        SpaceSelector {
+            objectName: "spaceSelector"
+            x: 8
+            y: 8
+            width: parent.width - 16
+        }
+        // The conversation list ends with the signed-in user's strip.
+        ProfileMenu {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: implicitHeight
         }
     }
 

@@ -67,7 +67,7 @@ void AppInitializerModel::rebuild() {
     in.isCheckingInvitations = m_session->isCheckingInvitations();
     in.waitingForActivation = m_session->isWaitingForInvitationActivation();
     in.spacesLoaded = m_session->spacesLoaded();
-    in.spaceCount = static_cast<int>(m_spaces->spaceIds().size());
+    in.spaceCount = m_spaces->spaceCount();
     in.spacesLoading = m_spaces->isLoading();
     in.spacesError = m_spaces->errorText();
     in.spacesLoadRequested = m_spacesLoadRequested;

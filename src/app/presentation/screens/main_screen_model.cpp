@@ -37,11 +37,10 @@ void MainScreenModel::applicationStateChanged(Qt::ApplicationState state) {
 
 void MainScreenModel::rebuild() {
     if (!m_session || !m_spaces) return;
-    const QStringList ids = m_spaces->spaceIds();
     Content content = Frame;
     if (m_session->state() != SessionState::Authenticated || m_spaces->isLoading()) {
         content = Progress;
-    } else if (ids.isEmpty()) {
+    } else if (m_spaces->spaceCount() == 0) {
         content = CreateFirstSpace;
     } else if (!m_spaces->currentSpaceId()) {
         content = Progress;
@@ -57,28 +56,41 @@ void MainScreenModel::rebuild() {
     // Only a page already shown is kept; a busy flag never brings it back.
     if (m_firstSpaceBusy && m_content == CreateFirstSpace && m_session->state() == SessionState::Authenticated)
         content = CreateFirstSpace;
+    if (content == m_content) return;
     m_content = content;
-    Q_EMIT changed();
+    Q_EMIT contentChanged();
 }
 
 void MainScreenModel::setFirstSpaceBusy(bool busy) {
     if (busy == m_firstSpaceBusy) return;
     m_firstSpaceBusy = busy;
+    Q_EMIT firstSpaceBusyChanged();
     rebuild();
+}
+
+template <typename Change>
+void MainScreenModel::changeLayout(Change &&change) {
+    const bool wasNarrow = narrow();
+    const bool showedPanel = showRightPanel();
+    const double panelWidth = rightPanelWidth();
+    const bool hadPanelContent = m_hasRightPanelContent;
+    change();
+    if (narrow() != wasNarrow) Q_EMIT narrowChanged();
+    if (showRightPanel() != showedPanel || rightPanelWidth() != panelWidth || m_hasRightPanelContent != hadPanelContent)
+        Q_EMIT rightPanelChanged();
 }
 
 void MainScreenModel::setWindowWidth(double width) {
     if (width == m_windowWidth) return;
-    m_windowWidth = width;
-    Q_EMIT changed();
+    changeLayout([&] { m_windowWidth = width; });
+    Q_EMIT windowWidthChanged();
 }
 
 bool MainScreenModel::narrow() const { return mainlayout::isNarrow(m_windowWidth); }
 
 void MainScreenModel::setHasRightPanelContent(bool has) {
     if (has == m_hasRightPanelContent) return;
-    m_hasRightPanelContent = has;
-    Q_EMIT changed();
+    changeLayout([&] { m_hasRightPanelContent = has; });
 }
 
 bool MainScreenModel::showRightPanel() const {
@@ -88,13 +100,12 @@ bool MainScreenModel::showRightPanel() const {
 double MainScreenModel::rightPanelWidth() const { return mainlayout::rightPanelWidth(m_windowWidth, m_storedPanelWidth); }
 
 void MainScreenModel::dragRightPanel(double dx) {
-    m_storedPanelWidth = mainlayout::draggedPanelWidth(m_storedPanelWidth, dx);
-    Q_EMIT changed();
+    changeLayout([&] { m_storedPanelWidth = mainlayout::draggedPanelWidth(m_storedPanelWidth, dx); });
 }
 
 void MainScreenModel::toggleConversationsPanel() {
     m_conversationsPanelOpen = !m_conversationsPanelOpen;
-    Q_EMIT changed();
+    Q_EMIT conversationsPanelOpenChanged();
 }
 
 bool MainScreenModel::handleKey(int key, int modifiers) {

@@ -17,17 +17,20 @@ class MainScreenModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
+    // Each property (or group) has its own signal, told only when its value changes: a window being
+    // resized moves `windowWidth` on every pixel but flips `narrow` once, and a space list that
+    // changes many times a second leaves `content` alone.
     // 0 progress indicator, 1 first-space creation, 2 the frame
-    Q_PROPERTY(int content READ content NOTIFY changed)
-    Q_PROPERTY(double windowWidth READ windowWidth WRITE setWindowWidth NOTIFY changed)
-    Q_PROPERTY(bool narrow READ narrow NOTIFY changed)
-    Q_PROPERTY(bool hasRightPanelContent READ hasRightPanelContent WRITE setHasRightPanelContent NOTIFY changed)
-    Q_PROPERTY(bool showRightPanel READ showRightPanel NOTIFY changed)
-    Q_PROPERTY(double rightPanelWidth READ rightPanelWidth NOTIFY changed)
-    Q_PROPERTY(bool conversationsPanelOpen READ conversationsPanelOpen NOTIFY changed)
+    Q_PROPERTY(int content READ content NOTIFY contentChanged)
+    Q_PROPERTY(double windowWidth READ windowWidth WRITE setWindowWidth NOTIFY windowWidthChanged)
+    Q_PROPERTY(bool narrow READ narrow NOTIFY narrowChanged)
+    Q_PROPERTY(bool hasRightPanelContent READ hasRightPanelContent WRITE setHasRightPanelContent NOTIFY rightPanelChanged)
+    Q_PROPERTY(bool showRightPanel READ showRightPanel NOTIFY rightPanelChanged)
+    Q_PROPERTY(double rightPanelWidth READ rightPanelWidth NOTIFY rightPanelChanged)
+    Q_PROPERTY(bool conversationsPanelOpen READ conversationsPanelOpen NOTIFY conversationsPanelOpenChanged)
     // The first-space page is still at work (creating, then uploading the picture): it stays shown
     // even though the list already holds the new space, so that the picture is not dropped with it.
-    Q_PROPERTY(bool firstSpaceBusy READ firstSpaceBusy WRITE setFirstSpaceBusy NOTIFY changed)
+    Q_PROPERTY(bool firstSpaceBusy READ firstSpaceBusy WRITE setFirstSpaceBusy NOTIFY firstSpaceBusyChanged)
 
 public:
     enum Content { Progress = 0, CreateFirstSpace = 1, Frame = 2 };
@@ -61,7 +64,13 @@ public:
     void applicationStateChanged(Qt::ApplicationState state);
 
 signals:
-    void changed();
+    void contentChanged();
+    void windowWidthChanged();
+    void narrowChanged();
+    // hasRightPanelContent, showRightPanel or rightPanelWidth.
+    void rightPanelChanged();
+    void conversationsPanelOpenChanged();
+    void firstSpaceBusyChanged();
     // Ctrl+K / Ctrl+F for the search window (with a current space): in the current chat's scope
     // or in the messages scope.
     void globalSearchRequested(bool currentChatScope);
@@ -71,6 +80,9 @@ signals:
 
 private:
     void rebuild();
+    // Runs `change`, then tells the layout signals whose values it changed.
+    template <typename Change>
+    void changeLayout(Change &&change);
 
     QPointer<SessionStateSource> m_session;
     QPointer<SpaceListSource> m_spaces;

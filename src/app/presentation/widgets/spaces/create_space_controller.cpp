@@ -37,7 +37,7 @@ CreateSpaceController::CreateSpaceController(QObject *parent)
 
 CreateSpaceController::CreateSpaceController(Dependencies dependencies, QObject *parent)
     : QObject(parent), m_deps(std::move(dependencies)) {
-    if (m_deps.spaces) m_spacesConnection = connect(m_deps.spaces, &SpacesProvider::changed, this, &CreateSpaceController::changed);
+    if (m_deps.spaces) m_spacesConnection = connect(m_deps.spaces, &SpacesProvider::statusChanged, this, &CreateSpaceController::changed);
 }
 
 CreateSpaceController::~CreateSpaceController() = default;

@@ -27,7 +27,9 @@ struct SpaceRow {
 };
 
 // The rows of the space selector's menu: every space of the list with whether it is current,
-// muted, and its activity badges. Follows the three holders and changes only the rows that changed.
+// muted, and its activity badges. Follows the three holders and changes only the rows that changed:
+// a space added, replaced or made current costs one or two rows, whatever the length of the list;
+// a new list, new activity or a new mute state is diffed against the rows.
 class SpaceListModel : public KeyedListModel<SpaceRow> {
     Q_OBJECT
     QML_ELEMENT
@@ -62,7 +64,15 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
+protected:
+    QList<int> changedRoles(const SpaceRow &before, const SpaceRow &after) const override;
+
 private:
+    SpaceRow rowFor(const Space &space) const;
+    void takeRows(int first, int last);
+    void onSelectionChanged();
+
+    QString m_currentId;
     QPointer<SpacesProvider> m_spaces;
     QPointer<CrossSpaceActivityProvider> m_activity;
     QPointer<SpaceMuteState> m_mute;

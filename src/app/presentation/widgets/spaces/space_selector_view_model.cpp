@@ -32,14 +32,35 @@ void SpaceSelectorViewModel::setMute(QObject *mute) {
 void SpaceSelectorViewModel::rewire() {
     for (const auto &connection : std::as_const(m_connections)) disconnect(connection);
     m_connections.clear();
-    if (m_spaces) m_connections.append(connect(m_spaces, &SpacesProvider::changed, this, &SpaceSelectorViewModel::changed));
+    if (m_spaces) {
+        m_connections.append(
+            connect(m_spaces, &SpacesProvider::spacesChanged, this, &SpaceSelectorViewModel::onListChanged));
+        m_connections.append(
+            connect(m_spaces, &SpacesProvider::selectedSpaceChanged, this, &SpaceSelectorViewModel::onSelectionChanged));
+    }
     if (m_activity)
         m_connections.append(
-            connect(m_activity, &CrossSpaceActivityProvider::changed, this, &SpaceSelectorViewModel::changed));
-    if (m_mute) m_connections.append(connect(m_mute, &SpaceMuteState::changed, this, &SpaceSelectorViewModel::changed));
+            connect(m_activity, &CrossSpaceActivityProvider::changed, this, &SpaceSelectorViewModel::otherMentionsChanged));
+    if (m_mute)
+        m_connections.append(connect(m_mute, &SpaceMuteState::changed, this, &SpaceSelectorViewModel::currentChanged));
     m_model.setSources(m_spaces, m_activity, m_mute);
+    m_wasEmpty = isEmpty();
     Q_EMIT sourcesChanged();
-    Q_EMIT changed();
+    Q_EMIT isEmptyChanged();
+    Q_EMIT currentChanged();
+    Q_EMIT otherMentionsChanged();
+}
+
+void SpaceSelectorViewModel::onListChanged() {
+    if (isEmpty() == m_wasEmpty) return;
+    m_wasEmpty = isEmpty();
+    Q_EMIT isEmptyChanged();
+}
+
+void SpaceSelectorViewModel::onSelectionChanged() {
+    Q_EMIT currentChanged();
+    // The count leaves out the current space.
+    Q_EMIT otherMentionsChanged();
 }
 
 bool SpaceSelectorViewModel::isEmpty() const { return !m_spaces || m_spaces->spaces().isEmpty(); }
@@ -70,7 +91,7 @@ QString SpaceSelectorViewModel::otherMentionsText() const {
 void SpaceSelectorViewModel::setMenuOpen(bool open) {
     if (m_menuOpen == open) return;
     m_menuOpen = open;
-    Q_EMIT changed();
+    Q_EMIT menuOpenChanged();
 }
 
 QVariantList SpaceSelectorViewModel::muteDurations() {

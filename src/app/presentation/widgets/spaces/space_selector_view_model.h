@@ -15,7 +15,9 @@ class SpaceMuteState;
 class SpacesProvider;
 
 // What the space selector shows and does, from the space list, the activity summaries and the
-// mute state. The view only draws it; every choice goes through `activate`.
+// mute state. The view only draws it; every choice goes through `activate`. Each group of
+// properties has its own signal, so a space added to the list or new activity counts re-evaluate
+// only the header bindings that read them (the rows follow through `model`).
 class SpaceSelectorViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -23,15 +25,15 @@ class SpaceSelectorViewModel : public QObject {
     Q_PROPERTY(QObject *activity READ activity WRITE setActivity NOTIFY sourcesChanged)
     Q_PROPERTY(QObject *mute READ mute WRITE setMute NOTIFY sourcesChanged)
     Q_PROPERTY(vintorra::SpaceListModel *model READ model CONSTANT)
-    Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY changed)
-    Q_PROPERTY(bool hasCurrent READ hasCurrent NOTIFY changed)
-    Q_PROPERTY(vintorra::Space current READ current NOTIFY changed)
-    Q_PROPERTY(QString currentName READ currentName NOTIFY changed)
-    Q_PROPERTY(QString tooltip READ tooltip NOTIFY changed)
-    Q_PROPERTY(bool currentMuted READ currentMuted NOTIFY changed)
-    Q_PROPERTY(QDateTime currentMutedUntil READ currentMutedUntil NOTIFY changed)
-    Q_PROPERTY(QString otherMentionsText READ otherMentionsText NOTIFY changed)
-    Q_PROPERTY(bool menuOpen READ menuOpen WRITE setMenuOpen NOTIFY changed)
+    Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY isEmptyChanged)
+    Q_PROPERTY(bool hasCurrent READ hasCurrent NOTIFY currentChanged)
+    Q_PROPERTY(vintorra::Space current READ current NOTIFY currentChanged)
+    Q_PROPERTY(QString currentName READ currentName NOTIFY currentChanged)
+    Q_PROPERTY(QString tooltip READ tooltip NOTIFY currentChanged)
+    Q_PROPERTY(bool currentMuted READ currentMuted NOTIFY currentChanged)
+    Q_PROPERTY(QDateTime currentMutedUntil READ currentMutedUntil NOTIFY currentChanged)
+    Q_PROPERTY(QString otherMentionsText READ otherMentionsText NOTIFY otherMentionsChanged)
+    Q_PROPERTY(bool menuOpen READ menuOpen WRITE setMenuOpen NOTIFY menuOpenChanged)
     Q_PROPERTY(QVariantList muteDurations READ muteDurations CONSTANT)
 
 public:
@@ -65,7 +67,11 @@ public:
 
 Q_SIGNALS:
     void sourcesChanged();
-    void changed();
+    void isEmptyChanged();
+    // The current space, its name and its mute state.
+    void currentChanged();
+    void otherMentionsChanged();
+    void menuOpenChanged();
     void createSpaceRequested();
     void settingsRequested(const vintorra::Space &space);
     void tagsRequested(const QString &spaceId);
@@ -74,12 +80,15 @@ Q_SIGNALS:
 
 private:
     void rewire();
+    void onListChanged();
+    void onSelectionChanged();
 
     QPointer<SpacesProvider> m_spaces;
     QPointer<CrossSpaceActivityProvider> m_activity;
     QPointer<SpaceMuteState> m_mute;
     SpaceListModel m_model;
     bool m_menuOpen = false;
+    bool m_wasEmpty = true;
     QList<QMetaObject::Connection> m_connections;
 };
 
