@@ -4,6 +4,7 @@
 // themselves are handed to the client the way its session socket does.
 #include "core/config/api_config.h"
 #include "core/events/event_bus.h"
+#include "core/logging/api_logger.h"
 #include "core/utils/clock.h"
 #include "core/utils/task.h"
 #include "data/datasources/websocket/seq_tracker.h"
@@ -65,7 +66,7 @@ struct Harness {
     qint64 seqNo = 0;
     qint64 userSeq = 1000;
 
-    Harness() {
+    explicit Harness(std::shared_ptr<ApiLogger> logger) {
         server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&server, &QWebSocketServer::newConnection, [this] {
             while (QWebSocket *s = server.nextPendingConnection()) {
@@ -77,6 +78,7 @@ struct Harness {
         });
         ApiConfig config;
         config.wsUrl = QStringLiteral("ws://127.0.0.1:%1/ws").arg(server.serverPort());
+        config.logger = std::move(logger);
         client = std::make_unique<WebSocketClientImpl>(config, bus, seq, clock);
         // A listener per feature filters by type, as the state holders do.
         QObject::connect(client.get(), &WebSocketClient::messageStream, [this](const QJsonObject &frame) {
@@ -118,12 +120,16 @@ struct Harness {
 };
 
 // Each batch: 100 inbound frames, 85 server events and 15 replies to waiting requests.
+//   debug_print: Qt's debug output on (as shipped) or off.
+//   kept: whether a sink keeps frame lines (the console logger at debug) or not (the shipped logger,
+//   errors only, with the file log off), in which case no frame line is built at all.
 void BM_InboundFrameMix(benchmark::State &state) {
-    const bool logging = state.range(0) != 0;
-    QLoggingCategory::setFilterRules(logging ? QStringLiteral("default.debug=true") : QStringLiteral("default.debug=false"));
-    // Debug lines are formatted in full but not printed, so the cost is the client's, not a terminal's.
+    const bool debugPrint = state.range(0) != 0;
+    const bool kept = state.range(1) != 0;
+    QLoggingCategory::setFilterRules(debugPrint ? QStringLiteral("default.debug=true") : QStringLiteral("default.debug=false"));
+    // Lines that are built go to a handler that drops them, so the cost is the client's, not a terminal's.
     const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    Harness h;
+    Harness h(std::make_shared<ApiLogger>(kept ? LogLevel::debug : LogLevel::error));
     constexpr int kReplies = 15;
     constexpr int kEvents = 85;
     int answered = 0;
@@ -150,7 +156,12 @@ void BM_InboundFrameMix(benchmark::State &state) {
     state.counters["answered"] = benchmark::Counter(static_cast<double>(answered));
     qInstallMessageHandler(previous);
 }
-BENCHMARK(BM_InboundFrameMix)->Arg(0)->Arg(1)->ArgName("debug_log")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InboundFrameMix)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->ArgNames({"debug_print", "kept"})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -26,6 +26,7 @@
 #include "fake_connection_manager.h"
 #include "fake_start_sources.h"
 #include "fake_websocket_client.h"
+#include "frame_decoders.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -183,7 +184,8 @@ static void BM_SelectorActivityUpdate(benchmark::State &state) {
     FakeConnectionManager connection;
     SystemClock clock;
     NoStorage storage;
-    SpacesProvider provider(connection, createSpace, bus, loadSpaces, storage, client, clock);
+    vintorra::testing::FrameDecoders frames(client);
+    SpacesProvider provider(connection, createSpace, bus, loadSpaces, storage, frames.spaces, frames.invitations, clock);
     CrossSpaceActivityProvider activity(bus, loadActivity, client, clock);
 
     QJsonArray list;
@@ -221,6 +223,7 @@ QJsonObject spaceJson(int n) {
 // model) and the frame's model, which reads the list through the registry's list source.
 struct SelectorScreenFixture {
     FakeWebSocketClient client;
+    vintorra::testing::FrameDecoders frames{client};
     ApiLogger logger;
     SpaceRepositoryImpl repo{client, ApiConfig{}, logger};
     LoadSpacesUseCase loadSpaces{repo};
@@ -229,8 +232,8 @@ struct SelectorScreenFixture {
     FakeConnectionManager connection;
     SystemClock clock;
     NoStorage storage;
-    std::shared_ptr<SpacesProvider> provider =
-        std::make_shared<SpacesProvider>(connection, createSpace, bus, loadSpaces, storage, client, clock);
+    std::shared_ptr<SpacesProvider> provider = std::make_shared<SpacesProvider>(
+        connection, createSpace, bus, loadSpaces, storage, frames.spaces, frames.invitations, clock);
     SpaceSelectorViewModel selector;
     std::unique_ptr<MainScreenModel> frame;
 

@@ -3,6 +3,7 @@
 #include "core/di/service_locator.h"
 #include "core/events/event_bus.h"
 #include "core/logging/api_logger.h"
+#include "data/datasources/websocket/frame_router.h"
 #include "domain/repositories/storage_repository.h"
 #include "domain/use_cases/spaces/get_user_space_tags_use_case.h"
 #include "domain/use_cases/spaces/load_spaces_use_case.h"
@@ -38,7 +39,9 @@ protected:
 
     void registerCore(bool withoutConnection = false) {
         locator.registerSingleton<ApiConfig>(std::make_shared<ApiConfig>());
-        locator.registerSingleton<WebSocketClient>(std::make_shared<FakeWebSocketClient>());
+        auto client = std::make_shared<FakeWebSocketClient>();
+        locator.registerSingleton<WebSocketClient>(client);
+        locator.registerSingleton<FrameRouter>(std::make_shared<FrameRouter>(*client));
         locator.registerSingleton<ApiLogger>(std::make_shared<ApiLogger>());
         locator.registerSingleton<EventBus>(std::make_shared<EventBus>());
         locator.registerSingleton<StorageRepository>(std::make_shared<NullStorage>());

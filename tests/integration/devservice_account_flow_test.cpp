@@ -28,6 +28,7 @@
 #include "platform/device_info_service.h"
 #include "presentation/providers/auth_provider.h"
 #include "support/auth_use_cases.h"
+#include "support/frame_decoders.h"
 #include "support/fake_connectivity_checker.h"
 #include "support/fake_connectivity_monitor.h"
 
@@ -46,7 +47,7 @@ struct Device {
           repository(client, logger, config, store, refresher), users(client, config, logger),
           sessionsRepository(client, config, logger), tokens(useCases.refresh, repository, deviceInfo),
           manager(config, client, bus, clock, random, checker, monitor, tokens) {
-        auto deps = useCases.dependencies(repository, client, bus, deviceInfo, manager, syncState, config, clock);
+        auto deps = useCases.dependencies(repository, frames.session, bus, deviceInfo, manager, syncState, config, clock);
         deps.connectivityChecker = &checker;
         auth = std::make_unique<AuthProvider>(deps);
     }
@@ -58,6 +59,7 @@ struct Device {
     StorageRepositoryImpl storage{adapter};
     SeqTracker seq{storage};
     WebSocketClientImpl client;
+    FrameDecoders frames{client};
     AuthTokenStore store;
     AuthTokenRefresher refresher;
     AuthRepositoryImpl repository;

@@ -23,6 +23,7 @@
 #include "support/async_helpers.h"
 #include "support/event_recorder.h"
 #include "support/fake_connection_manager.h"
+#include "support/frame_decoders.h"
 #include "support/image_bytes.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,7 @@ struct Client {
     Client(DevServiceFixture &f, const DevUser &user)
         : config(f.config),
           ws(config, bus, f.seq, f.clock),
+          frames(ws),
           signedIn(signIn(f, user)),
           repo(ws, config, logger),
           activityRepo(ws, config, logger),
@@ -56,7 +58,7 @@ struct Client {
           getMembers(repo),
           loadActivity(activityRepo),
           activity(bus, loadActivity, ws, f.clock),
-          spaces(connection, create, bus, load, f.storage, ws, f.clock),
+          spaces(connection, create, bus, load, f.storage, frames.spaces, frames.invitations, f.clock),
           members(bus, getMembers, nullptr),
           files(ws, config, logger),
           upload(files),
@@ -67,6 +69,7 @@ struct Client {
     EventBus bus;
     ApiLogger logger;
     WebSocketClientImpl ws;
+    FrameDecoders frames;
     // Connected before the holders exist: nothing here plays the catch-up that the first connection
     // would otherwise wait for.
     bool signedIn;

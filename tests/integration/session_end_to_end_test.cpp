@@ -9,6 +9,7 @@
 #include "core/logging/api_logger.h"
 #include "core/utils/random_source.h"
 #include "data/datasources/storage/storage_adapter.h"
+#include "data/datasources/websocket/frame_router.h"
 #include "data/datasources/websocket/seq_tracker.h"
 #include "data/datasources/websocket/websocket_client_impl.h"
 #include "data/repositories/storage_repository_impl.h"
@@ -160,6 +161,7 @@ protected:
         l.registerSingleton<SeqTracker>(seq);
         l.registerSingleton<WebSocketClient>(
             std::make_shared<WebSocketClientImpl>(l.get<ApiConfig>(), bus, *seq, clock));
+        l.registerSingleton<FrameRouter>(std::make_shared<FrameRouter>(l.get<WebSocketClient>()));
         l.registerSingleton<DeviceInfoService>(std::make_shared<DeviceInfoService>());
         l.registerSingleton<ConnectivityChecker>(unowned<ConnectivityChecker>(checker));
         l.registerSingleton<ConnectivityMonitor>(unowned<ConnectivityMonitor>(monitor));

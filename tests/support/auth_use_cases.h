@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/datasources/websocket/session_event_decoder.h"
 #include "domain/use_cases/auth/delete_account_use_case.h"
 #include "domain/use_cases/auth/handle_registration_flow_use_case.h"
 #include "domain/use_cases/auth/login_use_case.h"
@@ -23,11 +24,11 @@ struct AuthUseCases {
           verifyEmail{accounts}, updateEmail{accounts}, resend{accounts}, deleteAccount{accounts}, restore{accounts},
           refresh{accounts}, profile{users} {}
 
-    AuthProvider::Dependencies dependencies(AuthRepository &accounts, WebSocketClient &client, EventBus &bus,
+    AuthProvider::Dependencies dependencies(AuthRepository &accounts, SessionEventDecoder &sessionEvents, EventBus &bus,
                                             DeviceInfoService &deviceInfo, ConnectionManager &manager,
                                             SyncStateManager &syncState, const ApiConfig &config, Clock &clock) {
         return AuthProvider::Dependencies{login,   registration, logout,   verifyEmail, updateEmail, resend,
-                                          deleteAccount, restore, refresh, profile, accounts,   client,
+                                          deleteAccount, restore, refresh, profile, accounts,   sessionEvents,
                                           bus,     deviceInfo,   manager,  syncState,   config,      clock};
     }
 

@@ -7,6 +7,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/random_source.h"
 #include "data/datasources/websocket/seq_tracker.h"
+#include "data/datasources/websocket/session_event_decoder.h"
 #include "data/datasources/websocket/websocket_client.h"
 #include "data/repositories/auth_repository_impl.h"
 #include "data/repositories/auth_token_store.h"
@@ -16,6 +17,7 @@
 #include "domain/repositories/storage_repository.h"
 #include "domain/services/connection_manager.h"
 #include "domain/services/connectivity_checker.h"
+#include "domain/services/invitation_activation_feed.h"
 #include "domain/use_cases/auth/delete_account_use_case.h"
 #include "domain/use_cases/auth/forgot_password_use_case.h"
 #include "domain/use_cases/auth/handle_registration_flow_use_case.h"
@@ -60,7 +62,7 @@ AuthProvider::Dependencies authProviderDependencies(ServiceLocator &l) {
                                     l.get<RefreshTokenUseCase>(),
                                     l.get<GetCurrentUserProfileUseCase>(),
                                     l.get<AuthRepository>(),
-                                    l.get<WebSocketClient>(),
+                                    l.get<SessionEventDecoder>(),
                                     l.get<EventBus>(),
                                     l.get<DeviceInfoService>(),
                                     l.get<ConnectionManager>(),
@@ -85,6 +87,7 @@ void registerAuthDependencies(ServiceLocator &locator) {
     auto &client = locator.get<WebSocketClient>();
     auto &clock = locator.get<Clock>();
     auto &logger = locator.get<ApiLogger>();
+    registerFrameDecoder<SessionEventDecoder>(locator);
 
     auto store = std::make_shared<AuthTokenStore>(locator.get<StorageRepository>(), clock);
     locator.registerSingleton<AuthTokenStore>(store);
@@ -105,9 +108,11 @@ void registerAuthDependencies(ServiceLocator &locator) {
     registerUseCaseOn<HandleRegistrationFlowUseCase, RegisterUseCase>(locator);
     registerUseCaseOn<DeleteAccountUseCase, AuthRepository>(locator);
     registerUseCaseOn<RestoreAccountUseCase, AuthRepository>(locator);
+    // The invitation notices are decoded by the spaces area, which registers after this one.
     locator.registerFactory<WaitForInvitationActivationUseCase>([&locator] {
-        return std::make_shared<WaitForInvitationActivationUseCase>(
-            locator.get<WebSocketClient>(), locator.get<EventBus>(), locator.get<LoggerInterface>(), locator.get<Clock>());
+        return std::make_shared<WaitForInvitationActivationUseCase>(locator.get<InvitationActivationFeed>(),
+                                                                    locator.get<EventBus>(),
+                                                                    locator.get<LoggerInterface>(), locator.get<Clock>());
     });
 
     // The connection manager's proactive and reconnect refreshes go through the same refresh use

@@ -9,6 +9,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/random_source.h"
 #include "data/datasources/storage/storage_adapter.h"
+#include "data/datasources/websocket/frame_router.h"
 #include "data/datasources/websocket/seq_tracker.h"
 #include "data/datasources/websocket/websocket_client_impl.h"
 #include "data/repositories/storage_repository_impl.h"
@@ -49,6 +50,8 @@ void registerCoreDependencies(ServiceLocator &locator, const ApiConfig &config) 
     locator.registerSingleton<SeqTracker>(seqTracker);
     locator.registerSingleton<WebSocketClient>(std::make_shared<WebSocketClientImpl>(
         locator.get<ApiConfig>(), locator.get<EventBus>(), *seqTracker, locator.get<Clock>()));
+    // Server events reach the features through their decoders, which each area registers here.
+    locator.registerSingleton<FrameRouter>(std::make_shared<FrameRouter>(locator.get<WebSocketClient>()));
 
     locator.registerSingleton<DeviceInfoService>(std::make_shared<DeviceInfoService>());
     // Next, when calls land: the call sound service.

@@ -5,6 +5,7 @@
 #include "core/events/event_bus.h"
 #include "core/logging/api_logger.h"
 #include "core/utils/clock.h"
+#include "data/datasources/websocket/presence_frame_decoder.h"
 #include "data/datasources/websocket/websocket_client.h"
 #include "data/repositories/presence_repository_impl.h"
 #include "domain/use_cases/presence/get_multiple_presences_use_case.h"
@@ -26,7 +27,7 @@ void registerPresenceDependencies(ServiceLocator &locator) {
     registerUseCaseOn<SetFocusStateUseCase, PresenceRepository>(locator);
     auto presence = std::make_shared<PresenceProvider>(
         locator.get<EventBus>(), locator.get<GetMultiplePresencesUseCase>(), locator.get<SetFocusStateUseCase>(),
-        locator.get<UpdateLastSeenUseCase>(), client, locator.get<Clock>());
+        locator.get<UpdateLastSeenUseCase>(), registerFrameDecoder<PresenceFrameDecoder>(locator), locator.get<Clock>());
     locator.registerSingleton<PresenceProvider>(presence);
 
     if (locator.isRegistered<SignOutCleanup>()) {

@@ -4,7 +4,11 @@
 #include "core/di/service_locator.h"
 #include "core/events/event_bus.h"
 #include "core/logging/api_logger.h"
+#include "composition/module_helpers.h"
 #include "core/utils/clock.h"
+#include "data/datasources/websocket/invitation_frame_decoder.h"
+#include "data/datasources/websocket/space_frame_decoder.h"
+#include "data/datasources/websocket/space_tag_frame_decoder.h"
 #include "data/datasources/websocket/websocket_client.h"
 #include "data/repositories/space_activity_repository_impl.h"
 #include "data/repositories/space_repository_impl.h"
@@ -56,6 +60,11 @@ void registerSpacesDependencies(ServiceLocator &locator) {
     auto &connection = locator.get<ConnectionManager>();
     auto &clock = locator.get<Clock>();
     auto &userSpaceTags = locator.get<GetUserSpaceTagsUseCase>();
+    auto &spaceFrames = registerFrameDecoder<SpaceFrameDecoder>(locator);
+    auto &invitationFrames = registerFrameDecoder<InvitationFrameDecoder>(locator);
+    // The account flows wait on the invitation notices through a domain interface.
+    locator.registerSingleton<InvitationActivationFeed>(unownedService<InvitationActivationFeed>(invitationFrames));
+    auto &tagFrames = registerFrameDecoder<SpaceTagFrameDecoder>(locator);
 
     locator.registerSingleton<SpaceRepository>(std::make_shared<SpaceRepositoryImpl>(client, config, logger));
     registerUseCase<LoadSpacesUseCase, SpaceRepository>(locator);
@@ -75,14 +84,15 @@ void registerSpacesDependencies(ServiceLocator &locator) {
     locator.registerSingleton<CrossSpaceActivityProvider>(
         std::make_shared<CrossSpaceActivityProvider>(bus, locator.get<LoadSpaceActivityUseCase>(), client, clock));
     locator.registerSingleton<SpacesProvider>(std::make_shared<SpacesProvider>(
-        connection, locator.get<CreateSpaceUseCase>(), bus, locator.get<LoadSpacesUseCase>(), storage, client, clock));
+        connection, locator.get<CreateSpaceUseCase>(), bus, locator.get<LoadSpacesUseCase>(), storage, spaceFrames,
+        invitationFrames, clock));
     MemberInviter *inviter = locator.isRegistered<MemberInviter>() ? &locator.get<MemberInviter>() : nullptr;
     locator.registerSingleton<SpaceMembersProvider>(
         std::make_shared<SpaceMembersProvider>(bus, locator.get<GetSpaceMembersUseCase>(), inviter));
     // The invitations feature's SpaceInvitesProvider registers here.
     locator.registerSingleton<SpaceTagsProvider>(std::make_shared<SpaceTagsProvider>(
         locator.get<GetSpacePermissionsCatalogUseCase>(), locator.get<GetSpaceTagAssignmentsUseCase>(),
-        locator.get<GetSpaceTagsUseCase>(), userSpaceTags, locator.get<ManageSpaceTagUseCase>(), client, clock));
+        locator.get<GetSpaceTagsUseCase>(), userSpaceTags, locator.get<ManageSpaceTagUseCase>(), tagFrames, clock));
 
     // What the start-up gate and the main screen read of the space list.
     locator.registerSingleton<SpaceListSource>(

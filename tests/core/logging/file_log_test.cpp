@@ -1,6 +1,7 @@
 #include "core/logging/api_logger.h"
 #include "core/logging/debug_print_tee.h"
 #include "core/logging/file_log_sink.h"
+#include "core/logging/log_text.h"
 
 #include "async_helpers.h"
 #include "manual_clock.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <thread>
@@ -35,6 +37,24 @@ protected:
     QString live() const { return folder() + "/quorvalin.log"; }
     QString backup() const { return folder() + "/quorvalin.log.1"; }
     void enable() { runTask(ApiLogger::enableFileLogging(folder(), &clock)); }
+
+    // Appends exactly `bytes` bytes of `fill` lines to the live file, in lines and flushes of the
+    // sizes the sink takes whole.
+    static void appendExactly(FileLogSink &sink, qint64 bytes, char fill) {
+        constexpr qint64 kLineBytes = 16 * 1024;  // with its newline
+        qint64 buffered = 0;
+        while (bytes > 0) {
+            const qint64 line = std::min(bytes, kLineBytes);
+            sink.write(QString(line - 1, QLatin1Char(fill)));
+            bytes -= line;
+            buffered += line;
+            if (buffered >= 512 * 1024) {
+                runTask(sink.flush());
+                buffered = 0;
+            }
+        }
+        runTask(sink.flush());
+    }
 
     QTemporaryDir dir;
     ManualClock clock;
@@ -74,9 +94,7 @@ TEST_F(FileLogTest, PeriodicFlushEveryTwoSeconds) {
 
 TEST_F(FileLogTest, RotatesOnceTheLimitIsReachedKeepingOneBackup) {
     FileLogSink sink(folder(), clock);
-    const QString justBelow(FileLogSink::kMaxFileSize - 2, QLatin1Char('x'));  // + "\n" = limit - 1
-    sink.write(justBelow);
-    runTask(sink.flush());
+    appendExactly(sink, FileLogSink::kMaxFileSize - 1, 'x');
     EXPECT_EQ(QFileInfo(live()).size(), FileLogSink::kMaxFileSize - 1);
     EXPECT_FALSE(QFile::exists(backup()));
 
@@ -87,8 +105,7 @@ TEST_F(FileLogTest, RotatesOnceTheLimitIsReachedKeepingOneBackup) {
     EXPECT_EQ(sink.allLogPaths(), (QStringList{live(), backup()}));
 
     // Exactly at the limit rotates too, and replaces the older backup.
-    sink.write(QString(FileLogSink::kMaxFileSize - 1, QLatin1Char('z')));
-    runTask(sink.flush());
+    appendExactly(sink, FileLogSink::kMaxFileSize, 'z');
     EXPECT_FALSE(QFile::exists(live()));
     EXPECT_EQ(QFileInfo(backup()).size(), FileLogSink::kMaxFileSize);
     EXPECT_TRUE(readAll(backup()).startsWith("zzz"));
@@ -179,4 +196,94 @@ TEST_F(FileLogTest, DebugPrintTeeKeepsThePreviousHandlerAndFeedsTheFile) {
     EXPECT_TRUE(previous.contains("printed and filed"));
     runTask(ApiLogger::flushLogs());
     EXPECT_EQ(readAll(live()), "printed and filed\n");
+}
+
+// --- bounds ----------------------------------------------------------------------------------------
+
+TEST_F(FileLogTest, ALongLineIsCutSoOneLineCannotGrowTheFile) {
+    FileLogSink sink(folder(), clock);
+    sink.write(QString(5'000'000, QLatin1Char('x')));
+    sink.write("next");
+    runTask(sink.flush());
+    const QString text = QString::fromUtf8(readAll(live()));
+    const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_LE(lines[0].size(), logbounds::kMaxLineChars + 60);
+    EXPECT_TRUE(lines[0].endsWith("…[cut, 5000000 characters in all]"));
+    EXPECT_EQ(lines[1], "next");
+    runTask(sink.close());
+}
+
+TEST_F(FileLogTest, ABurstBetweenTwoFlushesIsCappedAndTheDropIsNoted) {
+    FileLogSink sink(folder(), clock);
+    const QString line(10'000, QLatin1Char('b'));
+    for (int i = 0; i < 500; ++i) sink.write(line);  // about 5 MB of text before the next flush
+    runTask(sink.flush());
+    const QByteArray first = readAll(live());
+    EXPECT_LE(first.size(), FileLogSink::kMaxBufferChars + 200);
+    const qsizetype kept = first.count('\n') - 1;
+    EXPECT_GT(kept, 90);
+    EXPECT_TRUE(first.endsWith(QStringLiteral("[log] %1 lines dropped: written faster than the log file keeps them\n")
+                                   .arg(500 - kept)
+                                   .toUtf8()));
+
+    // The next interval starts with room again, and without a note.
+    sink.write("after");
+    runTask(sink.flush());
+    EXPECT_TRUE(readAll(live()).endsWith("them\nafter\n"));
+    runTask(sink.close());
+}
+
+TEST(ApiLoggerBounds, AnOverlongMessageIsCutOnTheConsoleAndInTheFile) {
+    const ApiLogger logger(LogLevel::debug);
+    ::testing::internal::CaptureStdout();
+    logger.error(QString(1'000'000, QLatin1Char('e')));
+    const QString out = QString::fromStdString(::testing::internal::GetCapturedStdout());
+    EXPECT_LT(out.size(), logbounds::kMaxLineChars + 100);
+    EXPECT_TRUE(out.contains("…[cut, 1000000 characters in all]"));
+}
+
+TEST(LogCut, CutsKeepWholeCharacters) {
+    struct Case {
+        QString text;
+        qsizetype max;
+        QString expected;
+    };
+    const QString emoji = QStringLiteral("ab\U0001F600cd");  // the face is two UTF-16 units
+    const Case cases[] = {
+        {"short", 10, "short"},
+        {"exactly10!", 10, "exactly10!"},
+        {"0123456789AB", 10, "0123456789 …[cut, 12 characters in all]"},
+        {emoji, 3, "ab …[cut, 6 characters in all]"},  // not half of the pair
+        {emoji, 4, QStringLiteral("ab\U0001F600 …[cut, 6 characters in all]")},
+    };
+    for (const Case &c : cases) EXPECT_EQ(cutForLog(c.text, c.max), c.expected) << c.text.toStdString() << " " << c.max;
+
+    const QByteArray utf8 = QStringLiteral("жук").toUtf8();  // two bytes each
+    EXPECT_EQ(cutUtf8ForLog(utf8, 6), "жук");
+    EXPECT_EQ(cutUtf8ForLog(utf8, 3), "ж …[cut, 6 bytes in all]");
+    EXPECT_EQ(cutUtf8ForLog(utf8, 4), "жу …[cut, 6 bytes in all]");
+}
+
+// Runs after the tee test above: the tee, once installed, stays for the process.
+TEST_F(FileLogTest, ADebugLineIsKeptOnlyWhereASinkTakesIt) {
+    installDebugPrintTee();
+    const ApiLogger errorsOnly(LogLevel::error);
+    const ApiLogger debug(LogLevel::debug);
+    EXPECT_FALSE(isDebugLineKept(nullptr));
+    EXPECT_FALSE(isDebugLineKept(&errorsOnly));
+    EXPECT_TRUE(isDebugLineKept(&debug));
+
+    enable();  // the file takes the teed debug print
+    EXPECT_TRUE(isDebugLineKept(nullptr));
+    EXPECT_TRUE(isDebugLineKept(&errorsOnly));
+
+    // With Qt's debug output off, nothing is printed, so nothing is kept.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    EXPECT_FALSE(isDebugLineKept(&debug));
+    EXPECT_FALSE(isDebugLineKept(&errorsOnly));
+    QLoggingCategory::setFilterRules(QString());
+
+    runTask(ApiLogger::disableFileLogging());
+    EXPECT_FALSE(isDebugLineKept(&errorsOnly));
 }

@@ -185,3 +185,18 @@ TEST_F(FileRepositoryTest, AvatarChecksComeBeforeAnyRequest) {
     EXPECT_EQ(failedPut.errorMessage(), "S3 upload failed with status 500");
     EXPECT_EQ(client.count("file.confirm_upload"), 1);  // nothing confirmed after the failed PUT
 }
+
+// The reservation's address is signed: a debug log shows it masked, never as it came.
+TEST_F(FileRepositoryTest, TheSignedAddressReachesADebugLogOnlyMasked) {
+    const ApiLogger debugLogger(LogLevel::debug);
+    FileRepositoryImpl logged{client, ApiConfig{}, debugLogger};
+    client.replyWith("file.get_upload_url",
+                     QJsonObject{{"upload_url", "https://files.example/f1?X-Amz-Signature=SIG-123&X-Amz-Expires=900"},
+                                 {"file_id", "f1"}, {"expires_at", 1900000000}});
+    ::testing::internal::CaptureStdout();
+    runTask(logged.getUploadUrl("a.png", 10, "avatar", "image/png", std::nullopt));
+    const QString out = QString::fromStdString(::testing::internal::GetCapturedStdout());
+    EXPECT_TRUE(out.contains("file.get_upload_url response: ")) << out.toStdString();
+    EXPECT_FALSE(out.contains("SIG-123")) << out.toStdString();
+    EXPECT_TRUE(out.contains("X-Amz-Expires=900")) << out.toStdString();
+}

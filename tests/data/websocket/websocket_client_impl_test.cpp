@@ -3,6 +3,9 @@
 #include "domain/events/connection_events.h"
 #include "core/events/event_bus.h"
 #include "core/exceptions/api_exception.h"
+#include "core/logging/api_logger.h"
+#include "core/logging/debug_print_tee.h"
+#include "core/logging/log_text.h"
 #include "data/datasources/websocket/seq_tracker.h"
 #include "data/datasources/websocket/websocket_client_impl.h"
 #include "data/repositories/storage_repository_impl.h"
@@ -16,6 +19,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +76,13 @@ struct WebSocketClientTest : ::testing::Test {
         auto pending = std::make_unique<Pending<QJsonObject>>(client.send(type, std::move(payload), timeout));
         EXPECT_TRUE(service.waitForRequests(type, before + 1));
         return pending;
+    }
+
+    // Another client over the same service and storage, with a configuration of the test's own.
+    std::unique_ptr<WebSocketClientImpl> clientWith(const std::function<void(ApiConfig &)> &adjust) {
+        ApiConfig own = config;
+        adjust(own);
+        return std::make_unique<WebSocketClientImpl>(own, bus, seq, clock);
     }
 
     bool streamHas(const QString &type) const {
@@ -521,14 +532,16 @@ TEST_F(WebSocketClientTest, HeartbeatPingEvery25sOnlyWhileConnected) {
 // --- masking -------------------------------------------------------------------------------------
 
 TEST_F(WebSocketClientTest, LogsMaskSecretsWhileTheWireKeepsThem) {
-    connectSession();
+    // Frame lines are written while a sink keeps them: here the console, the logger being at debug.
+    auto logged = clientWith([](ApiConfig &c) { c.logger = std::make_shared<ApiLogger>(LogLevel::debug); });
+    runTask(logged->connect(service.url().toString(), "tok-1"));
     service.handle("auth.update_email", [](const ServiceRequest &r) {
         r.reply({{"access_token", "AT-9"}, {"user", QJsonObject{{"name", "Ann"}}}});
     });
     LogCapture log;
     const QJsonObject payload = jsonObject(R"({"email":"a@b.c","PASSWORD":"hunter2",
         "profile":{"New_Password":"p2","pins":[{"pin_code":"1234"}]}})");
-    runTask(client.send("auth.update_email", payload, 45s));
+    runTask(logged->send("auth.update_email", payload, 45s));
 
     const ReceivedFrame onWire = service.requestsOf("auth.update_email").first();
     EXPECT_EQ(onWire.payload, payload);
@@ -538,6 +551,103 @@ TEST_F(WebSocketClientTest, LogsMaskSecretsWhileTheWireKeepsThem) {
     for (const char *secret : {"hunter2", "p2", "1234", "AT-9"}) EXPECT_FALSE(all.contains(secret)) << secret;
     EXPECT_TRUE(all.contains("a@b.c"));
     EXPECT_TRUE(all.contains("Ann"));
+}
+
+// Per-frame lines cost more than the frame's own handling; nothing is built for a line that no
+// sink would keep, while the client's other lines are written as before.
+TEST_F(WebSocketClientTest, FrameLinesAreBuiltOnlyWhileASinkKeepsThem) {
+    struct Case {
+        const char *name;
+        std::shared_ptr<ApiLogger> logger;
+        bool frameLines;
+    };
+    const Case cases[] = {
+        {"no logger configured", nullptr, false},
+        {"the compiled-in logger (errors only)", std::make_shared<ApiLogger>(LogLevel::error), false},
+        {"a logger at info", std::make_shared<ApiLogger>(LogLevel::info), false},
+        {"a logger at debug", std::make_shared<ApiLogger>(LogLevel::debug), true},
+    };
+    service.replyWith("space.list", {{"spaces", QJsonArray{}}});
+    for (const Case &c : cases) {
+        auto probe = clientWith([&](ApiConfig &config) { config.logger = c.logger; });
+        LogCapture log;
+        runTask(probe->connect(service.url().toString(), "tok-1"));
+        runTask(probe->send("space.list", QJsonObject{}, 45s));
+        service.pushEvent("space.updated", {{"space_id", "s1"}});
+        ASSERT_TRUE(spinUntil([&] { return log.contains("space.updated") || !c.frameLines; }));
+        pumpEvents();
+        EXPECT_TRUE(log.contains("WebSocket: Connected successfully")) << c.name;
+        EXPECT_EQ(log.contains("WebSocket: Sending -> "), c.frameLines) << c.name;
+        EXPECT_EQ(log.contains("WebSocket: Received <- "), c.frameLines) << c.name;
+        probe->disconnect();
+        ASSERT_TRUE(spinUntil([&] { return service.openConnections().isEmpty(); }));
+    }
+}
+
+TEST_F(WebSocketClientTest, AFrameLineIsAMaskedExcerptNeverTheWholeFrame) {
+    auto logged = clientWith([](ApiConfig &c) { c.logger = std::make_shared<ApiLogger>(LogLevel::debug); });
+    std::vector<QJsonObject> heard;
+    QObject::connect(logged.get(), &WebSocketClient::messageStream, [&](const QJsonObject &f) { heard.push_back(f); });
+    runTask(logged->connect(service.url().toString(), "tok-1"));
+    LogCapture log;
+    const QString body(300'000, QLatin1Char('b'));
+    service.pushEvent("message.new", {{"text", body}});                               // logged as received
+    service.pushEvent("message.new", {{"text", body}, {"refresh_token", "RT-SECRET"}});  // re-encoded masked
+    ASSERT_TRUE(spinUntil([&] { return heard.size() == 2; }));
+    EXPECT_EQ(heard[1].value("payload").toObject().value("text").toString().size(), body.size());  // the frame is whole
+
+    const QStringList lines = log.lines().filter("WebSocket: Received <- ");
+    ASSERT_EQ(lines.size(), 2);
+    for (const QString &line : lines) {
+        EXPECT_LT(line.size(), logbounds::kMaxExcerptChars + 100) << line.left(100).toStdString();
+        EXPECT_TRUE(line.contains("…[cut, ")) << line.left(100).toStdString();
+    }
+    EXPECT_FALSE(log.joined().contains("RT-SECRET"));
+}
+
+// --- size limits ---------------------------------------------------------------------------------
+
+TEST_F(WebSocketClientTest, AMessageOverTheLimitClosesTheSessionWithALogLineAndNothingElseReadsIt) {
+    auto limited = clientWith([](ApiConfig &c) { c.maxIncomingMessageBytes = 64 * 1024; });
+    int lost = 0;
+    limited->setOnConnectionLost([&] { ++lost; });
+    QStringList heard;
+    QObject::connect(limited.get(), &WebSocketClient::messageStream,
+                     [&](const QJsonObject &f) { heard << f.value("type").toString(); });
+    runTask(limited->connect(service.url().toString(), "tok-1"));
+    ASSERT_TRUE(spinUntil([&] { return service.sessionConnection() != nullptr; }));
+    LogCapture log;
+
+    // Just below the limit passes whole.
+    service.pushEvent("fits", {{"text", QString(60 * 1024, QLatin1Char('f'))}});
+    ASSERT_TRUE(spinUntil([&] { return heard.contains("fits"); }));
+    EXPECT_TRUE(limited->isConnected());
+
+    service.pushEvent("too.big", {{"text", QString(100 * 1024, QLatin1Char('x'))}});
+    ASSERT_TRUE(spinUntil([&] { return lost == 1; }));
+    EXPECT_FALSE(limited->isConnected());
+    EXPECT_FALSE(heard.contains("too.big"));
+    EXPECT_TRUE(log.contains("WebSocket: Closed the session connection: an incoming message was over the 65536-byte limit (1009)"))
+        << log.joined().toStdString();
+    EXPECT_FALSE(log.joined().contains("xxxxxxxxxx"));
+
+    // The connection comes back as after any loss.
+    runTask(limited->connect(service.url().toString(), "tok-1"));
+    EXPECT_TRUE(limited->isConnected());
+}
+
+TEST_F(WebSocketClientTest, AMessageOverTheLimitEndsTheAuthConnectionAndFailsItsRequest) {
+    auto limited = clientWith([](ApiConfig &c) { c.maxIncomingMessageBytes = 64 * 1024; });
+    runTask(limited->connectForAuth(service.url().toString()));
+    ASSERT_TRUE(spinUntil([&] { return service.authConnection() != nullptr; }));
+    service.handle("auth.login", [](const ServiceRequest &r) { r.reply({{"blob", QString(100 * 1024, QLatin1Char('x'))}}); });
+    LogCapture log;
+    Pending<QJsonObject> login(limited->send("auth.login", QJsonObject{{"email", "a@b.c"}}, 45s));
+    ASSERT_TRUE(spinUntil([&] { return login.done(); }));
+    EXPECT_TRUE(login.failed());
+    EXPECT_FALSE(limited->isAuthConnected());
+    EXPECT_TRUE(log.contains("WebSocket: Closed the auth connection: an incoming message was over the 65536-byte limit (1009)"))
+        << log.joined().toStdString();
 }
 
 // --- the auth connection ---------------------------------------------------------------------------
@@ -617,3 +727,25 @@ TEST_F(WebSocketClientTest, AuthConnectFailureIsThrownAsANetworkFailure) {
 }
 
 } // namespace
+
+// A start with the file log setting on tees the debug print into the file: frame lines then reach it
+// although the console logger keeps only errors, each one cut to its bound.
+TEST_F(WebSocketClientTest, WithTheFileLogTeedFrameLinesReachTheFileCut) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    installDebugPrintTee();  // with no capture installed, so the handler chain is the program's
+    runTask(ApiLogger::enableFileLogging(dir.path(), &clock));
+    auto shipped = clientWith([](ApiConfig &c) { c.logger = std::make_shared<ApiLogger>(LogLevel::error); });
+    bool heard = false;
+    QObject::connect(shipped.get(), &WebSocketClient::messageStream, [&] { heard = true; });
+    runTask(shipped->connect(service.url().toString(), "tok-1"));
+    service.pushEvent("message.new", {{"text", QString(300'000, QLatin1Char('b'))}});
+    ASSERT_TRUE(spinUntil([&] { return heard; }));
+    runTask(ApiLogger::flushLogs());
+    QFile file(dir.path() + "/quorvalin.log");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n').filter("WebSocket: Received <- ");
+    runTask(ApiLogger::disableFileLogging());
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_LT(lines.first().size(), logbounds::kMaxExcerptChars + 100);
+}

@@ -28,6 +28,7 @@
 #include "support/event_recorder.h"
 #include "support/fake_connection_manager.h"
 #include "support/fake_websocket_client.h"
+#include "support/frame_decoders.h"
 #include "support/in_memory_storage_adapter.h"
 #include "support/json_helpers.h"
 #include "support/manual_clock.h"
@@ -64,6 +65,7 @@ struct AuthProviderTest : ::testing::Test {
     std::shared_ptr<InMemoryStorageAdapter> adapter = std::make_shared<InMemoryStorageAdapter>();
     StorageRepositoryImpl storage{adapter};
     FakeWebSocketClient client;
+    FrameDecoders frames{client};
     AuthTokenStore store{storage, clock};
     AuthTokenRefresher refresher{client, store, config, clock};
     AuthRepositoryImpl repository{client, logger, config, store, refresher};
@@ -94,7 +96,7 @@ struct AuthProviderTest : ::testing::Test {
     }
 
     void start() {
-        auto deps = useCases.dependencies(repository, client, bus, deviceInfo, manager, syncState, config, clock);
+        auto deps = useCases.dependencies(repository, frames.session, bus, deviceInfo, manager, syncState, config, clock);
         deps.pendingInvitations = [this]() -> QCoro::Task<Result<QList<PendingInvitation>>> {
             co_return Result<QList<PendingInvitation>>::success(invitations);
         };

@@ -11,6 +11,7 @@
 #include "support/async_helpers.h"
 #include "support/event_recorder.h"
 #include "support/fake_websocket_client.h"
+#include "support/frame_decoders.h"
 #include "support/json_helpers.h"
 #include "support/manual_clock.h"
 
@@ -30,11 +31,12 @@ struct PresenceProviderTest : ::testing::Test {
     ApiConfig config;
     ApiLogger logger;
     FakeWebSocketClient client;
+    FrameDecoders frames{client};
     PresenceRepositoryImpl repo{client, config, logger};
     GetMultiplePresencesUseCase getPresences{repo};
     SetFocusStateUseCase setFocus{repo};
     UpdateLastSeenUseCase updateLastSeen{repo};
-    PresenceProvider provider{bus, getPresences, setFocus, updateLastSeen, client, clock};
+    PresenceProvider provider{bus, getPresences, setFocus, updateLastSeen, frames.presence, clock};
     EventRecorder events{bus};
 
     PresenceProviderTest() {

@@ -11,6 +11,7 @@
 
 #include "async_helpers.h"
 #include "fake_websocket_client.h"
+#include "frame_decoders.h"
 #include "json_helpers.h"
 #include "manual_clock.h"
 
@@ -30,6 +31,7 @@ QStringList namesOf(const QList<SpaceTag> &tags) {
 class SpaceTagsProviderTest : public ::testing::Test {
 protected:
     FakeWebSocketClient client;
+    FrameDecoders frames{client};
     ApiLogger logger;
     SpaceRepositoryImpl repo{client, ApiConfig{}, logger};
     UserSpaceTagsRepositoryImpl userRepo{client, ApiConfig{}, logger};
@@ -39,7 +41,7 @@ protected:
     GetUserSpaceTagsUseCase userTags{userRepo};
     ManageSpaceTagUseCase manage{repo};
     ManualClock clock;
-    SpaceTagsProvider provider{catalog, assignments, tags, userTags, manage, client, clock};
+    SpaceTagsProvider provider{catalog, assignments, tags, userTags, manage, frames.tags, clock};
     // Signals of any group, and of each.
     int notifications = 0;
     int tagChanges = 0;

@@ -12,6 +12,7 @@
 #include "async_helpers.h"
 #include "fake_connection_manager.h"
 #include "fake_websocket_client.h"
+#include "frame_decoders.h"
 #include "json_helpers.h"
 #include "manual_clock.h"
 
@@ -70,6 +71,7 @@ inline QStringList idsOf(const QList<Space> &spaces) {
 class SpacesProviderFixture : public ::testing::Test {
 protected:
     FakeWebSocketClient client;
+    FrameDecoders frames{client};
     ApiLogger logger;
     SpaceRepositoryImpl repo{client, ApiConfig{}, logger};
     LoadSpacesUseCase loadSpaces{repo};
@@ -93,7 +95,8 @@ protected:
     }
 
     void makeProvider() {
-        provider = std::make_unique<SpacesProvider>(connection, createSpace, bus, loadSpaces, *storageInUse, client, clock);
+        provider = std::make_unique<SpacesProvider>(connection, createSpace, bus, loadSpaces, *storageInUse, frames.spaces,
+                                                    frames.invitations, clock);
         QObject::connect(provider.get(), &SpacesProvider::spacesChanged, [this] { ++listChanges; });
         QObject::connect(provider.get(), &SpacesProvider::selectedSpaceChanged, [this] { ++selectionChanges; });
         QObject::connect(provider.get(), &SpacesProvider::statusChanged, [this] { ++statusChanges; });

@@ -19,6 +19,12 @@ struct ApiConfig {
     Millis requestTimeout = 45s;
     Millis heartbeatInterval = 25s;
     Millis staleConnectionTimeout = 35s;
+    // The largest inbound WebSocket message (and frame) the session and auth connections accept;
+    // a larger one closes the connection (1009). The largest legitimate replies are list pages
+    // (500 member profiles, a page of messages of up to 4,000 characters each) of well under
+    // 1 MiB, so 8 MiB leaves ample room while one message can cost at most some tens of MB
+    // once parsed, instead of whatever a broken or hostile service chose to send.
+    qint64 maxIncomingMessageBytes = 8 * 1024 * 1024;
     RetryPolicy retryPolicy{};
     qint64 maxReconnectAttempts = 10;  // -1: no limit
     Millis reconnectBaseDelay = 1s;

@@ -2,12 +2,14 @@
 
 #include "core/exceptions/api_exception.h"
 #include "core/logging/file_log_sink.h"
+#include "core/logging/log_text.h"
 #include "core/utils/clock.h"
 
 #include <QJsonDocument>
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 
@@ -20,6 +22,8 @@ namespace {
 struct SinkSlot {
     QMutex mutex;
     std::shared_ptr<FileLogSink> sink;
+    // Mirrors `sink != nullptr` for the hot "would anyone keep this line" checks, without the lock.
+    std::atomic<bool> active{false};
 
     std::shared_ptr<FileLogSink> get() {
         QMutexLocker lock(&mutex);
@@ -27,10 +31,12 @@ struct SinkSlot {
     }
     std::shared_ptr<FileLogSink> take() {
         QMutexLocker lock(&mutex);
+        active.store(false);
         return std::exchange(sink, nullptr);
     }
     void put(std::shared_ptr<FileLogSink> s) {
         QMutexLocker lock(&mutex);
+        active.store(s != nullptr);
         sink = std::move(s);
     }
 };
@@ -81,7 +87,7 @@ QString ApiLogger::formatLine(LogLevel level, const QString &message) const {
 
 void ApiLogger::log(LogLevel level, const QString &message) const {
     if (level < m_level) return;  // before the time is read or anything is built
-    const QString line = formatLine(level, message);
+    const QString line = formatLine(level, cutForLog(message, logbounds::kMaxLineChars));
     const QByteArray bytes = line.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
     std::fflush(stdout);
@@ -138,6 +144,6 @@ void ApiLogger::writeRaw(const QString &line) {
     if (auto sink = slot().get()) sink->write(line);
 }
 
-bool ApiLogger::isFileLoggingEnabled() { return slot().get() != nullptr; }
+bool ApiLogger::isFileLoggingEnabled() { return slot().active.load(std::memory_order_relaxed); }
 
 } // namespace vintorra

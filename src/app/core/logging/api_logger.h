@@ -18,7 +18,8 @@ class Clock;
 
 // The levelled logger features write to. Lines go to standard output and, while the file log is on,
 // to the process-wide FileLogSink. Lines below the minimum level are dropped before anything is
-// formatted. Immutable; the compiled-in instance (in ApiConfig::production) lets only errors through.
+// formatted; a line longer than logbounds::kMaxLineChars is cut. Immutable; the compiled-in instance
+// (in ApiConfig::production) lets only errors through.
 class ApiLogger : public LoggerInterface {
 public:
     // `clock` supplies the time of each line (the system time without one) and must outlive the logger.
@@ -26,6 +27,8 @@ public:
 
     LogLevel level() const { return m_level; }
     bool verbose() const { return m_verbose; }
+    // Whether a line of this level is written at all; ask before building a costly message.
+    bool keeps(LogLevel level) const { return level >= m_level; }
 
     void debug(const QString &message) const { log(LogLevel::debug, message); }
     void info(const QString &message) const { log(LogLevel::info, message); }

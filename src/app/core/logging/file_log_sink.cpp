@@ -1,5 +1,6 @@
 #include "core/logging/file_log_sink.h"
 
+#include "core/logging/log_text.h"
 #include "core/utils/clock.h"
 #include "core/utils/task.h"
 
@@ -84,15 +85,25 @@ QString FileLogSink::liveFilePath() const { return m_folder + QLatin1Char('/') +
 QString FileLogSink::backupFilePath() const { return m_folder + QLatin1Char('/') + kBackupName; }
 
 void FileLogSink::write(const QString &line) {
+    const QString kept = cutForLog(line, logbounds::kMaxLineChars);
     QMutexLocker lock(&m_mutex);
     if (m_closed) return;
-    m_buffer += line;
+    if (m_buffer.size() + kept.size() >= kMaxBufferChars) {
+        ++m_droppedLines;
+        return;
+    }
+    m_buffer += kept;
     m_buffer += QLatin1Char('\n');
 }
 
 QString FileLogSink::takeBuffer() {
     QMutexLocker lock(&m_mutex);
-    return std::exchange(m_buffer, QString());
+    QString taken = std::exchange(m_buffer, QString());
+    if (m_droppedLines > 0) {
+        taken += QStringLiteral("[log] %1 lines dropped: written faster than the log file keeps them\n").arg(m_droppedLines);
+        m_droppedLines = 0;
+    }
+    return taken;
 }
 
 QCoro::Task<> FileLogSink::flush() {

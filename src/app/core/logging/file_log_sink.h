@@ -17,6 +17,10 @@ class ClockTimer;
 // every 2 seconds; once the file reaches 5 MiB it becomes "quorvalin.log.1" (the one backup) and a
 // new live file starts.
 //
+// The bound holds whatever callers write: a line longer than logbounds::kMaxLineChars is cut, and
+// what one flush may append is capped at kMaxBufferChars; lines past the cap are dropped and
+// counted in a note, so neither one line nor a burst of them can grow the file past its size.
+//
 // File work runs on one background thread, one job after another, so appends keep their order and
 // the UI thread never waits for the disk. `write` may be called from any thread (the debug-print tee
 // runs wherever a line is printed); everything else belongs to the UI thread.
@@ -24,6 +28,7 @@ class FileLogSink {
 public:
     static constexpr qint64 kMaxFileSize = 5'242'880;
     static constexpr int kFlushIntervalMs = 2000;
+    static constexpr qsizetype kMaxBufferChars = 1024 * 1024;
 
     // Creates the folder (with its parents) when missing; throws std::runtime_error when it cannot.
     FileLogSink(QString folderPath, Clock &clock);
@@ -31,7 +36,8 @@ public:
     FileLogSink(const FileLogSink &) = delete;
     FileLogSink &operator=(const FileLogSink &) = delete;
 
-    // Buffers the line; after close() lines are dropped. Never touches the disk.
+    // Buffers the line (cut when too long; dropped while the buffer is full); after close() lines
+    // are dropped. Never touches the disk.
     void write(const QString &line);
 
     // Appends what was buffered (the buffer is taken at once, so overlapping flushes never write a
@@ -57,6 +63,7 @@ private:
     std::unique_ptr<ClockTimer> m_timer;
     mutable QMutex m_mutex;  // guards the buffer and the closed flag
     QString m_buffer;
+    qint64 m_droppedLines = 0;  // since the last flush, for lack of room
     bool m_closed = false;
 };
 

@@ -3,6 +3,7 @@
 #include "core/exceptions/api_exception.h"
 #include "core/logging/api_logger.h"
 #include "core/utils/json_reader.h"
+#include "data/datasources/websocket/frame_redactor.h"
 #include "data/datasources/websocket/websocket_client.h"
 
 #include <QBuffer>
@@ -109,8 +110,9 @@ QCoro::Task<UploadUrlResult> FileRepositoryImpl::getUploadUrl(QString fileName, 
         throwIfErrorReply(reply, QStringLiteral("Upload error"));
         const auto body = json::optObject(reply, QLatin1StringView("payload"));
         if (!body) throw UnknownApiException(QStringLiteral("Empty response from file.get_upload_url"));
-        m_logger.debug(QStringLiteral("file.get_upload_url response: ") +
-                       QString::fromUtf8(QJsonDocument(*body).toJson(QJsonDocument::Compact)));
+        // The address is signed: only its masked form may reach a log line.
+        if (m_logger.keeps(LogLevel::debug))
+            m_logger.debug(QStringLiteral("file.get_upload_url response: ") + FrameRedactor::excerptForLog(*body));
         const auto url = json::optString(*body, QLatin1StringView("upload_url"));
         const auto fileId = json::optString(*body, QLatin1StringView("file_id"));
         const auto expiresAt = json::optNumber(*body, QLatin1StringView("expires_at"));

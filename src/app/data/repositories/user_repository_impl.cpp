@@ -3,6 +3,7 @@
 #include "core/exceptions/api_exception.h"
 #include "core/logging/api_logger.h"
 #include "core/utils/json_reader.h"
+#include "data/datasources/websocket/frame_redactor.h"
 #include "data/datasources/websocket/websocket_client.h"
 
 #include <QJsonDocument>
@@ -11,7 +12,10 @@ namespace vintorra {
 
 namespace {
 
-QString compact(const QJsonObject &object) { return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)); }
+// A reply in a debug line: masked and cut, and built only when the line is kept.
+void logReply(const ApiLogger &logger, const QString &what, const QJsonObject &payload) {
+    if (logger.keeps(LogLevel::debug)) logger.debug(what + FrameRedactor::excerptForLog(payload));
+}
 
 } // namespace
 
@@ -40,7 +44,7 @@ QCoro::Task<User> UserRepositoryImpl::getCurrentUserProfile() {
     try {
         const auto payload = co_await request(QStringLiteral("user.me"), std::nullopt);
         if (!payload) throw UnknownApiException(QStringLiteral("user.me returned null payload"));
-        m_logger.debug(QStringLiteral("user.me response: ") + compact(*payload));
+        logReply(m_logger, QStringLiteral("user.me response: "), *payload);
         co_return User::fromJson(*payload);
     } catch (const ApiException &) {
         throw;
@@ -60,7 +64,7 @@ QCoro::Task<User> UserRepositoryImpl::getUserPublicProfile(QString spaceId, QStr
         ids.insert(QStringLiteral("user_id"), userId);
         const auto payload = co_await request(QStringLiteral("user.get"), ids);
         if (!payload) throw UnknownApiException(QStringLiteral("user.get returned null payload"));
-        m_logger.debug(QStringLiteral("user.get response for %1: %2").arg(userId, compact(*payload)));
+        logReply(m_logger, QStringLiteral("user.get response for %1: ").arg(userId), *payload);
         co_return User::fromJson(*payload);
     } catch (const ApiException &) {
         throw;

@@ -2,6 +2,7 @@
 
 #include "core/exceptions/api_exception.h"
 #include "core/utils/json_reader.h"
+#include "data/datasources/websocket/frame_redactor.h"
 #include "data/datasources/websocket/websocket_client.h"
 #include "core/logging/api_logger.h"
 
@@ -28,8 +29,8 @@ QCoro::Task<UserSpaceTagsData> UserSpaceTagsRepositoryImpl::getUserSpaceTags(QSt
         const QJsonObject reply = co_await m_client.send(QString::fromUtf8("user.space_tags"), request, m_config.requestTimeout);
         const auto payload = json::optObject(reply, QLatin1StringView("payload"));
         if (!payload) throw UnknownApiException(QStringLiteral("user.space_tags returned null payload"));
-        m_logger.debug(QStringLiteral("user.space_tags response for %1: %2")
-                           .arg(userId, QString::fromUtf8(QJsonDocument(*payload).toJson(QJsonDocument::Compact))));
+        if (m_logger.keeps(LogLevel::debug))
+            m_logger.debug(QStringLiteral("user.space_tags response for %1: %2").arg(userId, FrameRedactor::excerptForLog(*payload)));
         if (const QString error = json::stringOr(*payload, QLatin1StringView("error")); !error.isEmpty())
             throwUserError(error);
         co_return UserSpaceTagsData::fromJson(*payload);

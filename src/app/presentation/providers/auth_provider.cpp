@@ -6,7 +6,7 @@
 #include "domain/events/space_events.h"
 #include "core/exceptions/api_exception.h"
 #include "core/utils/task.h"
-#include "data/datasources/websocket/websocket_client.h"
+#include "data/datasources/websocket/session_event_decoder.h"
 #include "domain/repositories/auth_repository.h"
 #include "domain/services/auth_error_classifier.h"
 #include "domain/services/connectivity_checker.h"
@@ -71,10 +71,8 @@ AuthProvider::AuthProvider(Dependencies deps, QObject *parent) : QObject(parent)
         [self = QPointer<AuthProvider>(this)](std::optional<QString> banner) -> QCoro::Task<> {
             if (self) co_await self->handleSessionInvalidated(std::move(banner));
         });
-    m_serverEventsConnection = QObject::connect(&m_deps.client, &WebSocketClient::messageStream, this,
-                                                [](const QJsonObject &) {});
     m_serverErrorsConnection =
-        QObject::connect(&m_deps.client, &WebSocketClient::messageStreamError, this, [this](const QString &error) {
+        QObject::connect(&m_deps.sessionEvents, &SessionEventDecoder::connectionError, this, [this](const QString &error) {
             m_errorMessage = error;
             notifyListeners();
         });
@@ -788,7 +786,6 @@ void AuthProvider::dispose() {
     m_registrationCompletedSub.cancel();
     m_profileUpdatedSub.cancel();
     QObject::disconnect(m_phaseConnection);
-    QObject::disconnect(m_serverEventsConnection);
     QObject::disconnect(m_serverErrorsConnection);
     cancelStartupRetry();
 }

@@ -34,7 +34,7 @@ class RestoreAccountUseCase;
 class SyncStateManager;
 class UpdateEmailUseCase;
 class VerifyEmailUseCase;
-class WebSocketClient;
+class SessionEventDecoder;
 struct ApiConfig;
 
 // The observable state of authentication: resumes a stored session at start, signs users in,
@@ -85,7 +85,7 @@ public:
         RefreshTokenUseCase &refreshToken;
         GetCurrentUserProfileUseCase &currentUserProfile;
         AuthRepository &repository;
-        WebSocketClient &client;
+        SessionEventDecoder &sessionEvents;
         EventBus &bus;
         DeviceInfoService &deviceInfo;
         ConnectionManager &connectionManager;
@@ -221,7 +221,6 @@ private:
     Subscription m_registrationCompletedSub;
     Subscription m_profileUpdatedSub;
     QMetaObject::Connection m_phaseConnection;
-    QMetaObject::Connection m_serverEventsConnection;
     QMetaObject::Connection m_serverErrorsConnection;
 };
 

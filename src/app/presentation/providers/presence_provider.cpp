@@ -4,7 +4,7 @@
 #include "domain/events/presence_events.h"
 #include "core/utils/clock.h"
 #include "core/utils/task.h"
-#include "data/datasources/websocket/websocket_client.h"
+#include "data/datasources/websocket/presence_frame_decoder.h"
 #include "domain/use_cases/presence/get_multiple_presences_use_case.h"
 #include "domain/use_cases/presence/set_focus_state_use_case.h"
 #include "domain/use_cases/presence/update_last_seen_use_case.h"
@@ -16,16 +16,15 @@ namespace vintorra {
 
 PresenceProvider::PresenceProvider(EventBus &bus, GetMultiplePresencesUseCase &getPresences,
                                    SetFocusStateUseCase &setFocusState, UpdateLastSeenUseCase &updateLastSeen,
-                                   WebSocketClient &client, Clock &clock, QObject *parent)
+                                   PresenceFrameDecoder &frames, Clock &clock, QObject *parent)
     : QObject(parent),
       m_bus(bus),
       m_getPresences(getPresences),
       m_setFocusState(setFocusState),
       m_updateLastSeen(updateLastSeen),
-      m_client(client),
       m_clock(clock) {
-    m_serverEvents = QObject::connect(&client, &WebSocketClient::messageStream, this,
-                                      [this](const QJsonObject &frame) { handleRealtimeEvent(frame); });
+    m_serverEvents = QObject::connect(&frames, &PresenceFrameDecoder::presenceChanged, this,
+                                      [this](const UserPresence &presence) { onPresenceChanged(presence); });
     m_connected = bus.on<WebSocketConnectedEvent>(this, [this](const WebSocketConnectedEvent &e) { handleConnect(e); });
     m_disconnected = bus.on<WebSocketDisconnectedEvent>(this, [this](const WebSocketDisconnectedEvent &) { stopHeartbeat(); });
 }
@@ -147,20 +146,12 @@ QCoro::Task<> PresenceProvider::fetchPresences(QStringList userIds) {
     Q_EMIT presencesChanged(missing);
 }
 
-void PresenceProvider::handleRealtimeEvent(const QJsonObject &frame) {
-    if (frame.value(QLatin1StringView("type")).toString() != QLatin1StringView("user.presence_changed")) return;
-    const QJsonValue payload = frame.value(QLatin1StringView("payload"));
-    if (!payload.isObject()) return;
-    try {
-        const UserPresence presence = UserPresence::fromJson(payload.toObject());
-        const auto cached = m_cache.constFind(presence.userId);
-        const bool isNew = cached == m_cache.cend() || !(*cached == presence);
-        m_cache.insert(presence.userId, presence);
-        m_bus.emit(UserPresenceChangedEvent(presence));
-        if (isNew) Q_EMIT presencesChanged({presence.userId});
-    } catch (const std::exception &e) {
-        qDebug().noquote() << "PresenceProvider: dropped a malformed user.presence_changed: " << e.what();
-    }
+void PresenceProvider::onPresenceChanged(const UserPresence &presence) {
+    const auto cached = m_cache.constFind(presence.userId);
+    const bool isNew = cached == m_cache.cend() || !(*cached == presence);
+    m_cache.insert(presence.userId, presence);
+    m_bus.emit(UserPresenceChangedEvent(presence));
+    if (isNew) Q_EMIT presencesChanged({presence.userId});
 }
 
 void PresenceProvider::clearCache() {

@@ -5,7 +5,6 @@
 #include "domain/entities/user_presence.h"
 
 #include <QHash>
-#include <QJsonObject>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -20,7 +19,7 @@ namespace vintorra {
 class GetMultiplePresencesUseCase;
 class SetFocusStateUseCase;
 class UpdateLastSeenUseCase;
-class WebSocketClient;
+class PresenceFrameDecoder;
 class WebSocketConnectedEvent;
 
 // Tells the service this client is alive and whether its window has the focus, and keeps for the
@@ -42,7 +41,7 @@ public:
     static constexpr int kBatchesPerWindow = 10;
 
     PresenceProvider(EventBus &bus, GetMultiplePresencesUseCase &getPresences, SetFocusStateUseCase &setFocusState,
-                     UpdateLastSeenUseCase &updateLastSeen, WebSocketClient &client, Clock &clock,
+                     UpdateLastSeenUseCase &updateLastSeen, PresenceFrameDecoder &frames, Clock &clock,
                      QObject *parent = nullptr);
     ~PresenceProvider() override;
 
@@ -68,7 +67,7 @@ Q_SIGNALS:
 
 private:
     void handleConnect(const WebSocketConnectedEvent &event);
-    void handleRealtimeEvent(const QJsonObject &frame);
+    void onPresenceChanged(const UserPresence &presence);
     QCoro::Task<> sendHeartbeat();
     QCoro::Task<> sendFocusState(bool focused);
     bool allowBatch();
@@ -77,7 +76,6 @@ private:
     GetMultiplePresencesUseCase &m_getPresences;
     SetFocusStateUseCase &m_setFocusState;
     UpdateLastSeenUseCase &m_updateLastSeen;
-    WebSocketClient &m_client;
     Clock &m_clock;
 
     QHash<QString, UserPresence> m_cache;

@@ -1,30 +1,36 @@
 #pragma once
 
-#include <QJsonObject>
+#include <QList>
+#include <QMetaObject>
 #include <QString>
 
 namespace vintorra {
 
 class EventBus;
+class InvitationFrameDecoder;
+struct Space;
+class SpaceAllowInviteLinksUpdatedEvent;
+class SpaceFrameDecoder;
 class SpacesProvider;
 
-// Turns the service's space frames into changes of the space list and typed application events.
-// Frames are handled one at a time in arrival order. A frame that cannot be read is dropped without
-// a change or an event, and the failure is logged; later frames are handled as usual.
+// Applies the decoded space and invitation frames to the space list and publishes the typed
+// application events other features react to. Frames come one at a time in arrival order; the
+// decoders have already dropped (and logged) any frame they could not read.
 class SpaceEventDispatcher {
 public:
-    SpaceEventDispatcher(SpacesProvider &provider, EventBus &bus) : m_provider(provider), m_bus(bus) {}
+    // Listens for as long as `provider` lives, or until `stop`.
+    SpaceEventDispatcher(SpacesProvider &provider, EventBus &bus, SpaceFrameDecoder &spaces,
+                         InvitationFrameDecoder &invitations);
 
-    // Never throws.
-    void handle(const QJsonObject &frame);
+    void stop();
 
 private:
-    void dispatch(const QString &type, const QJsonObject &payload);
-    void onSpaceCreated(const QJsonObject &payload);
-    void onAllowInviteLinksUpdated(const QJsonObject &payload);
+    void onSpaceCreated(const Space &space);
+    void onAllowInviteLinksUpdated(const SpaceAllowInviteLinksUpdatedEvent &event);
 
     SpacesProvider &m_provider;
     EventBus &m_bus;
+    QList<QMetaObject::Connection> m_connections;
 };
 
 } // namespace vintorra

@@ -2,7 +2,7 @@
 
 #include "core/utils/json_reader.h"
 #include "core/utils/task.h"
-#include "data/datasources/websocket/websocket_client.h"
+#include "data/datasources/websocket/space_tag_frame_decoder.h"
 #include "domain/use_cases/spaces/get_space_permissions_catalog_use_case.h"
 #include "domain/use_cases/spaces/get_space_tag_assignments_use_case.h"
 #include "domain/use_cases/spaces/get_space_tags_use_case.h"
@@ -37,7 +37,7 @@ QStringList withoutRepeats(const QStringList &ids) {
 
 SpaceTagsProvider::SpaceTagsProvider(GetSpacePermissionsCatalogUseCase &catalog, GetSpaceTagAssignmentsUseCase &assignments,
                                      GetSpaceTagsUseCase &tags, GetUserSpaceTagsUseCase &userTags,
-                                     ManageSpaceTagUseCase &manage, WebSocketClient &client, Clock &clock,
+                                     ManageSpaceTagUseCase &manage, SpaceTagFrameDecoder &frames, Clock &clock,
                                      QObject *parent)
     : QObject(parent),
       m_catalog(catalog),
@@ -46,7 +46,7 @@ SpaceTagsProvider::SpaceTagsProvider(GetSpacePermissionsCatalogUseCase &catalog,
       m_userTags(userTags),
       m_manage(manage),
       m_retryTimer(clock.singleShotTimer(kFirstRetryDelay)) {
-    m_frames = connect(&client, &WebSocketClient::messageStream, this, &SpaceTagsProvider::handleFrame);
+    m_frames = connect(&frames, &SpaceTagFrameDecoder::tagsUpdated, this, &SpaceTagsProvider::onTagsUpdated);
     connect(m_retryTimer.get(), &ClockTimer::timeout, this, [this] {
         if (m_spaceId != m_retrySpaceId) return;
         spawn(requestPermissions(m_retrySpaceId, m_retryUserId, false), "SpaceTagsProvider.retryPermissions");
@@ -427,16 +427,9 @@ QList<SpaceTag> SpaceTagsProvider::tagsForUser(const QString &userId) const {
     return out;
 }
 
-void SpaceTagsProvider::handleFrame(const QJsonObject &frame) {
-    try {
-        if (json::stringOr(frame, QLatin1StringView("type")) != QLatin1StringView("space.tags.updated")) return;
-        const QJsonObject payload = json::objectOr(frame, QLatin1StringView("payload"));
-        const QString spaceId = json::stringOr(payload, QLatin1StringView("space_id"));
-        if (spaceId.isEmpty() || m_spaceId != spaceId) return;
-        requestRefresh();
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "SpaceTagsProvider: dropped an unreadable frame:" << e.what();
-    }
+void SpaceTagsProvider::onTagsUpdated(const QString &spaceId) {
+    if (m_spaceId != spaceId) return;
+    requestRefresh();
 }
 
 } // namespace vintorra

@@ -25,7 +25,7 @@ class GetSpaceTagAssignmentsUseCase;
 class GetSpaceTagsUseCase;
 class GetUserSpaceTagsUseCase;
 class ManageSpaceTagUseCase;
-class WebSocketClient;
+class SpaceTagFrameDecoder;
 
 // Tags, tag assignments and the signed-in user's effective permissions for one space at a time
 // (the space the last load named). Permission codes come only from the service; features test
@@ -54,7 +54,7 @@ public:
 
     SpaceTagsProvider(GetSpacePermissionsCatalogUseCase &catalog, GetSpaceTagAssignmentsUseCase &assignments,
                       GetSpaceTagsUseCase &tags, GetUserSpaceTagsUseCase &userTags, ManageSpaceTagUseCase &manage,
-                      WebSocketClient &client, Clock &clock, QObject *parent = nullptr);
+                      SpaceTagFrameDecoder &frames, Clock &clock, QObject *parent = nullptr);
     ~SpaceTagsProvider() override;
 
     // Loads
@@ -122,7 +122,8 @@ private:
     void onPermissionFailure(const QString &spaceId, const QString &userId);
     void resetPermissionRetry();
     QCoro::Task<bool> mutate(SpaceTagManageRequest request);
-    void handleFrame(const QJsonObject &frame);
+    // The service says the tags of `spaceId` changed.
+    void onTagsUpdated(const QString &spaceId);
 
     GetSpacePermissionsCatalogUseCase &m_catalog;
     GetSpaceTagAssignmentsUseCase &m_assignmentsUseCase;

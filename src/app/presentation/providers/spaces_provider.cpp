@@ -3,7 +3,6 @@
 #include "domain/events/connection_events.h"
 #include "domain/events/space_events.h"
 #include "core/utils/task.h"
-#include "data/datasources/websocket/websocket_client.h"
 #include "domain/repositories/storage_repository.h"
 #include "domain/services/connection_manager.h"
 #include "domain/use_cases/spaces/create_space_use_case.h"
@@ -34,20 +33,18 @@ QStringList namesOf(const QList<Space> &spaces) {
 } // namespace
 
 SpacesProvider::SpacesProvider(ConnectionManager &connection, CreateSpaceUseCase &createSpace, EventBus &bus,
-                               LoadSpacesUseCase &loadSpaces, StorageRepository &storage, WebSocketClient &client,
-                               Clock &clock, QObject *parent)
+                               LoadSpacesUseCase &loadSpaces, StorageRepository &storage,
+                               SpaceFrameDecoder &spaceFrames, InvitationFrameDecoder &invitationFrames, Clock &clock,
+                               QObject *parent)
     : QObject(parent),
       m_connection(connection),
       m_createSpace(createSpace),
       m_bus(bus),
       m_loadSpaces(loadSpaces),
       m_storage(storage),
-      m_client(client),
       m_clock(clock),
-      m_dispatcher(std::make_unique<SpaceEventDispatcher>(*this, bus)),
+      m_dispatcher(std::make_unique<SpaceEventDispatcher>(*this, bus, spaceFrames, invitationFrames)),
       m_catchUpTimer(clock.singleShotTimer(kConnectionWait)) {
-    m_frames = connect(&client, &WebSocketClient::messageStream, this,
-                       [this](const QJsonObject &frame) { m_dispatcher->handle(frame); });
     connect(m_catchUpTimer.get(), &ClockTimer::timeout, this, &SpacesProvider::onCatchUpOverdue);
     listenForLoadedLists();
     m_connectedSub = bus.on<WebSocketConnectedEvent>(
@@ -284,7 +281,7 @@ QCoro::Task<> SpacesProvider::clear() {
 
 void SpacesProvider::dispose() {
     m_disposed = true;
-    disconnect(m_frames);
+    m_dispatcher->stop();
     m_loadedSub.cancel();
     m_connectedSub.cancel();
     m_updatedSub.cancel();

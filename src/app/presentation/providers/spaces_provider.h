@@ -18,15 +18,16 @@ namespace vintorra {
 
 class ConnectionManager;
 class CreateSpaceUseCase;
+class InvitationFrameDecoder;
 class LoadSpacesUseCase;
 class SpaceEventDispatcher;
+class SpaceFrameDecoder;
 class StorageRepository;
-class WebSocketClient;
 
 // The spaces the signed-in user belongs to and the current space, remembered across restarts
 // under "selected_space_id". Other features follow the current space through
 // CurrentSpaceChangedEvent and read the list directly. Also owns the dispatcher of the service's
-// space frames (SpaceEventDispatcher).
+// decoded space and invitation frames (SpaceEventDispatcher).
 //
 // A busy holder: a burst of frames changes the list many times a second, so it tells each group
 // on its own — the list (with what changed in it, for list models), the current space, and the
@@ -47,8 +48,8 @@ public:
     static constexpr Millis kConnectionWait = 10s;
 
     SpacesProvider(ConnectionManager &connection, CreateSpaceUseCase &createSpace, EventBus &bus,
-                   LoadSpacesUseCase &loadSpaces, StorageRepository &storage, WebSocketClient &client, Clock &clock,
-                   QObject *parent = nullptr);
+                   LoadSpacesUseCase &loadSpaces, StorageRepository &storage, SpaceFrameDecoder &spaceFrames,
+                   InvitationFrameDecoder &invitationFrames, Clock &clock, QObject *parent = nullptr);
     ~SpacesProvider() override;
 
     const QList<Space> &spaces() const { return m_spaces; }
@@ -121,7 +122,6 @@ private:
     EventBus &m_bus;
     LoadSpacesUseCase &m_loadSpaces;
     StorageRepository &m_storage;
-    WebSocketClient &m_client;
     Clock &m_clock;
 
     QList<Space> m_spaces;
@@ -146,7 +146,6 @@ private:
 
     std::unique_ptr<SpaceEventDispatcher> m_dispatcher;
     std::unique_ptr<ClockTimer> m_catchUpTimer;
-    QMetaObject::Connection m_frames;
     Subscription m_loadedSub;
     Subscription m_connectedSub;
     Subscription m_updatedSub;

@@ -1,6 +1,7 @@
 #include "data/datasources/websocket/frame_redactor.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLatin1StringView>
 #include <QUrlQuery>
 
@@ -166,6 +167,10 @@ QJsonObject FrameRedactor::redactForLog(const QJsonObject &frame) {
     // Most frames hold nothing to mask: log them as they are, without a copy.
     if (!anyToMask(frame, tokenLinkContext)) return frame;
     return redactObject(frame, tokenLinkContext);
+}
+
+QString FrameRedactor::excerptForLog(const QJsonObject &frame, qsizetype maxChars) {
+    return cutForLog(QString::fromUtf8(QJsonDocument(redactForLog(frame)).toJson(QJsonDocument::Compact)), maxChars);
 }
 
 bool FrameRedactor::needsRedaction(const QJsonObject &frame) {

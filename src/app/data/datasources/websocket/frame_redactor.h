@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/logging/log_text.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QStringView>
@@ -23,6 +25,9 @@ public:
     FrameRedactor() = delete;
 
     static QJsonObject redactForLog(const QJsonObject &frame);
+    // The masked frame as compact JSON, cut to `maxChars`: the only form a frame or payload takes
+    // in a log line.
+    static QString excerptForLog(const QJsonObject &frame, qsizetype maxChars = logbounds::kMaxExcerptChars);
     // Whether redactForLog would change anything (most frames hold nothing to mask).
     static bool needsRedaction(const QJsonObject &frame);
     // The connect URL for a log line: secret query values as "***".

@@ -3,6 +3,8 @@
 #include "domain/events/connection_events.h"
 #include "core/events/event_bus.h"
 #include "core/exceptions/api_exception.h"
+#include "core/logging/debug_print_tee.h"
+#include "core/logging/log_text.h"
 #include "core/utils/json_reader.h"
 #include "core/utils/with_timeout.h"
 #include "data/datasources/websocket/frame_redactor.h"
@@ -10,7 +12,6 @@
 
 #include <QDebug>
 #include <QJsonDocument>
-#include <QLoggingCategory>
 #include <QUrlQuery>
 #include <QUuid>
 #include <QWebSocket>
@@ -23,9 +24,6 @@ namespace vintorra {
 namespace {
 
 void wsLog(const QString &line) { qDebug().noquote() << line; }
-
-// Frame dumps cost a copy and an encode; skip them when nobody prints debug lines.
-bool frameLogging() { return QLoggingCategory::defaultCategory()->isDebugEnabled(); }
 
 QString compactJson(const QJsonObject &object) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
@@ -133,6 +131,9 @@ WebSocketClientImpl::~WebSocketClientImpl() {
 }
 
 bool WebSocketClientImpl::isConnected() const { return m_state == State::connected && m_session; }
+
+// Per-frame lines cost a copy, a mask and an encode: only worth it when a sink keeps them.
+bool WebSocketClientImpl::frameLinesKept() const { return isDebugLineKept(m_config.logger.get()); }
 
 void WebSocketClientImpl::setState(State state) {
     if (m_state == state) return;
@@ -277,6 +278,11 @@ QCoro::Task<std::unique_ptr<WebSocketClientImpl::Channel>> WebSocketClientImpl::
     QPointer<WebSocketClientImpl> self(this);
     // Parented to the client, so nothing outlives it whatever happens below.
     QPointer<QWebSocket> socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    // Without a limit Qt accepts messages of up to 2 GiB and holds each whole (several copies of it
+    // while it is decoded); past the limit it closes the connection with 1009 instead.
+    const auto sizeLimit = static_cast<quint64>(m_config.maxIncomingMessageBytes);
+    socket->setMaxAllowedIncomingFrameSize(sizeLimit);
+    socket->setMaxAllowedIncomingMessageSize(sizeLimit);
     Opening opening{socket, {}};
     m_opening.append(opening);
     Completer<std::optional<QString>> outcome = opening.outcome;
@@ -409,12 +415,12 @@ void WebSocketClientImpl::handleText(bool fromSession, const QString &text) {
 }
 
 void WebSocketClientImpl::processObject(const QJsonObject &object, bool fromSession, QByteArrayView wire) {
-    if (frameLogging()) {
+    if (frameLinesKept()) {
         // A frame with nothing to mask is logged as it came (one line); anything else is re-encoded
-        // from its masked copy.
+        // from its masked copy. Either is cut to a bounded excerpt.
         const bool asReceived = !wire.contains('\n') && !FrameRedactor::needsRedaction(object);
         wsLog(QStringLiteral("WebSocket: Received <- %1")
-                  .arg(asReceived ? QString::fromUtf8(wire) : compactJson(FrameRedactor::redactForLog(object))));
+                  .arg(asReceived ? cutUtf8ForLog(wire, logbounds::kMaxExcerptChars) : FrameRedactor::excerptForLog(object)));
     }
 
     // The sequence numbers belong to the session; the auth connection has none of its own.
@@ -507,7 +513,7 @@ QCoro::Task<QJsonObject> WebSocketClientImpl::send(QString type, std::optional<Q
     m_pending.insert(requestId, pending);
 
     const QString text = compactJson(frame);
-    if (frameLogging()) wsLog(QStringLiteral("WebSocket: Sending -> %1").arg(compactJson(FrameRedactor::redactForLog(frame))));
+    if (frameLinesKept()) wsLog(QStringLiteral("WebSocket: Sending -> %1").arg(FrameRedactor::excerptForLog(frame)));
     QString writeError;
     if (!channel->socket || !sendText(*channel->socket, text, &writeError)) {
         if (!channel->socket) writeError = QStringLiteral("socket is gone");
@@ -551,6 +557,12 @@ void WebSocketClientImpl::onSocketEnd(quint64 channelId, std::optional<QString> 
     Channel *channel = channelById(channelId);
     if (!channel) return;  // already closed on purpose, or reported once already
     const bool session = channel->kind == Kind::session;
+    if (channel->socket && channel->socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData) {
+        qWarning().noquote() << QStringLiteral("WebSocket: Closed the %1 connection: an incoming message was over the "
+                                               "%2-byte limit (1009)")
+                                    .arg(session ? QStringLiteral("session") : QStringLiteral("auth"))
+                                    .arg(m_config.maxIncomingMessageBytes);
+    }
     wsLog(error ? QStringLiteral("WebSocket: Error: %1").arg(*error) : QStringLiteral("WebSocket: Connection closed"));
     if (session) {
         stopHeartbeat();

@@ -91,6 +91,7 @@ private:
     void tickHeartbeat();
 
     Channel *channelById(quint64 id) const;
+    bool frameLinesKept() const;
 
     ApiConfig m_config;
     EventBus &m_bus;
