@@ -3,6 +3,7 @@
 #include "core/config/api_config.h"
 #include "composition/modules.h"
 #include "core/di/service_locator.h"
+#include "core/logging/api_logger.h"
 #include "core/utils/task.h"
 #include "presentation/screens/root_view.h"
 #include "startup_sequence.h"
@@ -25,6 +26,18 @@ QCoro::Task<> startClient(QStringList arguments, QPointer<RootView> root, AppHos
         qWarning().noquote() << "The main window could not be created";
         QCoreApplication::exit(1);
     }
+}
+
+// The end of the client, in a fixed order while the application object still lives: first the
+// window with its QML engine (views bind to the holders), then the registry, in the reverse order of
+// its creation (destructors still reach timers, sockets and the method channels' handler table,
+// which static destruction would already have removed), then the file log, which also takes what
+// those destructors logged.
+void shutDown(RootView *root) {
+    delete root;
+    ServiceLocator::instance().reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ApiLogger::finishFileLogging();
 }
 
 } // namespace
@@ -59,7 +72,9 @@ int appMain(int argc, char **argv, AppHost &host) {
     }
 
     spawn(startClient(arguments, root, &host), "startClient");
-    return QGuiApplication::exec();
+    const int exitCode = QGuiApplication::exec();
+    shutDown(root);
+    return exitCode;
 }
 
 } // namespace vintorra

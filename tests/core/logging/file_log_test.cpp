@@ -18,6 +18,7 @@
 
 using namespace vintorra;
 using vintorra::testing::ManualClock;
+using vintorra::testing::Pending;
 using vintorra::testing::runTask;
 using vintorra::testing::spinUntil;
 
@@ -165,6 +166,23 @@ TEST_F(FileLogTest, EnableAgainFlushesTheOldSinkFirstAndDisableFlushesToo) {
     EXPECT_EQ(readAll(otherFolder + "/quorvalin.log"), "second\n");
     EXPECT_FALSE(ApiLogger::isFileLoggingEnabled());
     EXPECT_EQ(clock.activeTimerCount(), 0);
+}
+
+TEST_F(FileLogTest, FinishingAtTheEndOfTheProcessWritesEverythingInOrderWithoutTheEventLoop) {
+    enable();
+    // An earlier flush still on the file thread must land before the last lines.
+    const QString bulk(200'000, QLatin1Char('x'));
+    ApiLogger::writeRaw(bulk);
+    Pending<void> earlier(ApiLogger::flushLogs());
+    ApiLogger::writeRaw("last line");
+
+    ApiLogger::finishFileLogging();
+    EXPECT_EQ(readAll(live()), (bulk + "\nlast line\n").toUtf8()) << "no wait for the 2 s flush";
+    EXPECT_FALSE(ApiLogger::isFileLoggingEnabled());
+    EXPECT_EQ(clock.activeTimerCount(), 0);
+    ApiLogger::writeRaw("after the end");
+    vintorra::testing::pumpEvents();
+    EXPECT_FALSE(readAll(live()).contains("after the end"));
 }
 
 TEST_F(FileLogTest, AFolderThatCannotBeMadeFailsAndLeavesTheLogOff) {

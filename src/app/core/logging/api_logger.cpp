@@ -127,6 +127,10 @@ QCoro::Task<> ApiLogger::disableFileLogging() {
     while (auto old = slot().take()) co_await old->close();
 }
 
+void ApiLogger::finishFileLogging() {
+    while (auto sink = slot().take()) sink->closeAndWait();
+}
+
 QCoro::Task<> ApiLogger::flushLogs() {
     if (auto sink = slot().get()) co_await sink->flush();
 }

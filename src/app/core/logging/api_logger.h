@@ -55,6 +55,9 @@ public:
     // runs on the system clock; a given clock must outlive the sink.
     static QCoro::Task<> enableFileLogging(QString folderPath, Clock *clock = nullptr);
     static QCoro::Task<> disableFileLogging();
+    // At the end of the process: closes the file log and blocks until every line logged so far is
+    // in the file (the periodic flush would lose the last two seconds).
+    static void finishFileLogging();
     static QCoro::Task<> flushLogs();
     static QCoro::Task<> clearLogs();
     static QStringList allLogPaths();

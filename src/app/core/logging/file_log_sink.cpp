@@ -122,6 +122,18 @@ QCoro::Task<> FileLogSink::close() {
     co_await flush();
 }
 
+void FileLogSink::closeAndWait() {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_closed = true;
+    }
+    m_timer.reset();
+    queueAppend(m_folder, takeBuffer());
+    // The whole queue, not this one job: waiting on the job's future could run it on this thread
+    // beside an earlier append still running on the file thread.
+    fileJobs().waitForDone();
+}
+
 QCoro::Task<> FileLogSink::clear() {
     takeBuffer();
     const QFuture<void> done = queueRemove(m_folder);

@@ -46,6 +46,9 @@ public:
     QCoro::Task<> flush();
     // Stops the timer, drops later lines and awaits one last flush.
     QCoro::Task<> close();
+    // The same for the end of the process, where no event loop runs any more: blocks until every
+    // line written so far is in the file.
+    void closeAndWait();
     // Drops buffered lines and deletes both files; the sink stays open.
     QCoro::Task<> clear();
 
