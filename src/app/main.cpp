@@ -14,6 +14,7 @@
 #include <QPointer>
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace vintorra {
 
@@ -61,7 +62,14 @@ int appMain(int argc, char **argv, AppHost &host) {
     qDebug().noquote() << environmentLine(config.wsUrl, UpdateConfig::production().feedUrl,
                                           config.soundboardBundledCdnBase);
 
-    setupDependencies(ServiceLocator::instance(), config);
+    try {
+        setupDependencies(ServiceLocator::instance(), config);
+    } catch (const std::logic_error &e) {
+        // A registration that would keep one user's data for the next: never started like that.
+        qCritical().noquote() << "The client cannot start:" << e.what();
+        shutDown(root);
+        return 1;
+    }
 
     // Measured from outside by bench/startup.
     if (qEnvironmentVariableIsSet("VINTORRA_FIRST_FRAME_MARKER")) {

@@ -3,6 +3,7 @@
 #include "core/di/service_locator.h"
 #include "core/events/event_bus.h"
 #include "core/logging/api_logger.h"
+#include "core/session/session_scope.h"
 #include "data/datasources/websocket/frame_router.h"
 #include "domain/repositories/storage_repository.h"
 #include "domain/use_cases/spaces/get_user_space_tags_use_case.h"
@@ -38,6 +39,7 @@ protected:
     void TearDown() override { locator.reset(); }
 
     void registerCore(bool withoutConnection = false) {
+        locator.registerSingleton<SessionScope>(std::make_shared<SessionScope>());
         locator.registerSingleton<ApiConfig>(std::make_shared<ApiConfig>());
         auto client = std::make_shared<FakeWebSocketClient>();
         locator.registerSingleton<WebSocketClient>(client);

@@ -4,6 +4,7 @@
 #include "devservice_test_fixture.h"
 
 #include "core/logging/api_logger.h"
+#include "core/session/session_scope.h"
 #include "data/repositories/auth_repository_impl.h"
 #include "data/repositories/auth_token_store.h"
 #include "data/repositories/session_repository_impl.h"
@@ -47,7 +48,9 @@ struct Device {
           repository(client, logger, config, store, refresher), users(client, config, logger),
           sessionsRepository(client, config, logger), tokens(useCases.refresh, repository, deviceInfo),
           manager(config, client, bus, clock, random, checker, monitor, tokens) {
-        auto deps = useCases.dependencies(repository, frames.session, bus, deviceInfo, manager, syncState, config, clock);
+        scope.join("watermarks", [this] { return syncState.resetForSignOut(); });
+        scope.join("sequence", [this] { return seq.resetForSignOut(); });
+        auto deps = useCases.dependencies(repository, frames.session, bus, deviceInfo, manager, scope, config, clock);
         deps.connectivityChecker = &checker;
         auth = std::make_unique<AuthProvider>(deps);
     }
@@ -75,6 +78,7 @@ struct Device {
     FakeConnectivityMonitor monitor;
     ConnectionManagerImpl manager;
     SyncStateManager syncState;
+    SessionScope scope;
     std::unique_ptr<AuthProvider> auth;
 };
 

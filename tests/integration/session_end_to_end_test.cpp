@@ -3,6 +3,7 @@
 // service on loopback that keeps real state (rotating tokens, the user, spaces, presence). Time is a
 // ManualClock; only the loopback I/O runs on the event loop.
 #include "core/config/api_config.h"
+#include "composition/module_helpers.h"
 #include "composition/modules.h"
 #include "core/di/service_locator.h"
 #include "core/events/event_bus.h"
@@ -18,9 +19,14 @@
 #include "domain/use_cases/sync/sync_state_manager.h"
 #include "platform/device_info_service.h"
 #include "presentation/navigation/session_state_source.h"
-#include "presentation/navigation/sign_out_cleanup.h"
+#include "domain/use_cases/sync/sync_app_state_use_case.h"
+#include "presentation/providers/account_session_actions.h"
 #include "presentation/providers/auth_provider.h"
+#include "presentation/providers/cross_space_activity_provider.h"
+#include "presentation/providers/member_profile_provider.h"
 #include "presentation/providers/presence_provider.h"
+#include "presentation/providers/space_members_provider.h"
+#include "presentation/providers/space_tags_provider.h"
 #include "presentation/providers/spaces_provider.h"
 #include "support/async_helpers.h"
 #include "support/event_recorder.h"
@@ -67,6 +73,25 @@ public:
         });
         host.handle("user.me", [this](const ServiceRequest &r) { r.reply(user); });
         host.handle("space.list", [this](const ServiceRequest &r) { r.reply({{"spaces", spaces}}); });
+        // What a signed-in user's screens load from one space.
+        host.handle("space.members", [](const ServiceRequest &r) {
+            r.reply({{"members", QJsonArray{QJsonObject{{"user_id", "u2"}, {"username", "bob"}}}}});
+        });
+        host.handle("space.tags.list", [](const ServiceRequest &r) {
+            r.reply({{"tags", QJsonArray{QJsonObject{{"id", "t1"}, {"name", "Design"}}}}});
+        });
+        host.handle("space.tags.assignments", [](const ServiceRequest &r) {
+            r.reply({{"assignments", QJsonArray{QJsonObject{{"user_id", "u2"}, {"tag_ids", QJsonArray{"t1"}}}}}});
+        });
+        host.handle("space.permissions.catalog", [](const ServiceRequest &r) {
+            r.reply({{"effective_permissions", QJsonArray{"space:manage"}}, {"can_manage_tags", true}});
+        });
+        host.handle("space.activity_summary", [](const ServiceRequest &r) {
+            r.reply({{"spaces", QJsonArray{QJsonObject{{"space_id", "sp1"}, {"mention_count", 2}}}}});
+        });
+        host.handle("user.get", [](const ServiceRequest &r) {
+            r.reply({{"user_id", r.payload().value("user_id")}, {"username", "bob"}, {"first_name", "Bob"}});
+        });
         host.handle("presence.get_multiple", [this](const ServiceRequest &r) {
             QJsonArray answer;
             for (const QJsonValue &id : r.payload().value("user_ids").toArray())
@@ -159,23 +184,22 @@ protected:
         l.registerSingleton<StorageRepository>(storage);
         auto seq = std::make_shared<SeqTracker>(*storage);
         l.registerSingleton<SeqTracker>(seq);
+        joinSessionScope<SeqTracker>(l);
         l.registerSingleton<WebSocketClient>(
             std::make_shared<WebSocketClientImpl>(l.get<ApiConfig>(), bus, *seq, clock));
         l.registerSingleton<FrameRouter>(std::make_shared<FrameRouter>(l.get<WebSocketClient>()));
         l.registerSingleton<DeviceInfoService>(std::make_shared<DeviceInfoService>());
         l.registerSingleton<ConnectivityChecker>(unowned<ConnectivityChecker>(checker));
         l.registerSingleton<ConnectivityMonitor>(unowned<ConnectivityMonitor>(monitor));
-        l.registerSingleton<SignOutCleanup>(std::make_shared<SignOutCleanup>());
     }
 
     // Fills the registry as the program does; the authentication holder starts its check here.
-    void start() {
+    void start(std::vector<AreaModule> areas = {{"accounts", registerAuthDependencies},
+                                                {"users", registerUserDependencies},
+                                                {"spaces", registerSpacesDependencies},
+                                                {"presence", registerPresenceDependencies}}) {
         ApiConfig config;
         config.wsUrl = service.url().toString();
-        const std::vector<AreaModule> areas{{"accounts", registerAuthDependencies},
-                                            {"users", registerUserDependencies},
-                                            {"spaces", registerSpacesDependencies},
-                                            {"presence", registerPresenceDependencies}};
         setupDependencies(
             locator, config, [this](ServiceLocator &l, const ApiConfig &c) { registerCore(l, c); }, areas);
         runTask(locator.get<SeqTracker>().init());
@@ -384,5 +408,151 @@ TEST_F(SessionEndToEndTest, AfterAnOutageTheClientHoldsWhatTheServiceHolds) {
     EXPECT_FALSE(presence.getPresence("u3")->online);
     EXPECT_EQ(auth().state(), AuthState::authenticated) << "an outage never signs out";
 }
+
+// --- Nothing of a user outlives their sign-out ----------------------------------------------------
+
+// What a registered object with per-user state still holds; empty when it holds nothing. Every such
+// type of the real registrations needs its entry: a new one fails the test below until it has one.
+using LeftOver = std::function<QString(ServiceLocator &, const QHash<QString, QString> &stored)>;
+
+QString unless(bool empty, const QString &what) { return empty ? QString() : what; }
+
+const QHash<QString, LeftOver> &leftOverChecks() {
+    static const QHash<QString, LeftOver> checks{
+        {"SeqTracker",
+         [](ServiceLocator &l, const QHash<QString, QString> &stored) {
+             return unless(l.get<SeqTracker>().lastUserSeq() == 0 && !stored.contains("last_user_seq"), "sequence numbers");
+         }},
+        {"SyncStateManager",
+         [](ServiceLocator &l, const QHash<QString, QString> &) {
+             return unless(l.get<SyncStateManager>().snapshot().isEmpty(), "watermarks");
+         }},
+        {"MemberProfileProvider",
+         [](ServiceLocator &l, const QHash<QString, QString> &) {
+             return unless(!l.get<MemberProfileProvider>().hasProfile(), "an open member profile");
+         }},
+        {"CrossSpaceActivityProvider",
+         [](ServiceLocator &l, const QHash<QString, QString> &) {
+             return unless(l.get<CrossSpaceActivityProvider>().summaries().isEmpty(), "activity counts");
+         }},
+        {"SpacesProvider",
+         [](ServiceLocator &l, const QHash<QString, QString> &stored) {
+             const SpacesProvider &spaces = l.get<SpacesProvider>();
+             return unless(spaces.spaces().isEmpty() && !spaces.selectedSpace() && !stored.contains("selected_space_id"),
+                           "spaces or the chosen space");
+         }},
+        {"SpaceMembersProvider",
+         [](ServiceLocator &l, const QHash<QString, QString> &) {
+             const SpaceMembersProvider &members = l.get<SpaceMembersProvider>();
+             return unless(members.members().isEmpty() && !members.currentSpaceId(), "members");
+         }},
+        {"SpaceTagsProvider",
+         [](ServiceLocator &l, const QHash<QString, QString> &) {
+             const SpaceTagsProvider &tags = l.get<SpaceTagsProvider>();
+             return unless(tags.tags().isEmpty() && !tags.spaceId() && !tags.permissionsLoaded(), "tags or rights");
+         }},
+        {"PresenceProvider",
+         [](ServiceLocator &l, const QHash<QString, QString> &) {
+             const PresenceProvider &presence = l.get<PresenceProvider>();
+             return unless(!presence.getPresence("u2") && !presence.isHeartbeatRunning(), "presence");
+         }},
+        {"SyncAppStateUseCase",
+         [](ServiceLocator &l, const QHash<QString, QString> &) {
+             return unless(!l.get<SyncAppStateUseCase>().hasQueuedFollowUp(), "a queued catch-up");
+         }},
+    };
+    return checks;
+}
+
+// How a signed-in user leaves.
+struct SignOutRoute {
+    const char *name;
+    std::function<void(ServiceLocator &, AccountService &)> signOut;
+};
+
+void PrintTo(const SignOutRoute &route, std::ostream *out) { *out << route.name; }
+
+class SignOutEmptiesEveryHolderTest : public SessionEndToEndTest, public ::testing::WithParamInterface<SignOutRoute> {
+protected:
+    // Everything a session fills: the list and the chosen space, activity, members, tags and rights,
+    // presence, an open profile, watermarks, the sequence numbers and a catch-up with one queued.
+    void fillEveryHolder() {
+        ASSERT_TRUE(spinUntil([&] { return !spaces().spaces().isEmpty(); }));
+        ASSERT_TRUE(spaces().selectSpace("sp1"));
+        runTask(locator.get<SpaceMembersProvider>().loadMembers("sp1"));
+        runTask(locator.get<SpaceTagsProvider>().loadForMembers("sp1", {"u2"}));
+        auto &presence = locator.get<PresenceProvider>();
+        presence.requestPresences({"u2"});
+        MemberProfileData bob;
+        bob.userId = "u2";
+        bob.displayName = "Bob";
+        locator.get<MemberProfileProvider>().openProfile(bob, QString("sp1"));
+        locator.get<SyncStateManager>().setLastSyncedAt("sp1", clock.now());
+        // Two catch-ups asked while the first still waits for its space list.
+        const int listsAsked = service.count("space.list");
+        service.holdReplies("space.list", QJsonObject{{"spaces", account.spaces}});
+        service.pushEvent("sync.status", {{"needed", true}, {"user_seq", 41}});
+        ASSERT_TRUE(service.waitForRequests("space.list", listsAsked + 1));
+        service.pushEvent("sync.status", {{"needed", true}, {"user_seq", 42}});
+        ASSERT_TRUE(spinUntil([&] {
+            return presence.getPresence("u2").has_value() && locator.get<MemberProfileProvider>().hasProfile() &&
+                   !locator.get<CrossSpaceActivityProvider>().summaries().isEmpty() &&
+                   locator.get<SyncAppStateUseCase>().hasQueuedFollowUp() && adapter->values.contains("last_user_seq") &&
+                   adapter->values.contains("selected_space_id");
+        }));
+    }
+
+    // Each registered type with per-user state and what it still holds; every one needs a check.
+    QStringList leftOvers() {
+        QStringList found;
+        for (const auto &[type, name] : locator.userStateTypes()) {
+            const auto check = leftOverChecks().constFind(name);
+            if (check == leftOverChecks().cend()) {
+                found << name + ": no check in this test";
+                continue;
+            }
+            if (const QString left = (*check)(locator, adapter->values); !left.isEmpty()) found << name + ": " + left;
+        }
+        found.sort();
+        return found;
+    }
+};
+
+TEST_P(SignOutEmptiesEveryHolderTest, NothingOfThePreviousUserStays) {
+    adapter->values = AccountService::storedSession();
+    account.lifetime = 120;
+    start(standardAreaModules());  // every area, as the program registers them
+    ASSERT_TRUE(becomes(AuthState::authenticated));
+    fillEveryHolder();
+    const QStringList filled = leftOvers();
+    ASSERT_EQ(filled.size(), static_cast<qsizetype>(locator.userStateTypes().size()))
+        << "not every holder was filled, so the test could not tell: " << filled.join("; ").toStdString();
+
+    GetParam().signOut(locator, account);
+    ASSERT_TRUE(advanceUntil([&] { return auth().state() == AuthState::unauthenticated; }, 120s));
+    // The held list arrives late for the signed-out user; a late reply must change nothing either.
+    service.releaseHeld("space.list");
+    advanceUntil([] { return false; }, 5s);
+
+    EXPECT_EQ(leftOvers(), QStringList()) << "kept after the sign-out";
+    for (const char *key : {"refresh_token", "session_id", "token_expiry", "user_id"})
+        EXPECT_FALSE(adapter->values.contains(key)) << key;
+    EXPECT_EQ(manager().phase(), ConnectionPhase::disconnected);
+    EXPECT_FALSE(auth().user().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, SignOutEmptiesEveryHolderTest,
+    ::testing::Values(SignOutRoute{"TheUserFromTheProfileMenu",
+                                   [](ServiceLocator &locator, AccountService &) {
+                                       Pending<void> signOut(locator.get<AccountSessionActions>().signOut());
+                                       ASSERT_TRUE(spinUntil([&] { return signOut.done(); }));
+                                   }},
+                      SignOutRoute{"TheServiceEndingTheSession",
+                                   [](ServiceLocator &, AccountService &account) {
+                                       // Learnt at the proactive refresh before the token expires.
+                                       account.endedWith = QStringLiteral("SESSION_REVOKED");
+                                   }}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -27,7 +27,7 @@ class FakeAccountActions final : public AccountSessionActions {
 public:
     QCoro::Task<std::optional<AccountDeleteResult>> deleteAccount(QString) override { co_return std::nullopt; }
     QString lastError() const override { return {}; }
-    QCoro::Task<> signOutCascade() override {
+    QCoro::Task<> signOut() override {
         ++signOuts;
         co_return;
     }

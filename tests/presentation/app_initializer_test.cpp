@@ -2,7 +2,6 @@
 #include "core/events/event_bus.h"
 #include "domain/events/space_events.h"
 #include "presentation/navigation/navigator.h"
-#include "presentation/navigation/sign_out_cleanup.h"
 #include "presentation/screens/app_initializer_model.h"
 #include "support/async_helpers.h"
 #include "support/fake_start_sources.h"
@@ -26,11 +25,6 @@ protected:
         for (const char *page : {"/welcome", "AppInitializer", "ConnectionFailureScreen", "RegistrationFlowScreen"})
             navigator->registerPage(page, QUrl("qrc:/page.qml"));
         locator.registerSingleton<Navigator>(navigator);
-        cleanup->stopPresenceHeartbeat = [this] { cleaned.append("presence heartbeat"); };
-        cleanup->clearPresenceCache = [this] { cleaned.append("presence cache"); };
-        cleanup->clearNotificationCache = [this] { cleaned.append("notifications"); };
-        cleanup->resetBadge = [this] { cleaned.append("badge"); };
-        locator.registerSingleton<SignOutCleanup>(cleanup);
         session->sessionState = SessionState::Authenticated;
     }
     void TearDown() override {
@@ -47,8 +41,6 @@ protected:
     std::shared_ptr<FakeSpaceListSource> spaces = std::make_shared<FakeSpaceListSource>();
     std::shared_ptr<EventBus> bus = std::make_shared<EventBus>();
     std::shared_ptr<Navigator> navigator = std::make_shared<Navigator>(nullptr);
-    std::shared_ptr<SignOutCleanup> cleanup = std::make_shared<SignOutCleanup>();
-    QStringList cleaned;
     std::unique_ptr<AppInitializerModel> gate;
     int pageId = 0;
 };
@@ -85,15 +77,14 @@ TEST_F(AppInitializerTest, AFailedLoadShowsTheMappedErrorAndRetryAsksAgain) {
     EXPECT_EQ(spaces->loadCount, 1);
 }
 
-TEST_F(AppInitializerTest, SignOutClearsAndReturnsToTheWelcomeScreen) {
+TEST_F(AppInitializerTest, SignOutReturnsToTheWelcomeScreen) {
+    // Emptying the user's state is the sign-out's own work (the session scope), not the gate's.
     spaces->ids = {"s1"};
     spaces->current = "s1";
     open();
     pumpEvents();
     session->set(SessionState::Unauthenticated);
     pumpEvents();
-    EXPECT_EQ(spaces->clearCount, 1);
-    EXPECT_EQ(cleaned, (QStringList{"presence heartbeat", "presence cache", "notifications", "badge"}));
     EXPECT_EQ(navigator->pageNames(), QStringList{"/welcome"});
 }
 
@@ -102,7 +93,6 @@ TEST_F(AppInitializerTest, ConnectionFailureGoesToItsScreen) {
     session->set(SessionState::ConnectionFailure);
     pumpEvents();
     EXPECT_EQ(navigator->pageNames(), QStringList{"ConnectionFailureScreen"});
-    EXPECT_TRUE(cleaned.isEmpty());
 }
 
 TEST_F(AppInitializerTest, AnUnverifiedNewUserGoesToRegistrationEvenWhenSpacesArrive) {

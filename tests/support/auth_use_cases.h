@@ -26,10 +26,10 @@ struct AuthUseCases {
 
     AuthProvider::Dependencies dependencies(AuthRepository &accounts, SessionEventDecoder &sessionEvents, EventBus &bus,
                                             DeviceInfoService &deviceInfo, ConnectionManager &manager,
-                                            SyncStateManager &syncState, const ApiConfig &config, Clock &clock) {
+                                            SessionScope &scope, const ApiConfig &config, Clock &clock) {
         return AuthProvider::Dependencies{login,   registration, logout,   verifyEmail, updateEmail, resend,
                                           deleteAccount, restore, refresh, profile, accounts,   sessionEvents,
-                                          bus,     deviceInfo,   manager,  syncState,   config,      clock};
+                                          bus,     deviceInfo,   manager,  scope,       config,      clock};
     }
 
     LoginUseCase login;

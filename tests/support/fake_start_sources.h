@@ -64,7 +64,6 @@ public:
     bool loading = false;
     QString error;
     int loadCount = 0;
-    int clearCount = 0;
     QStringList selected;
     // What a load brings (ids, an error text); none: nothing changes.
     std::function<void(FakeSpaceListSource &)> loadOutcome;
@@ -82,13 +81,6 @@ public:
             notify();
         }
         co_return;
-    }
-    void clear() override {
-        ++clearCount;
-        ids.clear();
-        current.reset();
-        error.clear();
-        notify();
     }
     void selectSpace(const QString &spaceId) override {
         selected.append(spaceId);

@@ -6,7 +6,6 @@
 #include "core/logging/api_logger.h"
 #include "core/utils/clock.h"
 #include "core/utils/random_source.h"
-#include "data/datasources/websocket/seq_tracker.h"
 #include "data/datasources/websocket/session_event_decoder.h"
 #include "data/datasources/websocket/websocket_client.h"
 #include "data/repositories/auth_repository_impl.h"
@@ -31,7 +30,7 @@
 #include "domain/use_cases/auth/update_email_use_case.h"
 #include "domain/use_cases/auth/verify_email_use_case.h"
 #include "domain/use_cases/auth/wait_for_invitation_activation_use_case.h"
-#include "domain/use_cases/sync/sync_state_manager.h"
+#include "core/session/session_scope.h"
 #include "domain/use_cases/users/get_current_user_profile_use_case.h"
 #include "platform/connectivity_monitor.h"
 #include "platform/device_info_service.h"
@@ -66,15 +65,11 @@ AuthProvider::Dependencies authProviderDependencies(ServiceLocator &l) {
                                     l.get<EventBus>(),
                                     l.get<DeviceInfoService>(),
                                     l.get<ConnectionManager>(),
-                                    l.get<SyncStateManager>(),
+                                    l.get<SessionScope>(),
                                     l.get<ApiConfig>(),
                                     l.get<Clock>()};
     if (l.isRegistered<ConnectivityChecker>()) deps.connectivityChecker = &l.get<ConnectivityChecker>();
-    // The invitation check, the draft store and the upload queue join here as their features land.
-    if (l.isRegistered<SeqTracker>()) {
-        SeqTracker &sequence = l.get<SeqTracker>();
-        deps.resetHooks.resetSequence = [&sequence]() { return sequence.reset(); };
-    }
+    // The invitation check joins here when its feature lands.
     return deps;
 }
 

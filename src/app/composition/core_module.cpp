@@ -1,6 +1,7 @@
 #include "composition/modules.h"
 
 #include "core/config/api_config.h"
+#include "composition/module_helpers.h"
 #include "core/di/service_locator.h"
 #include "core/events/event_bus.h"
 #include "core/logging/api_logger.h"
@@ -18,7 +19,6 @@
 #include "platform/qt_host_resolver.h"
 #include "platform/file_reveal_service.h"
 #include "platform/wake_lock_service.h"
-#include "presentation/navigation/sign_out_cleanup.h"
 #include "presentation/services/network_image_cache.h"
 
 namespace vintorra {
@@ -48,6 +48,7 @@ void registerCoreDependencies(ServiceLocator &locator, const ApiConfig &config) 
     locator.registerSingleton<StorageRepository>(storage);
     auto seqTracker = std::make_shared<SeqTracker>(*storage);
     locator.registerSingleton<SeqTracker>(seqTracker);
+    joinSessionScope<SeqTracker>(locator);
     locator.registerSingleton<WebSocketClient>(std::make_shared<WebSocketClientImpl>(
         locator.get<ApiConfig>(), locator.get<EventBus>(), *seqTracker, locator.get<Clock>()));
     // Server events reach the features through their decoders, which each area registers here.
@@ -68,9 +69,6 @@ void registerCoreDependencies(ServiceLocator &locator, const ApiConfig &config) 
     // Pictures by address (avatars, saved images, message media); nothing is touched before first use.
     locator.registerSingleton<NetworkImageCache>(std::make_shared<NetworkImageCache>());
     // Next, when media playback lands: the media playback service.
-
-    // What the start-up gate clears at sign-out; features fill their slots.
-    locator.registerSingleton<SignOutCleanup>(std::make_shared<SignOutCleanup>());
 }
 
 } // namespace vintorra

@@ -11,7 +11,6 @@
 #include "domain/use_cases/presence/get_multiple_presences_use_case.h"
 #include "domain/use_cases/presence/set_focus_state_use_case.h"
 #include "domain/use_cases/presence/update_last_seen_use_case.h"
-#include "presentation/navigation/sign_out_cleanup.h"
 #include "presentation/providers/presence_provider.h"
 
 namespace vintorra {
@@ -29,13 +28,7 @@ void registerPresenceDependencies(ServiceLocator &locator) {
         locator.get<EventBus>(), locator.get<GetMultiplePresencesUseCase>(), locator.get<SetFocusStateUseCase>(),
         locator.get<UpdateLastSeenUseCase>(), registerFrameDecoder<PresenceFrameDecoder>(locator), locator.get<Clock>());
     locator.registerSingleton<PresenceProvider>(presence);
-
-    if (locator.isRegistered<SignOutCleanup>()) {
-        SignOutCleanup &cleanup = locator.get<SignOutCleanup>();
-        PresenceProvider *holder = presence.get();
-        cleanup.stopPresenceHeartbeat = [holder] { holder->stopHeartbeat(); };
-        cleanup.clearPresenceCache = [holder] { holder->clearCache(); };
-    }
+    joinSessionScope<PresenceProvider>(locator);
 }
 
 } // namespace vintorra

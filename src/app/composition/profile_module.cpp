@@ -1,5 +1,6 @@
 #include "composition/profile_module.h"
 
+#include "composition/module_helpers.h"
 #include "core/config/api_config.h"
 #include "core/di/service_locator.h"
 #include "core/events/event_bus.h"
@@ -20,8 +21,6 @@
 #include "domain/use_cases/auth/reset_password_use_case.h"
 #include "presentation/providers/auth_provider.h"
 #include "presentation/providers/member_profile_provider.h"
-#include "presentation/providers/space_members_provider.h"
-#include "presentation/providers/space_tags_provider.h"
 #include "presentation/providers/spaces_provider.h"
 #include "presentation/screens/auth/auth_provider_auth_port.h"
 #include "presentation/screens/profile/auth_provider_account_actions.h"
@@ -35,26 +34,6 @@ void registerUseCase(ServiceLocator &locator) {
     locator.registerFactory<As>([&locator] { return std::make_shared<UseCase>(locator.get<Repository>()); });
 }
 
-QCoro::Task<> nothingToClear() { co_return; }
-
-// Looked up when the user signs out, not now: the spaces area registers after this one.
-SignOutCascade signOutCascade(ServiceLocator &locator) {
-    SignOutCascade cascade;
-    cascade.clearSpaces = [&locator]() -> QCoro::Task<> {
-        if (!locator.isRegistered<SpacesProvider>()) return nothingToClear();
-        return locator.get<SpacesProvider>().clear();
-    };
-    // The conversations and messages holders join here when they land.
-    cascade.resetSpaceMembers = [&locator] {
-        if (locator.isRegistered<SpaceMembersProvider>()) locator.get<SpaceMembersProvider>().reset();
-    };
-    cascade.clearSpaceTags = [&locator] {
-        if (locator.isRegistered<SpaceTagsProvider>()) locator.get<SpaceTagsProvider>().clear();
-    };
-    cascade.logout = [&locator]() -> QCoro::Task<> { return locator.get<AuthProvider>().logout(); };
-    return cascade;
-}
-
 // The account screens over the authentication state holder, when the accounts area provides one.
 void registerAccountScreenSeams(ServiceLocator &locator) {
     if (!locator.isRegistered<AuthProvider>()) return;
@@ -64,7 +43,7 @@ void registerAccountScreenSeams(ServiceLocator &locator) {
     });
     locator.registerFactory<AuthProviderAccountActions>([&locator] {
         return std::make_shared<AuthProviderAccountActions>(
-            locator.get<AuthProvider>(), signOutCascade(locator), [&locator](const QString &spaceId) {
+            locator.get<AuthProvider>(), [&locator](const QString &spaceId) {
                 return locator.isRegistered<SpacesProvider>() && locator.get<SpacesProvider>().findSpace(spaceId).has_value();
             });
     });
@@ -101,6 +80,7 @@ void registerProfileDependencies(ServiceLocator &locator) {
         return std::make_shared<MemberProfileProvider>(locator.get<EventBus>(), locator.get<GetUserPublicProfileUseCase>(),
                                                        locator.get<ApiLogger>(), locator.get<Clock>());
     });
+    joinSessionScope<MemberProfileProvider>(locator);
 
     registerAccountScreenSeams(locator);
 }

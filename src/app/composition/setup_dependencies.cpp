@@ -1,9 +1,11 @@
 #include "composition/modules.h"
 
 #include "core/config/api_config.h"
+#include "composition/session_scope_check.h"
 #include "composition/sync_module.h"
 #include "core/di/service_locator.h"
 #include "core/events/event_bus.h"
+#include "core/session/session_scope.h"
 #include "presentation/navigation/desktop_deep_link_handler.h"
 #include "presentation/navigation/session_state_source.h"
 #include "presentation/navigation/space_list_source.h"
@@ -33,6 +35,8 @@ std::vector<AreaModule> standardAreaModules() {
 void setupDependencies(ServiceLocator &locator, const ApiConfig &config,
                        const std::function<void(ServiceLocator &, const ApiConfig &)> &coreModule,
                        const std::vector<AreaModule> &areaModules) {
+    // First: every object with per-user state joins it as it is registered.
+    locator.registerSingleton<SessionScope>(std::make_shared<SessionScope>());
     coreModule(locator, config);
     registerSyncStateStore(locator);
     // Next, before the area modules: the in-memory draft store, as a singleton, when drafts land.
@@ -78,6 +82,10 @@ void setupDependencies(ServiceLocator &locator, const ApiConfig &config,
 
     // Last: the invite-join state holder, from the desktop deep-link handler and the invite use
     // cases, when the invite flow lands.
+
+    // Nothing that keeps a user's state may be missed by a sign-out; a registration that forgot to
+    // join the scope stops the start here.
+    requireSessionScopeCoversUserState(locator);
 }
 
 void setupDependencies(ServiceLocator &locator, const ApiConfig &config) {

@@ -1,6 +1,7 @@
 #include "composition/spaces_module.h"
 
 #include "core/config/api_config.h"
+#include "composition/module_helpers.h"
 #include "core/di/service_locator.h"
 #include "core/events/event_bus.h"
 #include "core/logging/api_logger.h"
@@ -83,16 +84,20 @@ void registerSpacesDependencies(ServiceLocator &locator) {
 
     locator.registerSingleton<CrossSpaceActivityProvider>(
         std::make_shared<CrossSpaceActivityProvider>(bus, locator.get<LoadSpaceActivityUseCase>(), client, clock));
+    joinSessionScope<CrossSpaceActivityProvider>(locator);
     locator.registerSingleton<SpacesProvider>(std::make_shared<SpacesProvider>(
         connection, locator.get<CreateSpaceUseCase>(), bus, locator.get<LoadSpacesUseCase>(), storage, spaceFrames,
         invitationFrames, clock));
+    joinSessionScope<SpacesProvider>(locator);
     MemberInviter *inviter = locator.isRegistered<MemberInviter>() ? &locator.get<MemberInviter>() : nullptr;
     locator.registerSingleton<SpaceMembersProvider>(
         std::make_shared<SpaceMembersProvider>(bus, locator.get<GetSpaceMembersUseCase>(), inviter));
+    joinSessionScope<SpaceMembersProvider>(locator);
     // The invitations feature's SpaceInvitesProvider registers here.
     locator.registerSingleton<SpaceTagsProvider>(std::make_shared<SpaceTagsProvider>(
         locator.get<GetSpacePermissionsCatalogUseCase>(), locator.get<GetSpaceTagAssignmentsUseCase>(),
         locator.get<GetSpaceTagsUseCase>(), userSpaceTags, locator.get<ManageSpaceTagUseCase>(), tagFrames, clock));
+    joinSessionScope<SpaceTagsProvider>(locator);
 
     // What the start-up gate and the main screen read of the space list.
     locator.registerSingleton<SpaceListSource>(

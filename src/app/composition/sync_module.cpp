@@ -1,6 +1,7 @@
 #include "composition/sync_module.h"
 
 #include "core/config/api_config.h"
+#include "composition/module_helpers.h"
 #include "core/di/service_locator.h"
 #include "core/events/event_bus.h"
 #include "core/logging/logger_interface.h"
@@ -14,6 +15,7 @@ namespace vintorra {
 
 void registerSyncStateStore(ServiceLocator &locator) {
     locator.registerSingleton<SyncStateManager>(std::make_shared<SyncStateManager>());
+    joinSessionScope<SyncStateManager>(locator);
 }
 
 void registerStateSyncDependencies(ServiceLocator &locator) {
@@ -27,6 +29,7 @@ void registerStateSyncDependencies(ServiceLocator &locator) {
         CatchUpSources::noConversationFeature(std::move(loadSpaces)), locator.get<SyncStateManager>(),
         locator.get<EventBus>(), locator.get<ApiConfig>(), locator.get<LoggerInterface>(), locator.get<Clock>(),
         locator.get<Random>()));
+    joinSessionScope<SyncAppStateUseCase>(locator);
 }
 
 } // namespace vintorra

@@ -106,3 +106,46 @@ TEST_F(ServiceLocatorTest, ResetDestroysInTheReverseOrderOfCreation) {
     locator.reset();
     EXPECT_EQ(log, (QStringList{"later", "dependent", "source"}));
 }
+
+namespace {
+
+struct Holder : SessionScoped {
+    QCoro::Task<> resetForSignOut() override { co_return; }
+};
+// Made at its first lookup, and known before that.
+struct LazyHolder : SessionScoped {
+    QCoro::Task<> resetForSignOut() override { co_return; }
+};
+struct Source2 {
+    virtual ~Source2() = default;
+};
+// An implementation with per-user state behind an interface that has none.
+struct CachingSource : Source2, SessionScoped {
+    QCoro::Task<> resetForSignOut() override { co_return; }
+};
+
+QStringList userStateNames(const ServiceLocator &locator) {
+    QStringList names;
+    for (const auto &[type, name] : locator.userStateTypes()) names << name;
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+TEST_F(ServiceLocatorTest, KnowsWhichRegistrationsKeepPerUserState) {
+    locator.registerSingleton<Holder>(std::make_shared<Holder>());
+    locator.registerSingleton<Source2>(std::make_shared<CachingSource>());
+    locator.registerFactory<Counter>([] { return std::make_shared<Counter>(); });
+    locator.registerFactory<LazyHolder>([] { return std::make_shared<LazyHolder>(); });
+    EXPECT_EQ(userStateNames(locator), QStringList({"(anonymous namespace)::Holder", "(anonymous namespace)::LazyHolder",
+                                                    "(anonymous namespace)::Source2"}));
+    EXPECT_EQ(locator.find<Holder>(), &locator.get<Holder>());
+    EXPECT_EQ(locator.find<Counter>(), nullptr) << "find never runs a factory";
+
+    // Replaced by something without per-user state: no longer listed. Gone with a reset.
+    locator.registerSingleton<Source2>(std::make_shared<Source2>());
+    EXPECT_EQ(userStateNames(locator), QStringList({"(anonymous namespace)::Holder", "(anonymous namespace)::LazyHolder"}));
+    locator.reset();
+    EXPECT_TRUE(locator.userStateTypes().empty());
+}

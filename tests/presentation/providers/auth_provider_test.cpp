@@ -7,6 +7,7 @@
 #include "data/repositories/auth_token_store.h"
 #include "data/repositories/storage_repository_impl.h"
 #include "data/repositories/user_repository_impl.h"
+#include "core/session/session_scope.h"
 #include "data/services/auth_token_refresher.h"
 #include "domain/services/connectivity_checker.h"
 #include "domain/use_cases/auth/delete_account_use_case.h"
@@ -74,6 +75,7 @@ struct AuthProviderTest : ::testing::Test {
     DeviceInfoService deviceInfo;
     FakeConnectionManager manager{ConnectionPhase::idle};
     SyncStateManager syncState;
+    SessionScope scope;
     ScriptedConnectivityChecker checker;
     EventRecorder events{bus};
     QList<PendingInvitation> invitations;
@@ -96,20 +98,29 @@ struct AuthProviderTest : ::testing::Test {
     }
 
     void start() {
-        auto deps = useCases.dependencies(repository, frames.session, bus, deviceInfo, manager, syncState, config, clock);
+        auto deps = useCases.dependencies(repository, frames.session, bus, deviceInfo, manager, scope, config, clock);
         deps.pendingInvitations = [this]() -> QCoro::Task<Result<QList<PendingInvitation>>> {
             co_return Result<QList<PendingInvitation>>::success(invitations);
         };
         deps.connectivityChecker = &checker;
-        deps.resetHooks.dropDrafts = [this] { ++draftsDropped; };
-        deps.resetHooks.clearPendingUploads = [this]() -> QCoro::Task<> {
+        // What other features keep of the user: watermarks, drafts (written again by a closing
+        // view), the upload queue, the sequence numbers.
+        scope.join("watermarks", [this] { return syncState.resetForSignOut(); });
+        scope.join(
+            "drafts",
+            [this]() -> QCoro::Task<> {
+                ++draftsDropped;
+                co_return;
+            },
+            SessionScope::Pass::againAfterViewsClose);
+        scope.join("uploads", [this]() -> QCoro::Task<> {
             if (uploadsFailure) uploadsFailure();
             co_return;
-        };
-        deps.resetHooks.resetSequence = [this]() -> QCoro::Task<> {
+        });
+        scope.join("sequence", [this]() -> QCoro::Task<> {
             ++sequenceResets;
             co_return;
-        };
+        });
         // As at start-up, the check cannot progress before everything is registered.
         adapter->setHolding(true);
         auth = std::make_unique<AuthProvider>(deps);
@@ -353,6 +364,29 @@ TEST_F(AuthProviderTest, SignOutGoesOnPastFailuresAndReportsASessionItCouldNotRe
     EXPECT_EQ(auth->state(), AuthState::unauthenticated);
     ASSERT_TRUE(auth->errorMessage().has_value());
     EXPECT_TRUE(auth->errorMessage()->contains("refresh_token"));
+}
+
+TEST_F(AuthProviderTest, AStartOrSignInWhoseSessionCannotBeKeptEmptiesTheSessionScopeToo) {
+    // A stored session the service refuses for good: whatever the previous run kept goes with it.
+    storeSession();
+    client.replyWith("auth.refresh_token", jsonObject(R"({"error_code":"SESSION_EXPIRED","message":"expired"})"));
+    start();
+    ASSERT_EQ(auth->state(), AuthState::unauthenticated);
+    EXPECT_EQ(sequenceResets, 1);
+
+    // A sign-in whose connection is refused.
+    client.replyWith("auth.login", jsonObject(kSignIn));
+    manager.behaviour = FakeConnectionManager::ConnectBehaviour::fails;
+    manager.failure = [] { throw AuthException::unauthorized(); };
+    run(auth->login("ann@x.io", "password1"));
+    ASSERT_EQ(auth->state(), AuthState::unauthenticated);
+    EXPECT_EQ(sequenceResets, 2);
+
+    // A sign-in whose connection may heal keeps its session and its state.
+    manager.failure = [] { throw NetworkException("Connection refused"); };
+    run(auth->login("ann@x.io", "password1"));
+    ASSERT_EQ(auth->state(), AuthState::connectionFailure);
+    EXPECT_EQ(sequenceResets, 2);
 }
 
 TEST_F(AuthProviderTest, AForcedSignOutShowsItsBannerOnce) {

@@ -20,7 +20,7 @@ struct FlowFixture {
             co_return this->reply;
         };
         actions.lastError = [error] { return error; };
-        actions.signOutCascade = [this]() -> QCoro::Task<> {
+        actions.signOut = [this]() -> QCoro::Task<> {
             ++signOuts;
             co_return;
         };

@@ -1,6 +1,5 @@
 #include "presentation/screens/auth/register_model.h"
 #include "presentation/screens/auth/registration_flow_model.h"
-#include "presentation/screens/profile/sign_out_cascade.h"
 
 #include "async_helpers.h"
 #include "fake_auth_port.h"
@@ -249,23 +248,4 @@ TEST_F(RegistrationFlowTest, AScreenNoLongerShownDoesNothingAfterItsWait) {
 
 TEST(RegistrationFlowState, TextForm) {
     EXPECT_EQ(toString(RegistrationFlowState::waitingForInvitations), "RegistrationFlowState.waitingForInvitations");
-}
-
-TEST(SignOutCascade, EmptiesEveryFeatureInOrderAndAlwaysEndsTheSession) {
-    QStringList order;
-    SignOutCascade cascade;
-    cascade.clearSpaces = [&]() -> QCoro::Task<> {
-        order.append("spaces");
-        throw std::runtime_error("storage locked");
-    };
-    cascade.clearMessages = [&] { order.append("messages"); };
-    cascade.resetSpaceMembers = [&] { order.append("members"); };
-    cascade.clearSpaceTags = [&] { order.append("tags"); };
-    cascade.logout = [&]() -> QCoro::Task<> {
-        order.append("logout");
-        co_return;
-    };
-    runTask(cascade.run());
-    // A failing step and a feature not built yet (conversations) do not keep the session alive.
-    EXPECT_EQ(order, QStringList({"spaces", "messages", "members", "tags", "logout"}));
 }

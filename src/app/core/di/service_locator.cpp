@@ -6,7 +6,9 @@
 
 namespace vintorra {
 
-QString demangledTypeName(const std::type_info &type) {
+QString demangledTypeName(const std::type_info &type) { return demangledTypeName(std::type_index(type)); }
+
+QString demangledTypeName(std::type_index type) {
     int status = 0;
     char *raw = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
     QString name = status == 0 && raw ? QString::fromLatin1(raw) : QString::fromLatin1(type.name());
@@ -28,6 +30,7 @@ void ServiceLocator::reset() {
     m_singletons.clear();
     m_factories.clear();
     m_creationOrder.clear();
+    m_userStateTypes.clear();
     for (auto key = order.rbegin(); key != order.rend(); ++key) {
         if (auto it = singletons.find(*key); it != singletons.end()) it->second.reset();
     }

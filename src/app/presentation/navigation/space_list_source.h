@@ -28,7 +28,6 @@ public:
     virtual QString errorText() const = 0;
 
     virtual QCoro::Task<> loadSpaces() = 0;
-    virtual void clear() = 0;
     virtual void selectSpace(const QString &spaceId) = 0;
 
 signals:
@@ -43,7 +42,6 @@ public:
     bool isLoading() const override { return false; }
     QString errorText() const override { return {}; }
     QCoro::Task<> loadSpaces() override { co_return; }
-    void clear() override {}
     void selectSpace(const QString &) override {}
 };
 

@@ -1,6 +1,5 @@
 #include "presentation/navigation/spaces_provider_list_source.h"
 
-#include "core/utils/task.h"
 #include "presentation/providers/spaces_provider.h"
 
 namespace vintorra {
@@ -34,8 +33,6 @@ bool SpacesProviderListSource::isLoading() const { return m_spaces.isLoading(); 
 QString SpacesProviderListSource::errorText() const { return m_spaces.errorText(); }
 
 QCoro::Task<> SpacesProviderListSource::loadSpaces() { return m_spaces.loadSpaces(); }
-
-void SpacesProviderListSource::clear() { spawn(m_spaces.clear(), "SpacesProvider.clear"); }
 
 void SpacesProviderListSource::selectSpace(const QString &spaceId) { m_spaces.selectSpace(spaceId); }
 

@@ -17,7 +17,6 @@ public:
     bool isLoading() const override;
     QString errorText() const override;
     QCoro::Task<> loadSpaces() override;
-    void clear() override;
     void selectSpace(const QString &spaceId) override;
 
 private:

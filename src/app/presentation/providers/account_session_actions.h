@@ -19,7 +19,7 @@ public:
     // None on a failure; lastError() then says why.
     virtual QCoro::Task<std::optional<AccountDeleteResult>> deleteAccount(QString password) = 0;
     virtual QString lastError() const = 0;
-    virtual QCoro::Task<> signOutCascade() = 0;
+    virtual QCoro::Task<> signOut() = 0;
     virtual bool isOwnSpace(const QString &spaceId) const = 0;
 };
 

@@ -8,25 +8,16 @@
 #include "core/utils/task.h"
 #include "data/datasources/websocket/session_event_decoder.h"
 #include "domain/repositories/auth_repository.h"
-#include "domain/services/auth_error_classifier.h"
 #include "domain/services/connectivity_checker.h"
 #include "domain/use_cases/auth/delete_account_use_case.h"
-#include "domain/use_cases/auth/handle_registration_flow_use_case.h"
-#include "domain/use_cases/auth/login_use_case.h"
-#include "domain/use_cases/auth/logout_use_case.h"
-#include "domain/use_cases/auth/refresh_token_use_case.h"
 #include "domain/use_cases/auth/resend_verification_use_case.h"
-#include "domain/use_cases/auth/restore_account_use_case.h"
 #include "domain/use_cases/auth/update_email_use_case.h"
 #include "domain/use_cases/auth/verify_email_use_case.h"
-#include "domain/use_cases/sync/sync_state_manager.h"
 #include "domain/use_cases/users/get_current_user_profile_use_case.h"
 #include "platform/device_info_service.h"
 
 #include <QDebug>
 #include <QPointer>
-
-#include <cmath>
 
 namespace vintorra {
 
@@ -54,19 +45,13 @@ User withProfileOf(const User &user, const User &profile) {
     return user.copyWith(changes);
 }
 
-bool isTransient(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return AuthErrorClassifier::isTransientConnectionError(e);
-    } catch (...) {
-        return true;
-    }
-}
-
 } // namespace
 
-AuthProvider::AuthProvider(Dependencies deps, QObject *parent) : QObject(parent), m_deps(std::move(deps)) {
+AuthProvider::AuthProvider(Dependencies deps, QObject *parent)
+    : QObject(parent),
+      m_deps(std::move(deps)),
+      m_resume(*this, {m_deps.repository, m_deps.refreshToken, m_deps.connectionManager, m_deps.deviceInfo, m_deps.config,
+                       m_deps.clock}) {
     m_deps.connectionManager.setOnSessionInvalidated(
         [self = QPointer<AuthProvider>(this)](std::optional<QString> banner) -> QCoro::Task<> {
             if (self) co_await self->handleSessionInvalidated(std::move(banner));
@@ -97,7 +82,7 @@ AuthProvider::AuthProvider(Dependencies deps, QObject *parent) : QObject(parent)
 
     m_state = AuthState::checking;
     notifyListeners();
-    spawn(initializeAuth(), "AuthProvider start-up check");
+    spawn(checkSavedToken(), "AuthProvider start-up check");
 }
 
 AuthProvider::~AuthProvider() = default;
@@ -105,102 +90,27 @@ AuthProvider::~AuthProvider() = default;
 QString AuthProvider::deviceName() { return m_deps.deviceInfo.getDeviceName(); }
 QString AuthProvider::userAgent() { return m_deps.deviceInfo.getUserAgent(); }
 
-QCoro::Task<> AuthProvider::initializeAuth() { co_await checkSavedToken(); }
+// --- Start-up check (StartupSessionResume) ----------------------------------------------------
 
-// --- Start-up check ---------------------------------------------------------------------------
-
-QCoro::Task<> AuthProvider::checkSavedToken() {
-    QPointer<AuthProvider> self(this);
-    const quint64 generation = ++m_sessionGeneration;
-    cancelStartupRetry();
-    m_state = AuthState::checking;
-    m_errorMessage.reset();
-    notifyListeners();
-    try {
-        co_await m_deps.repository.migrateFromSingleToken();
-        if (!self) co_return;
-        const bool valid = co_await m_deps.repository.hasValidToken();
-        if (!self) co_return;
-        const auto storedUser = co_await m_deps.repository.getCurrentUser();
-        if (!self) co_return;
-
-        if (!storedUser) {
-            m_state = AuthState::unauthenticated;
-        } else if (valid) {
-            const auto token = m_deps.repository.getAccessToken();
-            if (!token) {
-                m_state = AuthState::unauthenticated;
-            } else {
-                const std::exception_ptr connectFailure = (co_await connectSession(*token)).failure;
-                if (!self) co_return;
-                if (connectFailure) {
-                    co_await handleConnectionError(connectFailure, QStringLiteral("Session expired. Please login again."));
-                } else if (m_state == AuthState::checking) {
-                    if (m_deps.connectionManager.phase() == ConnectionPhase::connected) {
-                        const qint64 lifetime = co_await secondsUntilStoredExpiry();
-                        if (!self) co_return;
-                        if (m_state == AuthState::checking) completeAuthentication(lifetime, *storedUser);
-                    } else {
-                        co_await handleConnectionError({}, QString());
-                    }
-                }
-            }
-        } else {
-            const auto refreshToken = co_await m_deps.repository.getRefreshToken();
-            if (!self) co_return;
-            if (!refreshToken || refreshToken->isEmpty()) {
-                m_state = AuthState::unauthenticated;
-            } else {
-                debugLine(QStringLiteral("AuthProvider: Access token expired, attempting refresh..."));
-                const auto refreshed = co_await m_deps.refreshToken.execute(deviceName(), userAgent());
-                if (!self) co_return;
-                if (generation != m_sessionGeneration) co_return;  // a sign-in or sign-out took over
-                if (refreshed.isSuccess()) {
-                    const std::exception_ptr connectFailure = (co_await connectSession(refreshed.value().accessToken.value_or(QString()))).failure;
-                    if (!self) co_return;
-                    if (connectFailure) {
-                        co_await handleConnectionError(connectFailure,
-                                                       QStringLiteral("Failed to reconnect. Please login again."));
-                    } else if (m_state == AuthState::checking) {
-                        if (m_deps.connectionManager.phase() == ConnectionPhase::connected)
-                            completeAuthentication(refreshed.value().expiresIn.value_or(m_deps.config.defaultTokenLifetimeSeconds),
-                                                   *storedUser);
-                        else
-                            co_await handleConnectionError({}, QString());
-                    }
-                } else {
-                    debugLine(QStringLiteral("AuthProvider: Refresh failed: ") + refreshed.error().message());
-                    if (AuthErrorClassifier::shouldInvalidateSession(refreshed.error())) {
-                        m_state = AuthState::unauthenticated;
-                        co_await endSessionQuietly();
-                        if (!self) co_return;
-                        m_errorMessage = QStringLiteral("Session expired. Please login again.");
-                    } else {
-                        // Kept signed in: the session may well be fine, only unreachable.
-                        enterConnectionFailure();
-                    }
-                }
-            }
-        }
-    } catch (...) {
-        if (!self) co_return;
-        const QString error = describe(std::current_exception());
-        const ConnectionPhase phase = m_deps.connectionManager.phase();
-        if (phase == ConnectionPhase::retrying || phase == ConnectionPhase::reconnecting ||
-            phase == ConnectionPhase::circuitBreakerOpen) {
-            debugLine(QStringLiteral("AuthProvider: Unexpected error during connection retry, ConnectionManager will handle: ") + error);
-            m_state = AuthState::connectionFailure;
-        } else {
-            m_state = AuthState::unauthenticated;
-            m_errorMessage = QStringLiteral("Failed to check saved session: ") + error;
-        }
-    }
-    if (self) notifyListeners();
-}
+QCoro::Task<> AuthProvider::checkSavedToken() { co_await m_resume.check(); }
 
 void AuthProvider::retryConnection() { spawn(checkSavedToken(), "AuthProvider retry"); }
 
-QCoro::Task<AuthProvider::ConnectAttempt> AuthProvider::connectSession(QString token) {
+void AuthProvider::setNetworkAvailable(bool online) { m_resume.setNetworkAvailable(online); }
+
+quint64 AuthProvider::beginCheck() {
+    const quint64 generation = ++m_sessionGeneration;
+    m_state = AuthState::checking;
+    m_errorMessage.reset();
+    notifyListeners();
+    return generation;
+}
+
+void AuthProvider::diagnose() { spawn(diagnoseFailure(), "AuthProvider connectivity diagnosis"); }
+
+// --- Shared by every way a session begins -----------------------------------------------------
+
+QCoro::Task<StartupSessionResume::ConnectAttempt> AuthProvider::connectSession(QString token) {
     // Marked first: a failed connect still leaves the manager reconnecting this session.
     m_managerHasSession = true;
     try {
@@ -217,56 +127,12 @@ QCoro::Task<qint64> AuthProvider::secondsUntilStoredExpiry() {
     co_return std::max<qint64>(0, m_deps.clock.now().secsTo(*expiry));
 }
 
-QCoro::Task<> AuthProvider::handleConnectionError(std::exception_ptr error, QString message) {
-    // A connection that did not come up without a failure counts as transient.
-    if (!error || isTransient(error)) {
-        enterConnectionFailure();
-        co_return;
-    }
-    QPointer<AuthProvider> self(this);
-    m_state = AuthState::unauthenticated;
-    co_await endSessionQuietly();
-    if (!self) co_return;
-    m_errorMessage = message;
-}
-
-void AuthProvider::enterConnectionFailure() {
-    m_state = AuthState::connectionFailure;
-    if (m_managerHasSession) {
-        m_deps.connectionManager.retryConnection();
-    } else {
-        // The manager was never given a session (the refresh itself failed), so nothing would
-        // retry; the failure screen promises that something does.
-        scheduleStartupRetry();
-    }
-    spawn(diagnoseFailure(), "AuthProvider connectivity diagnosis");
-}
-
-QCoro::Task<> AuthProvider::endSessionQuietly() {
-    QPointer<AuthProvider> self(this);
-    cancelStartupRetry();
-    if (m_managerHasSession) {
-        m_managerHasSession = false;
-        try {
-            co_await m_deps.connectionManager.disconnect();
-        } catch (...) {
-            debugLine(QStringLiteral("AuthProvider: disconnect failed: ") + describe(std::current_exception()));
-        }
-        if (!self) co_return;
-    }
-    try {
-        co_await m_deps.repository.logout();
-    } catch (...) {
-        debugLine(QStringLiteral("AuthProvider: clearing the session failed: ") + describe(std::current_exception()));
-    }
-}
-
 void AuthProvider::completeAuthentication(qint64 lifetimeSeconds, const User &user, bool loadProfile) {
     m_user = user;
     m_state = AuthState::authenticated;
     m_errorMessage.reset();
-    m_startupRetries = 0;
-    cancelStartupRetry();
+    m_resume.resetBackoff();
+    m_resume.cancel();
     m_diagnosedReason.reset();
     m_deps.connectionManager.scheduleTokenRefresh(lifetimeSeconds);
     if (loadProfile) spawn(loadFullProfile(), "AuthProvider profile");
@@ -282,45 +148,6 @@ QCoro::Task<> AuthProvider::loadFullProfile() {
     m_user = withProfileOf(*m_user, loaded);
     notifyListeners();
     debugLine(QStringLiteral("AuthProvider: Full profile loaded (firstName: %1)").arg(loaded.firstName.value_or(QStringLiteral("null"))));
-}
-
-// --- Retrying a session the manager does not hold ---------------------------------------------
-
-void AuthProvider::scheduleStartupRetry() {
-    ++m_startupRetries;
-    const double raw = static_cast<double>(m_deps.config.authRetryBaseDelay.count()) *
-                       std::pow(m_deps.config.authRetryBackoffMultiplier, m_startupRetries - 1);
-    const Millis delay{static_cast<qint64>(std::min(raw, static_cast<double>(m_deps.config.authRetryMaxDelay.count())))};
-    m_startupRetryAt = m_deps.clock.now().addMSecs(delay.count());
-    debugLine(QStringLiteral("AuthProvider: Session not resumed, retrying in %1s").arg(wholeSeconds(delay)));
-    m_startupRetryTimer = m_deps.clock.singleShotTimer(delay);
-    QObject::connect(m_startupRetryTimer.get(), &ClockTimer::timeout, this, [this] { runStartupRetry(); });
-    m_startupRetryTimer->start();
-}
-
-void AuthProvider::cancelStartupRetry() {
-    m_startupRetryTimer.reset();
-    m_networkBackTimer.reset();
-    m_startupRetryAt.reset();
-}
-
-void AuthProvider::runStartupRetry() {
-    m_startupRetryAt.reset();
-    if (m_state != AuthState::connectionFailure || m_managerHasSession) return;
-    spawn(checkSavedToken(), "AuthProvider automatic retry");
-}
-
-void AuthProvider::setNetworkAvailable(bool online) {
-    const bool cameBack = online && !m_networkOnline;
-    m_networkOnline = online;
-    if (!cameBack || !m_startupRetryTimer) return;
-    // Let the network settle before the attempt (reports come in bursts).
-    m_networkBackTimer = m_deps.clock.singleShotTimer(m_deps.config.connectivityDebounce);
-    QObject::connect(m_networkBackTimer.get(), &ClockTimer::timeout, this, [this] {
-        debugLine(QStringLiteral("AuthProvider: Network is back, retrying the session now"));
-        runStartupRetry();
-    });
-    m_networkBackTimer->start();
 }
 
 QCoro::Task<> AuthProvider::diagnoseFailure() {
@@ -340,299 +167,7 @@ std::optional<ConnectionFailureReason> AuthProvider::connectionFailureReason() c
 
 std::optional<QDateTime> AuthProvider::nextRetryAt() const {
     if (const auto info = m_deps.connectionManager.failureInfo()) return info->nextRetryAt;
-    return m_startupRetryAt;
-}
-
-// --- Sign-in, registration, restore -----------------------------------------------------------
-
-QCoro::Task<QList<PendingInvitation>> AuthProvider::checkPendingInvitations(bool afterRegistration) {
-    QPointer<AuthProvider> self(this);
-    Result<QList<PendingInvitation>> result = Result<QList<PendingInvitation>>::success({});
-    if (m_deps.pendingInvitations) result = co_await m_deps.pendingInvitations();
-    if (!self) co_return {};
-    if (result.isSuccess()) {
-        const QList<PendingInvitation> &list = result.value();
-        m_hasPendingInvitations = !list.isEmpty();
-        if (afterRegistration) {
-            debugLine(QStringLiteral("AuthProvider: Found %1 pending invitations").arg(list.size()));
-            if (!list.isEmpty()) {
-                debugLine(QStringLiteral("AuthProvider: Invitation details:"));
-                for (const PendingInvitation &i : list)
-                    debugLine(QStringLiteral("  - Space ID: %1, Invitation ID: %2, Space Name: %3")
-                                  .arg(i.spaceId, i.invitationId, i.spaceName));
-            }
-        } else {
-            debugLine(QStringLiteral("AuthProvider: Login - Pending invitations check - %1 found").arg(list.size()));
-        }
-        co_return list;
-    }
-    m_hasPendingInvitations = false;
-    debugLine((afterRegistration ? QStringLiteral("AuthProvider: Failed to check invitations: ")
-                                 : QStringLiteral("AuthProvider: Login - Failed to check pending invitations - ")) +
-              result.error().message());
-    co_return {};
-}
-
-QCoro::Task<bool> AuthProvider::keepOrEndNewSession(std::exception_ptr error, const User &user) {
-    QPointer<AuthProvider> self(this);
-    if (isTransient(error)) {
-        // The manager keeps trying this session; the user stays signed in and sees it being retried.
-        m_user = user;
-        m_errorMessage.reset();
-        m_state = AuthState::connectionFailure;
-        const qint64 lifetime = co_await secondsUntilStoredExpiry();
-        if (!self) co_return true;
-        m_deps.connectionManager.scheduleTokenRefresh(lifetime);
-        spawn(diagnoseFailure(), "AuthProvider connectivity diagnosis");
-        co_return true;
-    }
-    co_await endSessionQuietly();
-    co_return false;
-}
-
-QCoro::Task<> AuthProvider::login(QString email, QString password) {
-    QPointer<AuthProvider> self(this);
-    ++m_sessionGeneration;
-    cancelStartupRetry();
-    m_state = AuthState::authenticating;
-    m_errorMessage.reset();
-    m_pendingDeletionEmail.reset();
-    m_justRegistered = false;
-    m_isCheckingInvitations = false;
-    notifyListeners();
-    try {
-        debugLine(QStringLiteral("AuthProvider: Calling loginUseCase.execute..."));
-        const auto result = co_await m_deps.login.execute(email, password, deviceName(), userAgent());
-        if (!self) co_return;
-        debugLine(QStringLiteral("AuthProvider: loginUseCase result success: ") + flag(result.isSuccess()));
-        if (result.isFailure()) {
-            debugLine(QStringLiteral("AuthProvider: Login failure: ") + result.error().message());
-            m_state = AuthState::unauthenticated;
-            m_errorMessage = result.error().message();
-            const auto *auth = dynamic_cast<const AuthException *>(&result.error());
-            if (auth && auth->serverCode() == QStringLiteral("ACCOUNT_PENDING_DELETION")) m_pendingDeletionEmail = email;
-        } else if (const auto token = m_deps.repository.getAccessToken(); !token) {
-            debugLine(QStringLiteral("AuthProvider: Token missing after login"));
-            m_state = AuthState::unauthenticated;
-            m_errorMessage = QStringLiteral("Token not found after login");
-        } else {
-            debugLine(QStringLiteral("AuthProvider: Connecting to WebSocket..."));
-            const std::exception_ptr connectFailure = (co_await connectSession(*token)).failure;
-            if (!self) co_return;
-            if (connectFailure) {
-                const QString error = describe(connectFailure);
-                debugLine(QStringLiteral("AuthProvider: WebSocket connection failed: ") + error);
-                if (!co_await keepOrEndNewSession(connectFailure, result.value())) {
-                    if (!self) co_return;
-                    m_state = AuthState::unauthenticated;
-                    m_errorMessage = QStringLiteral("Failed to connect: ") + error;
-                }
-            } else {
-                const qint64 lifetime = co_await secondsUntilStoredExpiry();
-                if (!self) co_return;
-                completeAuthentication(lifetime, result.value());
-                debugLine(QStringLiteral("AuthProvider: Checking invitations..."));
-                const QList<PendingInvitation> invitations = co_await checkPendingInvitations(false);
-                if (!self) co_return;
-                m_deps.bus.emit(InvitationsCheckedEvent(invitations));
-            }
-        }
-    } catch (...) {
-        if (!self) co_return;
-        const QString error = describe(std::current_exception());
-        debugLine(QStringLiteral("AuthProvider: login method unexpected error: ") + error);
-        m_state = AuthState::unauthenticated;
-        m_errorMessage = QStringLiteral("Login error: ") + error;
-    }
-    if (!self) co_return;
-    debugLine(QStringLiteral("AuthProvider: NotifyListeners in finally (state=%1, error=%2)")
-                  .arg(toString(m_state), m_errorMessage.value_or(QStringLiteral("null"))));
-    notifyListeners();
-}
-
-QCoro::Task<> AuthProvider::registerUser(QString username, QString email, QString password) {
-    QPointer<AuthProvider> self(this);
-    ++m_sessionGeneration;
-    cancelStartupRetry();
-    m_state = AuthState::authenticating;
-    m_errorMessage.reset();
-    notifyListeners();
-    auto clearFlags = [this] {
-        m_justRegistered = false;
-        m_hasPendingInvitations = false;
-        m_isCheckingInvitations = false;
-    };
-    try {
-        const auto result = co_await m_deps.registration.execute(username, email, password, deviceName(), userAgent());
-        if (!self) co_return;
-        if (result.isFailure()) {
-            m_state = AuthState::unauthenticated;
-            m_errorMessage = result.error().message();
-            clearFlags();
-        } else if (const auto token = m_deps.repository.getAccessToken(); !token) {
-            m_state = AuthState::unauthenticated;
-            m_errorMessage = QStringLiteral("Token not found after registration");
-            clearFlags();
-        } else {
-            const std::exception_ptr connectFailure = (co_await connectSession(*token)).failure;
-            if (!self) co_return;
-            if (connectFailure) {
-                const QString error = describe(connectFailure);
-                if (co_await keepOrEndNewSession(connectFailure, result.value())) {
-                    if (!self) co_return;
-                    // The verification step follows once the connection stands.
-                    m_justRegistered = true;
-                } else {
-                    if (!self) co_return;
-                    m_state = AuthState::unauthenticated;
-                    m_errorMessage = QStringLiteral("Failed to connect: ") + error;
-                    clearFlags();
-                }
-            } else {
-                const qint64 lifetime = co_await secondsUntilStoredExpiry();
-                if (!self) co_return;
-                completeAuthentication(lifetime, result.value(), false);
-                m_justRegistered = true;
-                debugLine(QStringLiteral("AuthProvider: Checking pending invitations after WebSocket connection..."));
-                m_isCheckingInvitations = true;
-                notifyListeners();
-                const QList<PendingInvitation> invitations = co_await checkPendingInvitations(true);
-                if (!self) co_return;
-                m_deps.bus.emit(InvitationsCheckedEvent(invitations));
-                m_deps.bus.emit(RegistrationCompletedEvent(result.value(), !invitations.isEmpty()));
-                m_isCheckingInvitations = false;
-                debugLine(QStringLiteral("AuthProvider: Registration completed"));
-                debugLine(QStringLiteral("  - _justRegistered: ") + flag(m_justRegistered));
-                debugLine(QStringLiteral("  - _hasPendingInvitations: ") + flag(m_hasPendingInvitations));
-                debugLine(QStringLiteral("  - _isCheckingInvitations: ") + flag(m_isCheckingInvitations));
-                debugLine(QStringLiteral("  - emailVerified: ") + flag(emailVerified()));
-                debugLine(QStringLiteral("  - showEmailVerification: ") + flag(showEmailVerification()));
-            }
-        }
-    } catch (...) {
-        if (!self) co_return;
-        m_state = AuthState::unauthenticated;
-        m_errorMessage = QStringLiteral("Registration error: ") + describe(std::current_exception());
-    }
-    if (self) notifyListeners();
-}
-
-QCoro::Task<bool> AuthProvider::restoreAccount(QString email, QString password) {
-    QPointer<AuthProvider> self(this);
-    ++m_sessionGeneration;
-    cancelStartupRetry();
-    m_state = AuthState::authenticating;
-    m_errorMessage.reset();
-    m_pendingDeletionEmail.reset();
-    notifyListeners();
-    bool signedIn = false;
-    try {
-        const auto result = co_await m_deps.restoreAccount.execute(email, password, deviceName(), userAgent());
-        if (!self) co_return false;
-        if (result.isFailure()) {
-            m_state = AuthState::unauthenticated;
-            m_errorMessage = result.error().message();
-        } else if (const auto token = m_deps.repository.getAccessToken(); !token) {
-            m_state = AuthState::unauthenticated;
-            m_errorMessage = QStringLiteral("Token not found after restore");
-        } else {
-            const std::exception_ptr connectFailure = (co_await connectSession(*token)).failure;
-            if (!self) co_return false;
-            if (connectFailure) {
-                const QString error = describe(connectFailure);
-                signedIn = co_await keepOrEndNewSession(connectFailure, result.value());
-                if (!self) co_return false;
-                if (!signedIn) {
-                    m_state = AuthState::unauthenticated;
-                    m_errorMessage = QStringLiteral("Failed to connect after restore: ") + error;
-                }
-            } else {
-                const qint64 lifetime = co_await secondsUntilStoredExpiry();
-                if (!self) co_return false;
-                completeAuthentication(lifetime, result.value());
-                signedIn = true;
-            }
-        }
-    } catch (...) {
-        if (!self) co_return false;
-        m_state = AuthState::unauthenticated;
-        m_errorMessage = QStringLiteral("Account restore error: ") + describe(std::current_exception());
-        signedIn = false;
-    }
-    if (self) notifyListeners();
-    co_return signedIn;
-}
-
-// --- Sign-out ---------------------------------------------------------------------------------
-
-QCoro::Task<> AuthProvider::logout() {
-    QPointer<AuthProvider> self(this);
-    ++m_sessionGeneration;
-    cancelStartupRetry();
-    m_startupRetries = 0;
-    std::optional<QString> failure;
-    auto remember = [&failure](const QString &text) {
-        if (!failure) failure = text;
-    };
-    // Every step runs even when an earlier one failed: a sign-out that stops half-way leaves a
-    // session that the next start resumes.
-    m_navigationState = AppNavigationState::initial();
-    m_deps.syncState.clear();
-    try {
-        if (m_deps.resetHooks.dropDrafts) m_deps.resetHooks.dropDrafts();
-    } catch (...) {
-        remember(QStringLiteral("Logout error: ") + describe(std::current_exception()));
-    }
-    if (m_deps.resetHooks.clearPendingUploads) {
-        try {
-            co_await m_deps.resetHooks.clearPendingUploads();
-        } catch (...) {
-            remember(QStringLiteral("Logout error: ") + describe(std::current_exception()));
-        }
-        if (!self) co_return;
-    }
-    if (m_deps.resetHooks.resetSequence) {
-        try {
-            co_await m_deps.resetHooks.resetSequence();
-        } catch (...) {
-            remember(QStringLiteral("Logout error: ") + describe(std::current_exception()));
-        }
-        if (!self) co_return;
-    }
-    const auto loggedOut = co_await m_deps.logout.execute();
-    if (!self) co_return;
-    m_managerHasSession = false;
-    try {
-        co_await m_deps.connectionManager.disconnect();
-    } catch (...) {
-        debugLine(QStringLiteral("Error disconnecting WebSocket during logout: ") + describe(std::current_exception()));
-    }
-    if (!self) co_return;
-    m_user.reset();
-    m_justRegistered = false;
-    m_hasPendingInvitations = false;
-    m_isCheckingInvitations = false;
-    m_state = AuthState::unauthenticated;
-    m_diagnosedReason.reset();
-    // A session left in storage matters most: that is what would sign the user in again.
-    m_errorMessage = loggedOut.isFailure() ? std::optional<QString>(loggedOut.error().message()) : failure;
-
-    m_deps.bus.emit(AuthSessionClearedEvent());
-    notifyListeners();
-    if (m_deps.resetHooks.dropDrafts) {
-        // Again once the next frame is drawn: a view closing now may still save its draft.
-        m_deps.clock.singleShot(0ms, this, [this] {
-            try {
-                m_deps.resetHooks.dropDrafts();
-            } catch (...) {
-            }
-        });
-    }
-}
-
-QCoro::Task<> AuthProvider::handleSessionInvalidated(std::optional<QString> bannerMessage) {
-    if (bannerMessage && !bannerMessage->isEmpty()) m_sessionEndedBanner = bannerMessage;
-    co_await logout();
+    return m_resume.retryAt();
 }
 
 std::optional<QString> AuthProvider::consumeSessionEndedBanner() { return std::exchange(m_sessionEndedBanner, std::nullopt); }
@@ -650,7 +185,7 @@ void AuthProvider::onPhase(ConnectionPhase phase) {
         if (m_state == AuthState::connectionFailure && m_user) {
             m_state = AuthState::authenticated;
             m_diagnosedReason.reset();
-            m_startupRetries = 0;
+            m_resume.resetBackoff();
         }
         notifyListeners();
         break;
@@ -787,7 +322,7 @@ void AuthProvider::dispose() {
     m_profileUpdatedSub.cancel();
     QObject::disconnect(m_phaseConnection);
     QObject::disconnect(m_serverErrorsConnection);
-    cancelStartupRetry();
+    m_resume.cancel();
 }
 
 } // namespace vintorra

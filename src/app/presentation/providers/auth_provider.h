@@ -9,6 +9,7 @@
 #include "domain/services/connection_manager.h"
 #include "presentation/navigation/app_navigation_state.h"
 #include "presentation/providers/auth_state.h"
+#include "presentation/providers/startup_session_resume.h"
 
 #include <QObject>
 
@@ -31,7 +32,7 @@ class LogoutUseCase;
 class RefreshTokenUseCase;
 class ResendVerificationUseCase;
 class RestoreAccountUseCase;
-class SyncStateManager;
+class SessionScope;
 class UpdateEmailUseCase;
 class VerifyEmailUseCase;
 class SessionEventDecoder;
@@ -45,9 +46,14 @@ struct ApiConfig;
 // A session is never dropped for a failure that may heal, and never left running unseen: when the
 // connection cannot be made the user either stays signed in on the connection-failure state, where
 // the connection is retried on a back-off and as soon as the network returns, or is signed out
-// completely. A sign-out always clears every piece of the session it can, even past failures, and
-// reports a session it could not remove.
-class AuthProvider : public QObject {
+// completely. Every end of a session (the user's sign-out, the service's, a start or sign-in whose
+// session cannot be kept) first empties the session scope, every piece even past failures, and a
+// sign-out reports a session it could not remove.
+//
+// The parts: this file's class keeps the state and the account actions; auth_provider_sessions.cpp
+// is how a session begins (one path for sign-in, registration and restore) and ends;
+// StartupSessionResume is the start-up check of a stored session with its own retries.
+class AuthProvider : public QObject, private StartupSessionResume::Session {
     Q_OBJECT
     Q_PROPERTY(QString state READ stateName NOTIFY changed)
     Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY changed)
@@ -65,14 +71,6 @@ class AuthProvider : public QObject {
 public:
     using PendingInvitationsCheck = std::function<QCoro::Task<Result<QList<PendingInvitation>>>()>;
 
-    // Pieces of the session that other features keep and that a sign-out must clear. An empty
-    // slot is a feature not built yet.
-    struct SessionResetHooks {
-        std::function<void()> dropDrafts;
-        std::function<QCoro::Task<>()> clearPendingUploads;
-        std::function<QCoro::Task<>()> resetSequence;
-    };
-
     struct Dependencies {
         LoginUseCase &login;
         HandleRegistrationFlowUseCase &registration;
@@ -89,14 +87,14 @@ public:
         EventBus &bus;
         DeviceInfoService &deviceInfo;
         ConnectionManager &connectionManager;
-        SyncStateManager &syncState;
+        // Everything else that keeps the user's state; emptied before every session ends.
+        SessionScope &sessionScope;
         const ApiConfig &config;
         Clock &clock;
         // The e-mail invitations waiting for the user (GetPendingInvitationsUseCase); none: no check.
         PendingInvitationsCheck pendingInvitations;
         // Tells "no internet" from "service unavailable" while a session cannot be resumed.
         ConnectivityChecker *connectivityChecker = nullptr;
-        SessionResetHooks resetHooks;
     };
 
     explicit AuthProvider(Dependencies deps, QObject *parent = nullptr);
@@ -153,35 +151,56 @@ Q_SIGNALS:
 
 private:
     void notifyListeners() { Q_EMIT changed(); }
-    QCoro::Task<> initializeAuth();
     QCoro::Task<> handleSessionInvalidated(std::optional<QString> bannerMessage);
     void onPhase(ConnectionPhase phase);
     void onProfileUpdated(const User &updated);
 
-    struct ConnectAttempt {
-        std::exception_ptr failure;  // none when the manager's connect returned
-    };
-    // Connects the session through the manager.
-    QCoro::Task<ConnectAttempt> connectSession(QString token);
-    void completeAuthentication(qint64 lifetimeSeconds, const User &user, bool loadProfile = true);
-    QCoro::Task<> loadFullProfile();
-    QCoro::Task<qint64> secondsUntilStoredExpiry();
-    // The start-up check could not connect: stay signed in and keep trying, or end the session.
-    QCoro::Task<> handleConnectionError(std::exception_ptr error, QString message);
-    void enterConnectionFailure();
+    // --- The session's beginning and end (auth_provider_sessions.cpp) ---
+    enum class SessionStart { signIn, registration, restore };
+    // The one path of sign-in, registration and restore: the account request (`request`, built by
+    // the caller), the connection, and what follows a connection per kind. Answers whether the user
+    // is signed in afterwards (also when only the connection is still being made).
+    QCoro::Task<bool> beginSession(SessionStart kind, QString email,
+                                   std::function<QCoro::Task<Result<User>>()> request);
+    // The account request failed, or gave no session: signed out with `error`.
+    void refuseSession(SessionStart kind, QString error);
+    // What a new session does once connected: the invitation check of a sign-in or registration.
+    QCoro::Task<> afterConnected(SessionStart kind, User user);
     // A sign-in, registration or restore whose connection failed: keeps the new session on the
     // connection-failure state when the failure may heal, else ends it completely. Answers whether
     // the session was kept.
     QCoro::Task<bool> keepOrEndNewSession(std::exception_ptr error, const User &user);
-    // Ends a session that cannot be used: the manager stops, the stored session is removed.
-    QCoro::Task<> endSessionQuietly();
     QCoro::Task<QList<PendingInvitation>> checkPendingInvitations(bool afterRegistration);
+    struct SessionEnd {
+        std::optional<QString> firstFailure;  // a piece of the user's state that could not be emptied
+        std::optional<QString> sessionKept;   // the stored session could not be removed
+    };
+    // The one end of every session: empties the session scope, then ends the session at the
+    // service and in storage and stops the connection manager.
+    QCoro::Task<SessionEnd> endSession();
+    // Takes the session from the connection manager, when it has one.
+    QCoro::Task<> stopConnectionManager();
 
-    // Retrying a session that the connection manager does not hold (a start without network).
-    void scheduleStartupRetry();
-    void cancelStartupRetry();
-    void runStartupRetry();
+    // --- Shared by the beginnings and the start-up resume ---
+    using ConnectAttempt = StartupSessionResume::ConnectAttempt;
+    QCoro::Task<ConnectAttempt> connectSession(QString token) override;
+    QCoro::Task<qint64> secondsUntilStoredExpiry() override;
+    void completeAuthentication(qint64 lifetimeSeconds, const User &user, bool loadProfile = true);
+    QCoro::Task<> loadFullProfile();
+    // Ends a session that cannot be used, keeping the holder's own texts.
+    QCoro::Task<> endSessionQuietly() override;
     QCoro::Task<> diagnoseFailure();
+
+    // --- What the start-up resume does to this holder (StartupSessionResume::Session) ---
+    quint64 beginCheck() override;
+    bool isCurrent(quint64 generation) const override { return generation == m_sessionGeneration; }
+    AuthState currentState() const override { return m_state; }
+    void setState(AuthState state) override { m_state = state; }
+    void setError(QString error) override { m_errorMessage = std::move(error); }
+    void resumed(qint64 lifetimeSeconds, const User &user) override { completeAuthentication(lifetimeSeconds, user); }
+    bool managerHasSession() const override { return m_managerHasSession; }
+    void diagnose() override;
+    void notify() override { notifyListeners(); }
 
     // An e-mail or account action for the signed-in user: refuses without one, clears the error
     // text, and turns anything thrown into "<prefix><error>".
@@ -207,15 +226,10 @@ private:
 
     // Whether the connection manager holds a session now (connect given, no disconnect since).
     bool m_managerHasSession = false;
-    // Bumped by every operation that starts or ends a session, so a retry scheduled for an older
-    // one does nothing.
+    // Bumped by every operation that starts or ends a session, so work for an older one does nothing.
     quint64 m_sessionGeneration = 0;
-    std::unique_ptr<ClockTimer> m_startupRetryTimer;
-    std::unique_ptr<ClockTimer> m_networkBackTimer;
-    int m_startupRetries = 0;
-    std::optional<QDateTime> m_startupRetryAt;
     std::optional<ConnectionFailureReason> m_diagnosedReason;
-    bool m_networkOnline = true;
+    StartupSessionResume m_resume;
 
     Subscription m_invitationsActivatedSub;
     Subscription m_registrationCompletedSub;

@@ -44,9 +44,10 @@ QCoro::Task<> CrossSpaceActivityProvider::loadActivity() {
     m_loadRunning = true;
     m_loadQueued = false;
     m_retryTimer->stop();
+    const quint64 resets = m_resets;
 
     const auto result = co_await m_loadActivity.execute();
-    if (!self) co_return;
+    if (!self || resets != m_resets) co_return;
 
     if (result.isSuccess()) {
         QHash<QString, SpaceActivitySummary> fresh;
@@ -68,10 +69,18 @@ QCoro::Task<> CrossSpaceActivityProvider::loadActivity() {
 }
 
 void CrossSpaceActivityProvider::reset() {
+    ++m_resets;
+    m_loadRunning = false;
+    m_loadQueued = false;
     m_summaries.clear();
     m_refreshTimer->stop();
     m_retryTimer->stop();
     if (!m_disposed) Q_EMIT changed();
+}
+
+QCoro::Task<> CrossSpaceActivityProvider::resetForSignOut() {
+    reset();
+    co_return;
 }
 
 std::optional<SpaceActivitySummary> CrossSpaceActivityProvider::getActivity(const QString &spaceId) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/events/event_bus.h"
+#include "core/session/session_scoped.h"
 #include "core/utils/clock.h"
 #include "domain/entities/space_activity_summary.h"
 
@@ -20,7 +21,7 @@ class WebSocketClient;
 // The latest activity counts of every space, reloaded shortly after activity happens. Bursts of
 // refresh asks fold into one request; one load runs at a time with at most one queued behind it;
 // a failed load is retried every 5 s while the connection stands.
-class CrossSpaceActivityProvider : public QObject {
+class CrossSpaceActivityProvider : public QObject, public SessionScoped {
     Q_OBJECT
 public:
     static constexpr Millis kDebounce = 300ms;
@@ -34,8 +35,9 @@ public:
     Q_INVOKABLE void scheduleRefresh();
     // Loads at once, or queues one load when a load runs.
     QCoro::Task<> loadActivity();
-    // Forgets all summaries and cancels both timers.
+    // Forgets all summaries and cancels both timers; a load on its way is dropped.
     void reset();
+    QCoro::Task<> resetForSignOut() override;
 
     std::optional<SpaceActivitySummary> getActivity(const QString &spaceId) const;
     // Sum of the mentions of every space other than `spaceId` (all spaces when none).
@@ -55,6 +57,7 @@ private:
     WebSocketClient &m_client;
 
     QHash<QString, SpaceActivitySummary> m_summaries;
+    quint64 m_resets = 0;
     bool m_loadRunning = false;
     bool m_loadQueued = false;
     bool m_disposed = false;

@@ -32,11 +32,19 @@ void MemberProfileProvider::closeProfile() {
     Q_EMIT changed();
 }
 
+QCoro::Task<> MemberProfileProvider::resetForSignOut() {
+    ++m_signOuts;
+    m_loading = false;
+    closeProfile();
+    co_return;
+}
+
 QCoro::Task<> MemberProfileProvider::fetchFreshProfile(QString spaceId, QString userId) {
     QPointer<MemberProfileProvider> self(this);
+    const quint64 signOuts = m_signOuts;
     m_loading = true;
     const auto result = co_await m_getProfile.execute(spaceId, userId);
-    if (!self) co_return;
+    if (!self || signOuts != m_signOuts) co_return;
     if (!m_profile || m_profile->userId != userId) {
         m_loading = false;
         co_return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/events/event_bus.h"
+#include "core/session/session_scoped.h"
 #include "core/utils/clock.h"
 #include "presentation/widgets/profile/member_profile_data.h"
 
@@ -17,7 +18,7 @@ class ApiLogger;
 // The member profile shown in the right-hand panel (or the narrow layout's sheet): opened from any
 // place that shows a person, refreshed from the service, closed when another right-hand panel opens.
 // One per process.
-class MemberProfileProvider : public QObject {
+class MemberProfileProvider : public QObject, public SessionScoped {
     Q_OBJECT
     Q_PROPERTY(bool hasProfile READ hasProfile NOTIFY changed)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
@@ -31,6 +32,8 @@ public:
     // Shows `data` and, unless the person is a call guest or no space is current, refreshes it.
     void openProfile(const MemberProfileData &data, const std::optional<QString> &spaceId);
     Q_INVOKABLE void closeProfile();
+    // Closes the profile; a refresh still on its way is dropped.
+    QCoro::Task<> resetForSignOut() override;
 
     const std::optional<MemberProfileData> &profile() const { return m_profile; }
     bool hasProfile() const { return m_profile.has_value(); }
@@ -51,6 +54,7 @@ private:
     const Clock &m_clock;
     std::optional<MemberProfileData> m_profile;
     bool m_loading = false;
+    quint64 m_signOuts = 0;
     Subscription m_panels;
 };
 

@@ -166,6 +166,12 @@ void PresenceProvider::clearCache() {
     Q_EMIT presencesChanged({});
 }
 
+QCoro::Task<> PresenceProvider::resetForSignOut() {
+    stopHeartbeat();
+    clearCache();
+    co_return;
+}
+
 void PresenceProvider::dispose() {
     m_heartbeat.reset();
     m_focusDebounce.reset();

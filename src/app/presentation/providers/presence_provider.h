@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/events/event_bus.h"
+#include "core/session/session_scoped.h"
 #include "core/utils/clock.h"
 #include "domain/entities/user_presence.h"
 
@@ -31,7 +32,7 @@ class WebSocketConnectedEvent;
 //
 // A busy holder: presence changes arrive all the time for many users, so its signal names the
 // users whose presence changed, and a list shows the change on their rows alone.
-class PresenceProvider : public QObject {
+class PresenceProvider : public QObject, public SessionScoped {
     Q_OBJECT
 public:
     static constexpr Millis kHeartbeatInterval = 60s;
@@ -59,6 +60,8 @@ public:
     bool isHeartbeatRunning() const;
     // Forgets everything learnt for the signed-in user (sign-out).
     void clearCache();
+    // Stops the heartbeat and forgets everything (the two above).
+    QCoro::Task<> resetForSignOut() override;
     void dispose();
 
 Q_SIGNALS:

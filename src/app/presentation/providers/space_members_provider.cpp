@@ -313,6 +313,11 @@ void SpaceMembersProvider::reset() {
     notifyListeners();
 }
 
+QCoro::Task<> SpaceMembersProvider::resetForSignOut() {
+    reset();
+    co_return;
+}
+
 void SpaceMembersProvider::dispose() {
     m_disposed = true;
     m_connectedSub.cancel();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/events/event_bus.h"
+#include "core/session/session_scoped.h"
 #include "domain/entities/space_member.h"
 
 #include <QAbstractItemModel>
@@ -29,7 +30,7 @@ class SpaceMemberListModel;
 // A busy holder: pages and profile batches arrive while the list is on screen, so the list, the
 // load status and the invitation each have their own signal, told only when their values change;
 // the rows themselves reach views through `membersModel`.
-class SpaceMembersProvider : public QObject {
+class SpaceMembersProvider : public QObject, public SessionScoped {
     Q_OBJECT
     Q_PROPERTY(QAbstractItemModel *membersModel READ membersModel CONSTANT)
     Q_PROPERTY(int count READ count NOTIFY listChanged)
@@ -57,6 +58,7 @@ public:
     std::optional<SpaceMember> memberById(const QString &userId) const;
     QCoro::Task<std::optional<QString>> inviteMember(QString spaceId, QString email);
     void reset();
+    QCoro::Task<> resetForSignOut() override;
     void dispose();
 
     const QList<SpaceMember> &members() const { return m_members; }

@@ -313,6 +313,11 @@ void SpaceTagsProvider::clear() {
     notifyListeners();
 }
 
+QCoro::Task<> SpaceTagsProvider::resetForSignOut() {
+    clear();
+    co_return;
+}
+
 void SpaceTagsProvider::dispose() {
     disconnect(m_frames);
     resetPermissionRetry();

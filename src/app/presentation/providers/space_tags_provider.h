@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/session/session_scoped.h"
 #include "core/utils/clock.h"
 #include "domain/entities/space_permission_item.h"
 #include "domain/entities/space_permissions.h"
@@ -39,7 +40,7 @@ class SpaceTagFrameDecoder;
 // and assignments reload whenever someone edits them; so the tags, the permissions and the status
 // each have their own signal, told only when their values changed. Bursts of "space.tags.updated"
 // frames fold into one reload running and at most one queued.
-class SpaceTagsProvider : public QObject {
+class SpaceTagsProvider : public QObject, public SessionScoped {
     Q_OBJECT
     Q_PROPERTY(QString spaceId READ spaceIdText NOTIFY statusChanged)
     Q_PROPERTY(bool canManageTags READ canManageTags NOTIFY permissionsChanged)
@@ -67,6 +68,7 @@ public:
     // A refresh asked by the service: one runs at a time and asks made meanwhile give one more.
     void requestRefresh();
     void clear();
+    QCoro::Task<> resetForSignOut() override;
     void dispose();
 
     // Mutations: true on success; on failure false with the text in `error`.

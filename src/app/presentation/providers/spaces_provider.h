@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/events/event_bus.h"
+#include "core/session/session_scoped.h"
 #include "core/utils/clock.h"
 #include "domain/entities/space.h"
 
@@ -32,7 +33,7 @@ class StorageRepository;
 // A busy holder: a burst of frames changes the list many times a second, so it tells each group
 // on its own — the list (with what changed in it, for list models), the current space, and the
 // load status — and a change costs the same however long the list is.
-class SpacesProvider : public QObject {
+class SpacesProvider : public QObject, public SessionScoped {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY spacesChanged)
     Q_PROPERTY(vintorra::Space selectedSpace READ selectedSpaceValue NOTIFY selectedSpaceChanged)
@@ -76,6 +77,7 @@ public:
     QCoro::Task<std::optional<Space>> createSpace(QString name, QString description);
     // Forgets everything of the signed-in user and deletes the stored id.
     QCoro::Task<> clear();
+    QCoro::Task<> resetForSignOut() override { return clear(); }
     void dispose();
 
     // A space the service announced: appended when new, else its entry is replaced.

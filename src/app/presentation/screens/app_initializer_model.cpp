@@ -6,7 +6,6 @@
 #include "core/utils/task.h"
 #include "presentation/navigation/navigator.h"
 #include "presentation/navigation/session_state_source.h"
-#include "presentation/navigation/sign_out_cleanup.h"
 #include "presentation/navigation/space_list_source.h"
 #include "presentation/utils/after_frame.h"
 
@@ -26,7 +25,6 @@ void AppInitializerModel::componentComplete() {
     m_session = &locator.get<SessionStateSource>();
     m_spaces = &locator.get<SpaceListSource>();
     m_bus = &locator.get<EventBus>();
-    if (locator.isRegistered<SignOutCleanup>()) m_cleanup = &locator.get<SignOutCleanup>();
 
     connect(m_session, &SessionStateSource::changed, this, &AppInitializerModel::rebuild);
     connect(m_spaces, &SpaceListSource::changed, this, &AppInitializerModel::rebuild);
@@ -113,21 +111,13 @@ void AppInitializerModel::route(GateDecision::Route route) {
             break;
         case GateDecision::Route::Welcome:
             if (isAuthenticated() || m_session->state() == SessionState::ConnectionFailure) break;
-            signOutCleanup();
+            // The sign-out has emptied the user's state already (the session scope).
+            m_spacesLoadRequested = false;
             m_navigator->replaceShown(m_pageId, QStringLiteral("/welcome"));
             break;
         case GateDecision::Route::None: break;
         }
     });
-}
-
-void AppInitializerModel::signOutCleanup() {
-    m_spacesLoadRequested = false;
-    if (!m_spaces->spaceIds().isEmpty() || m_spaces->currentSpaceId() || !m_spaces->errorText().isEmpty() ||
-        m_spaces->isLoading()) {
-        m_spaces->clear();
-    }
-    if (m_cleanup) m_cleanup->run();
 }
 
 void AppInitializerModel::retry() {

@@ -13,7 +13,6 @@ namespace vintorra {
 class Navigator;
 class SessionStateSource;
 class SpaceListSource;
-struct SignOutCleanup;
 
 // The start-up gate (`AppInitializer`): watches the authentication and space-list state, shows the
 // loading states of the start, routes to the connection-failure screen, the registration flow or
@@ -49,7 +48,6 @@ private:
     bool isAuthenticated() const;
     void rebuild();
     void route(GateDecision::Route route);
-    void signOutCleanup();
     void startActivationWait();
     void onInvitationsChecked(bool hasInvitations);
     void onSpacesLoaded(const QStringList &spaceIds);
@@ -58,7 +56,6 @@ private:
     QPointer<SessionStateSource> m_session;
     QPointer<SpaceListSource> m_spaces;
     EventBus *m_bus = nullptr;
-    const SignOutCleanup *m_cleanup = nullptr;
     Subscription m_checkedSubscription;
     Subscription m_activatedSubscription;
     Subscription m_spacesSubscription;

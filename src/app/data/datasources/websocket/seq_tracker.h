@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/session/session_scoped.h"
+
 #include <QJsonObject>
 #include <QObject>
 
@@ -16,7 +18,7 @@ class StorageRepository;
 // The per-user number is stored coalesced: at most one write is in flight, and when it ends the
 // newest number is written once more if it moved meanwhile, so a burst of frames costs at most two
 // store round trips, never one per frame.
-class SeqTracker : public QObject {
+class SeqTracker : public QObject, public SessionScoped {
     Q_OBJECT
 public:
     explicit SeqTracker(StorageRepository &storage, QObject *parent = nullptr);
@@ -30,6 +32,7 @@ public:
     void onReconnect();
     // At sign-out: all numbers 0 and "last_user_seq" deleted (awaited).
     QCoro::Task<> reset();
+    QCoro::Task<> resetForSignOut() override { return reset(); }
 
     qint64 lastUserSeq() const { return m_lastUserSeq; }
     bool isInitialized() const { return m_initialized; }

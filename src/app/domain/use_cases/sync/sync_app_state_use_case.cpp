@@ -86,9 +86,13 @@ void SyncAppStateUseCase::handleConnection(const WebSocketConnectedEvent &event)
 
 QCoro::Task<Result<void>> SyncAppStateUseCase::execute() {
     m_logger.logDebug(kTag + QStringLiteral("Executing sync (fullSync: true, spacesOnly: true)"));
+    QPointer<SyncAppStateUseCase> self(this);
+    const quint64 signOuts = m_signOuts;
     try {
         const auto spaces = co_await m_sources.loadSpaces();
         if (spaces.isFailure()) co_return Result<void>::failure(spaces.errorPtr());
+        // The list of a user who has signed out meanwhile is nobody's any more.
+        if (!self || signOuts != m_signOuts) co_return Result<void>::success();
         m_bus.emit(SpacesLoadedEvent(spaces.value()));
         m_logger.logDebug(kTag + QStringLiteral("spacesOnly mode, skipping conversations sync"));
         co_return Result<void>::success();
@@ -97,6 +101,14 @@ QCoro::Task<Result<void>> SyncAppStateUseCase::execute() {
         m_logger.logErrorMessage(kTag + QStringLiteral("Error during sync: ") + error);
         co_return Result<void>::failure(UnknownApiException(QStringLiteral("Sync failed: ") + error));
     }
+}
+
+QCoro::Task<> SyncAppStateUseCase::resetForSignOut() {
+    ++m_signOuts;
+    ++m_generation;
+    m_followUpQueued = false;
+    m_followUpSkipJitter = false;
+    co_return;
 }
 
 void SyncAppStateUseCase::startCatchUp(bool skipJitter) {
@@ -167,7 +179,7 @@ QCoro::Task<> SyncAppStateUseCase::runBody(quint64 g, bool skipJitter) {
                 const auto watermark = m_syncState.getLastSyncedAt(id);
                 if (!watermark) {
                     m_logger.logDebug(kTag + QStringLiteral("No sync state for space %1. Full resync.").arg(id));
-                    co_await fullResync(id);
+                    co_await fullResync(g, id);
                     if (superseded()) co_return;
                     fullyResynced.insert(id);
                     continue;
@@ -232,7 +244,7 @@ QCoro::Task<> SyncAppStateUseCase::runBody(quint64 g, bool skipJitter) {
                         m_logger.logErrorMessage(kTag + QStringLiteral("Sync failed for space %1: %2. Falling back to full resync.")
                                                             .arg(id, error.toString()));
                     }
-                    co_await fullResync(id);
+                    co_await fullResync(g, id);
                     if (superseded()) co_return;
                     fullyResynced.insert(id);
                     spaceDone = true;
@@ -240,7 +252,7 @@ QCoro::Task<> SyncAppStateUseCase::runBody(quint64 g, bool skipJitter) {
                 if (!spaceDone) {
                     m_logger.logErrorMessage(
                         kTag + QStringLiteral("Sync pagination limit reached for space %1. Falling back to full resync.").arg(id));
-                    const bool ok = co_await fullResync(id);
+                    const bool ok = co_await fullResync(g, id);
                     if (superseded()) co_return;
                     fullyResynced.insert(id);
                     if (!ok)
@@ -278,7 +290,7 @@ QCoro::Task<> SyncAppStateUseCase::runBody(quint64 g, bool skipJitter) {
     if (self) m_logger.logDebug(t + QStringLiteral("finalized (wasActive=%1)").arg(flag(g == m_generation)));
 }
 
-QCoro::Task<bool> SyncAppStateUseCase::fullResync(QString spaceId) {
+QCoro::Task<bool> SyncAppStateUseCase::fullResync(quint64 generation, QString spaceId) {
     QPointer<SyncAppStateUseCase> self(this);
     const QStringList types{QStringLiteral("chat"), QStringLiteral("channel"), QStringLiteral("voice")};
     const auto conversations = co_await m_sources.loadConversations(spaceId, types);
@@ -298,6 +310,7 @@ QCoro::Task<bool> SyncAppStateUseCase::fullResync(QString spaceId) {
                                             .arg(spaceId, chats.error().toString()));
     }
     if (conversations.isFailure() || chats.isFailure()) co_return false;
+    if (generation != m_generation) co_return false;  // a newer run or a sign-out came first
     // The lists reflect the service somewhere between the two reads; a watermark a margin back makes
     // the next catch-up ask again for anything that changed around them.
     m_syncState.setLastSyncedAt(spaceId, fallbackWatermark());

@@ -2,6 +2,7 @@
 
 #include "core/events/event_bus.h"
 #include "core/exceptions/result.h"
+#include "core/session/session_scoped.h"
 #include "core/utils/clock.h"
 #include "domain/use_cases/sync/catch_up_sources.h"
 
@@ -26,7 +27,7 @@ struct ApiConfig;
 // One catch-up runs at a time, with at most one follow-up queued. Watermarks move only on success,
 // to the service's time of the page where it gives one, else to the local time minus a margin for
 // the clock difference and the time the reads took, so nothing that happened meanwhile is skipped.
-class SyncAppStateUseCase : public QObject {
+class SyncAppStateUseCase : public QObject, public SessionScoped {
     Q_OBJECT
 public:
     // How far behind "now" a watermark is set when the service gave no time of its own.
@@ -39,6 +40,10 @@ public:
     // The spaces-only load of a first connection.
     QCoro::Task<Result<void>> execute();
 
+    // A sign-out: the run in flight and the space load of a first connection drop what they bring
+    // (no watermark, no event), and the queued follow-up is forgotten.
+    QCoro::Task<> resetForSignOut() override;
+
     bool isRunning() const { return m_running; }
     bool hasQueuedFollowUp() const { return m_followUpQueued; }
     quint64 generation() const { return m_generation; }
@@ -49,7 +54,7 @@ private:
     QCoro::Task<> runCatchUp(bool skipJitter);
     QCoro::Task<> runBody(quint64 generation, bool skipJitter);
     // Whether both reads succeeded.
-    QCoro::Task<bool> fullResync(QString spaceId);
+    QCoro::Task<bool> fullResync(quint64 generation, QString spaceId);
     QCoro::Task<> syncThreads(QString spaceId);
     QDateTime fallbackWatermark() const;
     QString tag(quint64 generation) const;
@@ -63,6 +68,7 @@ private:
     Random &m_random;
 
     quint64 m_generation = 0;
+    quint64 m_signOuts = 0;
     bool m_running = false;
     bool m_followUpQueued = false;
     bool m_followUpSkipJitter = false;

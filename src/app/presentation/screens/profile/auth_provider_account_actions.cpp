@@ -4,9 +4,8 @@
 
 namespace vintorra {
 
-AuthProviderAccountActions::AuthProviderAccountActions(AuthProvider &auth, SignOutCascade cascade,
-                                                       std::function<bool(const QString &)> isOwnSpace)
-    : m_auth(auth), m_cascade(std::move(cascade)), m_isOwnSpace(std::move(isOwnSpace)) {}
+AuthProviderAccountActions::AuthProviderAccountActions(AuthProvider &auth, std::function<bool(const QString &)> isOwnSpace)
+    : m_auth(auth), m_isOwnSpace(std::move(isOwnSpace)) {}
 
 std::optional<User> AuthProviderAccountActions::currentUser() const { return m_auth.user(); }
 
@@ -16,7 +15,7 @@ QCoro::Task<std::optional<AccountDeleteResult>> AuthProviderAccountActions::dele
 
 QString AuthProviderAccountActions::lastError() const { return m_auth.errorMessageText(); }
 
-QCoro::Task<> AuthProviderAccountActions::signOutCascade() { return m_cascade.run(); }
+QCoro::Task<> AuthProviderAccountActions::signOut() { return m_auth.logout(); }
 
 bool AuthProviderAccountActions::isOwnSpace(const QString &spaceId) const { return m_isOwnSpace && m_isOwnSpace(spaceId); }
 

@@ -98,7 +98,7 @@ void DeleteAccountFlowModel::closeOwnedSpaces() {
 }
 
 void DeleteAccountFlowModel::signOut() {
-    if (m_actions.signOutCascade) spawn(m_actions.signOutCascade(), "account deletion sign-out");
+    if (m_actions.signOut) spawn(m_actions.signOut(), "account deletion sign-out");
 }
 
 } // namespace vintorra

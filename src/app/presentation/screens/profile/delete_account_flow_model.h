@@ -28,7 +28,7 @@ public:
         std::function<QCoro::Task<std::optional<AccountDeleteResult>>(QString)> deleteAccount;
         std::function<QString()> lastError;
         // Clears the features' state and signs out.
-        std::function<QCoro::Task<>()> signOutCascade;
+        std::function<QCoro::Task<>()> signOut;
         // Whether a space is among the user's loaded spaces (only those rows open the space editor).
         std::function<bool(QString)> isOwnSpace;
     };

@@ -17,8 +17,8 @@ DeleteAccountFlowModel::Actions registeredActions() {
         co_return co_await session->deleteAccount(password);
     };
     actions.lastError = [session] { return session ? session->lastError() : QString(); };
-    actions.signOutCascade = [session]() -> QCoro::Task<> {
-        if (session) co_await session->signOutCascade();
+    actions.signOut = [session]() -> QCoro::Task<> {
+        if (session) co_await session->signOut();
     };
     actions.isOwnSpace = [session](QString id) { return session && session->isOwnSpace(id); };
     return actions;

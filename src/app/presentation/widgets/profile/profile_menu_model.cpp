@@ -94,7 +94,7 @@ QCoro::Task<> ProfileMenuModel::answerSignOut(bool yes) {
     QPointer<ProfileMenuModel> self(this);
     m_signingOut = true;
     Q_EMIT changed();
-    // The cascade runs to its end even when the strip goes away meanwhile.
+    // The sign-out runs to its end even when the strip goes away meanwhile.
     QCoro::Task<> signOut = m_deps.signOut();
     co_await std::move(signOut);
     if (!self) co_return;

@@ -20,7 +20,7 @@ ProfileMenuModel::Dependencies registeredDependencies() {
     const QString support = locator.isRegistered<ApiConfig>() ? locator.get<ApiConfig>().supportChatUrl : QString();
     return {locator.get<AuthPort>(),
             [actions]() -> QCoro::Task<> {
-                if (actions) return actions->signOutCascade();
+                if (actions) return actions->signOut();
                 return nothingToDo();
             },
             QUrl(support),
