@@ -171,13 +171,18 @@ TEST_F(FileLogTest, EnableAgainFlushesTheOldSinkFirstAndDisableFlushesToo) {
 TEST_F(FileLogTest, FinishingAtTheEndOfTheProcessWritesEverythingInOrderWithoutTheEventLoop) {
     enable();
     // An earlier flush still on the file thread must land before the last lines.
-    const QString bulk(200'000, QLatin1Char('x'));
-    ApiLogger::writeRaw(bulk);
+    // Many lines, each under the line cut, so the file thread has real work in hand.
+    QString bulk;
+    for (int i = 0; i < 20; ++i) {
+        const QString line(10'000, QLatin1Char(char('a' + i)));
+        ApiLogger::writeRaw(line);
+        bulk += line + QLatin1Char('\n');
+    }
     Pending<void> earlier(ApiLogger::flushLogs());
     ApiLogger::writeRaw("last line");
 
     ApiLogger::finishFileLogging();
-    EXPECT_EQ(readAll(live()), (bulk + "\nlast line\n").toUtf8()) << "no wait for the 2 s flush";
+    EXPECT_EQ(readAll(live()), (bulk + "last line\n").toUtf8()) << "no wait for the 2 s flush";
     EXPECT_FALSE(ApiLogger::isFileLoggingEnabled());
     EXPECT_EQ(clock.activeTimerCount(), 0);
     ApiLogger::writeRaw("after the end");
