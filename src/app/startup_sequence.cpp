@@ -19,7 +19,7 @@ namespace vintorra {
 
 QCoro::Task<> initFileLogging(ServiceLocator &locator) {
     try {
-        const auto enabled = co_await locator.get<StorageRepository>().read(QStringLiteral("debug_file_logging_enabled"));
+        const auto enabled = co_await locator.get<StorageRepository>().read(QString::fromLatin1(ApiLogger::kFileLoggingSettingKey));
         if (enabled != QStringLiteral("true")) co_return;
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         co_await ApiLogger::enableFileLogging(QDir(folder).filePath(QStringLiteral("logs")));

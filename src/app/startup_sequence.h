@@ -27,8 +27,8 @@ struct StartupStep {
 // of a notification that launched the program.
 std::vector<StartupStep> standardStartupSteps(ServiceLocator &locator, const QStringList &arguments);
 
-// Opens the log file (and tees the debug print into it) only when "debug_file_logging_enabled"
-// is exactly "true"; a failure is printed and the start goes on.
+// Opens the log file (and tees the debug print into it) only when the stored switch
+// (`ApiLogger::kFileLoggingSettingKey`) is exactly "true"; a failure is printed and the start goes on.
 QCoro::Task<> initFileLogging(ServiceLocator &locator);
 
 // Runs the steps in order. A step that fails is logged and the start goes on: each step handles

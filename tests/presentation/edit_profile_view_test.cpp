@@ -10,10 +10,12 @@
 #include "domain/use_cases/users/update_profile_use_case.h"
 #include "presentation/navigation/navigator.h"
 #include "presentation/providers/profile_provider.h"
+#include "presentation/widgets/profile/avatar_crop_controller.h"
 
 #include "support/async_helpers.h"
 #include "support/fake_http_server.h"
 #include "support/fake_websocket_client.h"
+#include "support/image_bytes.h"
 #include "support/profile_service_script.h"
 #include "support/qml_harness.h"
 
@@ -39,6 +41,27 @@ protected:
     void TearDown() override {
         harness.reset();
         ServiceLocator::instance().reset();
+    }
+    ProfileProvider *openEditor() {
+        const int id = getIt<Navigator>().push("EditProfileScreen");
+        if (!harness->load("presentation/screens/profile/EditProfileScreen.qml", {{"pageId", id}})) return nullptr;
+        auto *profile = harness->root()->findChild<ProfileProvider *>();
+        if (!profile || !spinUntil([&] {
+                harness->settle();
+                return profile->hasProfile() && !profile->isLoading();
+            }))
+            return nullptr;
+        return profile;
+    }
+    // The cropper the page loads for a picked picture, once it shows the picture.
+    AvatarCropController *readyCropper() {
+        AvatarCropController *crop = nullptr;
+        spinUntil([&] {
+            harness->settle();
+            crop = harness->root()->findChild<AvatarCropController *>();
+            return crop && crop->imageReady();
+        });
+        return crop && crop->imageReady() ? crop : nullptr;
     }
     bool saveEnabled() {
         harness->settle();
@@ -74,6 +97,33 @@ TEST_F(EditProfileViewTest, SaveIsOfferedForANewPictureAloneAndNotAgainOnceSaved
     ASSERT_TRUE(spinUntil([&] { return client.count("user.update_profile") == 1 && !profile->isSaving(); }));
     EXPECT_EQ(client.requestsOf("user.update_profile")[0].payload->value("avatar_file_id").toString(), "f1");
     EXPECT_FALSE(saveEnabled()) << "saved: nothing left to save";
+}
+
+// The picked picture reaches the cropper the page loads for it, and the cropper's answer comes back:
+// a framed picture starts the upload, a cancel drops the picture; either way the cropper goes.
+TEST_F(EditProfileViewTest, APickedPictureIsFramedInTheCropperAndItsAnswerComesBack) {
+    ProfileProvider *profile = openEditor();
+    ASSERT_NE(profile, nullptr) << harness->errors().toStdString();
+
+    harness->root()->setProperty("pickedBytes", filledImage({400, 300}, Qt::red));
+    AvatarCropController *crop = readyCropper();
+    ASSERT_NE(crop, nullptr) << "the cropper never showed the picked picture";
+    crop->cancel();
+    harness->settle();
+    EXPECT_TRUE(harness->root()->property("pickedBytes").isNull()) << "a cancel keeps the picture";
+    EXPECT_FALSE(profile->isUploadingAvatar() || profile->hasPendingAvatarFile());
+
+    harness->root()->setProperty("pickedBytes", filledImage({400, 300}, Qt::blue));
+    crop = readyCropper();
+    ASSERT_NE(crop, nullptr);
+    crop->confirm();
+    ASSERT_TRUE(spinUntil([&] {
+        harness->settle();
+        return profile->hasPendingAvatarFile() && !profile->isUploadingAvatar();
+    })) << "the framed picture was not uploaded";
+    pumpEvents();
+    harness->settle();
+    EXPECT_EQ(harness->root()->findChild<AvatarCropController *>(), nullptr) << "the cropper stayed";
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "support/qml_harness.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QQmlComponent>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QWindow>
 
@@ -49,4 +51,26 @@ TEST(QmlModule, TheFilePickerOpens) {
     QMetaObject::invokeMethod(picker, "close");
     harness.settle();
     ServiceLocator::instance().reset();
+}
+
+// Under `pragma ComponentBehavior: Bound` a file's components belong to it, and Qt 6.4's Loader then
+// refuses to create them ("Cannot instantiate bound component outside its creation context"): the
+// loader stays empty and only a person opening that part would notice. Such a view loads other
+// views by address (`source`), never a component of its own.
+TEST(QmlModule, NoViewLoadsAComponentBoundToIt) {
+    const QRegularExpression bound(QStringLiteral(R"(^\s*pragma\s+ComponentBehavior\s*:\s*Bound)"),
+                                   QRegularExpression::MultilineOption);
+    const QRegularExpression loadsComponent(QStringLiteral(R"(\bsourceComponent\s*:)"));
+    int checked = 0;
+    QDirIterator files(QStringLiteral(":/Vintorra"), {QStringLiteral("*.qml")}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        ++checked;
+        if (!bound.match(text).hasMatch()) continue;
+        EXPECT_FALSE(loadsComponent.match(text).hasMatch())
+            << file.fileName().toStdString() << " binds its components and hands one to a Loader";
+    }
+    EXPECT_GT(checked, 0) << "no view found under :/Vintorra";
 }

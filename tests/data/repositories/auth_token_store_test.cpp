@@ -123,7 +123,7 @@ TEST_F(AuthTokenStoreTest, StoredUserNeedsIdNameAndEmailAndOnlyTrueIsVerified) {
         adapter->values = c.values;
         const auto user = runTask(store.getCurrentUser());
         EXPECT_EQ(user.has_value(), c.hasUser) << c.values.keys().join(',').toStdString();
-        if (user) EXPECT_EQ(user->emailVerified, c.verified);
+        if (user) { EXPECT_EQ(user->emailVerified, c.verified); }
     }
 }
 

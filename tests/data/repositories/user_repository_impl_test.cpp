@@ -61,7 +61,7 @@ TEST_F(UserRepositoryTest, ErrorTextsMapCaseSensitivelyInOrder) {
             ADD_FAILURE() << c.text;
         } catch (const ApiException &e) {
             EXPECT_EQ(e.kindName(), c.kind) << c.text;
-            if (QString(c.kind) == "AuthException") EXPECT_EQ(e.message(), "Unauthorized. Please login again.");
+            if (QString(c.kind) == "AuthException") { EXPECT_EQ(e.message(), "Unauthorized. Please login again."); }
             else EXPECT_EQ(e.message(), c.text);
         }
     }

@@ -45,7 +45,7 @@ TEST_P(SeqTrackerTable, ReportsGapsAndStoresTheUserSequence) {
     runTask(tracker.flush());
     EXPECT_EQ(gaps, c.gaps) << c.name;
     EXPECT_EQ(tracker.lastUserSeq(), c.storedUserSeq) << c.name;
-    if (c.storedUserSeq == 0) EXPECT_FALSE(adapter->values.contains("last_user_seq")) << c.name;
+    if (c.storedUserSeq == 0) { EXPECT_FALSE(adapter->values.contains("last_user_seq")) << c.name; }
     else EXPECT_EQ(adapter->values.value("last_user_seq"), QString::number(c.storedUserSeq)) << c.name;
 }
 

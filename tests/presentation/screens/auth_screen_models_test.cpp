@@ -68,7 +68,7 @@ TEST(LoginModel, TheRestoreOffer) {
         EXPECT_EQ(signedIn.size(), c.signedIn) << c.what;
         EXPECT_EQ(model.error(), c.error) << c.what;
         EXPECT_FALSE(model.loading()) << c.what;
-        if (!c.answer) EXPECT_TRUE(auth.calls.contains("clearPendingDeletion"));
+        if (!c.answer) { EXPECT_TRUE(auth.calls.contains("clearPendingDeletion")); }
         else EXPECT_TRUE(auth.calls.contains("restore ann@x.io password1")) << c.what;
     }
 }

@@ -82,7 +82,7 @@ TEST_F(ProfileMenuTest, EntriesInOrderAndWhatEachSelectionDoes) {
     for (const QVariant &entry : ProfileMenuModel::entries()) {
         const QVariantMap row = entry.toMap();
         values.append(row.value("divider").toBool() ? QStringLiteral("—") : row.value("value").toString());
-        if (row.value("value") == "logout") EXPECT_TRUE(row.value("danger").toBool());
+        if (row.value("value") == "logout") { EXPECT_TRUE(row.value("danger").toBool()); }
     }
     EXPECT_EQ(values, QStringList({"profile", "security", "appearance", "updates", "debug_logs", "support", "—", "logout",
                                    "—", "close"}));

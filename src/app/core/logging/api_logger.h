@@ -50,6 +50,10 @@ public:
     static QString icon(LogLevel level);
 
     // --- The process-wide file log (one sink, shared by every logger) ---------------------------
+    // The stored switch of the file log ("true" when on): read at start-up, written by the
+    // debug-logs screen.
+    static constexpr char kFileLoggingSettingKey[] = "debug_file_logging_enabled";
+
     // Closes the active sink (awaiting its last flush), then opens one on the folder. A folder that
     // cannot be created fails the call and leaves the file log off. Without a clock the flush timer
     // runs on the system clock; a given clock must outlive the sink.

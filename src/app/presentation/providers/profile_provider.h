@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QTemporaryFile>
 #include <QUrl>
+#include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>

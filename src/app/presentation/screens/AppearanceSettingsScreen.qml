@@ -93,13 +93,15 @@ Page {
                         model: [["Анна", "Привет! Как дела? Это пример сообщения с выбранным размером текста."],
                                 ["Вы", "Всё отлично, спасибо!"]]
                         Column {
-                            width: preview.width
+                            id: message
+                            required property var modelData
+                            width: parent ? parent.width : 0
                             spacing: 2
-                            Text { text: modelData[0]; color: Theme.scheme.onSurface; font.pixelSize: Theme.sp(14); font.bold: true }
+                            Text { text: message.modelData[0]; color: Theme.scheme.onSurface; font.pixelSize: Theme.sp(14); font.bold: true }
                             Text {
                                 objectName: "previewText"
                                 width: parent.width
-                                text: modelData[1]
+                                text: message.modelData[1]
                                 color: Theme.scheme.onSurface
                                 font.pixelSize: Theme.sp(AppearanceProvider.chatFontSize)
                                 lineHeightMode: Text.FixedHeight

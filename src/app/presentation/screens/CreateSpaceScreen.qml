@@ -34,8 +34,8 @@ Page {
         }
         onChanged: {
             if (!submitted) return
-            nameField.validate()
-            descriptionError.text = validateDescription(descriptionField.text)
+            nameField.errorText = controller.validateName(nameField.text)
+            descriptionError.text = controller.validateDescription(descriptionField.text)
         }
     }
 
@@ -156,12 +156,13 @@ Page {
                     label: "Название пространства"
                     hint: "Введите название пространства"
                     enabled: !controller.creating
-                    validator: text => controller.validateName(text)
                     onSubmitted: descriptionField.forceActiveFocus()
                 }
                 Connections {
                     target: nameField.field
-                    function onTextChanged() { if (controller.submitted) nameField.validate() }
+                    function onTextChanged() {
+                        if (controller.submitted) nameField.errorText = controller.validateName(nameField.text)
+                    }
                 }
 
                 ColumnLayout {

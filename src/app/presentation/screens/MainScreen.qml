@@ -17,8 +17,8 @@ FocusScope {
     // loaded, so a binding on the page would re-enter itself when the page goes. It must be set at
     // once (before the create request makes the list busy), not a frame later.
     Connections {
-        target: firstSpacePage.item ? firstSpacePage.item.controller : null
-        function onChanged() { model.firstSpaceBusy = firstSpacePage.item.controller.busy }
+        target: firstSpacePage.page ? firstSpacePage.page.controller : null
+        function onChanged() { model.firstSpaceBusy = firstSpacePage.page.controller.busy }
     }
 
     Keys.onPressed: event => { event.accepted = model.handleKey(event.key, event.modifiers) }
@@ -40,6 +40,7 @@ FocusScope {
     Loader {
         id: firstSpacePage
         objectName: "createFirstSpace"
+        readonly property CreateSpaceScreen page: item as CreateSpaceScreen
         onItemChanged: model.firstSpaceBusy = false
         anchors.fill: parent
         active: model.content === MainScreenModel.CreateFirstSpace

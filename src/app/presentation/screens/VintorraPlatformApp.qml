@@ -12,7 +12,7 @@ ApplicationWindow {
     visible: true
     title: "Quorvalin"
     color: Theme.components.pageBackground
-    font.family: Qt.application.font.family
+    font.family: Application.font.family
 
     palette.window: Theme.components.pageBackground
     palette.windowText: Theme.scheme.onSurface

@@ -1,10 +1,52 @@
 #pragma once
 
-namespace vintorra {
+#include "presentation/navigation/qml_singleton.h"
+#include "presentation/providers/app_update_provider.h"
+#include "presentation/providers/appearance_provider.h"
+#include "presentation/providers/auth_provider.h"
+#include "presentation/providers/connection_status_provider.h"
+#include "presentation/providers/cross_space_activity_provider.h"
+#include "presentation/providers/member_profile_provider.h"
+#include "presentation/providers/presence_provider.h"
+#include "presentation/providers/space_members_provider.h"
+#include "presentation/providers/space_tags_provider.h"
+#include "presentation/providers/spaces_provider.h"
 
-// Hands the long-lived state holders to every view: each is a QML singleton under its class name
-// whose object is the registry's, so views and code that uses `getIt` share its state. Holders of
-// features that have not landed join the table as they do.
-void provideStateHolders();
+#include <QObject>
+#include <QtQml/qqml.h>
 
-} // namespace vintorra
+class QJSEngine;
+class QQmlEngine;
+
+// The long-lived state holders as QML singletons under their class names, declared here rather than
+// in the holders so they stay plain C++ classes. Each wrapper's `create` hands QML the registry's
+// object, so views and code that uses `getIt` share one instance, and the module's type information
+// describes every holder's properties for qmllint. A foreign wrapper's `create` wins over a default
+// constructor (unlike a `create` on the class itself in Qt 6.4). Holders join as their features land,
+// one line each (moc and the type registrar read the expanded wrapper).
+#define VINTORRA_REGISTRY_HOLDER_IN_QML(Holder)                                                      \
+    struct Holder##Singleton {                                                                       \
+        Q_GADGET                                                                                     \
+        QML_FOREIGN(vintorra::Holder)                                                                \
+        QML_NAMED_ELEMENT(Holder)                                                                    \
+        QML_SINGLETON                                                                                \
+    public:                                                                                          \
+        static Holder *create(QQmlEngine *, QJSEngine *) { return qmlSingletonFromRegistry<Holder>(); } \
+    };
+
+namespace vintorra::qmlholders {
+
+VINTORRA_REGISTRY_HOLDER_IN_QML(AuthProvider)
+VINTORRA_REGISTRY_HOLDER_IN_QML(SpacesProvider)
+VINTORRA_REGISTRY_HOLDER_IN_QML(SpaceMembersProvider)
+VINTORRA_REGISTRY_HOLDER_IN_QML(SpaceTagsProvider)
+VINTORRA_REGISTRY_HOLDER_IN_QML(MemberProfileProvider)
+VINTORRA_REGISTRY_HOLDER_IN_QML(PresenceProvider)
+VINTORRA_REGISTRY_HOLDER_IN_QML(ConnectionStatusProvider)
+VINTORRA_REGISTRY_HOLDER_IN_QML(CrossSpaceActivityProvider)
+VINTORRA_REGISTRY_HOLDER_IN_QML(AppUpdateProvider)
+VINTORRA_REGISTRY_HOLDER_IN_QML(AppearanceProvider)
+
+} // namespace vintorra::qmlholders
+
+#undef VINTORRA_REGISTRY_HOLDER_IN_QML

@@ -8,7 +8,6 @@
 #include "presentation/services/network_image_provider.h"
 #include "presentation/services/snack_bar_service.h"
 #include "presentation/screens/account_pages.h"
-#include "presentation/screens/root_state_holders.h"
 #include "theme/app_theme.h"
 
 #include <QFont>
@@ -39,7 +38,6 @@ void RootView::prepare() {
         registered = true;
         qml_register_types_Vintorra();
         QQuickStyle::setStyle(QStringLiteral("Basic"));
-        provideStateHolders();
     }
     // Only the installed faces, so that the first one (which the window hands to every control as
     // its one family) is a face that exists and not a name the system substitutes at will.

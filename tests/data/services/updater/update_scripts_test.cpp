@@ -52,7 +52,7 @@ TEST(UpdateScripts, ScriptHostTextIsExact) {
 }
 
 TEST(UpdateScripts, PathsThatCannotBeQuotedAreRefused) {
-    for (const QString bad : {QStringLiteral("C:\\a\"b"), QStringLiteral("C:\\a\r\nb")}) {
+    for (const QString &bad : {QStringLiteral("C:\\a\"b"), QStringLiteral("C:\\a\r\nb")}) {
         EXPECT_THROW(batchQuoted(bad), UnsafeScriptPath);
         EXPECT_THROW(vbsQuoted(bad), UnsafeScriptPath);
         UpdateScriptPaths paths = kPaths;

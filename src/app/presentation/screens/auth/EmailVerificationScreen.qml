@@ -25,8 +25,8 @@ Page {
 
     // Opened for a user who is verified already (or just became so): progress, then close.
     readonly property bool userVerified: verification.userVerified
-    onUserVerifiedChanged: if (userVerified) Qt.callLater(verification.completeIfVerified)
-    Component.onCompleted: if (userVerified) Qt.callLater(verification.completeIfVerified)
+    onUserVerifiedChanged: if (userVerified) AfterFrame.run(page, verification.completeIfVerified)
+    Component.onCompleted: if (userVerified) AfterFrame.run(page, verification.completeIfVerified)
 
     BusyIndicator {
         objectName: "verifiedProgress"
@@ -45,7 +45,7 @@ Page {
         MaterialIcon { name: "mail"; size: 64; color: Theme.accent; Layout.alignment: Qt.AlignHCenter }
         AppText { text: "Подтвердите email"; textStyle: Theme.displayMedium; Layout.alignment: Qt.AlignHCenter }
         AppText { text: "Код отправлен на\n" + verification.email; horizontalAlignment: Text.AlignHCenter; Layout.alignment: Qt.AlignHCenter }
-        PinBoxes { id: pins; model: verification.pin; Layout.alignment: Qt.AlignHCenter; Component.onCompleted: Qt.callLater(focusFirst) }
+        PinBoxes { id: pins; model: verification.pin; Layout.alignment: Qt.AlignHCenter; Component.onCompleted: AfterFrame.run(pins, pins.focusFirst) }
         AuthButton {
             objectName: "verifyButton"
             text: "Подтвердить"
@@ -96,7 +96,9 @@ Page {
             newEmail.text = ""
             newEmail.field.forceActiveFocus()
         }
-        contentItem: ColumnLayout {
+        // The form is the dialog's one child (not its contentItem), so its field can have an id.
+        ColumnLayout {
+            anchors.fill: parent
             AppText { text: "Текущий email: " + verification.email }
             AuthTextField {
                 id: newEmail
@@ -108,8 +110,8 @@ Page {
         }
         footer: DialogButtonBox {
             background: null
-            Button { text: "Отмена"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: "Обновить"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { text: "Отмена"; DialogButtonBox.buttonRole: Dialog.RejectRole }
+            Button { text: "Обновить"; DialogButtonBox.buttonRole: Dialog.AcceptRole }
         }
         onAccepted: verification.requestChangeEmail(newEmail.text)
         // Back to the code boxes, where the (new) code is typed.

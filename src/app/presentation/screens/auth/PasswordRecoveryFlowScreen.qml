@@ -13,7 +13,7 @@ Page {
     PasswordRecoveryScreenModel {
         id: recovery
         onCodeResent: SnackBar.show("Код отправлен повторно", 4000)
-        onCodeEntryRequested: Qt.callLater(pins.focusFirst)
+        onCodeEntryRequested: AfterFrame.run(page, pins.focusFirst)
     }
 
     header: AppBar {

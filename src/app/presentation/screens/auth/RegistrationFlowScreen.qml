@@ -17,7 +17,7 @@ Item {
         onFinished: if (Navigator.isShown(page.pageId)) Navigator.replaceAll("AppInitializer")
     }
 
-    Component.onCompleted: Qt.callLater(flow.checkInitialState)
+    Component.onCompleted: AfterFrame.run(page, flow.checkInitialState)
 
     Loader {
         objectName: "flowStep"
@@ -25,34 +25,41 @@ Item {
         sourceComponent: flow.step === "registration" ? registration
                        : flow.step === "emailVerification" ? verification
                        : loading
+        // The steps reach nothing outside themselves (Qt 6.4's loaders cannot create components
+        // bound to this file, and the lint refuses unbound ones that reach out): what each needs
+        // from the flow is handed over here as it loads.
+        onLoaded: {
+            const form = item as RegisterScreen
+            if (form) {
+                form.pageId = Qt.binding(() => page.pageId)
+                // Later: the step change replaces this form while its model is still answering.
+                form.registrationComplete.connect(() => AfterFrame.run(page, flow.registrationComplete))
+            }
+            const check = item as EmailVerificationScreen
+            if (check) {
+                check.pageId = Qt.binding(() => page.pageId)
+                check.verificationComplete.connect(() => AfterFrame.run(page, flow.verificationCompleted))
+            }
+            const wait = item as LoadingScreen
+            if (wait) {
+                wait.message = Qt.binding(() => flow.loadingMessage)
+                wait.error = Qt.binding(() => flow.error)
+                wait.canRetry = Qt.binding(() => flow.error.length > 0)
+                wait.retry.connect(flow.retry)
+            }
+        }
     }
 
     Component {
         id: registration
-        RegisterScreen {
-            pageId: page.pageId
-            hasCompletion: true
-            // Later: the step change replaces this form while its model is still answering.
-            onRegistrationComplete: Qt.callLater(flow.registrationComplete)
-        }
+        RegisterScreen { hasCompletion: true }
     }
     Component {
         id: verification
-        EmailVerificationScreen {
-            pageId: page.pageId
-            allowSkip: true
-            hasCompletion: true
-            onVerificationComplete: Qt.callLater(flow.verificationCompleted)
-        }
+        EmailVerificationScreen { allowSkip: true; hasCompletion: true }
     }
     Component {
         id: loading
-        LoadingScreen {
-            objectName: "flowLoading"
-            message: flow.loadingMessage
-            error: flow.error
-            canRetry: flow.error.length > 0
-            onRetry: flow.retry()
-        }
+        LoadingScreen { objectName: "flowLoading" }
     }
 }

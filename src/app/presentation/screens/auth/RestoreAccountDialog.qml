@@ -22,8 +22,8 @@ Dialog {
     }
     footer: DialogButtonBox {
         background: null
-        Button { text: "Отмена"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-        Button { objectName: "restoreButton"; text: "Восстановить"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+        Button { text: "Отмена"; DialogButtonBox.buttonRole: Dialog.RejectRole }
+        Button { objectName: "restoreButton"; text: "Восстановить"; DialogButtonBox.buttonRole: Dialog.AcceptRole }
     }
     onAccepted: answered(true)
     onRejected: answered(false)

@@ -11,36 +11,38 @@
 namespace vintorra {
 
 // The auth screens' models on the registered AuthPort (the accounts side provides it).
+// Bases are named with their namespace: Qt 6.4's type registrar finds a QML type's base class only
+// by its full name, and without the base qmllint knows none of the inherited properties.
 
-class LoginScreenModel : public LoginModel {
+class LoginScreenModel : public vintorra::LoginModel {
     Q_OBJECT
     QML_ELEMENT
 public:
     explicit LoginScreenModel(QObject *parent = nullptr);
 };
 
-class PasswordRecoveryScreenModel : public PasswordRecoveryModel {
+class PasswordRecoveryScreenModel : public vintorra::PasswordRecoveryModel {
     Q_OBJECT
     QML_ELEMENT
 public:
     explicit PasswordRecoveryScreenModel(QObject *parent = nullptr);
 };
 
-class EmailVerificationScreenModel : public EmailVerificationModel {
+class EmailVerificationScreenModel : public vintorra::EmailVerificationModel {
     Q_OBJECT
     QML_ELEMENT
 public:
     explicit EmailVerificationScreenModel(QObject *parent = nullptr);
 };
 
-class RegisterScreenModel : public RegisterModel {
+class RegisterScreenModel : public vintorra::RegisterModel {
     Q_OBJECT
     QML_ELEMENT
 public:
     explicit RegisterScreenModel(QObject *parent = nullptr);
 };
 
-class RegistrationFlowScreenModel : public RegistrationFlowModel {
+class RegistrationFlowScreenModel : public vintorra::RegistrationFlowModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int pageId MEMBER m_pageId)

@@ -3,6 +3,8 @@
 #include "presentation/widgets/auth/pin_code_model.h"
 
 #include <QObject>
+#include <QString>
+#include <qcoro/qcorotask.h>
 
 namespace vintorra {
 
@@ -15,7 +17,7 @@ class EmailVerificationModel : public QObject {
     Q_PROPERTY(bool verifying READ verifying NOTIFY changed)
     Q_PROPERTY(bool resending READ resending NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
-    Q_PROPERTY(PinCodeModel *pin READ pin CONSTANT)
+    Q_PROPERTY(vintorra::PinCodeModel *pin READ pin CONSTANT)
     Q_PROPERTY(QString email READ email NOTIFY changed)
     Q_PROPERTY(bool hasPendingInvitations READ hasPendingInvitations NOTIFY changed)
     // The signed-in user's e-mail is verified already: the screen only shows progress and closes.

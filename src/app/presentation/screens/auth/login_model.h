@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+#include <qcoro/qcorotask.h>
 
 namespace vintorra {
 

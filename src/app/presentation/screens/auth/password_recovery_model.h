@@ -25,7 +25,7 @@ class PasswordRecoveryModel : public QObject {
     Q_PROPERTY(QString confirmError READ confirmError NOTIFY changed)
     Q_PROPERTY(QString resendLabel READ resendLabel NOTIFY changed)
     Q_PROPERTY(bool canResend READ canResend NOTIFY changed)
-    Q_PROPERTY(PinCodeModel *pin READ pin CONSTANT)
+    Q_PROPERTY(vintorra::PinCodeModel *pin READ pin CONSTANT)
 
 public:
     PasswordRecoveryModel(AuthPort &auth, Clock &clock, QObject *parent = nullptr);

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Basic
@@ -34,8 +35,8 @@ Item {
         }
         footer: DialogButtonBox {
             background: null
-            Button { text: "Отмена"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: "Продолжить"; palette.buttonText: Theme.danger; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { text: "Отмена"; DialogButtonBox.buttonRole: Dialog.RejectRole }
+            Button { text: "Продолжить"; palette.buttonText: Theme.danger; DialogButtonBox.buttonRole: Dialog.AcceptRole }
         }
         onAccepted: flowModel.confirm(Navigator.isShown(flow.pageId))
         onRejected: flowModel.confirm(false)
@@ -55,7 +56,9 @@ Item {
         header: AppText { text: passwordDialog.title; textStyle: Theme.displaySmall; wrapMode: Text.Wrap; padding: 20; bottomPadding: 0 }
         // The password is what the user came to type: the keyboard goes there at once.
         onOpened: password.field.forceActiveFocus()
-        contentItem: ColumnLayout {
+        // The form is the dialog's one child (not its contentItem), so its field can have an id.
+        ColumnLayout {
+            anchors.fill: parent
             spacing: 8
             AppText { text: "Чтобы удалить аккаунт, введите пароль ещё раз."; wrapMode: Text.Wrap; Layout.fillWidth: true }
             PasswordField {
@@ -97,7 +100,7 @@ Item {
         contentItem: AppText { text: flowModel.successText; wrapMode: Text.Wrap }
         footer: DialogButtonBox {
             background: null
-            Button { text: "OK"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { text: "OK"; DialogButtonBox.buttonRole: Dialog.AcceptRole }
         }
         onAccepted: flowModel.acknowledgeSuccess()
     }
@@ -112,7 +115,8 @@ Item {
         title: "Передайте владение пространствами"
         background: Rectangle { radius: 12; color: Theme.scheme.surface }
         header: AppText { text: ownedSpacesDialog.title; textStyle: Theme.displaySmall; wrapMode: Text.Wrap; padding: 20; bottomPadding: 0 }
-        contentItem: ColumnLayout {
+        ColumnLayout {
+            anchors.fill: parent
             AppText {
                 text: "Перед удалением аккаунта нужно передать владение этими пространствами другому участнику или удалить их:"
                 wrapMode: Text.Wrap
@@ -121,13 +125,18 @@ Item {
             Repeater {
                 model: flowModel.blockingSpaces
                 delegate: ItemDelegate {
+                    id: blockingSpace
                     required property var modelData
                     Layout.fillWidth: true
                     enabled: modelData.clickable
                     contentItem: RowLayout {
                         ColumnLayout {
-                            AppText { text: modelData.name }
-                            AppText { text: modelData.members; textStyle: Theme.bodySmall; color: Theme.appColors.mutedText }
+                            AppText { text: blockingSpace.modelData.name }
+                            AppText {
+                                text: blockingSpace.modelData.members
+                                textStyle: Theme.bodySmall
+                                color: Theme.appColors.mutedText
+                            }
                         }
                         Item { Layout.fillWidth: true }
                         MaterialIcon { name: "chevron_right" }
@@ -135,14 +144,14 @@ Item {
                     onClicked: {
                         const spaceId = modelData.spaceId
                         flowModel.closeOwnedSpaces()
-                        Qt.callLater(() => Navigator.push("EditSpaceScreen", { spaceId: spaceId }))
+                        AfterFrame.run(flow, () => Navigator.push("EditSpaceScreen", { spaceId: spaceId }))
                     }
                 }
             }
         }
         footer: DialogButtonBox {
             background: null
-            Button { text: "Закрыть"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: "Закрыть"; DialogButtonBox.buttonRole: Dialog.RejectRole }
         }
         onRejected: flowModel.closeOwnedSpaces()
     }

@@ -29,7 +29,7 @@ Page {
         timezone.text = profile.timezone
         formFilled = true
     }
-    Component.onCompleted: Qt.callLater(() => { fillForm(); profile.load() })
+    Component.onCompleted: AfterFrame.run(page, () => { page.fillForm(); profile.load() })
 
     readonly property string firstNameError: firstName.text.length > 100 ? "Имя не может быть длиннее 100 символов" : ""
     readonly property string lastNameError: lastName.text.length > 100 ? "Фамилия не может быть длиннее 100 символов" : ""
@@ -61,15 +61,19 @@ Page {
             y: 24
             spacing: 14
 
+            // The loaded parts reach nothing outside themselves (Qt 6.4's loaders cannot create
+            // components bound to this file, and the lint refuses unbound ones that reach out): the
+            // page hands them what they need as they load.
             Loader {
                 Layout.alignment: Qt.AlignHCenter
                 active: page.pickedBytes !== null
                 visible: active
-                sourceComponent: AvatarCropWidget {
-                    width: 320
-                    imageBytes: page.pickedBytes
-                    onCropped: png => { page.pickedBytes = null; profile.startAvatarUpload(png) }
-                    onCancelled: page.pickedBytes = null
+                sourceComponent: AvatarCropWidget { width: 320 }
+                onLoaded: {
+                    const crop = item as AvatarCropWidget
+                    crop.cropped.connect(png => { page.pickedBytes = null; profile.startAvatarUpload(png) })
+                    crop.cancelled.connect(() => { page.pickedBytes = null })
+                    crop.load(page.pickedBytes)
                 }
             }
 
@@ -88,7 +92,7 @@ Page {
                     visible: avatarImage.status !== Image.Ready
                     Text {
                         anchors.centerIn: parent
-                        text: profile.username.length > 0 ? profile.username[0].toUpperCase() : "?"
+                        text: profile.username.length > 0 ? profile.username.charAt(0).toUpperCase() : "?"
                         color: "#FFFFFF"
                         font.pixelSize: 20
                         font.bold: true
@@ -97,8 +101,9 @@ Page {
                 Image {
                     id: avatarImage
                     anchors.fill: parent
-                    source: profile.pendingAvatarPreview.toString().length > 0 ? profile.pendingAvatarPreview : profile.avatarUrl
-                    sourceSize: Qt.size(Math.round(96 * Screen.devicePixelRatio), Math.round(96 * Screen.devicePixelRatio))
+                    source: String(profile.pendingAvatarPreview).length > 0 ? profile.pendingAvatarPreview : profile.avatarUrl
+                    sourceSize.width: Math.round(96 * Screen.devicePixelRatio)
+                    sourceSize.height: Math.round(96 * Screen.devicePixelRatio)
                     fillMode: Image.PreserveAspectCrop
                     visible: false
                     cache: false
@@ -233,9 +238,11 @@ Page {
     Loader {
         id: deleteFlow
         active: false
-        sourceComponent: DeleteAccountFlow {
-            pageId: page.pageId
-            onFinished: deleteFlow.active = false
+        sourceComponent: DeleteAccountFlow { }
+        onLoaded: {
+            const chain = item as DeleteAccountFlow
+            chain.pageId = Qt.binding(() => page.pageId)
+            chain.finished.connect(() => { deleteFlow.active = false })
         }
     }
 }

@@ -4,6 +4,7 @@ import Vintorra
 
 // A filled, outlined, read-only field with its label.
 Rectangle {
+    id: field
     property string label
     property string value
     implicitHeight: 56
@@ -16,7 +17,7 @@ Rectangle {
         anchors.topMargin: 6
         anchors.bottomMargin: 6
         spacing: 0
-        AppText { text: parent.parent.label; textStyle: Theme.labelSmall; color: Theme.appColors.mutedText }
-        AppText { text: parent.parent.value; textStyle: Theme.bodyLarge; color: Theme.scheme.onSurfaceVariant }
+        AppText { text: field.label; textStyle: Theme.labelSmall; color: Theme.appColors.mutedText }
+        AppText { text: field.value; textStyle: Theme.bodyLarge; color: Theme.scheme.onSurfaceVariant }
     }
 }

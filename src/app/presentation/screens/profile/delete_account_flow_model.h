@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QVariantList>
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>

@@ -7,7 +7,7 @@
 namespace vintorra {
 
 // The deletion flow on the registered AccountSessionActions.
-class DeleteAccountFlowScreenModel : public DeleteAccountFlowModel {
+class DeleteAccountFlowScreenModel : public vintorra::DeleteAccountFlowModel {
     Q_OBJECT
     QML_ELEMENT
 public:

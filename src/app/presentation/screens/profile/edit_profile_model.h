@@ -9,7 +9,7 @@ namespace vintorra {
 
 // The profile editor's own holder, built from the registry's use cases, plus reading a picked
 // picture for the cropper.
-class EditProfileModel : public ProfileProvider {
+class EditProfileModel : public vintorra::ProfileProvider {
     Q_OBJECT
     QML_ELEMENT
 public:

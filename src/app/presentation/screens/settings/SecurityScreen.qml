@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Basic
@@ -18,7 +19,7 @@ Page {
             SnackBar.show(kind === "all" ? "Все другие сессии завершены" : "Сессия завершена", 4000)
         }
     }
-    Component.onCompleted: Qt.callLater(sessions.reload)
+    Component.onCompleted: AfterFrame.run(page, sessions.reload)
 
     header: AppBar { title: "Безопасность" }
 
@@ -137,11 +138,11 @@ Page {
         }
         footer: DialogButtonBox {
             background: null
-            Button { text: "Отмена"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: "Отмена"; DialogButtonBox.buttonRole: Dialog.RejectRole }
             Button {
                 text: "Завершить все"
                 palette.buttonText: Theme.danger
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                DialogButtonBox.buttonRole: Dialog.AcceptRole
             }
         }
         onAccepted: if (Navigator.isShown(page.pageId)) sessions.revokeAll()

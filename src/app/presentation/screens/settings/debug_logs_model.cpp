@@ -61,7 +61,7 @@ QStringList DebugLogsModel::collectLogFiles() const {
 
 QCoro::Task<> DebugLogsModel::load() {
     QPointer<DebugLogsModel> self(this);
-    const auto stored = co_await m_storage.read(QString::fromLatin1(kSettingKey));
+    const auto stored = co_await m_storage.read(QString::fromLatin1(ApiLogger::kFileLoggingSettingKey));
     if (!self) co_return;
     m_enabled = stored == QStringLiteral("true");
     m_sizeText = computeSizeText();
@@ -71,7 +71,7 @@ QCoro::Task<> DebugLogsModel::load() {
 
 QCoro::Task<> DebugLogsModel::toggle(bool on) {
     QPointer<DebugLogsModel> self(this);
-    co_await m_storage.write(QString::fromLatin1(kSettingKey), on ? QStringLiteral("true") : QStringLiteral("false"));
+    co_await m_storage.write(QString::fromLatin1(ApiLogger::kFileLoggingSettingKey), on ? QStringLiteral("true") : QStringLiteral("false"));
     if (!self) co_return;
     if (on) co_await ApiLogger::enableFileLogging(logFolder(), &m_clock);
     else co_await ApiLogger::disableFileLogging();

@@ -22,8 +22,6 @@ class DebugLogsModel : public QObject {
     Q_PROPERTY(QString sizeText READ sizeText NOTIFY changed)
 
 public:
-    static constexpr char kSettingKey[] = "debug_file_logging_enabled";
-
     struct Folders {
         QString appSupport;  // holds "logs"
         QString downloads;   // empty when the platform reports none

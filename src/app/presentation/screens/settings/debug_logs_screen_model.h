@@ -8,7 +8,7 @@ namespace vintorra {
 
 // The debug-logs screen's model on the registry's storage, clock and file reveal, with the
 // platform's well-known folders.
-class DebugLogsScreenModel : public DebugLogsModel {
+class DebugLogsScreenModel : public vintorra::DebugLogsModel {
     Q_OBJECT
     QML_ELEMENT
 public:

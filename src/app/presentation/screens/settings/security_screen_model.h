@@ -8,7 +8,7 @@ namespace vintorra {
 
 // The security screen's own sessions holder, built from the registry's use cases; it lives exactly
 // as long as the screen.
-class SecurityScreenModel : public SessionsProvider {
+class SecurityScreenModel : public vintorra::SessionsProvider {
     Q_OBJECT
     QML_ELEMENT
 public:

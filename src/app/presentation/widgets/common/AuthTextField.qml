@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Vintorra
 
-// The labelled text field of the forms. `validator` is a function of the text that answers an
-// error message or an empty string; `validate()` runs it and shows the message under the field.
+// The labelled text field of the forms. The form's rules live in its model: the page puts the
+// model's message into `errorText`, which shows under the field.
 Column {
     id: root
 
@@ -11,7 +11,6 @@ Column {
     property string label
     property string hint
     property string prefixIcon
-    property var validator: null
     property alias enabled: field.enabled
     property bool autofocus: false
     property string supportingText
@@ -22,11 +21,6 @@ Column {
     property string errorText: ""
 
     signal submitted()
-
-    function validate() {
-        errorText = validator ? (validator(field.text) || "") : ""
-        return errorText.length === 0
-    }
 
     spacing: 8
 

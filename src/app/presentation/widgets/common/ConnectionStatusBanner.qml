@@ -28,9 +28,12 @@ Item {
         height: 0
     }
 
+    // A strip reaches nothing outside itself: its size and animation switch come from where it is
+    // placed.
     component Strip: Rectangle {
         id: strip
         required property string kind
+        property bool animated: true
         property string iconName: ""
         property bool spinning: false
         property string actionText: ""
@@ -40,24 +43,26 @@ Item {
         // fading out keeps its text and colour.
         property string text: ""
         property color baseColor: "transparent"
-        Binding on text {
+        Binding {
+            target: strip
+            property: "text"
             when: strip.current
             value: ConnectionStatusProvider.bannerText
             restoreMode: Binding.RestoreNone
         }
-        Binding on baseColor {
+        Binding {
+            target: strip
+            property: "baseColor"
             when: strip.current
             value: ConnectionStatusProvider.bannerColor
             restoreMode: Binding.RestoreNone
         }
 
         objectName: "connection_banner_" + kind
-        width: banner.width
-        height: banner.stripHeight
         color: Qt.rgba(baseColor.r, baseColor.g, baseColor.b, 0.9)
         opacity: current ? 1 : 0
         visible: opacity > 0
-        Behavior on opacity { enabled: banner.animated; NumberAnimation { duration: 300 } }
+        Behavior on opacity { enabled: strip.animated; NumberAnimation { duration: 300 } }
 
         Row {
             anchors.centerIn: parent
@@ -106,7 +111,21 @@ Item {
         }
     }
 
-    Strip { kind: "ok"; iconName: "check" }
-    Strip { kind: "error"; iconName: "wifi_off"; actionText: "Повторить" }
-    Strip { kind: "reconnecting"; iconName: "autorenew"; spinning: true }
+    Strip { kind: "ok"; iconName: "check"; width: banner.width; height: banner.stripHeight; animated: banner.animated }
+    Strip {
+        kind: "error"
+        iconName: "wifi_off"
+        actionText: "Повторить"
+        width: banner.width
+        height: banner.stripHeight
+        animated: banner.animated
+    }
+    Strip {
+        kind: "reconnecting"
+        iconName: "autorenew"
+        spinning: true
+        width: banner.width
+        height: banner.stripHeight
+        animated: banner.animated
+    }
 }

@@ -8,7 +8,6 @@ import Vintorra
 // C++ renderer, so the preview is what gets uploaded.
 Item {
     id: root
-    property var imageBytes
     property real cropSize: 200
     property int outputSize: 512
     signal cropped(var png)
@@ -25,7 +24,8 @@ Item {
         onCancelled: root.cancelled()
         onMessage: text => SnackBar.show(text, 4000)
     }
-    Component.onCompleted: controller.load(root.imageBytes)
+    // The picked picture's bytes; the widget shows a busy mark until they are given.
+    function load(imageBytes) { controller.load(imageBytes) }
 
     BusyIndicator { anchors.centerIn: parent; visible: !controller.imageReady; running: visible }
 

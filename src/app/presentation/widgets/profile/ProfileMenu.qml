@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Basic
@@ -33,7 +34,7 @@ Rectangle {
             strip.awaitingUpdateCheck = false
             if (openDialog) {
                 updateDialog.active = true
-                updateDialog.item.open()
+                (updateDialog.item as UpdateDialog).open()
             }
             else SnackBar.show(message, 4000)
         }
@@ -76,12 +77,13 @@ Rectangle {
             }
         }
         ToolButton {
+            id: settingsButton
             objectName: "profileMenuButton"
             ToolTip.text: "Настройки"
             // Not over the open menu it belongs to.
             ToolTip.visible: hovered && !menu.visible
             contentItem: MaterialIcon { name: "settings" }
-            background: Rectangle { radius: 8; color: parent.hovered ? Theme.hoverOverlay : "transparent" }
+            background: Rectangle { radius: 8; color: settingsButton.hovered ? Theme.hoverOverlay : "transparent" }
             onClicked: menu.popup(this, 0, -menu.implicitHeight)
         }
     }
@@ -94,36 +96,37 @@ Rectangle {
         Instantiator {
             model: menuModel.entries
             delegate: MenuItem {
+                id: entry
                 required property var modelData
                 objectName: modelData.divider ? "" : "profileMenuItem_" + modelData.value
                 enabled: !modelData.divider
                 height: modelData.divider ? 9 : implicitHeight
                 contentItem: Item {
-                    implicitHeight: modelData.divider ? 9 : 36
+                    implicitHeight: entry.modelData.divider ? 9 : 36
                     Rectangle {
-                        visible: !!modelData.divider
+                        visible: !!entry.modelData.divider
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width
                         height: 1
                         color: Theme.scheme.outlineVariant
                     }
                     RowLayout {
-                        visible: !modelData.divider
+                        visible: !entry.modelData.divider
                         anchors.fill: parent
                         spacing: 12
                         MaterialIcon {
-                            name: modelData.icon || ""
-                            color: modelData.danger ? Theme.danger : Theme.components.icon
+                            name: entry.modelData.icon || ""
+                            color: entry.modelData.danger ? Theme.danger : Theme.components.icon
                         }
                         Text {
-                            text: modelData.text || ""
-                            color: modelData.danger ? Theme.danger : Theme.scheme.onSurface
+                            text: entry.modelData.text || ""
+                            color: entry.modelData.danger ? Theme.danger : Theme.scheme.onSurface
                             font.pixelSize: 14
                             Layout.fillWidth: true
                         }
                     }
                 }
-                background: Rectangle { color: parent.highlighted && !modelData.divider ? Theme.hoverOverlay : "transparent" }
+                background: Rectangle { color: entry.highlighted && !entry.modelData.divider ? Theme.hoverOverlay : "transparent" }
                 onTriggered: menuModel.select(modelData.value)
             }
             onObjectAdded: (index, object) => menu.insertItem(index, object)
@@ -147,7 +150,7 @@ Rectangle {
             Button {
                 objectName: "signOutCancel"
                 text: "Отмена"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                DialogButtonBox.buttonRole: Dialog.RejectRole
             }
             Button {
                 id: confirm
@@ -161,15 +164,17 @@ Rectangle {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                DialogButtonBox.buttonRole: Dialog.AcceptRole
             }
         }
         onAccepted: if (strip.visible) menuModel.signOutAnswered(true)
     }
 
+    // By address, not as a component of this file: Qt 6.4's loaders cannot create components bound
+    // to their file (the pragma above).
     Loader {
         id: updateDialog
         active: false
-        sourceComponent: UpdateDialog {}
+        source: "UpdateDialog.qml"
     }
 }

@@ -8,13 +8,12 @@ import Vintorra
 // cannot be dismissed.
 Dialog {
     id: dialog
-    property var updates: AppUpdateProvider
 
     modal: true
     width: 360
     anchors.centerIn: Overlay.overlay
-    closePolicy: updates.mandatory ? Popup.NoAutoClose : (Popup.CloseOnEscape | Popup.CloseOnPressOutside)
-    title: updates.dialogTitle
+    closePolicy: AppUpdateProvider.mandatory ? Popup.NoAutoClose : (Popup.CloseOnEscape | Popup.CloseOnPressOutside)
+    title: AppUpdateProvider.dialogTitle
     background: Rectangle { radius: 12; color: Theme.scheme.surface }
     header: AppText {
         text: dialog.title
@@ -27,19 +26,19 @@ Dialog {
         spacing: 0
         AppText {
             objectName: "updateVersion"
-            text: "Версия " + dialog.updates.version
+            text: "Версия " + AppUpdateProvider.version
             textStyle: Theme.bodyLarge
         }
         AppText {
-            visible: dialog.updates.releaseNotes.length > 0
-            text: dialog.updates.releaseNotes
+            visible: AppUpdateProvider.releaseNotes.length > 0
+            text: AppUpdateProvider.releaseNotes
             textStyle: Theme.bodyMedium
             wrapMode: Text.Wrap
             Layout.fillWidth: true
             Layout.topMargin: 12
         }
         AppText {
-            visible: dialog.updates.mandatory
+            visible: AppUpdateProvider.mandatory
             text: "Для продолжения работы необходимо обновить приложение."
             color: Theme.danger
             wrapMode: Text.Wrap
@@ -47,22 +46,22 @@ Dialog {
             Layout.topMargin: 12
         }
         ProgressBar {
-            visible: dialog.updates.status === "downloading"
+            visible: AppUpdateProvider.status === "downloading"
             from: 0; to: 1
-            value: dialog.updates.progress / 100
+            value: AppUpdateProvider.progress / 100
             Layout.fillWidth: true
             Layout.topMargin: 16
         }
         AppText {
-            visible: dialog.updates.status === "downloading"
-            text: Math.round(dialog.updates.progress) + "%"
+            visible: AppUpdateProvider.status === "downloading"
+            text: Math.round(AppUpdateProvider.progress) + "%"
             textStyle: Theme.bodySmall
             Layout.alignment: Qt.AlignHCenter
         }
         AppText {
             objectName: "updateError"
-            visible: dialog.updates.status === "error" && dialog.updates.errorText.length > 0
-            text: dialog.updates.errorText
+            visible: AppUpdateProvider.status === "error" && AppUpdateProvider.errorText.length > 0
+            text: AppUpdateProvider.errorText
             color: Theme.danger
             wrapMode: Text.Wrap
             Layout.fillWidth: true
@@ -78,27 +77,24 @@ Dialog {
         required property string kind
         readonly property bool filled: kind !== "later" && kind !== "close"
         objectName: "updateButton_" + kind
-        visible: dialog.updates.dialogButtons.indexOf(kind) >= 0
+        // As a script array: qmllint knows no array methods on a C++ string list.
+        readonly property var offered: AppUpdateProvider.dialogButtons
+        visible: offered.indexOf(kind) >= 0
         enabled: kind !== "busy"
         text: ({ later: "Позже", update: "Обновить", restart: "Перезапустить", close: "Закрыть",
                  retry: "Повторить", busy: "" })[kind]
-        contentItem: Item {
-            implicitWidth: button.kind === "busy" ? 20 : label.implicitWidth
-            implicitHeight: 20
-            Text {
-                id: label
-                anchors.centerIn: parent
-                visible: button.kind !== "busy"
-                text: button.text
-                color: button.filled ? "#FFFFFF" : Theme.accent
-                font.pixelSize: 14
-            }
-            BusyIndicator {
-                anchors.centerIn: parent
-                visible: button.kind === "busy"
-                running: visible
-                width: 20; height: 20
-            }
+        contentItem: Text {
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            text: button.kind === "busy" ? "" : button.text
+            color: button.filled ? "#FFFFFF" : Theme.accent
+            font.pixelSize: 14
+        }
+        BusyIndicator {
+            anchors.centerIn: parent
+            visible: button.kind === "busy"
+            running: visible
+            width: 20; height: 20
         }
         background: Rectangle {
             radius: 8
@@ -107,12 +103,13 @@ Dialog {
             color: button.filled ? Theme.deepAccent : "transparent"
             opacity: button.enabled ? 1 : 0.6
         }
-        onClicked: {
-            if (kind === "later") { dialog.updates.dismiss(); dialog.close() }
-            else if (kind === "close") dialog.close()
-            else if (kind === "update" || kind === "retry") dialog.updates.startDownload()
-            else if (kind === "restart") dialog.updates.installAndRestart()
-        }
+    }
+
+    function choose(kind: string) {
+        if (kind === "later") { AppUpdateProvider.dismiss(); dialog.close() }
+        else if (kind === "close") dialog.close()
+        else if (kind === "update" || kind === "retry") AppUpdateProvider.startDownload()
+        else if (kind === "restart") AppUpdateProvider.installAndRestart()
     }
 
     footer: Item {
@@ -125,12 +122,12 @@ Dialog {
             spacing: 8
             Item { Layout.fillWidth: true }
             // In the order the holder lists them.
-            DialogButton { kind: "later" }
-            DialogButton { kind: "close" }
-            DialogButton { kind: "update" }
-            DialogButton { kind: "retry" }
+            DialogButton { kind: "later"; onClicked: dialog.choose(kind) }
+            DialogButton { kind: "close"; onClicked: dialog.choose(kind) }
+            DialogButton { kind: "update"; onClicked: dialog.choose(kind) }
+            DialogButton { kind: "retry"; onClicked: dialog.choose(kind) }
             DialogButton { kind: "busy" }
-            DialogButton { kind: "restart" }
+            DialogButton { kind: "restart"; onClicked: dialog.choose(kind) }
         }
     }
 }

@@ -9,7 +9,7 @@ namespace vintorra {
 // The opener for the views that show people, on the registry's holders: the member profile, the
 // current space's loaded members, the signed-in user and, when their features have registered
 // them, the call and chat actions.
-class MemberProfileOpenerViewModel : public MemberProfileOpener {
+class MemberProfileOpenerViewModel : public vintorra::MemberProfileOpener {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(double windowWidth MEMBER m_windowWidth)

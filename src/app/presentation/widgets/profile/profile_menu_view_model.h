@@ -8,7 +8,7 @@ namespace vintorra {
 
 // The profile menu's model on the registered AuthPort, the account actions' sign-out and the
 // configured support link.
-class ProfileMenuViewModel : public ProfileMenuModel {
+class ProfileMenuViewModel : public vintorra::ProfileMenuModel {
     Q_OBJECT
     QML_ELEMENT
 public:

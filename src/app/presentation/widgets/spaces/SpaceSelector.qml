@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -110,29 +111,38 @@ Item {
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
             }
-            MaterialIcon {
+            // Inside the button's contentItem nothing has an id (it would make the style build its
+            // own contentItem first): the muted mark hovers as a Control, the badge sizes itself.
+            Control {
                 visible: vm.currentMuted
-                name: "notifications_off"
-                size: 16
-                color: Theme.scheme.onSurfaceVariant
-                ToolTip.visible: mutedHover.hovered && !isNaN(vm.currentMutedUntil.getTime())
+                hoverEnabled: true
+                padding: 0
+                ToolTip.visible: hovered && !isNaN(vm.currentMutedUntil.getTime())
                 ToolTip.text: "До " + Qt.formatDateTime(vm.currentMutedUntil, "dd.MM HH:mm")
-                HoverHandler { id: mutedHover }
+                contentItem: MaterialIcon {
+                    name: "notifications_off"
+                    size: 16
+                    color: Theme.scheme.onSurfaceVariant
+                }
             }
-            Rectangle {
+            Text {
                 objectName: "otherMentions"
                 visible: vm.otherMentionsText !== ""
-                height: 18
-                width: Math.max(18, mentions.implicitWidth + 10)
-                radius: 9
-                color: "#5865F2"
-                Text {
-                    id: mentions
-                    anchors.centerIn: parent
-                    text: vm.otherMentionsText
-                    color: "white"
-                    font.pixelSize: 11
-                    font.weight: Font.DemiBold
+                Layout.preferredHeight: 18
+                Layout.preferredWidth: Math.max(18, implicitWidth)
+                leftPadding: 5
+                rightPadding: 5
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                text: vm.otherMentionsText
+                color: "white"
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+                Rectangle {
+                    anchors.fill: parent
+                    z: -1
+                    radius: 9
+                    color: "#5865F2"
                 }
             }
             MaterialIcon {
@@ -180,7 +190,9 @@ Item {
             }
         }
 
-        contentItem: ColumnLayout {
+        // The menu is the popup's one child (not its contentItem), so its list can have an id.
+        ColumnLayout {
+            anchors.fill: parent
             spacing: 0
 
             MenuHeading { text: "ПРОСТРАНСТВА" }
