@@ -20,10 +20,12 @@ namespace {
 // The active sink. The pointer is guarded so that writeRaw from another thread never sees a sink
 // being replaced; the sink itself guards its buffer.
 struct SinkSlot {
+    // Mirrors `sink != nullptr` for the hot "would anyone keep this line" checks, without the lock.
+    // First member on purpose: placed after the mutex, GCC 12 at -O2 reports a false
+    // stringop-overflow on the store in take().
+    std::atomic<bool> active{false};
     QMutex mutex;
     std::shared_ptr<FileLogSink> sink;
-    // Mirrors `sink != nullptr` for the hot "would anyone keep this line" checks, without the lock.
-    std::atomic<bool> active{false};
 
     std::shared_ptr<FileLogSink> get() {
         QMutexLocker lock(&mutex);
