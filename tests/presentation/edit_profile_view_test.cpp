@@ -108,8 +108,12 @@ TEST_F(EditProfileViewTest, APickedPictureIsFramedInTheCropperAndItsAnswerComesB
     harness->root()->setProperty("pickedBytes", filledImage({400, 300}, Qt::red));
     AvatarCropController *crop = readyCropper();
     ASSERT_NE(crop, nullptr) << "the cropper never showed the picked picture";
+    QPointer<AvatarCropController> cancelled(crop);
     crop->cancel();
     harness->settle();
+    // The loader lets its item go later; until then the cancelled cropper is still a child to find.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(cancelled.isNull()) << "the cancelled cropper stayed";
     EXPECT_TRUE(harness->root()->property("pickedBytes").isNull()) << "a cancel keeps the picture";
     EXPECT_FALSE(profile->isUploadingAvatar() || profile->hasPendingAvatarFile());
 
@@ -121,8 +125,8 @@ TEST_F(EditProfileViewTest, APickedPictureIsFramedInTheCropperAndItsAnswerComesB
         harness->settle();
         return profile->hasPendingAvatarFile() && !profile->isUploadingAvatar();
     })) << "the framed picture was not uploaded";
-    pumpEvents();
     harness->settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(harness->root()->findChild<AvatarCropController *>(), nullptr) << "the cropper stayed";
 }
 
