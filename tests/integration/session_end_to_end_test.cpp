@@ -24,6 +24,7 @@
 #include "presentation/providers/auth_provider.h"
 #include "presentation/providers/cross_space_activity_provider.h"
 #include "presentation/providers/member_profile_provider.h"
+#include "presentation/providers/messages/messages_provider.h"
 #include "presentation/providers/presence_provider.h"
 #include "presentation/providers/space_members_provider.h"
 #include "presentation/providers/space_tags_provider.h"
@@ -456,6 +457,12 @@ const QHash<QString, LeftOver> &leftOverChecks() {
              const PresenceProvider &presence = l.get<PresenceProvider>();
              return unless(!presence.getPresence("u2") && !presence.isHeartbeatRunning(), "presence");
          }},
+        {"MessagesProvider",
+         [](ServiceLocator &l, const QHash<QString, QString> &) {
+             const MessagesProvider &messages = l.get<MessagesProvider>();
+             return unless(messages.messages().isEmpty() && !messages.currentConversationId() && !messages.selectedConversation(),
+                           "an open conversation");
+         }},
         {"SyncAppStateUseCase",
          [](ServiceLocator &l, const QHash<QString, QString> &) {
              return unless(!l.get<SyncAppStateUseCase>().hasQueuedFollowUp(), "a queued catch-up");
@@ -488,6 +495,14 @@ protected:
         bob.displayName = "Bob";
         locator.get<MemberProfileProvider>().openProfile(bob, QString("sp1"));
         locator.get<SyncStateManager>().setLastSyncedAt("sp1", clock.now());
+        service.replyWith("message.list", QJsonObject{{"messages", QJsonArray{QJsonObject{
+                                                          {"message_id", "m1"}, {"conversation_id", "c1"}, {"msg_index", 1}, {"author_id", "u2"}}}}});
+        Conversation general;
+        general.id = "c1";
+        general.spaceId = "sp1";
+        auto &messages = locator.get<MessagesProvider>();
+        messages.setSelectedConversation(general);
+        ASSERT_TRUE(spinUntil([&] { return messages.messages().size() == 1; }));
         // Two catch-ups asked while the first still waits for its space list.
         const int listsAsked = service.count("space.list");
         service.holdReplies("space.list", QJsonObject{{"spaces", account.spaces}});

@@ -1,6 +1,7 @@
 #include "fake_websocket_client.h"
 
 #include "core/exceptions/api_exception.h"
+#include "core/exceptions/not_sent.h"
 #include "core/utils/clock.h"
 
 #include <qcoro/qcorosignal.h>
@@ -113,7 +114,8 @@ void FakeWebSocketClient::loseConnection() {
 QCoro::Task<QJsonObject> FakeWebSocketClient::send(QString type, std::optional<QJsonObject> payload, Millis timeout) {
     Request request{type, payload, timeout};
     m_requests.append(request);
-    if (!m_connected) throw NetworkException(QStringLiteral("Нет соединения с сервером"));
+    // Nothing is written without a connection, as the real client reports it.
+    if (!m_connected) throw notSentException(QStringLiteral("Нет соединения с сервером"));
     if (m_held.contains(type)) {
         const quint64 ticket = ++m_nextTicket;
         m_waiting[type].append(ticket);

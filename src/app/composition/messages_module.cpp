@@ -1,10 +1,106 @@
 #include "composition/modules.h"
 
+#include "composition/module_helpers.h"
+#include "core/config/api_config.h"
 #include "core/di/service_locator.h"
+#include "core/events/event_bus.h"
+#include "core/logging/api_logger.h"
+#include "core/utils/clock.h"
+#include "data/datasources/websocket/message_frame_decoder.h"
+#include "data/datasources/websocket/websocket_client.h"
+#include "data/repositories/chat_settings_repository_impl.h"
+#include "data/repositories/message_repository_impl.h"
+#include "domain/repositories/storage_repository.h"
+#include "domain/services/connection_manager.h"
+#include "domain/use_cases/messages/message_use_cases.h"
+#include "domain/use_cases/sync/sync_state_manager.h"
+#include "presentation/providers/auth_provider.h"
+#include "presentation/providers/messages/chat_settings_provider.h"
+#include "presentation/providers/messages/message_list_factory.h"
+#include "presentation/providers/messages/messages_provider.h"
 
 namespace vintorra {
 
-// The messages (message lists, search) area. Its registrations join here as the feature lands.
-void registerMessagesDependencies(ServiceLocator &locator) { Q_UNUSED(locator); }
+namespace {
+
+template <typename T>
+T *optionalService(ServiceLocator &locator) {
+    return locator.isRegistered<T>() ? &locator.get<T>() : nullptr;
+}
+
+// Everything a message list needs from the registry; `full` for the registry's own list (catch-up).
+MessagesProvider::Dependencies listDependencies(ServiceLocator &locator, bool withConnectionWait, bool full) {
+    MessagesProvider::Dependencies deps{
+        locator.get<EventBus>(),
+        locator.get<Clock>(),
+        locator.get<MessageFrameDecoder>(),
+        locator.get<LoadMessagesUseCase>(),
+        locator.get<SendMessageUseCase>(),
+        locator.get<EditMessageUseCase>(),
+        locator.get<DeleteMessageUseCase>(),
+        locator.get<SearchMentionsUseCase>(),
+        locator.get<MarkMentionReadUseCase>(),
+        locator.get<ToggleReactionUseCase>(),
+        locator.get<GetMessageReactionsUseCase>(),
+        locator.get<GetMessageReactionsBatchUseCase>(),
+        locator.get<GetReactionPresetsUseCase>(),
+        locator.get<UpsertReactionPresetUseCase>(),
+        locator.get<MarkMessageReadUseCase>(),
+        {},
+        [&locator]() { return locator.isRegistered<AuthProvider>() ? locator.get<AuthProvider>().userId() : QString(); },
+    };
+    if (withConnectionWait) deps.connectionManager = optionalService<ConnectionManager>(locator);
+    if (full) {
+        deps.syncMessages = &locator.get<SyncMessagesUseCase>();
+        deps.syncState = optionalService<SyncStateManager>(locator);
+    }
+    return deps;
+}
+
+std::unique_ptr<MessagesProvider> buildList(ServiceLocator &locator, bool withConnectionWait, bool full) {
+    auto list = std::make_unique<MessagesProvider>(listDependencies(locator, withConnectionWait, full));
+    if (locator.isRegistered<AuthProvider>()) {
+        MessagesProvider *raw = list.get();
+        QObject::connect(&locator.get<AuthProvider>(), &AuthProvider::changed, raw, [raw] { raw->refreshCurrentUser(); });
+    }
+    return list;
+}
+
+} // namespace
+
+// The messages area: the message requests and their use cases, the message event decoder, the
+// registry's message list and the factory of thread and voice-channel lists, the chat settings.
+void registerMessagesDependencies(ServiceLocator &locator) {
+    locator.registerSingleton<MessageRepository>(std::make_shared<MessageRepositoryImpl>(
+        locator.get<WebSocketClient>(), locator.get<ApiConfig>(), locator.get<ApiLogger>(), locator.get<Clock>()));
+
+    registerFrameDecoder<MessageFrameDecoder>(locator, locator.get<Clock>());
+
+    registerUseCaseOn<LoadMessagesUseCase, MessageRepository>(locator);
+    registerUseCaseOn<SendMessageUseCase, MessageRepository>(locator);
+    registerUseCaseOn<EditMessageUseCase, MessageRepository>(locator);
+    registerUseCaseOn<DeleteMessageUseCase, MessageRepository>(locator);
+    registerUseCaseOn<SearchMentionsUseCase, MessageRepository>(locator);
+    registerUseCaseOn<MarkMentionReadUseCase, MessageRepository>(locator);
+    registerUseCaseOn<MarkMessageReadUseCase, MessageRepository>(locator);
+    registerUseCaseOn<ToggleReactionUseCase, MessageRepository>(locator);
+    registerUseCaseOn<GetMessageReactionsUseCase, MessageRepository>(locator);
+    registerUseCaseOn<GetMessageReactionsBatchUseCase, MessageRepository>(locator);
+    registerUseCaseOn<GetReactionPresetsUseCase, MessageRepository>(locator);
+    registerUseCaseOn<UpsertReactionPresetUseCase, MessageRepository>(locator);
+    registerUseCaseOn<MarkAttentionSeenUseCase, MessageRepository>(locator);
+    registerUseCaseOn<SyncMessagesUseCase, MessageRepository>(locator);
+
+    locator.registerFactory<MessagesProvider>(
+        [&locator] { return std::shared_ptr<MessagesProvider>(buildList(locator, true, true)); });
+    locator.registerSingleton<MessageListFactory>(std::make_shared<MessageListFactory>(
+        [&locator](bool withConnectionWait) { return buildList(locator, withConnectionWait, false); }));
+
+    // Nothing of the signed-out user's conversation stays in the list.
+    joinSessionScope<MessagesProvider>(locator);
+
+    locator.registerSingleton<ChatSettingsRepository>(std::make_shared<ChatSettingsRepositoryImpl>(locator.get<StorageRepository>()));
+    locator.registerSingleton<ChatSettingsProvider>(std::make_shared<ChatSettingsProvider>(locator.get<ChatSettingsRepository>()));
+}
 
 } // namespace vintorra

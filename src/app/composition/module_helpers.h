@@ -18,9 +18,9 @@ void registerUseCaseOn(ServiceLocator &locator) {
 }
 
 // Registers a feature's frame decoder and has the router hand it the frames of its types.
-template <typename Decoder>
-Decoder &registerFrameDecoder(ServiceLocator &locator) {
-    auto decoder = std::make_shared<Decoder>();
+template <typename Decoder, typename... Args>
+Decoder &registerFrameDecoder(ServiceLocator &locator, Args &&...args) {
+    auto decoder = std::make_shared<Decoder>(std::forward<Args>(args)...);
     locator.registerSingleton<Decoder>(decoder);
     locator.get<FrameRouter>().add(*decoder);
     return *decoder;

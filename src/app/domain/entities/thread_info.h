@@ -26,6 +26,10 @@ struct ThreadInfo {
     std::optional<QDateTime> updatedAt;
 
     static ThreadInfo fromJson(const QJsonObject &json);
+    // All thirteen keys; an absent value as null, the times as ISO-8601 text.
+    QJsonObject toJson() const;
+    ThreadInfo copyWith(std::optional<QString> newTitle, std::optional<qint64> newReplyCount, std::optional<qint64> newUnreadCount,
+                        std::optional<qint64> newLastReadIndex, std::optional<QString> newLastAuthorId) const;
 
     // ISO-8601 text (UTC when the text names UTC, else as given), or a map whose integer "seconds"
     // counts from the epoch (UTC); anything else gives none. Not converted to local time.

@@ -48,10 +48,12 @@ public:
         if (!m_indexValid) {
             m_index.clear();
             m_index.reserve(m_rows.size());
+            m_origin = 0;
             for (qsizetype i = 0; i < m_rows.size(); ++i) m_index.insert(m_rows.at(i).key(), i);
             m_indexValid = true;
         }
-        return m_index.value(key, -1);
+        const auto it = m_index.constFind(key);
+        return it == m_index.cend() ? -1 : *it - m_origin;
     }
 
     // Who pages rows in: whether rows exist beyond the loaded ones, and how to start loading them.
@@ -132,7 +134,12 @@ protected:
         const bool append = at == m_rows.size();
         beginInsertRows({}, static_cast<int>(at), static_cast<int>(at + fresh.size() - 1));
         if (append && m_indexValid) {
-            for (qsizetype i = 0; i < fresh.size(); ++i) m_index.insert(fresh.at(i).key(), at + i);
+            for (qsizetype i = 0; i < fresh.size(); ++i) m_index.insert(fresh.at(i).key(), at + i + m_origin);
+        } else if (at == 0 && m_indexValid) {
+            // Rows added at the front shift every row by the same amount: move the origin instead of
+            // rebuilding the index, so a list that grows at its top (a chat) stays constant time.
+            m_origin -= fresh.size();
+            for (qsizetype i = 0; i < fresh.size(); ++i) m_index.insert(fresh.at(i).key(), i + m_origin);
         } else {
             m_indexValid = false;
         }
@@ -290,6 +297,8 @@ private:
     QList<Row> m_rows;
     mutable QHash<Key, qsizetype> m_index;
     mutable bool m_indexValid = true;
+    // Stored positions are row + m_origin; rows added at the front lower it (see insertRows).
+    mutable qsizetype m_origin = 0;
     Pager m_pager;
     bool m_fetching = false;
 };

@@ -3,6 +3,7 @@
 #include "domain/events/connection_events.h"
 #include "core/events/event_bus.h"
 #include "core/exceptions/api_exception.h"
+#include "core/exceptions/not_sent.h"
 #include "core/logging/debug_print_tee.h"
 #include "core/logging/log_text.h"
 #include "core/utils/json_reader.h"
@@ -494,12 +495,12 @@ QCoro::Task<QJsonObject> WebSocketClientImpl::send(QString type, std::optional<Q
     QPointer<WebSocketClientImpl> self(this);
     Channel *channel = isConnected() ? m_session.get() : m_auth.get();
     if (!channel) {
-        if (m_state != State::connecting) throw NetworkException(kNoConnection);
+        if (m_state != State::connecting) throw notSentException(kNoConnection);
         wsLog(QStringLiteral("WebSocket: send() — connecting in progress, waiting..."));
         const bool up = co_await waitForSession(m_config.connectTimeout + 2s);
-        if (!self) throw NetworkException(kNoConnection);
+        if (!self) throw notSentException(kNoConnection);
         if (!up || !m_session)
-            throw NetworkException(QStringLiteral("Восстанавливаем соединение. Попробуйте через несколько секунд."));
+            throw notSentException(QStringLiteral("Восстанавливаем соединение. Попробуйте через несколько секунд."));
         channel = m_session.get();
     }
 
@@ -522,8 +523,7 @@ QCoro::Task<QJsonObject> WebSocketClientImpl::send(QString type, std::optional<Q
             wsLog(QStringLiteral("WebSocket: Send failed, connection lost. Scheduling reconnect..."));
             onSocketEnd(channel->id, std::nullopt);
         }
-        throw NetworkException(QStringLiteral("Не удалось отправить сообщение: %1").arg(writeError),
-                               {std::nullopt, writeError, std::nullopt});
+        throw notSentException(QStringLiteral("Не удалось отправить сообщение: %1").arg(writeError), writeError);
     }
 
     pending->timer = m_clock.startTimer(timeout, false, this, [this, requestId, type, timeout] {

@@ -1,0 +1,332 @@
+#include "presentation/providers/messages/message_loading_handler.h"
+
+#include "core/utils/task.h"
+#include "domain/events/conversation_events.h"
+#include "domain/services/connection_manager.h"
+#include "domain/use_cases/messages/message_use_cases.h"
+#include "presentation/providers/messages/message_reactions_handler.h"
+#include "presentation/providers/messages/messages_provider.h"
+
+#include <QDebug>
+#include <algorithm>
+#include <QPointer>
+
+namespace vintorra {
+
+namespace {
+
+bool isPendingChat(const QString &id) { return id.startsWith(QLatin1StringView("pending:")); }
+
+const QString kNoConnection = QStringLiteral("Нет соединения с сервером");
+
+} // namespace
+
+void MessageLoadingHandler::resetForNewConversation() {
+    m_hasMore = true;
+    m_isLoading = false;
+    m_loadError.reset();
+}
+
+QCoro::Task<bool> MessageLoadingHandler::awaitConnection() {
+    ConnectionManager *manager = m_provider.deps().connectionManager;
+    if (!manager) co_return true;
+    co_return co_await manager->waitUntilConnected(10s);
+}
+
+void MessageLoadingHandler::finishLoad(const QString &conversationId) {
+    if (!m_provider.isBoundTo(conversationId)) return;
+    m_isLoading = false;
+    m_provider.model()->pageArrived();
+    m_provider.notifyStateChanged();
+}
+
+QCoro::Task<> MessageLoadingHandler::loadMessages(QString conversationId, std::optional<qint64> beforeMsgIndex) {
+    MessagesProvider &p = m_provider;
+    if (p.isDisposed()) co_return;
+    if (isPendingChat(conversationId)) {
+        p.emptyMessages();
+        p.bindTo(conversationId);
+        m_hasMore = false;
+        m_isLoading = false;
+        p.notifyStateChanged();
+        co_return;
+    }
+    if (m_isLoading && p.currentConversationId() == conversationId) co_return;
+    if (!m_hasMore && beforeMsgIndex) co_return;
+    if (!beforeMsgIndex && p.currentConversationId() != conversationId) {
+        p.emptyMessages();
+        m_hasMore = true;
+    }
+    m_isLoading = true;
+    m_loadError.reset();
+    p.bindTo(conversationId);
+    p.notifyStateChanged();
+
+    QPointer<MessagesProvider> alive(&p);
+    try {
+        const bool connected = co_await awaitConnection();
+        if (!alive || !p.isBoundTo(conversationId)) co_return;
+        if (!connected) {
+            m_loadError = kNoConnection;
+            p.model()->pageFailed();
+            finishLoad(conversationId);
+            co_return;
+        }
+        const auto result = co_await p.deps().loadMessages.execute(conversationId, beforeMsgIndex);
+        // A load overtaken by another binding leaves the state to the load that owns it now.
+        if (!alive || !p.isBoundTo(conversationId)) co_return;
+        if (result.isFailure()) {
+            m_loadError = result.errorMessage();
+            p.model()->pageFailed();
+        } else if (!beforeMsgIndex) {
+            const QList<Message> &page = result.value();
+            p.resetMessages(page);
+            m_hasMore = page.size() >= kPageSize;
+            co_await loadConversationMembers(conversationId);
+            if (!alive || !p.isBoundTo(conversationId)) co_return;
+            loadReactionsFor(conversationId, page);
+            loadPresetsForSpace();
+            extractUnreadThreads(page);
+            if (p.list().count() > 0 && p.isActive()) spawn(markAsRead(conversationId, p.list().at(0).msgIndex), "markAsRead");
+        } else {
+            const QList<Message> &page = result.value();
+            if (page.isEmpty()) {
+                m_hasMore = false;
+            } else {
+                p.appendOlder(page);
+                m_hasMore = page.size() >= kPageSize;
+                loadReactionsFor(conversationId, page);
+            }
+        }
+    } catch (...) {
+        if (alive) finishLoad(conversationId);
+        throw;
+    }
+    finishLoad(conversationId);
+}
+
+QCoro::Task<> MessageLoadingHandler::loadMessagesAround(QString conversationId, qint64 msgIndex) {
+    MessagesProvider &p = m_provider;
+    if (p.isDisposed()) co_return;
+    if (m_isLoading && p.currentConversationId() == conversationId) co_return;
+    m_isLoading = true;
+    m_loadError.reset();
+    p.bindTo(conversationId);
+    p.notifyStateChanged();
+
+    QPointer<MessagesProvider> alive(&p);
+    try {
+        const bool connected = co_await awaitConnection();
+        if (!alive || !p.isBoundTo(conversationId)) co_return;
+        if (!connected) {
+            m_loadError = kNoConnection;
+            finishLoad(conversationId);
+            co_return;
+        }
+        const auto result = co_await p.deps().loadMessages.execute(conversationId, std::nullopt, msgIndex);
+        if (!alive || !p.isBoundTo(conversationId)) co_return;
+        if (result.isFailure()) {
+            m_loadError = result.errorMessage();
+        } else {
+            const QList<Message> &page = result.value();
+            p.resetMessages(page);
+            m_hasMore = true;
+            co_await loadConversationMembers(conversationId);
+            if (!alive || !p.isBoundTo(conversationId)) co_return;
+            loadReactionsFor(conversationId, page);
+            loadPresetsForSpace();
+            if (p.list().count() > 0 && p.isActive()) spawn(markAsRead(conversationId, p.list().at(0).msgIndex), "markAsRead");
+        }
+    } catch (...) {
+        if (alive) finishLoad(conversationId);
+        throw;
+    }
+    finishLoad(conversationId);
+}
+
+QCoro::Task<> MessageLoadingHandler::loadConversationMembers(QString conversationId) {
+    MessagesProvider &p = m_provider;
+    if (!p.deps().loadMembers) co_return;
+    QPointer<MessagesProvider> alive(&p);
+    try {
+        const auto members = co_await p.deps().loadMembers(conversationId);
+        if (!alive || !p.isBoundTo(conversationId) || !members) co_return;
+        p.setMembers(*members);
+        for (qsizetype i = 0; i < p.list().count(); ++i) {
+            const Message &m = p.list().at(i);
+            const Message enriched = p.internalEnrichMessageAuthorFromMemberCache(m);
+            if (enriched.authorName != m.authorName || enriched.authorAvatarUrl != m.authorAvatarUrl)
+                p.model()->replaceAt(i, enriched);
+        }
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("Failed to load conversation members: ") + currentErrorText(std::current_exception());
+    }
+}
+
+void MessageLoadingHandler::loadReactionsFor(const QString &conversationId, const QList<Message> &messages) {
+    QStringList ids;
+    for (const Message &m : messages)
+        if (m.reactionCount > 0) ids.append(m.id);
+    if (ids.isEmpty()) return;
+    spawn(m_provider.reactions().loadReactionsBatch(conversationId, ids), "loadReactionsBatch");
+}
+
+void MessageLoadingHandler::loadPresetsForSpace() {
+    const auto &selected = m_provider.selectedConversation();
+    if (!selected || selected->spaceId.isEmpty()) return;
+    if (m_provider.getReactionPresets(selected->spaceId)) return;
+    QPointer<MessagesProvider> alive(&m_provider);
+    spawn([](QPointer<MessagesProvider> p, QString spaceId) -> QCoro::Task<> {
+        co_await p->reactions().loadPresets(spaceId);
+        if (p && !p->isDisposed()) p->notifyStateChanged();
+    }(alive, selected->spaceId), "loadPresets");
+}
+
+void MessageLoadingHandler::extractUnreadThreads(const QList<Message> &page) {
+    QSet<QString> ids;
+    for (const Message &m : page)
+        if (m.thread && m.thread->unreadCount >= 1 && !m.thread->threadId.isEmpty()) ids.insert(m.thread->threadId);
+    m_provider.updateUnreadThreadIds(ids);
+}
+
+QCoro::Task<> MessageLoadingHandler::markAsRead(QString conversationId, qint64 msgIndex) {
+    MessagesProvider &p = m_provider;
+    if (msgIndex < 0 || p.isDisposed()) co_return;
+    const bool bound = p.currentConversationId() == conversationId;
+    if (bound && msgIndex <= p.lastReadIndex()) co_return;
+    for (qsizetype i = 0; i < p.list().count(); ++i) {
+        const Message &m = p.list().at(i);
+        if (m.msgIndex != msgIndex) continue;
+        // One's own message is read already: the mark moves here without a request.
+        if (!m.id.isEmpty() && !p.currentUserId().isEmpty() && m.authorId == p.currentUserId()) {
+            if (bound) p.setLastReadIndex(msgIndex);
+            co_return;
+        }
+        break;
+    }
+    QPointer<MessagesProvider> alive(&p);
+    const auto result = co_await p.deps().markMessageRead.execute(conversationId, msgIndex);
+    if (!alive || p.isDisposed()) co_return;
+    if (result.isFailure()) {
+        // The mark stays where it was and no read event goes out; it is tried again on the next
+        // activation or connection.
+        if (!m_pendingReadMark || m_pendingReadMark->first != conversationId || m_pendingReadMark->second < msgIndex)
+            m_pendingReadMark = std::make_pair(conversationId, msgIndex);
+        co_return;
+    }
+    if (m_pendingReadMark && m_pendingReadMark->first == conversationId && m_pendingReadMark->second <= msgIndex)
+        m_pendingReadMark.reset();
+    if (p.currentConversationId() == conversationId && msgIndex > p.lastReadIndex()) p.setLastReadIndex(msgIndex);
+    p.bus().emit(MessageReadEvent(conversationId, msgIndex));
+    p.forgetReadMentionsUpTo(msgIndex);
+    // One's own messages keep their delivery marks: only the other readers' read events move them.
+}
+
+void MessageLoadingHandler::retryPendingReadMark() {
+    if (!m_pendingReadMark) return;
+    const auto [conversationId, index] = *m_pendingReadMark;
+    if (!m_provider.isBoundTo(conversationId)) return;
+    spawn(markAsRead(conversationId, index), "markAsRead retry");
+}
+
+void MessageLoadingHandler::markNewestRead(const QString &conversationId) {
+    if (m_provider.list().count() == 0 || !m_provider.isActive()) return;
+    if (const Message *newest = m_provider.newestStoredMessage())
+        spawn(markAsRead(conversationId, newest->msgIndex), "markAsRead");
+}
+
+QCoro::Task<> MessageLoadingHandler::syncCurrentConversation(qint64 afterMsgIndex, QString conversationId, QString updatedSince) {
+    MessagesProvider &p = m_provider;
+    if (!p.deps().syncMessages) {
+        co_await loadMessages(conversationId, std::nullopt);
+        co_return;
+    }
+    QPointer<MessagesProvider> alive(&p);
+    qint64 after = afterMsgIndex;
+    int changed = 0;
+    for (int pageNo = 0;; ++pageNo) {
+        Result<QList<Message>> result = Result<QList<Message>>::success({});
+        std::optional<QString> thrown;
+        try {
+            result = co_await p.deps().syncMessages->execute(conversationId, after, updatedSince);
+        } catch (...) {
+            thrown = currentErrorText(std::current_exception());
+        }
+        if (!alive || !p.isBoundTo(conversationId)) co_return;
+        if (thrown) {
+            qDebug().noquote() << QStringLiteral("MessageLoadingHandler: Incremental sync error: ") + *thrown;
+            co_await loadMessages(conversationId, std::nullopt);
+            co_return;
+        }
+        if (result.isFailure()) {
+            qDebug().noquote() << QStringLiteral("MessageLoadingHandler: Incremental sync failed, falling back to full reload: ") +
+                                      result.error().toString();
+            co_await loadMessages(conversationId, std::nullopt);
+            co_return;
+        }
+        const QList<Message> &page = result.value();
+        if (!page.isEmpty()) changed += mergeIncremental(conversationId, page);
+        if (page.size() < kPageSize) break;
+        // A full page may leave newer messages unread behind it. Follow on from its newest message
+        // when the new ones continue the list without a gap; otherwise (or after many pages) the
+        // newest page replaces the list, so nothing is marked read across a hole.
+        qint64 newest = after;
+        QList<qint64> fresh;
+        for (const Message &m : page) {
+            if (m.msgIndex > after) fresh.append(m.msgIndex);
+            newest = std::max(newest, m.msgIndex);
+        }
+        std::sort(fresh.begin(), fresh.end());
+        bool contiguous = !fresh.isEmpty() && fresh.first() == after + 1;
+        for (qsizetype i = 1; contiguous && i < fresh.size(); ++i) contiguous = fresh.at(i) <= fresh.at(i - 1) + 1;
+        if (!contiguous || pageNo + 1 >= kMaxCatchUpPages) {
+            co_await loadMessages(conversationId, std::nullopt);
+            co_return;
+        }
+        after = newest;
+    }
+    if (changed > 0) markNewestRead(conversationId);
+}
+
+int MessageLoadingHandler::mergeIncremental(const QString &conversationId, const QList<Message> &incoming) {
+    MessagesProvider &p = m_provider;
+    int inserted = 0, replaced = 0;
+    // The newest stored index before the merge: a page comes newest first, so taking it per message
+    // would keep only the first new message of the page and drop the rest silently.
+    const Message *newestBefore = p.newestStoredMessage();
+    const qint64 threshold = newestBefore ? newestBefore->msgIndex : 0;
+    QList<Message> fresh;
+    for (const Message &raw : incoming) {
+        const Message message = p.internalEnrichMessageAuthorFromMemberCache(raw);
+        const Message *loaded = p.getMessageById(message.id);
+        if (!loaded) {
+            if (message.isDeleted || message.msgIndex <= threshold) continue;
+            if (std::any_of(fresh.cbegin(), fresh.cend(), [&](const Message &f) { return f.id == message.id; })) continue;
+            fresh.append(message);
+            continue;
+        }
+        if (message.isDeleted) {
+            Message::Changes c;
+            c.text = QString();
+            c.isDeleted = true;
+            c.attachments = QList<FileAttachment>();
+            p.replaceMessage(loaded->copyWith(c));
+        } else {
+            p.replaceMessage(message);
+        }
+        ++replaced;
+    }
+    // Oldest first, so each lands on top in order and the list needs no reordering for them.
+    std::stable_sort(fresh.begin(), fresh.end(), [](const Message &a, const Message &b) { return a.msgIndex < b.msgIndex; });
+    for (const Message &message : fresh) {
+        p.insertNewest(message);
+        ++inserted;
+    }
+    if (inserted + replaced == 0) return 0;
+    p.sortMessages();
+    loadReactionsFor(conversationId, incoming);
+    p.notifyStateChanged();
+    return inserted + replaced;
+}
+
+} // namespace vintorra

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "domain/entities/message.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace vintorra {
+
+class MessagesProvider;
+
+// Fills a message list from the service: the first page, older pages, the page around an index,
+// the catch-up after a reconnection; loads the members for the author names, starts the reaction
+// and preset loads, and moves the read mark.
+//
+// Every step re-checks, after each wait, that the list is still bound to the conversation it
+// started for and not disposed; a result for another binding is dropped.
+class MessageLoadingHandler {
+public:
+    static constexpr int kPageSize = 50;
+    // How many pages a catch-up follows before it reloads the newest page instead.
+    static constexpr int kMaxCatchUpPages = 20;
+
+    explicit MessageLoadingHandler(MessagesProvider &provider) : m_provider(provider) {}
+
+    QCoro::Task<> loadMessages(QString conversationId, std::optional<qint64> beforeMsgIndex);
+    QCoro::Task<> loadMessagesAround(QString conversationId, qint64 msgIndex);
+    QCoro::Task<> markAsRead(QString conversationId, qint64 msgIndex);
+    // The newest messages after `afterMsgIndex` or changed since `updatedSince`, merged in place.
+    QCoro::Task<> syncCurrentConversation(qint64 afterMsgIndex, QString conversationId, QString updatedSince);
+    // A read mark that failed is tried again (on activation and on a connection).
+    void retryPendingReadMark();
+
+    void resetForNewConversation();
+    void clear() { resetForNewConversation(); }
+
+    bool isLoading() const { return m_isLoading; }
+    bool hasMore() const { return m_hasMore; }
+    void setHasMore(bool more) { m_hasMore = more; }
+    const std::optional<QString> &loadError() const { return m_loadError; }
+
+private:
+    QCoro::Task<bool> awaitConnection();
+    QCoro::Task<> loadConversationMembers(QString conversationId);
+    void loadReactionsFor(const QString &conversationId, const QList<Message> &messages);
+    void loadPresetsForSpace();
+    void extractUnreadThreads(const QList<Message> &page);
+    // Merges catch-up messages; answers how many were inserted or replaced.
+    int mergeIncremental(const QString &conversationId, const QList<Message> &incoming);
+    void markNewestRead(const QString &conversationId);
+    void finishLoad(const QString &conversationId);
+
+    MessagesProvider &m_provider;
+    bool m_isLoading = false;
+    bool m_hasMore = true;
+    std::optional<QString> m_loadError;
+    // A read mark the service did not take: the conversation and index to try again.
+    std::optional<std::pair<QString, qint64>> m_pendingReadMark;
+};
+
+} // namespace vintorra
