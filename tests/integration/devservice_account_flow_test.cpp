@@ -184,10 +184,12 @@ TEST_F(DevServiceAccountFlowTest, RevokingAnotherDeviceSignsItOutAndKeepsThisOne
     ASSERT_TRUE(revoked.isSuccess());
     EXPECT_TRUE(revoked.value());
 
-    // The desktop loses its connection and its token no longer opens one; at the latest its next
-    // refresh is refused as revoked, and it signs out.
-    ASSERT_TRUE(settleUntil([&] { return desktop->auth->state() == AuthState::unauthenticated; }, 30min, 5s))
+    // The desktop loses its connection and its token no longer opens one (401 at the upgrade): it
+    // renews the token at once instead of waiting for its expiry, the refresh is refused as revoked,
+    // and it signs out with the notice, within seconds rather than at the next scheduled refresh.
+    ASSERT_TRUE(settleUntil([&] { return desktop->auth->state() == AuthState::unauthenticated; }, 60s, 1s))
         << desktop->auth->stateName().toStdString();
+    EXPECT_EQ(desktop->auth->consumeSessionEndedBanner(), QString("Сессия завершена"));
     EXPECT_FALSE(desktop->adapter->values.contains("refresh_token"));
     EXPECT_TRUE(laptop->auth->isAuthenticated());
     EXPECT_TRUE(laptop->client.isConnected());

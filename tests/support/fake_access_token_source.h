@@ -24,14 +24,19 @@ public:
             m_held = Completer<bool>();
             co_await m_held.wait();
         }
-        if (outcomes.empty())
-            co_return Result<RefreshedAccessToken>::success({QStringLiteral("refreshed-%1").arg(refreshCalls), 900});
+        if (outcomes.empty()) {
+            accessToken = QStringLiteral("refreshed-%1").arg(refreshCalls);
+            co_return Result<RefreshedAccessToken>::success({*accessToken, 900});
+        }
         auto next = outcomes.front();
         outcomes.pop_front();
+        // As the token store does: a refreshed token is the one handed out from then on.
+        if (next.isSuccess()) accessToken = next.value().accessToken;
         co_return next;
     }
     QCoro::Task<bool> isAccessTokenExpired() override { co_return expired; }
-    QCoro::Task<std::optional<QString>> getAccessToken() override { co_return accessToken; }
+    // A copy: QCoro moves from a member named in co_return.
+    QCoro::Task<std::optional<QString>> getAccessToken() override { co_return std::optional<QString>(accessToken); }
 
     void release() { m_held.complete(true); }
     static Result<RefreshedAccessToken> success(QString token, std::optional<qint64> expiresIn = 900) {

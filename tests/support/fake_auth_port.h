@@ -33,7 +33,7 @@ public:
     }
     QCoro::Task<bool> restoreAccount(QString email, QString password) override {
         calls.append("restore " + email + " " + password);
-        m_state = restoreWorks ? "authenticated" : "unauthenticated";
+        m_state = restoreWorks ? restoredState : QString("unauthenticated");
         m_error = restoreWorks ? QString() : restoreError;
         co_return restoreWorks;
     }
@@ -91,6 +91,7 @@ public:
     Outcome loginOutcome{"authenticated", {}, {}};
     Outcome registerOutcome{"authenticated", {}, {}};
     bool restoreWorks = true;
+    QString restoredState = "authenticated";  // the state a working restore leaves
     bool verifyWorks = true;
     bool isJustRegistered = false;
     bool pendingInvitations = false;

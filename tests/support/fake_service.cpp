@@ -118,7 +118,7 @@ void FakeService::setSessionHandshake(Handshake mode) {
 
 std::optional<int> FakeService::upgradeRefusal(const QUrl &target) const {
     const bool session = QUrlQuery(target).hasQueryItem(QStringLiteral("token"));
-    if (m_handshake == Handshake::Refuse || (session && m_sessionHandshake == Handshake::Refuse)) return 404;
+    if (m_handshake == Handshake::Refuse || (session && m_sessionHandshake == Handshake::Refuse)) return m_refusalStatus;
     return WsServiceHost::upgradeRefusal(target);
 }
 

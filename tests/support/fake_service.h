@@ -56,6 +56,9 @@ public:
     // Accept or Refuse, only for session connections (those carrying a token); the auth connection
     // is not affected.
     void setSessionHandshake(Handshake mode);
+    // The HTTP status a refused upgrade is answered with (404 unless set; 401 is how the service
+    // turns away a token it no longer knows).
+    void setRefusalStatus(int status) { m_refusalStatus = status; }
     void closeSession(QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodeNormal);
     void abortSession();
     void closeAll();
@@ -76,6 +79,7 @@ private:
 
     Handshake m_handshake = Handshake::Accept;
     Handshake m_sessionHandshake = Handshake::Accept;
+    int m_refusalStatus = 404;
     QHash<QString, QList<ServiceRequest>> m_held;
     QHash<QString, QJsonObject> m_heldPayload;
 };

@@ -69,10 +69,16 @@ QCoro::Task<bool> FakeWebSocketClient::tryConnect() {
 }
 
 QCoro::Task<bool> FakeWebSocketClient::attempt() {
+    m_lastUnauthorized = false;
     if (m_refresh) {
         const std::optional<QString> fresh = co_await m_refresh();
         if (!fresh) co_return false;
         m_token = fresh;
+    }
+    if (refusedTokens.contains(m_token.value_or(QString()))) {
+        m_lastUnauthorized = true;
+        m_connected = false;
+        co_return false;
     }
     bool ok = defaultOutcome;
     if (!outcomes.empty()) {
@@ -119,12 +125,20 @@ QCoro::Task<QJsonObject> FakeWebSocketClient::send(QString type, std::optional<Q
     if (m_held.contains(type)) {
         const quint64 ticket = ++m_nextTicket;
         m_waiting[type].append(ticket);
-        while (m_held.contains(type) && !m_passes.contains(ticket)) {
+        DeferredTimer limit;
+        if (heldRequestsTimeOut && m_clock) {
+            limit = m_clock->startTimer(timeout, false, this, [this, ticket, type] {
+                m_timedOut.insert(ticket);
+                Q_EMIT released(type);
+            });
+        }
+        while (m_held.contains(type) && !m_passes.contains(ticket) && !m_timedOut.contains(ticket)) {
             const QString releasedType = co_await qCoro(this, &FakeWebSocketClient::released);
             Q_UNUSED(releasedType);
         }
         m_passes.remove(ticket);
         m_waiting[type].removeOne(ticket);
+        if (m_timedOut.remove(ticket)) throw TimeoutException::request(type, timeout);
     }
     auto it = m_handlers.constFind(type);
     if (it == m_handlers.cend()) co_return QJsonObject{{"type", type + ".response"}, {"payload", QJsonObject{}}};

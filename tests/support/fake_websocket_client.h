@@ -51,6 +51,9 @@ public:
     void releaseOldest(const QString &type);
     void releaseNewest(const QString &type);
     int heldCount(const QString &type) const { return static_cast<int>(m_waiting.value(type).size()); }
+    // With a clock: a held request fails with a TimeoutException once its time-out has passed, as
+    // the real client's does; releasing it later then answers nothing.
+    bool heldRequestsTimeOut = false;
 
     void pushEvent(const QJsonObject &frame) { Q_EMIT messageStream(frame); }
 
@@ -65,6 +68,8 @@ public:
     std::deque<bool> outcomes;
     bool defaultOutcome = true;
     QStringList tokensUsed;  // the token each successful attempt connected with
+    // Tokens the service no longer takes: an attempt with one fails as an upgrade refused with 401.
+    QSet<QString> refusedTokens;
 
     void setConnected(bool connected) { m_connected = connected; }
     void setLastMessageAt(std::optional<QDateTime> at) { m_lastMessageAt = std::move(at); }
@@ -99,6 +104,7 @@ public:
         m_connected = false;
     }
     bool isConnected() const override { return m_connected; }
+    bool lastConnectUnauthorized() const override { return m_lastUnauthorized; }
     std::optional<QString> token() const override { return m_token; }
     void setToken(std::optional<QString> token) override { m_token = std::move(token); }
     std::optional<QDateTime> lastMessageAt() const override { return m_lastMessageAt; }
@@ -116,9 +122,11 @@ private:
     QSet<QString> m_held;
     QHash<QString, QList<quint64>> m_waiting;  // tickets of held requests, oldest first
     QSet<quint64> m_passes;
+    QSet<quint64> m_timedOut;
     quint64 m_nextTicket = 0;
     QList<Request> m_requests;
     bool m_connected = true;
+    bool m_lastUnauthorized = false;
     std::optional<QString> m_token;
     std::optional<QDateTime> m_lastMessageAt;
     TokenRefreshCallback m_refresh;

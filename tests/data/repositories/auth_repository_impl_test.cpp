@@ -82,18 +82,73 @@ TEST_F(AuthRepositoryTest, ConnectionFailuresPassOnAfterClosingAndOtherFailuresB
     });
     EXPECT_EQ(login().error, QString("Internal error"));
 
-    client.replyWith("auth.login", jsonObject(kGoodSignIn));
-    adapter->failingWrites = {"session_id"};
-    EXPECT_EQ(login().error, QString("Login failed: keyring locked"));
-    EXPECT_EQ(store.getAccessToken(), QString("a1")) << "what was saved before the failure stays";
-    EXPECT_EQ(client.disconnectCount, 4);
+    EXPECT_EQ(client.disconnectCount, 3);
 }
 
-TEST_F(AuthRepositoryTest, RestoreWrapsAFailedSaveAsAKeychainFailure) {
-    client.replyWith("account.restore", jsonObject(kGoodSignIn));
-    adapter->failingWrites = {"refresh_token"};
-    const AuthResult result = runTask(repo.restoreAccount("ann@x.io", "pw", "Desk", "desktop", "UA"));
-    EXPECT_EQ(result.error, QString("Не удалось сохранить токены доступа после восстановления"));
+// A keyring that cannot keep the session: the session the service just opened is ended over its
+// own connection, nothing of it stays here, and the user reads why in plain words.
+TEST_F(AuthRepositoryTest, AKeyringThatCannotKeepTheSessionEndsItAndSaysSo) {
+    struct Case {
+        const char *what;
+        const char *type;
+        const char *failingKey;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"sign-in", "auth.login", "session_id",
+         "Не удалось сохранить токены доступа: системное хранилище ключей недоступно или заблокировано"},
+        {"registration", "auth.register", "refresh_token",
+         "Не удалось сохранить токены доступа: системное хранилище ключей недоступно или заблокировано"},
+        {"restore", "account.restore", "refresh_token", "Не удалось сохранить токены доступа после восстановления"},
+    };
+    for (const Case &c : cases) {
+        client.clearRequests();
+        client.setConnected(false);
+        adapter->values.clear();
+        client.replyWith(c.type, jsonObject(kGoodSignIn));
+        adapter->failingWrites = {c.failingKey};
+        client.setToken(std::nullopt);
+        const int connects = client.connectCount;
+        AuthResult result;
+        if (QString(c.type) == "auth.login") result = login();
+        else if (QString(c.type) == "auth.register")
+            result = runTask(repo.registerUser("ann", "ann@x.io", "secret-pw", "Desk", "desktop", "UA"));
+        else result = runTask(repo.restoreAccount("ann@x.io", "secret-pw", "Desk", "desktop", "UA"));
+        EXPECT_FALSE(result.isSuccess()) << c.what;
+        EXPECT_EQ(result.error, QString(c.shown)) << c.what;
+        ASSERT_EQ(client.count("auth.logout"), 1) << c.what;
+        EXPECT_EQ(client.requestsOf("auth.logout").first().payload->value("session_id").toString(), "s1") << c.what;
+        EXPECT_EQ(client.connectCount, connects + 1) << c.what;
+        EXPECT_EQ(client.token(), QString("a1")) << c.what << ": the goodbye goes over the session's own connection";
+        EXPECT_FALSE(store.getAccessToken().has_value()) << c.what;
+        EXPECT_FALSE(adapter->values.contains("refresh_token")) << c.what;
+        EXPECT_FALSE(client.isConnected()) << c.what;
+    }
+}
+
+// A reply whose fields have the wrong kind shows the form's own failure text; the reader's English
+// detail is only logged.
+TEST_F(AuthRepositoryTest, AnUnreadableSignInReplyShowsTheFormsOwnText) {
+    const char *replies[] = {
+        R"({"access_token":5,"refresh_token":"r1","session_id":"s1","user_id":"u1","username":"ann","email":"ann@x.io"})",
+        R"({"access_token":"a1","refresh_token":"r1","session_id":"s1","expires_in":"soon","user_id":"u1"})",
+        R"({"access_token":"a1","refresh_token":"r1","session_id":"s1","user_id":7,"username":"ann","email":"ann@x.io"})",
+        R"({"error":["no"],"access_token":"a1"})",
+    };
+    for (const char *reply : replies) {
+        client.replyWith("auth.login", jsonObject(reply));
+        EXPECT_EQ(login().error, QString("Login failed")) << reply;
+        client.replyWith("auth.register", jsonObject(reply));
+        EXPECT_EQ(runTask(repo.registerUser("ann", "ann@x.io", "secret-pw", "Desk", "desktop", "UA")).error,
+                  QString("Registration failed"))
+            << reply;
+        client.replyWith("account.restore", jsonObject(reply));
+        EXPECT_EQ(runTask(repo.restoreAccount("ann@x.io", "secret-pw", "Desk", "desktop", "UA")).error,
+                  QString("Account restore failed"))
+            << reply;
+        EXPECT_FALSE(store.getAccessToken().has_value()) << reply;
+    }
+    EXPECT_TRUE(log.joined().contains("AuthRepository: Login failed: ")) << "the detail is logged";
 }
 
 TEST_F(AuthRepositoryTest, PasswordRecoveryErrorsAndAnswers) {

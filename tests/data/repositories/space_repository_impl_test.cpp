@@ -145,12 +145,17 @@ TEST_F(SpaceRepositoryTest, SpaceListFailures) {
         {"other text", R"({"error": " quota exceeded ", "grpc_code": "RESOURCE_EXHAUSTED"})", "UnknownApiException",
          "quota exceeded", QString("RESOURCE_EXHAUSTED")},
         {"payload not an object", nullptr, "UnknownApiException", nullptr, std::nullopt},
+        {"payload null", "null", "UnknownApiException", nullptr, std::nullopt},
         {"spaces not a list", R"({"spaces": {}})", "UnknownApiException", nullptr, std::nullopt},
         {"unreadable record", R"({"spaces": [{"space_id": 3}]})", "UnknownApiException", nullptr, std::nullopt},
         {"non-object record", R"({"spaces": ["s1"]})", "UnknownApiException", nullptr, std::nullopt},
     };
     for (const auto &c : cases) {
-        if (c.payload)
+        if (c.payload && QByteArray(c.payload) == "null")
+            client.setHandler("space.list", [](const auto &) {
+                return QJsonObject{{"type", "space.list.response"}, {"payload", QJsonValue::Null}};
+            });
+        else if (c.payload)
             client.replyWith("space.list", jsonObject(c.payload));
         else
             client.setHandler("space.list", [](const auto &) { return QJsonObject{{"payload", QJsonArray{1}}}; });

@@ -230,6 +230,75 @@ TEST_F(AuthTokenRefresherTest, ARetryNeverSpendsARefreshTokenThatWasReplacedMean
     EXPECT_EQ(client.count(kRefresh), 1);
 }
 
+// The service carried out a refresh whose reply came after the time-out: it has rotated the pair,
+// and the refresh token held here is spent. Retrying with it is refused as spent, which ends the
+// session; the late reply is the way out.
+TEST(AuthTokenRefresherLateReply, ATimedOutRefreshAnsweredLateTakesThatReplyInsteadOfSpendingTheTokenAgain) {
+    auto adapter = std::make_shared<InMemoryStorageAdapter>();
+    StorageRepositoryImpl storage{adapter};
+    ManualClock clock;
+    ApiConfig config = loopbackConfig();
+    FakeWebSocketClient client{&clock};
+    AuthTokenStore store{storage, clock};
+    AuthTokenRefresher refresher{client, store, config, clock};
+    client.setConnected(false);
+    adapter->values = {{"refresh_token", "r1"}, {"session_id", "s1"}};
+    client.heldRequestsTimeOut = true;
+    client.holdReplies(kRefresh);
+    // The service took the first request that reached it; a later one with the same token is spent.
+    client.setHandler(kRefresh, [&client](const FakeWebSocketClient::Request &) {
+        if (client.count(kRefresh) == 1)
+            return frame("auth.refresh_token.response", R"({"access_token":"a2","refresh_token":"r2","expires_in":900})");
+        return frame("auth.refresh_token.error",
+                     R"({"error_code":"INVALID_REFRESH_TOKEN","message":"Invalid refresh token"})");
+    });
+
+    Pending<AuthResult> pending(refresher.refresh("Desk", "Agent/1"));
+    pumpEvents();
+    clock.advance(config.requestTimeout);  // the attempt times out
+    pumpEvents();
+    clock.advance(5s);  // past the retry delay: nothing is spent again while the reply may still come
+    pumpEvents();
+    EXPECT_EQ(client.count(kRefresh), 1);
+    client.release(kRefresh);  // the reply arrives, late
+    pumpEvents();
+    ASSERT_TRUE(pending.done());
+    const AuthResult result = pending.value();
+    EXPECT_TRUE(result.isSuccess()) << result.error.value_or("").toStdString();
+    EXPECT_EQ(result.accessToken, QString("a2"));
+    EXPECT_EQ(adapter->values.value("refresh_token"), "r2");
+    EXPECT_EQ(client.count(kRefresh), 1);
+}
+
+TEST(AuthTokenRefresherLateReply, ATimedOutRefreshThatNeverAnswersIsRetriedWithTheStoredToken) {
+    auto adapter = std::make_shared<InMemoryStorageAdapter>();
+    StorageRepositoryImpl storage{adapter};
+    ManualClock clock;
+    ApiConfig config = loopbackConfig();
+    FakeWebSocketClient client{&clock};
+    AuthTokenStore store{storage, clock};
+    AuthTokenRefresher refresher{client, store, config, clock};
+    client.setConnected(false);
+    adapter->values = {{"refresh_token", "r1"}, {"session_id", "s1"}};
+    client.heldRequestsTimeOut = true;
+    client.holdReplies(kRefresh);
+    client.setHandler(kRefresh, [](const FakeWebSocketClient::Request &) {
+        return frame("auth.refresh_token.response", R"({"access_token":"a2","refresh_token":"r2"})");
+    });
+    Pending<AuthResult> pending(refresher.refresh("Desk", "Agent/1"));
+    pumpEvents();
+    for (int i = 0; i < 200 && client.count(kRefresh) < 2; ++i) {
+        clock.advance(1s);
+        pumpEvents();
+    }
+    ASSERT_EQ(client.count(kRefresh), 2) << "a retry once the late reply could no longer come";
+    EXPECT_EQ(client.requestsOf(kRefresh).last().payload->value("refresh_token").toString(), "r1");
+    client.release(kRefresh);
+    pumpEvents();
+    ASSERT_TRUE(pending.done());
+    EXPECT_TRUE(pending.value().isSuccess());
+}
+
 TEST_F(AuthTokenRefresherTest, AStorageFailureWhileSavingEndsTheFlightAtOnce) {
     adapter->failingWrites = {"refresh_token"};
     answer(frame("auth.refresh_token.response", R"({"access_token":"a2","refresh_token":"r2"})"));

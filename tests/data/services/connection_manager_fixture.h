@@ -32,6 +32,7 @@ struct ConnectionManagerTest : ::testing::Test {
     std::unique_ptr<ConnectionManagerImpl> manager;
     QList<ConnectionPhase> phases;
     QDateTime lastRetryingAt;  // when the phase last became retrying
+    QList<std::optional<qint64>> toldNextRetryIn;  // per published phase: ms to the next attempt, as read then
 
     void SetUp() override {
         client.setConnected(false);
@@ -44,6 +45,10 @@ struct ConnectionManagerTest : ::testing::Test {
         QObject::connect(manager.get(), &ConnectionManager::phaseStream, [this](ConnectionPhase p) {
             phases << p;
             if (p == ConnectionPhase::retrying) lastRetryingAt = clock.now();
+            // What a listener reads at the moment it is told (the failure page reads it then).
+            const auto info = manager->failureInfo();
+            toldNextRetryIn << (info && info->nextRetryAt ? std::optional<qint64>(clock.now().msecsTo(*info->nextRetryAt))
+                                                          : std::nullopt);
         });
     }
 

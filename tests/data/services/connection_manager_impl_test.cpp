@@ -106,6 +106,21 @@ TEST_F(ConnectionManagerTest, FifthExhaustedSeriesWithin900sOpensTheCircuitAndTh
     EXPECT_LT(manager->exhaustedCycles(), 6);
 }
 
+TEST_F(ConnectionManagerTest, WhoeverHearsAWaitingPhaseAlreadyReadsWhenTheNextAttemptComes) {
+    // The failure page counts down from what it reads when the phase is published; a retry time
+    // set only after that left it at nothing, so no countdown ever showed.
+    failFirstSeries();
+    for (int cycle = 2; cycle <= 4; ++cycle) ASSERT_TRUE(untilNext(ConnectionPhase::retrying));
+    ASSERT_TRUE(untilNext(ConnectionPhase::circuitBreakerOpen));
+    QList<qint64> waits;
+    for (qsizetype i = 0; i < phases.size(); ++i) {
+        if (phases[i] != ConnectionPhase::retrying && phases[i] != ConnectionPhase::circuitBreakerOpen) continue;
+        ASSERT_TRUE(toldNextRetryIn[i].has_value()) << "phase #" << i << " was told without its retry time";
+        waits << *toldNextRetryIn[i];
+    }
+    EXPECT_EQ(waits, (QList<qint64>{5000, 10000, 20000, 40000, 300000}));
+}
+
 TEST_F(ConnectionManagerTest, AProbeSeriesFailingWithTheCyclesStillInTheWindowReopensTheCircuit) {
     config.circuitBreakerWindow = 3600s;
     makeManager();

@@ -89,6 +89,76 @@ TEST_F(TokenRefreshTest, ReactiveRefreshOnlyWhenTheTokenHasExpired) {
     EXPECT_EQ(tokens.refreshCalls, 2);
 }
 
+TEST_F(TokenRefreshTest, ASessionRefusedOnReconnectRenewsTheTokenAtOnceAndReconnectsWithIt) {
+    // The token has not expired, but the service no longer takes it (401 at the upgrade): waiting
+    // for its expiry kept the user on "no connection" for minutes.
+    connectNow();
+    manager->scheduleTokenRefresh(900);
+    client.refusedTokens = {"stored-token"};
+    client.defaultOutcome = true;
+    tokens.outcomes.push_back(FakeAccessTokenSource::success("renewed", 600));
+    client.loseConnection();
+    ASSERT_TRUE(advanceUntil([&] { return manager->phase() == ConnectionPhase::connected; }, 10s));
+    EXPECT_EQ(tokens.refreshCalls, 1);
+    EXPECT_EQ(client.tokensUsed.last(), "renewed");
+    EXPECT_EQ(client.token(), QString("renewed"));
+    EXPECT_TRUE(banners.isEmpty());
+    // The renewed token's own refresh is scheduled (600 − 120 s), not the old one's (780 s).
+    stayConnected(470s);
+    EXPECT_EQ(tokens.refreshCalls, 1);
+    stayConnected(20s);
+    EXPECT_EQ(tokens.refreshCalls, 2);
+}
+
+TEST_F(TokenRefreshTest, ASessionRefusedOnReconnectWhoseRenewalIsRefusedSignsOutWithTheNotice) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"SESSION_REVOKED", "Сессия завершена"},
+        {"INVALID_REFRESH_TOKEN", "Войдите в аккаунт ещё раз"},
+        {"ACCOUNT_DELETED", "Этот аккаунт был удалён"},
+    };
+    for (const auto &[code, banner] : cases) {
+        banners.clear();
+        makeManager();
+        manager->setOnSessionInvalidated([this](std::optional<QString> b) -> QCoro::Task<> {
+            banners << b;
+            co_return;
+        });
+        connectNow();
+        client.refusedTokens = {client.tokensUsed.last()};
+        tokens.outcomes.push_back(FakeAccessTokenSource::failure(AuthException::unauthorized("refused", QString(code))));
+        const int before = tokens.refreshCalls;
+        client.loseConnection();
+        ASSERT_TRUE(advanceUntil([&] { return !banners.isEmpty(); }, 10s)) << code;
+        EXPECT_EQ(banners, (QList<std::optional<QString>>{QString(banner)})) << code;
+        EXPECT_EQ(tokens.refreshCalls, before + 1) << code;
+        client.refusedTokens.clear();
+    }
+}
+
+TEST_F(TokenRefreshTest, ATokenRefusedAgainAfterItsRenewalFollowsTheLadderWithoutRefreshingEachAttempt) {
+    connectNow();
+    client.refusedTokens = {"stored-token", "refreshed-1"};
+    client.loseConnection();
+    ASSERT_TRUE(untilNext(ConnectionPhase::retrying));
+    EXPECT_EQ(tokens.refreshCalls, 1) << "one renewal for the series";
+    EXPECT_TRUE(banners.isEmpty());
+    EXPECT_EQ(manager->failureInfo().has_value(), true);
+}
+
+TEST_F(TokenRefreshTest, ARefusedSessionWhoseRenewalFailsForTheNetworkKeepsTryingAndKeepsTheSession) {
+    connectNow();
+    client.refusedTokens = {"stored-token"};
+    tokens.outcomes.push_back(FakeAccessTokenSource::failure(transient()));
+    client.loseConnection();
+    ASSERT_TRUE(advanceUntil([&] { return tokens.refreshCalls == 1; }, 5s));
+    EXPECT_TRUE(banners.isEmpty());
+    // The next attempt is refused again and renews again; this time it works.
+    client.defaultOutcome = true;
+    ASSERT_TRUE(advanceUntil([&] { return manager->phase() == ConnectionPhase::connected; }, 60s));
+    EXPECT_EQ(tokens.refreshCalls, 2);
+    EXPECT_EQ(client.tokensUsed.last(), "refreshed-2");
+}
+
 TEST_F(TokenRefreshTest, ProactiveTimerDuringAReconnectRefreshShareOneRequest) {
     connectNow();
     manager->scheduleTokenRefresh(100);  // due in 30 s

@@ -119,6 +119,29 @@ TEST_F(WebSocketClientTest, SessionUrlCarriesTokenSequenceAndHeartbeatVersionKee
     EXPECT_TRUE(client.lastMessageAt().has_value());
 }
 
+TEST_F(WebSocketClientTest, AnUpgradeRefusedAsUnauthorizedIsToldApartFromOtherRefusals) {
+    // The service turns the token away (401): the connection manager must renew it rather than
+    // retry the same one; any other refusal, or a connect that works, says nothing of the kind.
+    service.setSessionHandshake(FakeService::Handshake::Refuse);
+    for (const auto &[status, unauthorized] : {std::pair{401, true}, std::pair{404, false}, std::pair{503, false}}) {
+        service.setRefusalStatus(status);
+        Pending<void> connecting(client.connect(service.url().toString(), "t"));
+        ASSERT_TRUE(spinUntil([&] { return connecting.done(); }));
+        ASSERT_TRUE(connecting.failed()) << status;
+        EXPECT_EQ(client.lastConnectUnauthorized(), unauthorized) << status;
+        client.disconnect();
+    }
+    service.setRefusalStatus(401);
+    Pending<void> refused(client.connect(service.url().toString(), "t"));
+    ASSERT_TRUE(spinUntil([&] { return refused.done(); }));
+    ASSERT_TRUE(client.lastConnectUnauthorized());
+    service.setSessionHandshake(FakeService::Handshake::Accept);
+    Pending<bool> retried(client.tryConnect());
+    ASSERT_TRUE(spinUntil([&] { return retried.done(); }));
+    EXPECT_TRUE(retried.value());
+    EXPECT_FALSE(client.lastConnectUnauthorized());
+}
+
 TEST_F(WebSocketClientTest, TryConnectWithoutATokenOpensNothing) {
     Pending<bool> attempt(client.tryConnect());
     ASSERT_TRUE(attempt.done());

@@ -184,6 +184,45 @@ TEST_F(AuthProviderTest, ARefreshTheServiceRefusesForGoodEndsTheStoredSession) {
     EXPECT_FALSE(manager.calls.contains("connect"));
 }
 
+// "Повторить" on the failure page with a token that has not expired but that the service turns
+// away (401 at the upgrade): the token is renewed at once; a session-ending answer signs out with
+// the notice instead of silently, and a working one resumes the session.
+struct RefusedRetryTest : AuthProviderTest {
+    void retryRefusedWith(const char *refreshReply) {
+        storeSession();
+        client.replyWith("auth.refresh_token", jsonObject(kRefreshed));
+        start();
+        ASSERT_EQ(auth->state(), AuthState::authenticated);
+        manager.setPhase(ConnectionPhase::retrying);
+        ASSERT_EQ(auth->state(), AuthState::connectionFailure);
+        // The service refuses a2 from now on; the refresh answers as the test says.
+        manager.whenUp = [this] {
+            if (manager.lastToken == "a2")
+                throw NetworkException("QWebSocketPrivate::processHandshake: Unhandled http status code: 401 (Unauthorized).");
+            client.setConnected(true);
+        };
+        client.replyWith("auth.refresh_token", jsonObject(refreshReply));
+        client.clearRequests();
+        auth->retryConnection();
+        settle();
+        EXPECT_EQ(client.count("auth.refresh_token"), 1);
+    }
+};
+
+TEST_F(RefusedRetryTest, ASessionEndedElsewhereSignsOutWithTheNotice) {
+    retryRefusedWith(R"({"error_code":"SESSION_REVOKED","message":"Session revoked"})");
+    EXPECT_EQ(auth->state(), AuthState::unauthenticated);
+    EXPECT_EQ(auth->consumeSessionEndedBanner(), QString("Сессия завершена"));
+    EXPECT_FALSE(adapter->values.contains("refresh_token"));
+}
+
+TEST_F(RefusedRetryTest, ASessionStillGoodResumesWithTheRenewedToken) {
+    retryRefusedWith(R"({"access_token":"a3","refresh_token":"r3","expires_in":300})");
+    EXPECT_EQ(auth->state(), AuthState::authenticated);
+    EXPECT_EQ(manager.lastToken, "a3");
+    EXPECT_FALSE(auth->consumeSessionEndedBanner().has_value());
+}
+
 TEST_F(AuthProviderTest, AStartWithoutNetworkKeepsTheSessionAndRecoversByItself) {
     storeSession();
     client.failConnect = [] { throw NetworkException("Connection refused"); };

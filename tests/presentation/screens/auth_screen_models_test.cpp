@@ -73,6 +73,34 @@ TEST(LoginModel, TheRestoreOffer) {
     }
 }
 
+// A sign-in or restore whose connection then fails keeps its session ("connectionFailure"): the
+// form hands over to the gate (which shows the failure page) instead of sitting silent, and a
+// restore that worked never shows its failure text.
+TEST(LoginModel, ASessionKeptWhileItsConnectionIsRetriedHandsOverToTheGate) {
+    {
+        FakeAuthPort auth;
+        auth.loginOutcome = {"connectionFailure", {}, {}};
+        LoginModel model(auth);
+        QSignalSpy signedIn(&model, &LoginModel::signedIn);
+        runTask(model.handleLogin("ann@x.io", "password1"));
+        EXPECT_EQ(signedIn.size(), 1);
+        EXPECT_TRUE(model.error().isEmpty());
+        EXPECT_FALSE(model.loading());
+    }
+    {
+        FakeAuthPort auth;
+        auth.loginOutcome = {"unauthenticated", "Account pending deletion", QString("ann@x.io")};
+        auth.restoredState = "connectionFailure";
+        LoginModel model(auth);
+        QSignalSpy signedIn(&model, &LoginModel::signedIn);
+        runTask(model.handleLogin("ann@x.io", "password1"));
+        runTask(model.answerRestore(true));
+        EXPECT_EQ(signedIn.size(), 1);
+        EXPECT_TRUE(model.error().isEmpty()) << model.error().toStdString();
+        EXPECT_FALSE(model.loading());
+    }
+}
+
 TEST(PasswordRecoveryModel, CodeRequestThenResetWithTheCooldown) {
     FakeAuthPort auth;
     ManualClock clock;

@@ -1,7 +1,19 @@
+#include "core/config/api_config.h"
 #include "core/di/service_locator.h"
+#include "core/events/event_bus.h"
+#include "core/logging/api_logger.h"
+#include "data/repositories/presence_repository_impl.h"
+#include "domain/use_cases/presence/get_multiple_presences_use_case.h"
+#include "domain/use_cases/presence/set_focus_state_use_case.h"
+#include "domain/use_cases/presence/update_last_seen_use_case.h"
+#include "presentation/providers/presence_provider.h"
 #include "presentation/screens/main_screen_model.h"
+#include "support/async_helpers.h"
 #include "support/fake_connection_manager.h"
 #include "support/fake_start_sources.h"
+#include "support/fake_websocket_client.h"
+#include "support/frame_decoders.h"
+#include "support/manual_clock.h"
 
 #include <QSignalSpy>
 
@@ -127,4 +139,49 @@ TEST_F(MainScreenLifecycleTest, ResizesAndListChangesTellOnlyWhatChanged) {
     spaces->notify();
     EXPECT_EQ(content.size(), 1);
     EXPECT_EQ(screen->content(), MainScreenModel::CreateFirstSpace);
+}
+
+// The window's focus reaches the service as "user.focus.set": gained once the screen is up (after
+// the focus has lasted a moment), lost at once when the window goes to the background.
+TEST_F(MainScreenLifecycleTest, TheWindowsFocusIsReportedToPresence) {
+    ManualClock clock;
+    EventBus bus;
+    ApiConfig config;
+    ApiLogger logger;
+    FakeWebSocketClient client;
+    FrameDecoders frames{client};
+    PresenceRepositoryImpl repository{client, config, logger};
+    GetMultiplePresencesUseCase getPresences{repository};
+    SetFocusStateUseCase setFocus{repository};
+    UpdateLastSeenUseCase updateLastSeen{repository};
+    auto presence = std::make_shared<PresenceProvider>(bus, getPresences, setFocus, updateLastSeen, frames.presence, clock);
+    ServiceLocator::instance().registerSingleton<PresenceProvider>(presence);
+    const auto sent = [&] {
+        QList<bool> out;
+        for (const auto &r : client.requestsOf("user.focus.set")) out << r.payload->value("focused").toBool();
+        return out;
+    };
+
+    spaces->ids = {"s1"};
+    spaces->current = "s1";
+    auto screen = openScreen();
+    pumpEvents();  // the first frame
+    clock.advance(3s);
+    pumpEvents();
+    EXPECT_EQ(sent(), QList<bool>{true});
+
+    screen->applicationStateChanged(Qt::ApplicationInactive);
+    pumpEvents();
+    EXPECT_EQ(sent(), (QList<bool>{true, false}));
+
+    screen->applicationStateChanged(Qt::ApplicationActive);
+    clock.advance(3s);
+    pumpEvents();
+    EXPECT_EQ(sent(), (QList<bool>{true, false, true}));
+
+    screen->applicationStateChanged(Qt::ApplicationHidden);
+    pumpEvents();
+    EXPECT_EQ(sent(), (QList<bool>{true, false, true, false}));
+    screen.reset();
+    ServiceLocator::instance().reset();
 }

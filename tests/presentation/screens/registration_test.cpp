@@ -98,6 +98,17 @@ TEST(RegisterModel, ARefusalShowsTheHolderText) {
     EXPECT_FALSE(model.loading());
 }
 
+TEST(RegisterModel, AnAccountWhoseConnectionIsRetriedIsRegisteredNotASilentForm) {
+    FakeAuthPort auth;
+    auth.registerOutcome = {"connectionFailure", {}, {}};
+    RegisterModel model(auth);
+    QSignalSpy registered(&model, &RegisterModel::registered);
+    runTask(model.handleRegister("ann", "ann@x.io", "password1", "password1"));
+    EXPECT_EQ(registered.size(), 1);
+    EXPECT_TRUE(model.error().isEmpty());
+    EXPECT_FALSE(model.loading());
+}
+
 TEST(RegisterModel, NicknameFilterKeepsOnlyLatinLettersDigitsAndUnderscore) {
     const std::pair<QString, QString> cases[] = {
         {"ann_1", "ann_1"},
@@ -248,4 +259,21 @@ TEST_F(RegistrationFlowTest, AScreenNoLongerShownDoesNothingAfterItsWait) {
 
 TEST(RegistrationFlowState, TextForm) {
     EXPECT_EQ(toString(RegistrationFlowState::waitingForInvitations), "RegistrationFlowState.waitingForInvitations");
+}
+
+TEST_F(RegistrationFlowTest, ARegistrationWaitingForItsConnectionGoesToTheGateNotToTheVerification) {
+    // The verification needs the connection: the gate shows the failure page meanwhile and, once
+    // connected, sends the just-registered user back to this flow's verification.
+    RegistrationFlowModel flow(deps());
+    QSignalSpy finished(&flow, &RegistrationFlowModel::finished);
+    auth.setSession("connectionFailure", unverifiedUser());
+    flow.registrationComplete();
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_EQ(flow.state(), RegistrationFlowState::registration);
+    EXPECT_EQ(markedLoaded, 0) << "no space list was loaded";
+
+    auth.setSession("authenticated", unverifiedUser());
+    RegistrationFlowModel next(deps());
+    next.registrationComplete();
+    EXPECT_EQ(next.state(), RegistrationFlowState::emailVerification);
 }

@@ -30,7 +30,15 @@ struct SignInTexts {
     QString apiText;
     QString unexpectedText;
     QString resultText;
+    QString ownFailure;  // what the form shows when the reply cannot be read
 };
+
+// What a sign-in or registration says when the system's keyring cannot keep the session.
+const QString kKeyringUnavailable =
+    QStringLiteral("Не удалось сохранить токены доступа: системное хранилище ключей недоступно или заблокировано");
+
+// AuthResult's failure for a user record that could not be read; the rest is the reader's detail.
+const QString kUnreadableUser = QStringLiteral("Failed to parse user data");
 
 const SignInTexts &textsOf(AuthRepositoryImpl::SignInKind kind) {
     static const SignInTexts login{
@@ -41,7 +49,8 @@ const SignInTexts &textsOf(AuthRepositoryImpl::SignInKind kind) {
         QStringLiteral("Login timeout error"),
         QStringLiteral("Login API error"),
         QStringLiteral("Login unexpected error: "),
-        QStringLiteral("Login failed: ")};
+        QStringLiteral("Login failed: "),
+        QStringLiteral("Login failed")};
     static const SignInTexts registration{
         QString(),
         QStringLiteral("AuthRepository: User registered successfully: "),
@@ -50,7 +59,8 @@ const SignInTexts &textsOf(AuthRepositoryImpl::SignInKind kind) {
         QStringLiteral("Registration timeout error"),
         QStringLiteral("Registration API error"),
         QStringLiteral("Registration unexpected error: "),
-        QStringLiteral("Registration failed: ")};
+        QStringLiteral("Registration failed: "),
+        QStringLiteral("Registration failed")};
     static const SignInTexts restore{
         QString(),
         QStringLiteral("AuthRepository: Account restored successfully: "),
@@ -59,7 +69,8 @@ const SignInTexts &textsOf(AuthRepositoryImpl::SignInKind kind) {
         QStringLiteral("Account restore timeout error"),
         QStringLiteral("Account restore API error"),
         QStringLiteral("Account restore unexpected error: "),
-        QStringLiteral("Account restore failed: ")};
+        QStringLiteral("Account restore failed: "),
+        QStringLiteral("Account restore failed")};
     switch (kind) {
     case AuthRepositoryImpl::SignInKind::login: return login;
     case AuthRepositoryImpl::SignInKind::registration: return registration;
@@ -157,26 +168,69 @@ QCoro::Task<AuthResult> AuthRepositoryImpl::readSignInReply(SignInKind kind, QJs
                            .arg(optString(reply, QLatin1StringView("type")).value_or(QStringLiteral("null")),
                                 optString(reply, QLatin1StringView("request_id")).value_or(QStringLiteral("null"))));
     }
-    AuthResult result = AuthResult::fromJson(payloadOf(reply).value_or(QJsonObject{}));
+    // A reply whose fields have the wrong kind is the service's fault, not the user's: the form says
+    // it failed in its own words, and the reader's detail goes to the log only.
+    AuthResult result;
+    try {
+        result = AuthResult::fromJson(payloadOf(reply).value_or(QJsonObject{}));
+    } catch (const json::JsonTypeError &e) {
+        debugLine(texts.refusalLine + QStringLiteral("unreadable reply: ") + errorText(e));
+        co_return AuthResult::failure(texts.ownFailure);
+    }
+    if (!result.isSuccess() && result.error && result.error->startsWith(kUnreadableUser)) {
+        debugLine(texts.refusalLine + *result.error);
+        co_return AuthResult::failure(texts.ownFailure);
+    }
     if (!result.isSuccess()) {
         debugLine(texts.refusalLine + result.error.value_or(QString()));
         co_return result;
     }
     if (!texts.beforeSaving.isEmpty()) debugLine(texts.beforeSaving);
+    std::optional<QString> saveFailure;
     try {
         co_await m_store.saveFullAuth(result, result.user.value_or(User{}));
     } catch (const std::exception &e) {
-        if (kind == SignInKind::login) {
-            debugLine(QStringLiteral("AuthRepository: FAILED to save tokens (Keychain/storage): ") + errorText(e));
-        } else if (kind == SignInKind::restore) {
-            debugLine(QStringLiteral("AuthRepository: FAILED to save tokens after restore: ") + errorText(e));
-            throw KeychainException(QStringLiteral("Не удалось сохранить токены доступа после восстановления"),
-                                    ErrorDetails{.originalError = errorText(e)});
-        }
-        throw;
+        saveFailure = errorText(e);
+    } catch (...) {
+        saveFailure = currentErrorText(std::current_exception());
+    }
+    if (saveFailure) {
+        // A locked or broken keyring: the session cannot be kept on this device, so the one the
+        // service just opened is ended rather than left open unseen, and the user is told why in
+        // plain words (the storage's own message goes to the log).
+        const bool restore = kind == SignInKind::restore;
+        debugLine((restore ? QStringLiteral("AuthRepository: FAILED to save tokens after restore: ")
+                           : QStringLiteral("AuthRepository: FAILED to save tokens (Keychain/storage): ")) +
+                  *saveFailure);
+        co_await endUnsavedSession(result);
+        const QString shown =
+            restore ? QStringLiteral("Не удалось сохранить токены доступа после восстановления") : kKeyringUnavailable;
+        throw KeychainException(shown,
+                                ErrorDetails{.originalError = *saveFailure});
     }
     debugLine(texts.successLine + (result.user ? result.user->username : QString()));
     co_return result;
+}
+
+QCoro::Task<> AuthRepositoryImpl::endUnsavedSession(AuthResult issued) {
+    if (issued.accessToken && issued.sessionId) {
+        try {
+            // The service ends a session only when asked over that session's own connection.
+            m_client.disconnectAuth();
+            co_await m_client.connect(m_config.wsUrl, *issued.accessToken);
+            const QJsonObject request{{QStringLiteral("session_id"), *issued.sessionId}};
+            co_await m_client.send(QStringLiteral("auth.logout"), request, m_config.requestTimeout);
+            debugLine(QStringLiteral("AuthRepository: Ended the session that could not be saved"));
+        } catch (...) {
+            m_logger.error(QStringLiteral("Ending the unsaved session failed: ") + currentErrorText(std::current_exception()));
+        }
+        m_client.disconnect();
+    }
+    try {
+        co_await m_store.clearAll();
+    } catch (...) {
+        m_logger.error(QStringLiteral("Removing the unsaved session failed: ") + currentErrorText(std::current_exception()));
+    }
 }
 
 // --- Password recovery ------------------------------------------------------------------------

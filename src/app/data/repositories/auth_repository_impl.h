@@ -50,6 +50,9 @@ public:
 private:
     QCoro::Task<AuthResult> signIn(SignInKind kind, QString requestType, QJsonObject payload, QString firstLine);
     QCoro::Task<AuthResult> readSignInReply(SignInKind kind, QJsonObject reply);
+    // A session the service opened but this device could not keep: says goodbye with its own token
+    // and removes whatever part of it was stored. Never fails.
+    QCoro::Task<> endUnsavedSession(AuthResult issued);
     QCoro::Task<bool> recoverPassword(bool reset, QString requestType, QJsonObject payload, QString email);
     // The session connection, connected with the in-memory access token when it is down.
     QCoro::Task<> ensureSessionConnection();

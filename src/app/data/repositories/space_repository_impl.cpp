@@ -108,6 +108,10 @@ QCoro::Task<QList<Space>> SpaceRepositoryImpl::loadSpaces() {
     try {
         const QJsonObject reply =
             co_await m_client.send(QString::fromUtf8("space.list"), std::nullopt, m_config.requestTimeout);
+        // A reply without a payload is an empty list; a payload that is there but null says nothing
+        // of the user's spaces, and must not read as "you have none" (which offers to create one).
+        if (reply.value(kPayload).isNull())
+            throw json::JsonTypeError(QString(kPayload), QStringLiteral("object"), QStringLiteral("null"));
         const auto payload = payloadOf(reply);
         m_logger.debug(QString::fromUtf8("=== SPACE.LIST RESPONSE (full) ==="));
         if (!payload) {

@@ -4,6 +4,8 @@
 #include "core/exceptions/api_exception.h"
 #include "core/utils/clock.h"
 #include "core/utils/json_reader.h"
+#include "core/utils/task.h"
+#include "core/utils/with_timeout.h"
 #include "data/datasources/websocket/websocket_client.h"
 #include "data/repositories/auth_token_store.h"
 #include "domain/services/auth_error_classifier.h"
@@ -78,6 +80,19 @@ bool looksLikeTokenReply(const QJsonObject &payload) {
     return false;
 }
 
+// How much longer than the request time-out an attempt keeps listening for its reply.
+constexpr Millis kLateReplyGrace = 15s;
+
+QCoro::Task<> settleReply(QCoro::Task<QJsonObject> send, Completer<QJsonObject> reply) {
+    try {
+        reply.complete(co_await std::move(send));
+    } catch (...) {
+        reply.fail(std::current_exception());
+    }
+}
+
+QCoro::Task<QJsonObject> replyOf(Completer<QJsonObject> reply) { co_return co_await reply.wait(); }
+
 } // namespace
 
 AuthTokenRefresher::AuthTokenRefresher(WebSocketClient &client, AuthTokenStore &store, const ApiConfig &config,
@@ -133,7 +148,7 @@ QCoro::Task<AuthResult> AuthTokenRefresher::refresh(QString deviceName, QString 
     co_return result;
 }
 
-QCoro::Task<AuthResult> AuthTokenRefresher::executeWithRetry(const FlightContext &context) {
+QCoro::Task<AuthResult> AuthTokenRefresher::executeWithRetry(FlightContext &context) {
     const RetryPolicy &policy = m_config.retryPolicy;
     const int maxAttempts = std::max(1, policy.maxAttempts);
     for (int attempt = 1;; ++attempt) {
@@ -154,15 +169,27 @@ QCoro::Task<AuthResult> AuthTokenRefresher::executeWithRetry(const FlightContext
             failure = e.clone();
             kind = QStringLiteral("api");
         }
-        if (attempt >= maxAttempts) failure->raise();
-
-        const Millis wait = policy.getRetryDelay(attempt, *failure);
-        qDebug().noquote() << QStringLiteral("AuthTokenRefresher: Refresh attempt %1 failed (%2), retrying in %3ms: %4")
-                                  .arg(attempt)
-                                  .arg(kind)
-                                  .arg(wait.count())
-                                  .arg(failure->toString());
-        co_await m_clock.delay(wait);
+        const bool last = attempt >= maxAttempts;
+        const Millis wait = last ? 0ms : policy.getRetryDelay(attempt, *failure);
+        if (!last) {
+            qDebug().noquote() << QStringLiteral("AuthTokenRefresher: Refresh attempt %1 failed (%2), retrying in %3ms: %4")
+                                      .arg(attempt)
+                                      .arg(kind)
+                                      .arg(wait.count())
+                                      .arg(failure->toString());
+        }
+        if (context.lateReply) {
+            const Completer<QJsonObject> late = *std::exchange(context.lateReply, std::nullopt);
+            const std::optional<QJsonObject> reply = co_await awaitLateReply(late, wait);
+            if (reply) {
+                qDebug().noquote() << "AuthTokenRefresher: The timed-out refresh was answered late, taking its reply";
+                if (!context.connectedAtStart) m_client.disconnectAuth();
+                co_return co_await readReply(*reply);
+            }
+        } else if (!last) {
+            co_await m_clock.delay(wait);
+        }
+        if (last) failure->raise();
 
         // Spend a refresh token at most on the flight that read it: when it was replaced meanwhile,
         // the newer session (or the sign-out) wins.
@@ -175,7 +202,7 @@ QCoro::Task<AuthResult> AuthTokenRefresher::executeWithRetry(const FlightContext
     }
 }
 
-QCoro::Task<AuthResult> AuthTokenRefresher::performRefresh(const FlightContext &context) {
+QCoro::Task<AuthResult> AuthTokenRefresher::performRefresh(FlightContext &context) {
     const auto refreshToken = co_await m_store.getRefreshToken();
     if (!refreshToken || refreshToken->isEmpty()) throw NetworkException(QStringLiteral("No refresh token available"));
     qDebug().noquote() << "AuthTokenRefresher: Performing token refresh attempt...";
@@ -190,10 +217,33 @@ QCoro::Task<AuthResult> AuthTokenRefresher::performRefresh(const FlightContext &
     payload.insert(QStringLiteral("device_type"), QStringLiteral("desktop"));
     payload.insert(QStringLiteral("user_agent"), context.userAgent);
 
-    const QJsonObject reply =
-        co_await m_client.send(QStringLiteral("auth.refresh_token"), payload, m_config.requestTimeout);
+    // The request is given longer than the time-out, so that a reply arriving late still reaches
+    // this flight (see awaitLateReply) instead of being dropped as an orphan.
+    Completer<QJsonObject> answer;
+    spawn(settleReply(m_client.send(QStringLiteral("auth.refresh_token"), payload, m_config.requestTimeout + kLateReplyGrace),
+                      answer),
+          "AuthTokenRefresher request");
+    QCoro::Task<QJsonObject> waiting = replyOf(answer);
+    const std::optional<QJsonObject> reply = co_await withTimeout(m_clock, m_config.requestTimeout, std::move(waiting));
+    if (!reply) {
+        context.lateReply = answer;
+        throw TimeoutException::request(QStringLiteral("auth.refresh_token"), m_config.requestTimeout);
+    }
     if (!context.connectedAtStart) m_client.disconnectAuth();
-    co_return co_await readReply(reply);
+    co_return co_await readReply(*reply);
+}
+
+QCoro::Task<std::optional<QJsonObject>> AuthTokenRefresher::awaitLateReply(Completer<QJsonObject> late, Millis wait) {
+    const qint64 start = m_clock.monotonicMs();
+    std::optional<QJsonObject> reply;
+    try {
+        reply = co_await late.wait();
+    } catch (...) {
+        // The attempt ended without a reply after all (its own time-out, a lost connection).
+    }
+    const Millis left = wait - Millis(m_clock.monotonicMs() - start);
+    if (!reply && left > 0ms) co_await m_clock.delay(left);
+    co_return reply;
 }
 
 QCoro::Task<AuthResult> AuthTokenRefresher::readReply(QJsonObject reply) {

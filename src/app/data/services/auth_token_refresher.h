@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/clock.h"
 #include "core/utils/completer.h"
 #include "domain/entities/auth_result.h"
 
@@ -24,6 +25,9 @@ struct ApiConfig;
 // request time-out, so a flight always ends), and never starts a second one with the same token.
 // Before each retry the stored refresh token is read again; when it is no longer the one this flight
 // started with (a sign-out or a new sign-in replaced it), the flight stops instead of spending it.
+// An attempt that timed out is not given up on at once: its reply may still come (the service then
+// has already rotated the token, and the token this device holds is spent), so the retry waits for
+// that late reply first and takes it when it comes.
 class AuthTokenRefresher {
 public:
     AuthTokenRefresher(WebSocketClient &client, AuthTokenStore &store, const ApiConfig &config, Clock &clock);
@@ -39,10 +43,15 @@ private:
         QString userAgent;
         bool connectedAtStart = false;
         std::optional<QString> startingRefreshToken;
+        // The reply of an attempt that timed out, should it still come: the request may have been
+        // carried out by the service, which then has already rotated the refresh token.
+        std::optional<Completer<QJsonObject>> lateReply;
     };
 
-    QCoro::Task<AuthResult> executeWithRetry(const FlightContext &context);
-    QCoro::Task<AuthResult> performRefresh(const FlightContext &context);
+    QCoro::Task<AuthResult> executeWithRetry(FlightContext &context);
+    QCoro::Task<AuthResult> performRefresh(FlightContext &context);
+    // Waits for a timed-out attempt's late reply until the attempt's own end, and at least `wait`.
+    QCoro::Task<std::optional<QJsonObject>> awaitLateReply(Completer<QJsonObject> late, Millis wait);
     QCoro::Task<AuthResult> readReply(QJsonObject reply);
 
     WebSocketClient &m_client;

@@ -63,6 +63,7 @@ QCoro::Task<> ConnectionManagerImpl::connect(QString url, QString token) {
     m_url = url;
     m_token = token;
     m_reconnectAttempts = 0;
+    m_renewedAfterRefusal = false;
     ++m_series;
     cancelAllTimers();
     m_client.setOnConnectionLost([this] { onConnectionLost(); });
@@ -116,6 +117,7 @@ void ConnectionManagerImpl::onConnected(bool reconnected) {
     m_lostAt.reset();
 
     m_reconnectAttempts = 0;
+    m_renewedAfterRefusal = false;
     resetRefreshFailures();
     m_reconnectTimer.reset();
     m_authRetryTimer.reset();
@@ -175,6 +177,19 @@ QCoro::Task<> ConnectionManagerImpl::runReconnectAttempt(quint64 series) {
         onConnected(true);
         co_return;
     }
+    if (m_client.lastConnectUnauthorized() && !m_renewedAfterRefusal) {
+        // The service no longer takes this token (the session was ended elsewhere, or the service
+        // forgot it): retrying it until it expires only keeps the user waiting. Renew it now.
+        const bool renewed = co_await renewRefusedToken();
+        if (!self || !isConfigured() || series != m_series || m_phase != ConnectionPhase::connecting) co_return;
+        if (renewed) {
+            m_renewedAfterRefusal = true;
+            setPhase(ConnectionPhase::idle, false);
+            m_reconnectAttempts = 0;
+            scheduleReconnect();
+            co_return;
+        }
+    }
     setPhase(ConnectionPhase::idle, false);
     const qint64 limit = m_config.maxReconnectAttempts;
     if (limit < 0 || m_reconnectAttempts < limit) {
@@ -203,15 +218,17 @@ QCoro::Task<> ConnectionManagerImpl::handleExhaustion(quint64 series) {
         const ConnectionFailureReason reason = co_await m_checker.diagnoseFailure();
         if (!self || !isConfigured() || series != m_series) co_return;
         m_failureReason = reason;
-        setPhase(ConnectionPhase::retrying);
+        // The retry is scheduled before the phase is told, so whoever hears the phase (the failure
+        // page's countdown) already reads when the next attempt comes.
         scheduleAuthRetry();
+        setPhase(ConnectionPhase::retrying);
         co_return;
     }
     m_circuitOpen = true;
     m_failureReason = ConnectionFailureReason::circuitBreakerOpen;
     cmLog(QStringLiteral("ConnectionManager: CIRCUIT BREAKER OPEN. Scheduling recovery probe."));
-    setPhase(ConnectionPhase::circuitBreakerOpen);
     scheduleRecoveryProbe();
+    setPhase(ConnectionPhase::circuitBreakerOpen);
 }
 
 void ConnectionManagerImpl::scheduleAuthRetry() {
@@ -237,6 +254,7 @@ void ConnectionManagerImpl::scheduleAuthRetry() {
         m_nextRetryAt.reset();
         if (!isConfigured()) return;
         m_reconnectAttempts = 0;
+        m_renewedAfterRefusal = false;
         scheduleReconnect();
     });
 }
@@ -368,6 +386,7 @@ void ConnectionManagerImpl::retryConnection() {
     cancelAllTimers();
     m_reconnectAttempts = 0;
     m_authRetries = 0;
+    m_renewedAfterRefusal = false;
     resetRefreshFailures();
     m_failureReason.reset();
     m_nextRetryAt.reset();

@@ -93,7 +93,12 @@ private:
     QCoro::Task<std::optional<QString>> shareRefresh(RefreshImpl refresh);
     QCoro::Task<std::optional<QString>> proactiveRefreshImpl();
     QCoro::Task<std::optional<QString>> reactiveRefreshImpl();
-    QCoro::Task<RefreshOutcome> handleRefreshFailure(ApiError failure, QString context);
+    QCoro::Task<bool> renewRefusedToken();
+    QCoro::Task<std::optional<QString>> refusedTokenRefreshImpl();
+    // `fallbackBanner` is what the user is told when the failure ends the session without a banner
+    // of its own.
+    QCoro::Task<RefreshOutcome> handleRefreshFailure(ApiError failure, QString context,
+                                                     std::optional<QString> fallbackBanner = std::nullopt);
     void scheduleProactiveRetry();
 
     ApiConfig m_config;
@@ -118,6 +123,9 @@ private:
     // Bumped whenever a new series is started from outside (connect, retry, force, disconnect), so a
     // series step that resumes after a wait knows it was superseded.
     quint64 m_series = 0;
+    // A token renewed because the service refused the session is renewed once per series: a service
+    // that refuses the new one too gets the ordinary ladder, not a refresh every second.
+    bool m_renewedAfterRefusal = false;
 
     DeferredTimer m_reconnectTimer;
     DeferredTimer m_healthTimer;

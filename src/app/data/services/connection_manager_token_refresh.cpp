@@ -133,8 +133,11 @@ QCoro::Task<std::optional<QString>> ConnectionManagerImpl::reactiveRefresh() {
 QCoro::Task<std::optional<QString>> ConnectionManagerImpl::reactiveRefreshImpl() {
     QPointer<ConnectionManagerImpl> self(this);
     if (!isConfigured()) {
-        cmLog(QStringLiteral("ConnectionManager: Token refresh aborted (logout in progress)"));
-        co_return std::nullopt;
+        // Not a connect of the manager's (it has no session): the goodbye of a sign-out, or of a
+        // sign-in that could not keep its session, opens the connection with the token it was
+        // given. A connect of the manager's that a sign-out overtakes is dropped by the client.
+        cmLog(QStringLiteral("ConnectionManager: No session of its own, the connect keeps its token"));
+        co_return m_client.token();
     }
     const bool expired = co_await m_tokens.isAccessTokenExpired();
     if (!self) co_return std::nullopt;
@@ -163,10 +166,45 @@ QCoro::Task<std::optional<QString>> ConnectionManagerImpl::reactiveRefreshImpl()
     co_return std::nullopt;
 }
 
+// --- after the service refused the session ----------------------------------------------------------
+
+// True when a new token is in place for the next attempt.
+QCoro::Task<bool> ConnectionManagerImpl::renewRefusedToken() {
+    if (m_refreshInFlight) {
+        // A refresh already under way brings a new token (or its verdict) anyway.
+        const Completer<std::optional<QString>> flight = *m_refreshInFlight;
+        co_return (co_await flight.wait()).has_value();
+    }
+    co_return (co_await shareRefresh(&ConnectionManagerImpl::refusedTokenRefreshImpl)).has_value();
+}
+
+QCoro::Task<std::optional<QString>> ConnectionManagerImpl::refusedTokenRefreshImpl() {
+    QPointer<ConnectionManagerImpl> self(this);
+    cmLog(QStringLiteral("ConnectionManager: Session refused by the service (401), renewing the access token now"));
+    const Result<RefreshedAccessToken> result = co_await m_tokens.refreshAccessToken();
+    if (!self) co_return std::nullopt;
+    if (!isConfigured()) {
+        cmLog(QStringLiteral("ConnectionManager: Token refresh completed after logout — ignoring"));
+        co_return std::nullopt;
+    }
+    if (result.isSuccess()) {
+        resetRefreshFailures();
+        const RefreshedAccessToken &fresh = result.value();
+        updateToken(fresh.accessToken);
+        scheduleTokenRefresh(fresh.expiresIn.value_or(m_config.defaultTokenLifetimeSeconds));
+        co_return fresh.accessToken;
+    }
+    // A session-ending answer here is the service confirming what the refusal said: the user is
+    // told, even when the answer carries no banner of its own.
+    co_await handleRefreshFailure(result.errorPtr(), QStringLiteral("refresh after the session was refused"),
+                                  QStringLiteral("Сессия завершена"));
+    co_return std::nullopt;
+}
+
 // --- judging a failure ---------------------------------------------------------------------------------
 
-QCoro::Task<ConnectionManagerImpl::RefreshOutcome> ConnectionManagerImpl::handleRefreshFailure(ApiError failure,
-                                                                                             QString context) {
+QCoro::Task<ConnectionManagerImpl::RefreshOutcome> ConnectionManagerImpl::handleRefreshFailure(
+    ApiError failure, QString context, std::optional<QString> fallbackBanner) {
     QPointer<ConnectionManagerImpl> self(this);
     cmLog(QStringLiteral("ConnectionManager: Token refresh failed (%1): %2").arg(context, failure->message()));
     m_bus.emit(TokenRefreshFailedEvent(failure->message()));
@@ -219,8 +257,8 @@ QCoro::Task<ConnectionManagerImpl::RefreshOutcome> ConnectionManagerImpl::handle
                   .arg(context, fatal ? "true" : "false", thresholdReached ? "true" : "false")
                   .arg(m_fatalFailures));
         resetRefreshFailures();
-        const std::optional<QString> banner =
-            auth ? AuthErrorClassifier::bannerMessageForCode(auth->serverCode()) : std::nullopt;
+        std::optional<QString> banner = auth ? AuthErrorClassifier::bannerMessageForCode(auth->serverCode()) : std::nullopt;
+        if (!banner) banner = fallbackBanner;
         if (m_onSessionInvalidated) {
             try {
                 co_await m_onSessionInvalidated(banner);
@@ -242,8 +280,8 @@ QCoro::Task<ConnectionManagerImpl::RefreshOutcome> ConnectionManagerImpl::handle
     m_tokenRefreshTimer.reset();
     m_failureReason = ConnectionFailureReason::circuitBreakerOpen;
     m_circuitOpen = true;
-    setPhase(ConnectionPhase::circuitBreakerOpen);
     scheduleRecoveryProbe();
+    setPhase(ConnectionPhase::circuitBreakerOpen);
     m_bus.emit(TokenRefreshCircuitOpenedEvent(failures));
     co_return RefreshOutcome::circuitOpen;
 }

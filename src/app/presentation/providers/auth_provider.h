@@ -197,6 +197,7 @@ private:
     AuthState currentState() const override { return m_state; }
     void setState(AuthState state) override { m_state = state; }
     void setError(QString error) override { m_errorMessage = std::move(error); }
+    void setSessionEndedBanner(QString banner) override { m_sessionEndedBanner = std::move(banner); }
     void resumed(qint64 lifetimeSeconds, const User &user) override { completeAuthentication(lifetimeSeconds, user); }
     bool managerHasSession() const override { return m_managerHasSession; }
     void diagnose() override;

@@ -20,6 +20,12 @@ namespace {
 
 void debugLine(const QString &line) { qDebug().noquote() << line; }
 
+QString sessionEndedBanner(const ApiException &error) {
+    const auto *auth = dynamic_cast<const AuthException *>(&error);
+    const auto banner = auth ? AuthErrorClassifier::bannerMessageForCode(auth->serverCode()) : std::nullopt;
+    return banner.value_or(QStringLiteral("Сессия завершена"));
+}
+
 } // namespace
 
 StartupSessionResume::StartupSessionResume(Session &session, Dependencies deps, QObject *parent)
@@ -49,7 +55,12 @@ QCoro::Task<> StartupSessionResume::check() {
             } else {
                 const std::exception_ptr connectFailure = (co_await m_session.connectSession(*token)).failure;
                 if (!self) co_return;
-                if (connectFailure) {
+                if (connectFailure && !AuthErrorClassifier::isTransientConnectionError(currentErrorText(connectFailure))) {
+                    // Refused although the token has not expired (the session was ended elsewhere,
+                    // or the service forgot it): the refresh tells whether the session still stands.
+                    debugLine(QStringLiteral("AuthProvider: Session refused by the service, renewing the token..."));
+                    co_await resumeByRefresh(generation, *storedUser, true);
+                } else if (connectFailure) {
                     co_await handleConnectionError(connectFailure, QStringLiteral("Session expired. Please login again."));
                 } else if (m_session.currentState() == AuthState::checking) {
                     if (m_deps.connectionManager.phase() == ConnectionPhase::connected) {
@@ -62,43 +73,7 @@ QCoro::Task<> StartupSessionResume::check() {
                 }
             }
         } else {
-            const auto refreshToken = co_await repository.getRefreshToken();
-            if (!self) co_return;
-            if (!refreshToken || refreshToken->isEmpty()) {
-                m_session.setState(AuthState::unauthenticated);
-            } else {
-                debugLine(QStringLiteral("AuthProvider: Access token expired, attempting refresh..."));
-                const auto refreshed = co_await m_deps.refreshToken.execute(m_deps.deviceInfo.getDeviceName(),
-                                                                            m_deps.deviceInfo.getUserAgent());
-                if (!self) co_return;
-                if (!m_session.isCurrent(generation)) co_return;  // a sign-in or sign-out took over
-                if (refreshed.isSuccess()) {
-                    const std::exception_ptr connectFailure =
-                        (co_await m_session.connectSession(refreshed.value().accessToken.value_or(QString()))).failure;
-                    if (!self) co_return;
-                    if (connectFailure) {
-                        co_await handleConnectionError(connectFailure,
-                                                       QStringLiteral("Failed to reconnect. Please login again."));
-                    } else if (m_session.currentState() == AuthState::checking) {
-                        if (m_deps.connectionManager.phase() == ConnectionPhase::connected)
-                            m_session.resumed(refreshed.value().expiresIn.value_or(m_deps.config.defaultTokenLifetimeSeconds),
-                                              *storedUser);
-                        else
-                            co_await handleConnectionError({}, QString());
-                    }
-                } else {
-                    debugLine(QStringLiteral("AuthProvider: Refresh failed: ") + refreshed.error().message());
-                    if (AuthErrorClassifier::shouldInvalidateSession(refreshed.error())) {
-                        m_session.setState(AuthState::unauthenticated);
-                        co_await m_session.endSessionQuietly();
-                        if (!self) co_return;
-                        m_session.setError(QStringLiteral("Session expired. Please login again."));
-                    } else {
-                        // Kept signed in: the session may well be fine, only unreachable.
-                        enterConnectionFailure();
-                    }
-                }
-            }
+            co_await resumeByRefresh(generation, *storedUser, false);
         }
     } catch (...) {
         if (!self) co_return;
@@ -114,6 +89,50 @@ QCoro::Task<> StartupSessionResume::check() {
         }
     }
     if (self) m_session.notify();
+}
+
+QCoro::Task<> StartupSessionResume::resumeByRefresh(quint64 generation, User storedUser, bool refused) {
+    QPointer<StartupSessionResume> self(this);
+    AuthRepository &repository = m_deps.repository;
+    const auto refreshToken = co_await repository.getRefreshToken();
+    if (!self) co_return;
+    if (!refreshToken || refreshToken->isEmpty()) {
+        m_session.setState(AuthState::unauthenticated);
+    } else {
+        debugLine(QStringLiteral("AuthProvider: Access token expired, attempting refresh..."));
+        const auto refreshed = co_await m_deps.refreshToken.execute(m_deps.deviceInfo.getDeviceName(),
+                                                                    m_deps.deviceInfo.getUserAgent());
+        if (!self) co_return;
+        if (!m_session.isCurrent(generation)) co_return;  // a sign-in or sign-out took over
+        if (refreshed.isSuccess()) {
+            const std::exception_ptr connectFailure =
+                (co_await m_session.connectSession(refreshed.value().accessToken.value_or(QString()))).failure;
+            if (!self) co_return;
+            if (connectFailure) {
+                co_await handleConnectionError(connectFailure,
+                                               QStringLiteral("Failed to reconnect. Please login again."));
+            } else if (m_session.currentState() == AuthState::checking) {
+                if (m_deps.connectionManager.phase() == ConnectionPhase::connected)
+                    m_session.resumed(refreshed.value().expiresIn.value_or(m_deps.config.defaultTokenLifetimeSeconds),
+                                      storedUser);
+                else
+                    co_await handleConnectionError({}, QString());
+            }
+        } else {
+            debugLine(QStringLiteral("AuthProvider: Refresh failed: ") + refreshed.error().message());
+            if (AuthErrorClassifier::shouldInvalidateSession(refreshed.error())) {
+                m_session.setState(AuthState::unauthenticated);
+                co_await m_session.endSessionQuietly();
+                if (!self) co_return;
+                m_session.setError(QStringLiteral("Session expired. Please login again."));
+                // The service ended a session the user was using: they are told, not just signed out.
+                if (refused) m_session.setSessionEndedBanner(sessionEndedBanner(refreshed.error()));
+            } else {
+                // Kept signed in: the session may well be fine, only unreachable.
+                enterConnectionFailure();
+            }
+        }
+    }
 }
 
 QCoro::Task<> StartupSessionResume::handleConnectionError(std::exception_ptr error, QString message) {

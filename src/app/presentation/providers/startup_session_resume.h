@@ -47,6 +47,8 @@ public:
         virtual AuthState currentState() const = 0;
         virtual void setState(AuthState state) = 0;
         virtual void setError(QString error) = 0;
+        // The notice the welcome screen shows once after a sign-out the user did not ask for.
+        virtual void setSessionEndedBanner(QString banner) = 0;
         // Gives the manager the session and connects.
         virtual QCoro::Task<ConnectAttempt> connectSession(QString token) = 0;
         virtual QCoro::Task<qint64> secondsUntilStoredExpiry() = 0;
@@ -88,6 +90,9 @@ private:
     // The connection of the resumed session could not be made: stay signed in and keep trying, or
     // end the session with `message`.
     QCoro::Task<> handleConnectionError(std::exception_ptr error, QString message);
+    // Buys a new token with the stored refresh token and connects with it. `refused`: the service
+    // turned the current token away, so a session-ending answer also leaves the notice.
+    QCoro::Task<> resumeByRefresh(quint64 generation, User storedUser, bool refused);
     void enterConnectionFailure();
     void schedule();
     void runScheduled();

@@ -4,6 +4,7 @@
 #include "domain/services/connection_manager.h"
 #include "presentation/navigation/session_state_source.h"
 #include "presentation/navigation/space_list_source.h"
+#include "presentation/providers/presence_provider.h"
 #include "presentation/screens/main_screen_layout.h"
 #include "presentation/screens/main_screen_shortcuts.h"
 #include "presentation/utils/after_frame.h"
@@ -24,12 +25,23 @@ void MainScreenModel::componentComplete() {
     connect(m_spaces, &SpaceListSource::changed, this, &MainScreenModel::rebuild);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &MainScreenModel::applicationStateChanged);
     rebuild();
+    // The user is looking at the screen that just opened; later changes come with the window's focus.
+    afterFrame(this, [this] { reportFocus(true); });
+}
+
+void MainScreenModel::reportFocus(bool focused) {
+    auto &locator = ServiceLocator::instance();
+    if (locator.isRegistered<PresenceProvider>()) locator.get<PresenceProvider>().setFocused(focused);
 }
 
 void MainScreenModel::applicationStateChanged(Qt::ApplicationState state) {
-    // Presence focus and the message list's activation join here when those features land; each
-    // part is skipped while its holder is missing.
-    if (state != Qt::ApplicationActive) return;
+    // The message list's activation joins here when that feature lands; each part is skipped while
+    // its holder is missing.
+    if (state != Qt::ApplicationActive) {
+        reportFocus(false);
+        return;
+    }
+    reportFocus(true);
     auto &locator = ServiceLocator::instance();
     if (locator.isRegistered<ConnectionManager>()) locator.get<ConnectionManager>().ensureConnected();
     if (m_session && m_session->state() == SessionState::ConnectionFailure) m_session->retryConnection();

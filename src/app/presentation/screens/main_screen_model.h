@@ -59,9 +59,12 @@ public:
     // Routes a key press; true when it was a shortcut of this screen.
     Q_INVOKABLE bool handleKey(int key, int modifiers);
     // The application came back to the foreground or left it (followed from the application once
-    // the screen is complete). Back in front: the connection is checked and a session waiting on a
-    // failed connection retries at once.
+    // the screen is complete): presence is told whether the window has the user's focus. Back in
+    // front: the connection is checked and a session waiting on a failed connection retries at once.
     void applicationStateChanged(Qt::ApplicationState state);
+
+private:
+    void reportFocus(bool focused);
 
 signals:
     void contentChanged();

@@ -42,6 +42,9 @@ public:
     virtual void disconnect() = 0;       // ends the session connection for good
     virtual void disconnectAuth() = 0;   // closes the unauthenticated connection
     virtual bool isConnected() const = 0;
+    // Whether the service refused the latest session connect attempt at the upgrade as unauthorized
+    // (HTTP 401): the access token is no longer good, whatever its expiry says.
+    virtual bool lastConnectUnauthorized() const { return false; }
 
     // Shared with the connection manager.
     virtual std::optional<QString> token() const = 0;

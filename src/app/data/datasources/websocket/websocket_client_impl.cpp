@@ -13,6 +13,7 @@
 
 #include <QDebug>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QUrlQuery>
 #include <QUuid>
 #include <QWebSocket>
@@ -48,6 +49,13 @@ bool sendText(QWebSocket &socket, const QString &text, QString *error) {
 }
 
 const QString kNoConnection = QStringLiteral("Нет соединения с сервером");
+
+// Qt reports an upgrade answered with another status than 101 only in its error text
+// ("… http status code: 401 (Unauthorized)").
+bool namesUnauthorizedStatus(const QString &error) {
+    static const QRegularExpression status(QStringLiteral("status code:?\\s*401\\b"), QRegularExpression::CaseInsensitiveOption);
+    return status.match(error).hasMatch();
+}
 
 // A failure of the socket itself (refused, reset, handshake not finished in time, …).
 class SocketFailure : public std::runtime_error {
@@ -213,6 +221,7 @@ QCoro::Task<> WebSocketClientImpl::doConnect(bool emitEvent, bool throwOnError) 
 
     QPointer<WebSocketClientImpl> self(this);
     const quint64 generation = ++m_connectGeneration;
+    m_lastConnectUnauthorized = false;
     setState(State::connecting);
 
     if (m_tokenRefresh) {
@@ -270,6 +279,7 @@ QCoro::Task<> WebSocketClientImpl::doConnect(bool emitEvent, bool throwOnError) 
               .arg(failure->text));
     // A connect that a close overtook has nothing left to report.
     if (generation != m_connectGeneration) co_return;
+    m_lastConnectUnauthorized = failure->socket && namesUnauthorizedStatus(failure->text);
     stopHeartbeat();
     setState(State::disconnected);
     if (throwOnError) std::rethrow_exception(failure->forCaller());

@@ -45,6 +45,7 @@ public:
     void disconnectAuth() override;
     // The session connection is up (an open auth connection does not count).
     bool isConnected() const override;
+    bool lastConnectUnauthorized() const override { return m_lastConnectUnauthorized; }
 
     std::optional<QString> token() const override { return m_token; }
     void setToken(std::optional<QString> token) override { m_token = std::move(token); }
@@ -104,6 +105,7 @@ private:
     QList<Opening> m_opening;  // sockets whose handshake is under way
     std::optional<Completer<bool>> m_authOpening;
     quint64 m_nextChannelId = 1;
+    bool m_lastConnectUnauthorized = false;
     quint64 m_connectGeneration = 0;  // bumped by every close, so a connect under way knows it lost
 
     QString m_url;

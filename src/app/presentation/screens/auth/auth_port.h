@@ -20,6 +20,14 @@ class AuthPort {
 public:
     virtual ~AuthPort() = default;
 
+    // Whether the last sign-in, registration or restore got its session: connected, or kept while
+    // its connection is retried. Either way the form hands over to the start-up gate, which shows
+    // the connection-failure page until the connection stands and then the main screen.
+    bool hasSession() const {
+        const QString now = state();
+        return now == QLatin1String("authenticated") || now == QLatin1String("connectionFailure");
+    }
+
     // State after the last action ("authenticated", "unauthenticated", …) and its error text.
     virtual QString state() const = 0;
     virtual QString errorMessage() const = 0;

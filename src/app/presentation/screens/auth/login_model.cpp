@@ -21,7 +21,7 @@ QCoro::Task<> LoginModel::handleLogin(QString email, QString password) {
     Q_EMIT changed();
     co_await m_auth.login(email.trimmed(), password);
     if (!self) co_return;
-    if (m_auth.state() == QLatin1String("authenticated")) {
+    if (m_auth.hasSession()) {
         m_loading = false;
         Q_EMIT changed();
         Q_EMIT signedIn();
@@ -47,7 +47,7 @@ QCoro::Task<> LoginModel::answerRestore(bool restore) {
         const QString email = m_auth.pendingDeletionEmail().value_or(QString());
         const bool restored = co_await m_auth.restoreAccount(email, m_password);
         if (!self) co_return;
-        if (restored && m_auth.state() == QLatin1String("authenticated")) {
+        if (restored && m_auth.hasSession()) {
             m_loading = false;
             m_password.clear();
             Q_EMIT changed();

@@ -51,7 +51,7 @@ QCoro::Task<> RegisterModel::handleRegister(QString username, QString email, QSt
     co_await m_auth.registerUser(username.trimmed(), email.trimmed(), password);
     if (!self) co_return;
     m_loading = false;
-    if (m_auth.state() == QLatin1String("authenticated")) {
+    if (m_auth.hasSession()) {
         Q_EMIT changed();
         Q_EMIT registered();
         co_return;

@@ -49,7 +49,14 @@ void RegistrationFlowModel::checkInitialState() {
 }
 
 void RegistrationFlowModel::registrationComplete() {
-    if (isShown()) setState(RegistrationFlowState::emailVerification);
+    if (!isShown()) return;
+    if (m_deps.auth.state() == QLatin1String("connectionFailure")) {
+        // The account exists but its connection does not stand yet: the gate shows the failure page
+        // and, once connected, brings the user back here for the verification.
+        Q_EMIT finished();
+        return;
+    }
+    setState(RegistrationFlowState::emailVerification);
 }
 
 QCoro::Task<> RegistrationFlowModel::emailVerificationComplete() {
