@@ -1,4 +1,4 @@
-// The local devservice: `vintorra_devservice [--port N]` keeps an in-memory service on 127.0.0.1,
+// The local devservice: `vintorra_devservice [--port N] [--sfu-dir FOLDER]` keeps an in-memory service on 127.0.0.1,
 // the WebSocket endpoint at ws://127.0.0.1:N/ws and the HTTP side on the same port.
 #include "dev_service.h"
 
@@ -20,9 +20,14 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (default 18480)."),
                                         QStringLiteral("port"), QStringLiteral("18480"));
     parser.addOption(portOption);
+    const QCommandLineOption sfuOption(QStringLiteral("sfu-dir"),
+                                       QStringLiteral("The SFU build for voice (scripts/build-sfu; default: the build's own)."),
+                                       QStringLiteral("folder"));
+    parser.addOption(sfuOption);
     parser.process(app);
 
     bool ok = false;
+    if (parser.isSet(sfuOption)) qputenv("VINTORRA_SFU_DIR", parser.value(sfuOption).toLocal8Bit());
     const uint port = parser.value(portOption).toUInt(&ok);
     if (!ok || port == 0 || port > 65535) {
         std::fprintf(stderr, "vintorra_devservice: bad port \"%s\"\n", qPrintable(parser.value(portOption)));

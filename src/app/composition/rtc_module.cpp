@@ -1,10 +1,56 @@
 #include "composition/modules.h"
 
+#include "composition/module_helpers.h"
+#include "core/config/api_config.h"
 #include "core/di/service_locator.h"
+#include "core/events/event_bus.h"
+#include "core/logging/api_logger.h"
+#include "core/utils/clock.h"
+#include "data/datasources/websocket/websocket_client.h"
+#include "data/repositories/rtc_repository_impl.h"
+#include "data/services/call_sound_service.h"
+#include "domain/services/video_effects_service.h"
+#include "domain/use_cases/rtc/connect_rtc_transport_use_case.h"
+#include "domain/use_cases/rtc/consume_rtc_media_use_case.h"
+#include "domain/use_cases/rtc/create_rtc_room_use_case.h"
+#include "domain/use_cases/rtc/get_rtc_room_state_use_case.h"
+#include "domain/use_cases/rtc/join_rtc_room_use_case.h"
+#include "domain/use_cases/rtc/join_voice_channel_use_case.h"
+#include "domain/use_cases/rtc/leave_rtc_room_use_case.h"
+#include "domain/use_cases/rtc/list_voice_participants_use_case.h"
+#include "domain/use_cases/rtc/produce_rtc_media_use_case.h"
+#include "domain/use_cases/rtc/resume_rtc_consumer_use_case.h"
+#include "domain/use_cases/rtc/resume_rtc_producer_use_case.h"
+#include "domain/use_cases/rtc/toggle_rtc_producer_use_case.h"
+#include "presentation/providers/video_effects_provider.h"
 
 namespace vintorra {
 
-// The calls (call engine, soundboard, guests) area. Its registrations join here as the feature lands.
-void registerRtcDependencies(ServiceLocator &locator) { Q_UNUSED(locator); }
+// The calls area: the voice commands and their use cases, the call sounds and the video effects.
+// The media engine and its service join here with the call state holder.
+void registerRtcDependencies(ServiceLocator &locator) {
+    Clock &clock = locator.get<Clock>();
+    locator.registerSingleton<RtcRepository>(std::make_shared<RtcRepositoryImpl>(
+        locator.get<WebSocketClient>(), locator.get<ApiConfig>(), locator.get<ApiLogger>(), &clock));
+    registerUseCaseOn<CreateRtcRoomUseCase, RtcRepository>(locator);
+    registerUseCaseOn<JoinVoiceChannelUseCase, RtcRepository>(locator);
+    registerUseCaseOn<JoinRtcRoomUseCase, RtcRepository>(locator);
+    registerUseCaseOn<LeaveRtcRoomUseCase, RtcRepository>(locator);
+    registerUseCaseOn<GetRtcRoomStateUseCase, RtcRepository>(locator);
+    registerUseCaseOn<ListVoiceParticipantsUseCase, RtcRepository>(locator);
+    registerUseCaseOn<ConnectRtcTransportUseCase, RtcRepository>(locator);
+    registerUseCaseOn<ProduceRtcMediaUseCase, RtcRepository>(locator);
+    registerUseCaseOn<ConsumeRtcMediaUseCase, RtcRepository>(locator);
+    registerUseCaseOn<ResumeRtcConsumerUseCase, RtcRepository>(locator);
+    registerUseCaseOn<ResumeRtcProducerUseCase, RtcRepository>(locator);
+    registerUseCaseOn<ToggleRtcProducerUseCase, RtcRepository>(locator);
+
+    if (!locator.isRegistered<CallSoundService>())
+        locator.registerSingleton<CallSoundService>(std::make_shared<CallSoundService>(clock));
+    std::shared_ptr<VideoEffectsService> effects(createVideoEffectsService().release());
+    locator.registerSingleton<VideoEffectsService>(effects);
+    locator.registerSingleton<VideoEffectsProvider>(
+        std::make_shared<VideoEffectsProvider>(locator.get<EventBus>(), *effects));
+}
 
 } // namespace vintorra

@@ -16,6 +16,7 @@ std::vector<std::unique_ptr<ServiceFamily>> standardFamilies() {
     families.push_back(makeFileFamily());
     families.push_back(makeSyncFamily());
     families.push_back(makeUpdateFamily());
+    families.push_back(makeVoiceFamily());
     return families;
 }
 

@@ -16,6 +16,7 @@ std::unique_ptr<ServiceFamily> makePresenceFamily();
 std::unique_ptr<ServiceFamily> makeFileFamily();
 std::unique_ptr<ServiceFamily> makeSyncFamily();
 std::unique_ptr<ServiceFamily> makeUpdateFamily();
+std::unique_ptr<ServiceFamily> makeVoiceFamily();
 
 // Every family of the devservice, in the order they are installed.
 std::vector<std::unique_ptr<ServiceFamily>> standardFamilies();

@@ -40,6 +40,7 @@ Conversation Conversation::fromJson(const QJsonObject &json) {
     c.parentId = optString(json, QLatin1StringView("parent_id"));
     c.unreadCount = bounded("unread_count", 9999);
     c.mentionCount = bounded("mention_count", 9999);
+    if (auto runtime = optObject(json, QLatin1StringView("voice_runtime"))) c.voiceRuntime = VoiceRuntime::fromJson(*runtime);
     return c;
 }
 

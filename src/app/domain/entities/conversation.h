@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/entities/voice_runtime.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -26,6 +28,8 @@ struct Conversation {
     std::optional<QString> parentId;
     qint64 unreadCount = 0;   // 0..9999
     qint64 mentionCount = 0;  // 0..9999
+    // The live voice state of a voice channel ("voice_runtime"); absent when the record has none.
+    std::optional<VoiceRuntime> voiceRuntime;
 
     // "conversation_id", else "thread_id"; counters clamped into their range; a counter that is
     // not an integer, or any value of the wrong kind, fails (json::JsonTypeError).

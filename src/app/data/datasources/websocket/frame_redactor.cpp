@@ -58,8 +58,11 @@ bool isLinkKey(const QString &lower) {
            lower == QLatin1StringView("link") || lower == QLatin1StringView("href");
 }
 
+// Webhook and invite links carry their token in the path, and so do the join addresses of call
+// invites ("join_url" of a voice invite reply, whatever the reply's type).
 bool namesTokenLink(const QString &lower) {
-    return lower.contains(QLatin1StringView("webhook")) || lower.contains(QLatin1StringView("invite"));
+    return lower.contains(QLatin1StringView("webhook")) || lower.contains(QLatin1StringView("invite")) ||
+           lower.contains(QLatin1StringView("join"));
 }
 
 QString redactLink(const QString &text, bool maskPath) {
@@ -101,7 +104,7 @@ bool anyToMask(const QJsonObject &object, bool tokenLinkContext);
 bool valueNeedsRedaction(const QString &key, const QJsonValue &value, bool tokenLinkContext) {
     if (FrameRedactor::isSecretKey(key)) return true;
     switch (value.type()) {
-    case QJsonValue::Object: return anyToMask(value.toObject(), tokenLinkContext);
+    case QJsonValue::Object: return anyToMask(value.toObject(), tokenLinkContext || namesTokenLink(key.toLower()));
     case QJsonValue::Array:
         for (const QJsonValue &item : value.toArray())
             if (valueNeedsRedaction(key, item, tokenLinkContext)) return true;
@@ -131,7 +134,8 @@ QJsonObject redactObject(const QJsonObject &object, bool tokenLinkContext) {
 QJsonValue redactValue(const QString &key, const QJsonValue &value, bool tokenLinkContext) {
     if (FrameRedactor::isSecretKey(key)) return kMask;
     switch (value.type()) {
-    case QJsonValue::Object: return redactObject(value.toObject(), tokenLinkContext);
+    // Everything under an invite or webhook key ("invites": [{"url": …}]) is a token link context too.
+    case QJsonValue::Object: return redactObject(value.toObject(), tokenLinkContext || namesTokenLink(key.toLower()));
     case QJsonValue::Array: {
         QJsonArray out;
         for (const QJsonValue &item : value.toArray()) out.append(redactValue(key, item, tokenLinkContext));

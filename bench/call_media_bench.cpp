@@ -1,0 +1,257 @@
+// Call media against a real mediasoup SFU (through the devservice's voice family on loopback):
+//  - JoinToFirstRemoteAudio: from sending "voice.join" to the first decoded buffer of a remote
+//    microphone (transports, DTLS, consume, resume and the jitter buffer included);
+//  - CpuPerConsumed720pStream: this process's CPU while it receives and decodes one 1280×720 VP8
+//    stream, minus its idle CPU; the stream is produced by a child process (this program with
+//    --produce), so its encoding does not count.
+// Needs scripts/build-sfu (the SFU folder is VINTORRA_SFU_DIR or <build>/sfu).
+#include "core/config/api_config.h"
+#include "core/events/event_bus.h"
+#include "core/logging/api_logger.h"
+#include "core/utils/clock.h"
+#include "data/datasources/websocket/seq_tracker.h"
+#include "data/datasources/websocket/websocket_client_impl.h"
+#include "data/infrastructure/media/gst/gst_sfu_client.h"
+#include "data/infrastructure/media/gst/gst_tracks.h"
+#include "data/infrastructure/media/gst/gst_webrtc_engine.h"
+#include "data/infrastructure/media/mediasoup_rtc_media_client.h"
+#include "data/repositories/rtc_repository_impl.h"
+#include "data/repositories/storage_repository_impl.h"
+#include "dev_service.h"
+#include "domain/services/rtc_media_service.h"
+#include "support/async_helpers.h"
+#include "support/in_memory_storage_adapter.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QFile>
+#include <QProcess>
+#include <QSocketNotifier>
+
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <iostream>
+
+using namespace vintorra;
+using namespace vintorra::testing;
+
+namespace {
+
+struct Party {
+    std::unique_ptr<WebSocketClientImpl> ws;
+    std::unique_ptr<RtcRepositoryImpl> voice;
+    std::unique_ptr<gstmedia::GstWebRtcEngine> engine;
+    std::unique_ptr<gstmedia::GstSfuDeviceFactory> devices;
+    std::unique_ptr<MediasoupRtcMediaClient> client;
+    std::unique_ptr<RtcMediaService> media;
+    QString roomId;
+};
+
+struct World {
+    SystemClock clock;
+    EventBus bus;
+    std::shared_ptr<InMemoryStorageAdapter> adapter = std::make_shared<InMemoryStorageAdapter>();
+    StorageRepositoryImpl storage{adapter};
+    SeqTracker seq{storage};
+    ApiLogger logger{LogLevel::error};
+    ApiConfig config;
+    int users = 0;
+
+    std::unique_ptr<Party> party(const QString &wsUrl, double tone) {
+        config.wsUrl = wsUrl;
+        auto p = std::make_unique<Party>();
+        p->ws = std::make_unique<WebSocketClientImpl>(config, bus, seq, clock);
+        const QString name = QStringLiteral("bench%1x%2").arg(QCoreApplication::applicationPid()).arg(++users);
+        runTask(p->ws->connectForAuth(config.wsUrl));
+        const QJsonObject reply = runTask(p->ws->send("auth.register", QJsonObject{{"username", name}, {"email", name + "@example.org"},
+                                                                                 {"password", "password-" + name}, {"device_name", name}},
+                                                      45s))
+                                      .value("payload")
+                                      .toObject();
+        p->ws->disconnectAuth();
+        runTask(p->ws->connect(config.wsUrl, reply.value("access_token").toString()));
+        p->voice = std::make_unique<RtcRepositoryImpl>(*p->ws, config, logger, &clock);
+        gstmedia::GstMediaOptions options;
+        options.testSources = true;
+        options.testToneHz = tone;
+        options.audioSink = QStringLiteral("fakesink sync=true");
+        options.iceLocalAddresses = {QStringLiteral("127.0.0.1")};
+        p->engine = std::make_unique<gstmedia::GstWebRtcEngine>(options);
+        p->devices = std::make_unique<gstmedia::GstSfuDeviceFactory>(options);
+        p->client = std::make_unique<MediasoupRtcMediaClient>(logger, clock, *p->engine, *p->devices);
+        p->media = std::make_unique<RtcMediaService>(*p->client);
+        return p;
+    }
+
+    static void setUp(Party &p, const QJsonObject &join, const MediaConfig &config = MediaConfig::defaults()) {
+        auto text = [](const QJsonObject &t) {
+            return SfuTransportParameters{t.value("id").toString(), t.value("ice_parameters").toString(),
+                                          t.value("ice_candidates").toString(), t.value("dtls_parameters").toString()};
+        };
+        p.roomId = join.value("room_id").toString();
+        const QString send = join.value("send_transport").toObject().value("id").toString();
+        const QString recv = join.value("recv_transport").toObject().value("id").toString();
+        p.media->setMediaConfig(config);
+        runTask(p.media->initialize(join.value("rtp_capabilities").toString()));
+        RtcRepositoryImpl *voice = p.voice.get();
+        const QString room = p.roomId;
+        TransportConnectHandler connectSend = [voice, room, send](QJsonObject d) -> QCoro::Task<> { co_await voice->connectTransport(room, send, d); };
+        TransportConnectHandler connectRecv = [voice, room, recv](QJsonObject d) -> QCoro::Task<> { co_await voice->connectTransport(room, recv, d); };
+        TransportProduceHandler produce = [voice, room, send](QString k, QJsonObject r, std::optional<QJsonObject> a) -> QCoro::Task<QString> {
+            co_return co_await voice->produce(room, send, k, r, a);
+        };
+        runTask(p.media->createSendTransport(text(join.value("send_transport").toObject()), connectSend, produce));
+        runTask(p.media->createRecvTransport(text(join.value("recv_transport").toObject()), connectRecv));
+        for (const QJsonValue &value : join.value("existing_producers").toArray()) {
+            const QJsonObject producer = value.toObject();
+            const QJsonObject reply = runTask(p.voice->consume(p.roomId, recv, producer.value("producer_id").toString(),
+                                                               p.media->rtpCapabilities()));
+            runTask(p.media->consume(reply.value("consumer_id").toString(), reply.value("kind").toString(),
+                                     producer.value("user_id").toString(), producer.value("producer_id").toString(),
+                                     QString::fromUtf8(QJsonDocument(reply.value("rtp_parameters").toObject()).toJson(QJsonDocument::Compact))),
+                    20000);
+            runTask(p.voice->resumeConsumer(reply.value("consumer_id").toString()));
+        }
+    }
+};
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
+void waitReal(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    spinUntil([&] { return timer.elapsed() >= ms; }, ms + 1000);
+}
+
+struct Service {
+    SystemClock clock;
+    devservice::DevService service{clock};
+    Service() {
+        if (!service.listen()) throw std::runtime_error("devservice cannot listen");
+    }
+};
+
+Service &service() {
+    static Service s;
+    return s;
+}
+
+void JoinToFirstRemoteAudio(benchmark::State &state) {
+    static World world;
+    const QString url = service().service.wsUrl().toString();
+    static std::unique_ptr<Party> ann = [&] {
+        auto p = world.party(url, 440.0);
+        World::setUp(*p, runTask(p->voice->createRoom(QStringLiteral("bench-join"))));
+        runTask(p->media->produceAudio(), 20000);
+        return p;
+    }();
+    for (auto _ : state) {
+        auto bob = world.party(url, 660.0);
+        QElapsedTimer timer;
+        timer.start();
+        World::setUp(*bob, runTask(bob->voice->joinRoom(ann->roomId)));
+        const MediaStreamPtr stream = bob->media->remoteStreams().value(*ann->media->audioProducerId());
+        auto *track = stream ? dynamic_cast<gstmedia::GstRemoteTrack *>(stream->tracks().first().get()) : nullptr;
+        qint64 firstMs = -1;
+        if (track) {
+            QObject::connect(track, &gstmedia::GstTrackBase::samplesArrived, track, [&](const QByteArray &) {
+                if (firstMs < 0) firstMs = timer.elapsed();
+            });
+            spinUntil([&] { return firstMs >= 0; }, 10000);
+        }
+        if (firstMs < 0) {
+            state.SkipWithError("no remote audio arrived");
+            break;
+        }
+        state.SetIterationTime(double(firstMs) / 1000.0);
+        runTask(bob->voice->leaveRoom(bob->roomId));
+        runTask(bob->media->reset());
+    }
+}
+BENCHMARK(JoinToFirstRemoteAudio)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void CpuPerConsumed720pStream(benchmark::State &state) {
+    const QString url = service().service.wsUrl().toString();
+    QProcess producer;
+    producer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    producer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--produce-720p"), url});
+    QString roomId;
+    spinUntil([&] {
+        while (producer.canReadLine()) {
+            const QString line = QString::fromUtf8(producer.readLine()).trimmed();
+            if (line.startsWith("ROOM ")) roomId = line.mid(5);
+        }
+        return !roomId.isEmpty();
+    }, 30000);
+    if (roomId.isEmpty()) {
+        state.SkipWithError("the producing process did not start");
+        return;
+    }
+    World world;
+    auto bob = world.party(url, 660.0);
+    for (auto _ : state) {
+        const double idleStart = cpuSeconds();
+        waitReal(3000);
+        const double idle = cpuSeconds() - idleStart;
+        World::setUp(*bob, runTask(bob->voice->joinRoom(roomId)));
+        auto *track = dynamic_cast<gstmedia::GstRemoteTrack *>(bob->media->remoteStreams().begin().value()->tracks().first().get());
+        spinUntil([&] { return track && track->framesSeen() > 30; }, 15000);
+        const int framesBefore = track ? track->framesSeen() : 0;
+        const double busyStart = cpuSeconds();
+        waitReal(3000);
+        const double busy = cpuSeconds() - busyStart;
+        const int frames = (track ? track->framesSeen() : 0) - framesBefore;
+        state.counters["cpu_percent_per_stream"] = (busy - idle) / 3.0 * 100.0;
+        state.counters["frames_per_s"] = frames / 3.0;
+        state.counters["width"] = track ? track->settings().width.value_or(0) : 0;
+        runTask(bob->voice->leaveRoom(bob->roomId));
+        runTask(bob->media->reset());
+    }
+    producer.closeWriteChannel();
+    if (!producer.waitForFinished(5000)) producer.kill();
+}
+BENCHMARK(CpuPerConsumed720pStream)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The child: one camera at 1280×720 in a room of its own, until its input closes.
+int produce720p(const QString &url) {
+    World world;
+    auto ann = world.party(url, 440.0);
+    MediaConfig config = MediaConfig::defaults();
+    config.video = {VideoQualityPreset{MediaQualityLevel::medium, 1280, 720, 1500000}};
+    World::setUp(*ann, runTask(ann->voice->createRoom(QStringLiteral("bench-720p"))), config);
+    runTask(ann->media->produceVideo(0), 20000);
+    std::cout << "ROOM " << ann->roomId.toStdString() << std::endl;
+    QFile input;
+    input.open(stdin, QIODevice::ReadOnly);
+    QSocketNotifier closed(0, QSocketNotifier::Read);
+    bool done = false;
+    QObject::connect(&closed, &QSocketNotifier::activated, [&] {
+        char buffer[64];
+        if (::read(0, buffer, sizeof buffer) <= 0) done = true;
+    });
+    spinUntil([&] { return done; }, 600000);
+    runTask(ann->media->reset());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("VINTORRA_SFU_DIR")) qputenv("VINTORRA_SFU_DIR", VINTORRA_BENCH_SFU_DIR);
+    if (argc >= 3 && QByteArray(argv[1]) == "--produce-720p") return produce720p(QString::fromLocal8Bit(argv[2]));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+#include <gst/gst.h>
+
+namespace vintorra::gstmedia {
+
+// How the GStreamer engine captures and plays: real devices, or generated test media (a sine tone
+// and a moving picture) for tests and benchmarks; where remote sound goes; which local addresses
+// ICE may use (loopback only in tests).
+struct GstMediaOptions {
+    bool testSources = false;
+    double testToneHz = 440.0;
+    QString audioSink = QStringLiteral("autoaudiosink");
+    QStringList iceLocalAddresses;
+    int jitterLatencyMs = 100;
+};
+
+// The one pipeline a call's media lives in: local captures, both webrtcbins, encoders and
+// decoders. It exists while anything uses it (tracks, transports) and is stopped and released
+// with the last user. Bus messages are read by a sync handler on GStreamer's threads and handed to
+// the UI thread; "level" measurements are kept per element name.
+class GstMediaSession : public std::enable_shared_from_this<GstMediaSession> {
+public:
+    // The running session, or a new one.
+    static std::shared_ptr<GstMediaSession> acquire();
+    ~GstMediaSession();
+
+    GstElement *pipeline() const { return m_pipeline; }
+    // Adds a bin or element and brings it to the pipeline's state.
+    void add(GstElement *element);
+    // Stops an element and takes it out of the pipeline.
+    void remove(GstElement *element);
+    // The last level of a "level" element, as a linear value 0..1 (RMS of the loudest channel).
+    double lastLevel(const QString &elementName) const { return m_levels.value(elementName, 0.0); }
+    QString uniqueName(const QString &prefix);
+
+private:
+    GstMediaSession();
+    static GstBusSyncReply onBusMessage(GstBus *bus, GstMessage *message, gpointer data);
+
+    GstElement *m_pipeline = nullptr;
+    QHash<QString, double> m_levels;
+    int m_counter = 0;
+    std::shared_ptr<bool> m_alive;
+};
+
+} // namespace vintorra::gstmedia

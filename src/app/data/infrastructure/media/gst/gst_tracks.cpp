@@ -1,0 +1,340 @@
+#include "data/infrastructure/media/gst/gst_tracks.h"
+
+#include "data/infrastructure/media/gst/gst_support.h"
+#include "data/infrastructure/media/mediasoup_client_base.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QUuid>
+
+#include <gst/app/gstappsink.h>
+
+namespace vintorra::gstmedia {
+
+namespace {
+
+struct TapTarget {
+    GstTrackBase *track;
+    std::weak_ptr<bool> alive;
+    bool audio;
+    std::function<void()> onFirst;
+};
+
+qint64 monotonicNowMs() {
+    static QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return timer.elapsed();
+}
+
+// Hands every decoded buffer of an appsink to the track on the UI thread: sizes for video, the
+// samples for sound.
+void installTap(GstElement *appsink, GstTrackBase *track, std::weak_ptr<bool> alive, bool audio) {
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = [](GstAppSink *sink, gpointer data) -> GstFlowReturn {
+        auto *target = static_cast<TapTarget *>(data);
+        GstSample *sample = gst_app_sink_pull_sample(sink);
+        if (!sample) return GST_FLOW_OK;
+        int width = 0, height = 0;
+        QByteArray pcm;
+        if (target->audio) {
+            GstBuffer *buffer = gst_sample_get_buffer(sample);
+            GstMapInfo map;
+            if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+                pcm = QByteArray(reinterpret_cast<const char *>(map.data), qsizetype(map.size));
+                gst_buffer_unmap(buffer, &map);
+            }
+        } else if (GstCaps *caps = gst_sample_get_caps(sample)) {
+            const GstStructure *s = gst_caps_get_structure(caps, 0);
+            gst_structure_get_int(s, "width", &width);
+            gst_structure_get_int(s, "height", &height);
+        }
+        gst_sample_unref(sample);
+        GstTrackBase *track = target->track;
+        const std::weak_ptr<bool> alive = target->alive;
+        const bool audio = target->audio;
+        postToUiThread([track, alive, audio, width, height, pcm] {
+            const auto flag = alive.lock();
+            if (!flag || !*flag) return;
+            if (audio) Q_EMIT track->samplesArrived(pcm);
+            else Q_EMIT track->frameArrived(width, height);
+        });
+        return GST_FLOW_OK;
+    };
+    gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, new TapTarget{track, std::move(alive), audio, {}},
+                               [](gpointer data) { delete static_cast<TapTarget *>(data); });
+}
+
+GstElement *byName(GstElement *bin, const QString &name) {
+    return gst_bin_get_by_name(GST_BIN(bin), name.toUtf8().constData());
+}
+
+} // namespace
+
+void GstTrackBase::noteFrame(int width, int height) {
+    ++m_frames;
+    m_settings.width = width;
+    m_settings.height = height;
+}
+
+std::shared_ptr<GstLocalTrack> GstLocalTrack::create(const GstMediaOptions &options, const QString &kind, int width, int height,
+                                                     const QString &deviceId) {
+    std::shared_ptr<GstLocalTrack> track(new GstLocalTrack(QUuid::createUuid().toString(QUuid::WithoutBraces), kind));
+    track->m_session = GstMediaSession::acquire();
+    GstMediaSession &session = *track->m_session;
+    track->m_levelName = session.uniqueName(QStringLiteral("local-level"));
+    track->m_switchName = session.uniqueName(QStringLiteral("local-switch"));
+    QString description;
+    if (kind == QLatin1StringView("audio")) {
+        const QString source =
+            options.testSources
+                ? QStringLiteral("audiotestsrc is-live=true wave=sine volume=0.5 samplesperbuffer=960 freq=%1").arg(options.testToneHz)
+                : (deviceId.isEmpty() ? QStringLiteral("autoaudiosrc") : QStringLiteral("pulsesrc device=\"%1\"").arg(deviceId));
+        description = QStringLiteral("%1 ! audioconvert ! audioresample ! audio/x-raw,rate=48000,channels=1 ! "
+                                     "level name=%2 interval=50000000 post-messages=true ! volume name=%3")
+                          .arg(source, track->m_levelName, track->m_switchName);
+        track->m_settings.sampleRate = 48000;
+        track->m_settings.channelCount = 1;
+        track->m_settings.echoCancellation = false;
+        track->m_settings.noiseSuppression = false;
+        track->m_settings.autoGainControl = false;
+    } else {
+        const QString source = options.testSources
+                                   ? QStringLiteral("videotestsrc is-live=true pattern=ball")
+                                   : (deviceId.isEmpty() ? QStringLiteral("autovideosrc") : QStringLiteral("v4l2src device=\"%1\"").arg(deviceId));
+        description = QStringLiteral("%1 ! videoconvert ! videoscale ! videorate ! "
+                                     "video/x-raw,format=I420,width=%2,height=%3,framerate=30/1 ! valve name=%4 drop=false")
+                          .arg(source)
+                          .arg(width)
+                          .arg(height)
+                          .arg(track->m_switchName);
+        track->m_settings.width = width;
+        track->m_settings.height = height;
+        track->m_settings.frameRate = 30;
+        track->m_settings.rotation = 0;
+        track->m_settings.facingMode = QStringLiteral("user");
+    }
+    track->m_settings.deviceId = options.testSources ? QStringLiteral("test") : deviceId;
+    track->m_source = makeBin(description);
+    track->m_tee = gst_element_factory_make("tee", nullptr);
+    g_object_set(track->m_tee, "allow-not-linked", TRUE, nullptr);
+    gst_object_ref_sink(track->m_source);
+    gst_object_ref_sink(track->m_tee);
+    session.add(track->m_source);
+    session.add(track->m_tee);
+    gst_element_link(track->m_source, track->m_tee);
+    gst_element_sync_state_with_parent(track->m_tee);
+    gst_element_sync_state_with_parent(track->m_source);
+    return track;
+}
+
+GstLocalTrack::~GstLocalTrack() { stopNow(); }
+
+void GstLocalTrack::setEnabled(bool enabled) {
+    m_enabled = enabled;
+    if (!m_source) return;
+    if (GstElement *sw = byName(m_source, m_switchName)) {
+        if (m_kind == QLatin1StringView("audio")) g_object_set(sw, "mute", !enabled, nullptr);
+        else g_object_set(sw, "drop", !enabled, nullptr);
+        gst_object_unref(sw);
+    }
+}
+
+double GstLocalTrack::level() const { return m_session && m_enabled ? m_session->lastLevel(m_levelName) : 0.0; }
+
+std::function<void()> GstLocalTrack::attachBranch(GstElement *branch, bool ownBranch) {
+    if (m_stopped || !m_tee) throw MediaEngineError(QStringLiteral("the track is stopped"));
+    gst_object_ref_sink(branch);
+    if (!GST_OBJECT_PARENT(branch)) m_session->add(branch);
+    GstPad *teePad = gst_element_request_pad_simple(m_tee, "src_%u");
+    GstPad *sink = gst_element_get_static_pad(branch, "sink");
+    gst_pad_link(teePad, sink);
+    gst_object_unref(sink);
+    gst_element_sync_state_with_parent(branch);
+    std::shared_ptr<GstMediaSession> session = m_session;
+    GstElement *tee = m_tee;
+    gst_object_ref(tee);
+    return [session, tee, teePad, branch, ownBranch]() {
+        // Unlinked while the tee pad is idle, so no buffer is cut in half; then stopped here.
+        gst_pad_add_probe(
+            teePad, GST_PAD_PROBE_TYPE_IDLE,
+            [](GstPad *pad, GstPadProbeInfo *, gpointer) -> GstPadProbeReturn {
+                if (GstPad *peer = gst_pad_get_peer(pad)) {
+                    gst_pad_unlink(pad, peer);
+                    gst_object_unref(peer);
+                }
+                return GST_PAD_PROBE_REMOVE;
+            },
+            nullptr, nullptr);
+        if (ownBranch) session->remove(branch);
+        gst_element_release_request_pad(tee, teePad);
+        gst_object_unref(teePad);
+        gst_object_unref(tee);
+        gst_object_unref(branch);
+    };
+}
+
+QCoro::Task<> GstLocalTrack::stop() {
+    stopNow();
+    co_return;
+}
+
+void GstLocalTrack::stopNow() {
+    if (m_stopped) return;
+    m_stopped = true;
+    *m_alive = false;
+    if (m_source) {
+        m_session->remove(m_source);
+        gst_object_unref(m_source);
+        m_source = nullptr;
+    }
+    if (m_tee) {
+        m_session->remove(m_tee);
+        gst_object_unref(m_tee);
+        m_tee = nullptr;
+    }
+    m_session.reset();
+    Q_EMIT ended();
+}
+
+GstRemoteTrack::GstRemoteTrack(std::shared_ptr<GstMediaSession> session, const GstMediaOptions &options, QString id, QString kind)
+    : GstTrackBase(std::move(id), std::move(kind)), m_session(std::move(session)) {
+    m_levelName = m_session->uniqueName(QStringLiteral("remote-level"));
+    m_switchName = m_session->uniqueName(QStringLiteral("remote-switch"));
+    const QString tapName = m_session->uniqueName(QStringLiteral("remote-tap"));
+    QString description;
+    if (m_kind == QLatin1StringView("audio")) {
+        description = QStringLiteral("rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample ! "
+                                     "audio/x-raw,format=S16LE,rate=48000,channels=1 ! level name=%1 interval=100000000 post-messages=true ! "
+                                     "valve name=%2 drop=false ! tee name=fan ! queue ! %3  fan. ! queue ! appsink name=%4 sync=false")
+                          .arg(m_levelName, m_switchName, options.audioSink, tapName);
+    } else {
+        description = QStringLiteral("rtpvp8depay ! vp8dec ! valve name=%1 drop=false ! appsink name=%2 sync=false max-buffers=2 drop=true")
+                          .arg(m_switchName, tapName);
+    }
+    m_branch = makeBin(description);
+    gst_object_ref_sink(m_branch);
+    GstElement *tap = byName(m_branch, tapName);
+    installTap(tap, this, m_alive, m_kind == QLatin1StringView("audio"));
+    gst_object_unref(tap);
+    connect(this, &GstTrackBase::frameArrived, this, [this](int w, int h) {
+        if (m_firstBufferMs < 0) m_firstBufferMs = monotonicNowMs();
+        noteFrame(w, h);
+    });
+    connect(this, &GstTrackBase::samplesArrived, this, [this](const QByteArray &) {
+        if (m_firstBufferMs < 0) m_firstBufferMs = monotonicNowMs();
+        ++m_frames;
+    });
+}
+
+GstRemoteTrack::~GstRemoteTrack() {
+    stopNow();
+    detachFromPipeline();
+}
+
+void GstRemoteTrack::detachFromPipeline() {
+    if (!m_branch) return;
+    if (GST_OBJECT_PARENT(m_branch)) m_session->remove(m_branch);
+    gst_object_unref(m_branch);
+    m_branch = nullptr;
+    m_session.reset();
+}
+
+void GstRemoteTrack::setEnabled(bool enabled) {
+    m_enabled = enabled;
+    if (GstElement *sw = byName(m_branch, m_switchName)) {
+        g_object_set(sw, "drop", !enabled, nullptr);
+        gst_object_unref(sw);
+    }
+}
+
+double GstRemoteTrack::level() const { return m_session ? m_session->lastLevel(m_levelName) : 0.0; }
+
+void GstRemoteTrack::linkFrom(GstPad *pad) {
+    if (m_linked || m_stopped) return;
+    m_session->add(m_branch);
+    GstPad *sink = gst_element_get_static_pad(m_branch, "sink");
+    const GstPadLinkReturn linked = gst_pad_link(pad, sink);
+    gst_object_unref(sink);
+    gst_element_sync_state_with_parent(m_branch);
+    m_linked = linked == GST_PAD_LINK_OK;
+}
+
+QCoro::Task<> GstRemoteTrack::stop() {
+    stopNow();
+    co_return;
+}
+
+void GstRemoteTrack::stopNow() {
+    if (m_stopped) return;
+    m_stopped = true;
+    *m_alive = false;
+    // The branch stays linked to webrtcbin (taking it out of a running pipeline would stop the
+    // stream it hangs on); it drops everything until its transport closes and takes it out.
+    if (m_branch) setEnabled(false);
+    Q_EMIT ended();
+}
+
+QCoro::Task<> GstMediaStreamImpl::addTrack(MediaTrackPtr track) {
+    if (m_disposed) throw MediaEngineError(QStringLiteral("the stream was disposed"));
+    if (!m_tracks.contains(track)) m_tracks.append(std::move(track));
+    Q_EMIT tracksChanged();
+    co_return;
+}
+
+QCoro::Task<> GstMediaStreamImpl::removeTrack(MediaTrackPtr track) {
+    m_tracks.removeAll(track);
+    Q_EMIT tracksChanged();
+    co_return;
+}
+
+QCoro::Task<> GstMediaStreamImpl::dispose() {
+    m_disposed = true;
+    m_tracks.clear();
+    co_return;
+}
+
+void GstVideoRenderer::setSource(MediaStreamPtr stream) {
+    detach();
+    m_source = std::move(stream);
+    if (!m_source) return;
+    for (const MediaTrackPtr &track : m_source->videoTracks()) {
+        auto *base = dynamic_cast<GstTrackBase *>(track.get());
+        if (!base) continue;
+        if (auto *local = dynamic_cast<GstLocalTrack *>(base)) {
+            // The preview taps the capture through a branch of its own.
+            GstElement *branch = makeBin(QStringLiteral("queue leaky=downstream max-size-buffers=2 ! appsink name=preview sync=false "
+                                                        "max-buffers=1 drop=true"));
+            GstElement *sink = gst_bin_get_by_name(GST_BIN(branch), "preview");
+            m_tapAlive = std::make_shared<bool>(true);
+            installTap(sink, local, m_tapAlive, false);
+            gst_object_unref(sink);
+            m_release = local->attachBranch(branch);
+        }
+        m_connection = connect(base, &GstTrackBase::frameArrived, this, [this](int width, int height) {
+            ++m_frames;
+            if (m_frames == 1) Q_EMIT firstFrameRendered(width, height, 0);
+            else if (width != m_width || height != m_height) Q_EMIT resized(width, height, 0);
+            m_width = width;
+            m_height = height;
+        });
+        break;
+    }
+}
+
+void GstVideoRenderer::detach() {
+    disconnect(m_connection);
+    if (m_tapAlive) *m_tapAlive = false;
+    m_tapAlive.reset();
+    if (m_release) std::exchange(m_release, nullptr)();
+}
+
+QCoro::Task<> GstVideoRenderer::dispose() {
+    detach();
+    m_source.reset();
+    co_return;
+}
+
+} // namespace vintorra::gstmedia

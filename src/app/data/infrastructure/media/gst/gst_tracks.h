@@ -1,0 +1,147 @@
+#pragma once
+
+#include "data/infrastructure/media/gst/gst_media_session.h"
+#include "domain/services/media/media_stream.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <memory>
+
+#include <gst/gst.h>
+
+namespace vintorra::gstmedia {
+
+// What our tracks have in common: their media can be tapped. Taps get decoded frames' sizes and,
+// for sound, the samples (mono 16-bit, 48 kHz), always on the UI thread.
+class GstTrackBase : public MediaStreamTrack {
+    Q_OBJECT
+public:
+    GstTrackBase(QString id, QString kind) : m_id(std::move(id)), m_kind(std::move(kind)) {}
+    QString id() const override { return m_id; }
+    QString kind() const override { return m_kind; }
+    bool muted() const override { return false; }
+    bool isStopped() const override { return m_stopped; }
+    MediaTrackSettings settings() const override { return m_settings; }
+    int framesSeen() const { return m_frames; }
+
+Q_SIGNALS:
+    void frameArrived(int width, int height);
+    void samplesArrived(const QByteArray &pcm);
+
+protected:
+    void noteFrame(int width, int height);
+    QString m_id;
+    QString m_kind;
+    bool m_stopped = false;
+    MediaTrackSettings m_settings;
+    int m_frames = 0;
+};
+
+// A capture: a device (or a test source) converted to what the encoders take, measured by a
+// "level" element (sound), switched by `enabled`, and fanned out by a tee to the producer and the
+// preview that use it.
+class GstLocalTrack final : public GstTrackBase {
+    Q_OBJECT
+public:
+    static std::shared_ptr<GstLocalTrack> create(const GstMediaOptions &options, const QString &kind, int width, int height,
+                                                 const QString &deviceId);
+    ~GstLocalTrack() override;
+
+    bool enabled() const override { return m_enabled; }
+    void setEnabled(bool enabled) override;
+    QCoro::Task<> stop() override;
+
+    // Links a branch (a bin with a sink ghost pad) to the tee, adding it to the pipeline when it is
+    // not there yet; the answer unlinks it again, and takes it out too when `ownBranch`.
+    std::function<void()> attachBranch(GstElement *branch, bool ownBranch = true);
+    // The local sound level, 0..1.
+    double level() const;
+    const std::shared_ptr<GstMediaSession> &session() const { return m_session; }
+
+private:
+    GstLocalTrack(QString id, QString kind) : GstTrackBase(std::move(id), std::move(kind)) {}
+    void stopNow();
+
+    std::shared_ptr<GstMediaSession> m_session;
+    GstElement *m_source = nullptr;  // bin ending in the tee's input
+    GstElement *m_tee = nullptr;
+    QString m_levelName;
+    QString m_switchName;
+    bool m_enabled = true;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// The media of a consumer: depayload, decode, measure (sound), and play (sound) or hand frames to
+// the views (video). Its decoding branch is linked when webrtcbin opens the consumer's pad.
+class GstRemoteTrack final : public GstTrackBase {
+    Q_OBJECT
+public:
+    GstRemoteTrack(std::shared_ptr<GstMediaSession> session, const GstMediaOptions &options, QString id, QString kind);
+    ~GstRemoteTrack() override;
+
+    bool enabled() const override { return m_enabled; }
+    void setEnabled(bool enabled) override;
+    QCoro::Task<> stop() override;
+
+    // Called on the UI thread with the webrtcbin pad that carries this consumer's RTP.
+    void linkFrom(GstPad *pad);
+    bool isLinked() const { return m_linked; }
+    double level() const;
+    // Takes the decoding branch out of the pipeline (its transport's webrtcbin is gone by then).
+    void detachFromPipeline();
+    // UI-thread monotonic milliseconds of the first decoded buffer, or -1.
+    qint64 firstBufferMs() const { return m_firstBufferMs; }
+
+private:
+    void stopNow();
+
+    std::shared_ptr<GstMediaSession> m_session;
+    GstElement *m_branch = nullptr;
+    QString m_levelName;
+    QString m_switchName;
+    bool m_enabled = true;
+    bool m_linked = false;
+    qint64 m_firstBufferMs = -1;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+class GstMediaStreamImpl final : public MediaStream {
+    Q_OBJECT
+public:
+    explicit GstMediaStreamImpl(QString id) : m_id(std::move(id)) {}
+    QString id() const override { return m_id; }
+    QList<MediaTrackPtr> tracks() const override { return m_tracks; }
+    QCoro::Task<> addTrack(MediaTrackPtr track) override;
+    QCoro::Task<> removeTrack(MediaTrackPtr track) override;
+    QCoro::Task<> dispose() override;
+    void append(MediaTrackPtr track) { m_tracks.append(std::move(track)); }
+
+private:
+    QString m_id;
+    QList<MediaTrackPtr> m_tracks;
+    bool m_disposed = false;
+};
+
+// Shows a stream's first video track: reports the first frame and every size change.
+class GstVideoRenderer final : public VideoRenderer {
+    Q_OBJECT
+public:
+    QCoro::Task<> initialize() override { co_return; }
+    void setSource(MediaStreamPtr stream) override;
+    MediaStreamPtr source() const override { return m_source; }
+    QCoro::Task<> dispose() override;
+    int framesRendered() const { return m_frames; }
+
+private:
+    void detach();
+    MediaStreamPtr m_source;
+    QMetaObject::Connection m_connection;
+    std::function<void()> m_release;
+    std::shared_ptr<bool> m_tapAlive;
+    int m_frames = 0;
+    int m_width = 0;
+    int m_height = 0;
+};
+
+} // namespace vintorra::gstmedia

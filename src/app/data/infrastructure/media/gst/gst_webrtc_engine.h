@@ -1,0 +1,35 @@
+#pragma once
+
+#include "data/infrastructure/media/gst/gst_media_session.h"
+#include "data/infrastructure/media/webrtc_engine.h"
+
+namespace vintorra::gstmedia {
+
+// The WebRTC engine on GStreamer: captures by the get-user-media constraint shapes (microphone,
+// camera; test sources when the options say so), devices from GStreamer's device monitor (plus
+// the test sources), streams, and renderers that report frames.
+class GstWebRtcEngine final : public WebRtcEngine {
+    Q_OBJECT
+public:
+    explicit GstWebRtcEngine(GstMediaOptions options, QObject *parent = nullptr);
+    ~GstWebRtcEngine() override;
+
+    QCoro::Task<MediaStreamPtr> getUserMedia(QJsonObject constraints) override;
+    QCoro::Task<MediaStreamPtr> getDisplayMedia(QJsonObject constraints) override;
+    QCoro::Task<QList<MediaDeviceInfo>> enumerateDevices() override;
+    QCoro::Task<MediaStreamPtr> createLocalMediaStream(QString id) override;
+    QCoro::Task<> selectAudioOutput(QString deviceId) override;
+    QCoro::Task<> switchCamera(MediaTrackPtr track) override;
+    QCoro::Task<> setSpeakerphoneOn(bool on) override;
+    std::unique_ptr<VideoRenderer> createVideoRenderer() override;
+    QString osName() const override;
+    QString osVersion() const override;
+
+    const GstMediaOptions &options() const { return m_options; }
+
+private:
+    GstMediaOptions m_options;
+    int m_streams = 0;
+};
+
+} // namespace vintorra::gstmedia

@@ -1,0 +1,153 @@
+#include "call_media_fixture.h"
+
+#include <QDir>
+
+#include <gst/gst.h>
+
+using namespace vintorra;
+using namespace vintorra::testing;
+
+namespace {
+
+int threadCount() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+
+// After a teardown GStreamer's idle pool threads may linger for a while; they are not ours.
+int settledThreadCount() {
+    gst_task_cleanup_all();
+    g_thread_pool_stop_unused_threads();
+    return threadCount();
+}
+
+struct CallMediaTest : CallMediaFixture {
+    std::unique_ptr<CallParty> ann = party(QStringLiteral("ann"), 440.0);
+    std::unique_ptr<CallParty> bob = party(QStringLiteral("bob"), 660.0);
+
+    // Ann opens the room and sends her microphone and camera.
+    void annSends() {
+        setUp(*ann, runTask(ann->voice->createRoom(QStringLiteral("conv-1"))));
+        runTask(ann->media->produceAudio(), 20000);
+        runTask(ann->media->produceVideo(0), 20000);
+        ASSERT_TRUE(ann->media->audioProducerId().has_value());
+        ASSERT_TRUE(ann->media->videoProducerId().has_value());
+    }
+
+    QJsonObject lastFrame(CallParty &p, const QString &type) {
+        for (auto it = p.frames.crbegin(); it != p.frames.crend(); ++it)
+            if (it->value("type").toString() == type) return it->value("payload").toObject();
+        return {};
+    }
+};
+
+} // namespace
+
+TEST_F(CallMediaTest, SoundAndPictureGoThroughTheSfu) {
+    const int threadsBefore = settledThreadCount();
+    annSends();
+    const QString audioId = *ann->media->audioProducerId();
+    const QString videoId = *ann->media->videoProducerId();
+
+    setUp(*bob, runTask(bob->voice->joinRoom(ann->roomId)));
+    ASSERT_EQ(bob->media->remoteStreams().size(), 2);
+
+    // Bob hears Ann's 440 Hz tone and sees her 640×360 picture.
+    gstmedia::GstRemoteTrack *sound = remoteTrack(*bob, audioId);
+    gstmedia::GstRemoteTrack *picture = remoteTrack(*bob, videoId);
+    ASSERT_TRUE(sound && picture);
+    double share = 0;
+    QObject::connect(sound, &gstmedia::GstTrackBase::samplesArrived, sound, [&](const QByteArray &pcm) {
+        share = std::max(share, toneShare(pcm, 440.0));
+    });
+    EXPECT_TRUE(within(10000, [&] { return share > 0.5 && picture->framesSeen() > 10; }))
+        << "tone share " << share << ", frames " << picture->framesSeen();
+    EXPECT_EQ(picture->settings().width, 640);
+    EXPECT_EQ(picture->settings().height, 360);
+    EXPECT_LT(toneShare(QByteArray(9600, '\0'), 440.0), 0.01);
+
+    // Paused on the service, the sound stops; resumed, it comes back.
+    runTask(ann->media->toggleAudio(false));
+    runTask(ann->voice->pauseProducer(audioId));
+    ASSERT_TRUE(within(5000, [&] { return !lastFrame(*bob, "voice.producer_paused").isEmpty(); }));
+    const int beforeWait = sound->framesSeen();
+    within(600, [] { return false; });
+    const int duringPause = sound->framesSeen();
+    within(400, [] { return false; });
+    EXPECT_LE(sound->framesSeen() - duringPause, 2) << "buffers kept coming while paused (" << beforeWait << ")";
+    runTask(ann->media->toggleAudio(true));
+    runTask(ann->voice->resumeProducer(audioId));
+    const int afterPause = sound->framesSeen();
+    EXPECT_TRUE(within(5000, [&] { return sound->framesSeen() > afterPause + 10; }));
+
+    // The camera closes mid-call: its stream goes, the sound stays.
+    runTask(ann->voice->closeProducer(ann->roomId, videoId));
+    ASSERT_TRUE(within(5000, [&] { return !lastFrame(*bob, "voice.producer_closed").isEmpty(); }));
+    bob->media->removeRemoteStream(videoId);
+    EXPECT_FALSE(bob->media->remoteStreams().contains(videoId));
+    const int soundNow = sound->framesSeen();
+    EXPECT_TRUE(within(3000, [&] { return sound->framesSeen() > soundNow + 10; }));
+
+    // A new camera producer reaches Bob through a second consumer, by renegotiation.
+    ann->client->closeProducersClosedByService({videoId});
+    bob->frames.clear();
+    runTask(ann->media->produceVideo(90), 20000);
+    ASSERT_TRUE(within(5000, [&] { return !lastFrame(*bob, "voice.new_producer").isEmpty(); }));
+    const QJsonObject announced = lastFrame(*bob, "voice.new_producer");
+    EXPECT_EQ(announced.value("app_data").toObject().value("rotation").toInt(), 90);
+    consume(*bob, announced);
+    gstmedia::GstRemoteTrack *second = remoteTrack(*bob, announced.value("producer_id").toString());
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(within(10000, [&] { return second->framesSeen() > 10; }));
+
+    // Teardown leaves no pipeline and no thread of ours.
+    runTask(bob->voice->leaveRoom(bob->roomId));
+    runTask(bob->media->reset());
+    runTask(ann->voice->leaveRoom(ann->roomId));
+    runTask(ann->media->reset());
+    EXPECT_EQ(gstmedia::livePipelineCount(), 0);
+    EXPECT_TRUE(within(5000, [&] { return settledThreadCount() <= threadsBefore; }))
+        << "threads: " << threadCount() << " before: " << threadsBefore;
+}
+
+TEST_F(CallMediaTest, RejoiningInTheSameProcessHearsAgain) {
+    annSends();
+    const QString audioId = *ann->media->audioProducerId();
+    for (int round = 0; round < 2; ++round) {
+        setUp(*bob, runTask(bob->voice->joinRoom(ann->roomId)));
+        gstmedia::GstRemoteTrack *sound = remoteTrack(*bob, audioId);
+        ASSERT_TRUE(sound) << "round " << round;
+        double share = 0;
+        QObject::connect(sound, &gstmedia::GstTrackBase::samplesArrived, sound, [&](const QByteArray &pcm) {
+            share = std::max(share, toneShare(pcm, 440.0));
+        });
+        EXPECT_TRUE(within(10000, [&] { return share > 0.5; })) << "round " << round << " share " << share;
+        runTask(bob->voice->leaveRoom(bob->roomId));
+        runTask(bob->media->reset());
+    }
+    runTask(ann->voice->leaveRoom(ann->roomId));
+    runTask(ann->media->reset());
+    EXPECT_EQ(gstmedia::livePipelineCount(), 0);
+}
+
+// Transports, producers and consumers belong to the user who made them; nobody else may use them.
+TEST_F(CallMediaTest, OthersCannotUseSomeoneElsesTransportsOrProducers) {
+    annSends();
+    const QJsonObject bobJoin = runTask(bob->voice->joinRoom(ann->roomId));
+    auto outcome = [](auto task) {
+        try {
+            runTask(std::move(task));
+            return QStringLiteral("ok");
+        } catch (const ApiException &e) {
+            return e.message();
+        }
+    };
+    EXPECT_EQ(outcome(bob->voice->connectTransport(ann->roomId, ann->sendTransportId, QJsonObject{})), "transport not found");
+    EXPECT_EQ(outcome(bob->voice->pauseProducer(*ann->media->audioProducerId())), "producer not found");
+    EXPECT_EQ(outcome(bob->voice->closeProducer(ann->roomId, *ann->media->videoProducerId())), "producer not found");
+    EXPECT_EQ(outcome(bob->voice->produce(ann->roomId, ann->sendTransportId, "audio", QJsonObject{})), "transport not found");
+    EXPECT_EQ(outcome(bob->voice->resumeConsumer("made-up")), "consumer not found");
+    // The room's state lists both, with Ann's producers.
+    const RtcRoom room = runTask(bob->voice->getRoomState(ann->roomId));
+    EXPECT_EQ(room.participants.size(), 2);
+    runTask(bob->voice->leaveRoom(ann->roomId));
+    EXPECT_TRUE(runTask(ann->voice->leaveRoom(ann->roomId)).value("room_ended").toBool());
+    runTask(ann->media->reset());
+}
