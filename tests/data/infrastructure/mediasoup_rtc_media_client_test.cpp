@@ -333,7 +333,9 @@ TEST_F(MediaClientTest, DeviceListsAndTheMicrophoneSwitch) {
     engine.devices = {{"", "audioinput", "hidden", ""}, {"mic-1", "audioinput", "Mic", "g"}, {"spk", "audiooutput", "Out", ""},
                       {"cam", "videoinput", "Cam", ""}};
     EXPECT_EQ(runTask(client.getAudioInputDevices()).size(), 1);
-    EXPECT_EQ(runTask(client.getAudioOutputDevices()).first().deviceId, "spk");
+    const QList<MediaDeviceInfo> outputs = runTask(client.getAudioOutputDevices());
+    ASSERT_EQ(outputs.size(), 1);
+    EXPECT_EQ(outputs.first().deviceId, "spk");
     EXPECT_EQ(runTask(client.getVideoInputDevices()).size(), 1);
 
     // Without a microphone producer a switch does nothing at all.

@@ -11,21 +11,26 @@ QString flag(bool value) { return value ? QStringLiteral("true") : QStringLitera
 
 QCoro::Task<QList<MediaDeviceInfo>> MediasoupDeviceManagement::devicesOf(QString kind) {
     QList<MediaDeviceInfo> out;
-    for (const MediaDeviceInfo &device : co_await m_engine.enumerateDevices())
+    // Held in a local: GCC 12 loses a range-for's temporary that comes from a co_await.
+    const QList<MediaDeviceInfo> all = co_await m_engine.enumerateDevices();
+    for (const MediaDeviceInfo &device : all)
         if (device.kind == kind && !device.deviceId.isEmpty()) out.append(device);
     co_return out;
 }
 
 QCoro::Task<QList<MediaDeviceInfo>> MediasoupDeviceManagement::getAudioInputDevices() {
-    co_return co_await devicesOf(QStringLiteral("audioinput"));
+    const QString kind = QStringLiteral("audioinput");
+    co_return co_await devicesOf(kind);
 }
 
 QCoro::Task<QList<MediaDeviceInfo>> MediasoupDeviceManagement::getAudioOutputDevices() {
-    co_return co_await devicesOf(QStringLiteral("audiooutput"));
+    const QString kind = QStringLiteral("audiooutput");
+    co_return co_await devicesOf(kind);
 }
 
 QCoro::Task<QList<MediaDeviceInfo>> MediasoupDeviceManagement::getVideoInputDevices() {
-    co_return co_await devicesOf(QStringLiteral("videoinput"));
+    const QString kind = QStringLiteral("videoinput");
+    co_return co_await devicesOf(kind);
 }
 
 QCoro::Task<> MediasoupDeviceManagement::ensureAudioPermission() {

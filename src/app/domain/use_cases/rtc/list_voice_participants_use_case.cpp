@@ -10,7 +10,9 @@ QCoro::Task<Result<QList<RtcParticipant>>> ListVoiceParticipantsUseCase::execute
     co_return co_await guardRtcResult<QList<RtcParticipant>>(
         [&repo, roomId]() -> QCoro::Task<QList<RtcParticipant>> {
             QList<RtcParticipant> out;
-            for (const QJsonValue &item : co_await repo.listParticipants(roomId)) out.append(RtcParticipant::fromJson(item.toObject()));
+            // Held in a local: GCC 12 loses a range-for's temporary that comes from a co_await.
+            const QJsonArray listed = co_await repo.listParticipants(roomId);
+            for (const QJsonValue &item : listed) out.append(RtcParticipant::fromJson(item.toObject()));
             co_return out;
         });
 }
