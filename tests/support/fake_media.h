@@ -125,10 +125,10 @@ public:
         const QJsonValue audio = constraints.value("audio");
         const QJsonValue video = constraints.value("video");
         lastStream = makeStream(!audio.isUndefined() && audio != QJsonValue(false), !video.isUndefined() && video != QJsonValue(false));
-        co_return lastStream;
+        co_return MediaStreamPtr(lastStream);  // a copy: `co_return member;` would move it out
     }
     QCoro::Task<MediaStreamPtr> getDisplayMedia(QJsonObject) override { co_return makeStream(false, true); }
-    QCoro::Task<QList<MediaDeviceInfo>> enumerateDevices() override { co_return devices; }
+    QCoro::Task<QList<MediaDeviceInfo>> enumerateDevices() override { co_return QList<MediaDeviceInfo>(devices); }
     QCoro::Task<MediaStreamPtr> createLocalMediaStream(QString id) override { co_return std::make_shared<FakeStream>(id); }
     QCoro::Task<> selectAudioOutput(QString deviceId) override {
         selectedOutputs.append(deviceId);
@@ -171,7 +171,7 @@ public:
     QCoro::Task<QList<SfuStatsReport>> getStats() override {
         ++statsCalls;
         if (failStats) throw std::runtime_error("no stats");
-        co_return stats;
+        co_return QList<SfuStatsReport>(stats);
     }
     QList<SfuStatsReport> stats;
     bool failStats = false;
@@ -205,7 +205,7 @@ public:
     void close() override { m_closed = true; }
     QCoro::Task<QList<SfuStatsReport>> getStats() override {
         ++statsCalls;
-        co_return stats;
+        co_return QList<SfuStatsReport>(stats);
     }
     QList<SfuStatsReport> stats;
     int statsCalls = 0;

@@ -5,6 +5,8 @@
 #include "async_helpers.h"
 
 #include <gtest/gtest.h>
+// After the Qt headers: moc cannot read the C++ library headers this pulls in when they come first.
+#include "core/utils/completer.h"
 
 using namespace vintorra;
 using namespace vintorra::testing;

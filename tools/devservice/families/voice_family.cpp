@@ -352,7 +352,9 @@ private:
         if (!room) co_return replyError(r, QStringLiteral("producer not found"), QStringLiteral("FORBIDDEN"));
         const QString roomId = room->id;
         const QJsonObject request9{{"producerId", producerId}};
-        co_await driver().request(paused ? QStringLiteral("pauseProducer") : QStringLiteral("resumeProducer"), request9);
+        // Named, not a conditional inside the co_await: GCC 12 destroys such a temporary twice.
+        const QString command = paused ? QStringLiteral("pauseProducer") : QStringLiteral("resumeProducer");
+        co_await driver().request(command, request9);
         VoiceRoom *live = roomOfOwnProducer(producerId, userId);
         if (!live) co_return replyError(r, QStringLiteral("producer closed"), QStringLiteral("NOT_FOUND"));
         live->producers[producerId].paused = paused;

@@ -469,7 +469,9 @@ QCoro::Task<MediaStreamPtr> MediasoupRtcMediaClient::consume(QString consumerId,
             info(QStringLiteral("Consumer resumed: ") + consumer->id());
         }
         m_consumers.insert(consumer->id(), consumer);
-        const MediaStreamPtr stream = co_await m_engine.createLocalMediaStream(QStringLiteral("remote_stream_") + consumer->id());
+        // Named before the co_await: GCC 12 destroys a temporary argument of an awaited call twice.
+        const QString streamId = QStringLiteral("remote_stream_") + consumer->id();
+        const MediaStreamPtr stream = co_await m_engine.createLocalMediaStream(streamId);
         if (!self) co_return MediaStreamPtr();
         track->setEnabled(true);
         co_await stream->addTrack(track);

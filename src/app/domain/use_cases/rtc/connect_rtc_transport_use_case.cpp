@@ -5,11 +5,12 @@
 namespace vintorra {
 
 QCoro::Task<Result<void>> ConnectRtcTransportUseCase::execute(QString roomId, QString transportId, QJsonObject dtlsParameters) {
-    RtcRepository &repo = m_repository;
-    co_return co_await guardRtcResult<void>(
-        [&repo, roomId, transportId, dtlsParameters]() -> QCoro::Task<> {
-            co_await repo.connectTransport(roomId, transportId, dtlsParameters);
-        });
+    try {
+        co_await m_repository.connectTransport(roomId, transportId, dtlsParameters);
+        co_return Result<void>::success();
+    } catch (...) {
+        co_return rtcFailure<void>(std::current_exception());
+    }
 }
 
 } // namespace vintorra

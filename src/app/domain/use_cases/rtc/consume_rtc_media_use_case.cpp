@@ -5,11 +5,12 @@
 namespace vintorra {
 
 QCoro::Task<Result<QJsonObject>> ConsumeRtcMediaUseCase::execute(QString roomId, QString transportId, QString producerId, QJsonObject rtpCapabilities) {
-    RtcRepository &repo = m_repository;
-    co_return co_await guardRtcResult<QJsonObject>(
-        [&repo, roomId, transportId, producerId, rtpCapabilities]() -> QCoro::Task<QJsonObject> {
-            co_return co_await repo.consume(roomId, transportId, producerId, rtpCapabilities);
-        });
+    try {
+        QJsonObject reply = co_await m_repository.consume(roomId, transportId, producerId, rtpCapabilities);
+        co_return Result<QJsonObject>::success(std::move(reply));
+    } catch (...) {
+        co_return rtcFailure<QJsonObject>(std::current_exception());
+    }
 }
 
 } // namespace vintorra

@@ -5,11 +5,12 @@
 namespace vintorra {
 
 QCoro::Task<Result<QJsonObject>> CreateRtcRoomUseCase::execute(QString conversationId, std::optional<QString> spaceId, std::optional<QString> targetUserId) {
-    RtcRepository &repo = m_repository;
-    co_return co_await guardRtcResult<QJsonObject>(
-        [&repo, conversationId, spaceId, targetUserId]() -> QCoro::Task<QJsonObject> {
-            co_return co_await repo.createRoom(conversationId, targetUserId, spaceId, qint64(2));
-        });
+    try {
+        QJsonObject reply = co_await m_repository.createRoom(conversationId, targetUserId, spaceId, qint64(2));
+        co_return Result<QJsonObject>::success(std::move(reply));
+    } catch (...) {
+        co_return rtcFailure<QJsonObject>(std::current_exception());
+    }
 }
 
 } // namespace vintorra

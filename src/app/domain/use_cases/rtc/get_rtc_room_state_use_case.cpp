@@ -6,10 +6,12 @@ namespace vintorra {
 
 QCoro::Task<Result<RtcRoom>> GetRtcRoomStateUseCase::execute(QString roomId) {
     if (roomId.isEmpty()) co_return Result<RtcRoom>::failure(ValidationException(QStringLiteral("roomId is required")));
-    RtcRepository &repo = m_repository;
-    co_return co_await guardRtcResult<RtcRoom>(
-        [&repo, roomId]() -> QCoro::Task<RtcRoom> { co_return co_await repo.getRoomState(roomId); },
-        QStringLiteral("Failed to get room state: "));
+    try {
+        RtcRoom room = co_await m_repository.getRoomState(roomId);
+        co_return Result<RtcRoom>::success(std::move(room));
+    } catch (...) {
+        co_return rtcFailure<RtcRoom>(std::current_exception(), QStringLiteral("Failed to get room state: "));
+    }
 }
 
 } // namespace vintorra

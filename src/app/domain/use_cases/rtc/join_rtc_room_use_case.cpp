@@ -5,11 +5,12 @@
 namespace vintorra {
 
 QCoro::Task<Result<QJsonObject>> JoinRtcRoomUseCase::execute(QString roomId) {
-    RtcRepository &repo = m_repository;
-    co_return co_await guardRtcResult<QJsonObject>(
-        [&repo, roomId]() -> QCoro::Task<QJsonObject> {
-            co_return co_await repo.joinRoom(roomId);
-        });
+    try {
+        QJsonObject reply = co_await m_repository.joinRoom(roomId);
+        co_return Result<QJsonObject>::success(std::move(reply));
+    } catch (...) {
+        co_return rtcFailure<QJsonObject>(std::current_exception());
+    }
 }
 
 } // namespace vintorra

@@ -5,11 +5,12 @@
 namespace vintorra {
 
 QCoro::Task<Result<QJsonObject>> JoinVoiceChannelUseCase::execute(QString conversationId) {
-    RtcRepository &repo = m_repository;
-    co_return co_await guardRtcResult<QJsonObject>(
-        [&repo, conversationId]() -> QCoro::Task<QJsonObject> {
-            co_return co_await repo.createRoom(conversationId);
-        });
+    try {
+        QJsonObject reply = co_await m_repository.createRoom(conversationId);
+        co_return Result<QJsonObject>::success(std::move(reply));
+    } catch (...) {
+        co_return rtcFailure<QJsonObject>(std::current_exception());
+    }
 }
 
 } // namespace vintorra

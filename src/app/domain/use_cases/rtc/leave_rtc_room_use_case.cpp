@@ -5,13 +5,13 @@
 namespace vintorra {
 
 QCoro::Task<Result<bool>> LeaveRtcRoomUseCase::execute(QString roomId) {
-    RtcRepository &repo = m_repository;
-    co_return co_await guardRtcResult<bool>(
-        [&repo, roomId]() -> QCoro::Task<bool> {
-            const QJsonObject reply = co_await repo.leaveRoom(roomId);
-            const QJsonValue ended = reply.value(QLatin1StringView("room_ended"));
-            co_return ended.isBool() && ended.toBool();
-        });
+    try {
+        const QJsonObject reply = co_await m_repository.leaveRoom(roomId);
+        const QJsonValue ended = reply.value(QLatin1StringView("room_ended"));
+        co_return Result<bool>::success(ended.isBool() && ended.toBool());
+    } catch (...) {
+        co_return rtcFailure<bool>(std::current_exception());
+    }
 }
 
 } // namespace vintorra

@@ -6,15 +6,15 @@
 namespace vintorra {
 
 QCoro::Task<Result<QList<RtcParticipant>>> ListVoiceParticipantsUseCase::execute(QString roomId) {
-    RtcRepository &repo = m_repository;
-    co_return co_await guardRtcResult<QList<RtcParticipant>>(
-        [&repo, roomId]() -> QCoro::Task<QList<RtcParticipant>> {
-            QList<RtcParticipant> out;
-            // Held in a local: GCC 12 loses a range-for's temporary that comes from a co_await.
-            const QJsonArray listed = co_await repo.listParticipants(roomId);
-            for (const QJsonValue &item : listed) out.append(RtcParticipant::fromJson(item.toObject()));
-            co_return out;
-        });
+    try {
+        QList<RtcParticipant> out;
+        // Held in a local: GCC 12 loses a range-for's temporary that comes from a co_await.
+        const QJsonArray listed = co_await m_repository.listParticipants(roomId);
+        for (const QJsonValue &item : listed) out.append(RtcParticipant::fromJson(item.toObject()));
+        co_return Result<QList<RtcParticipant>>::success(std::move(out));
+    } catch (...) {
+        co_return rtcFailure<QList<RtcParticipant>>(std::current_exception());
+    }
 }
 
 } // namespace vintorra

@@ -5,11 +5,12 @@
 namespace vintorra {
 
 QCoro::Task<Result<QString>> ProduceRtcMediaUseCase::execute(QString roomId, QString transportId, QString kind, QJsonObject rtpParameters, std::optional<QJsonObject> appData) {
-    RtcRepository &repo = m_repository;
-    co_return co_await guardRtcResult<QString>(
-        [&repo, roomId, transportId, kind, rtpParameters, appData]() -> QCoro::Task<QString> {
-            co_return co_await repo.produce(roomId, transportId, kind, rtpParameters, appData);
-        });
+    try {
+        QString id = co_await m_repository.produce(roomId, transportId, kind, rtpParameters, appData);
+        co_return Result<QString>::success(std::move(id));
+    } catch (...) {
+        co_return rtcFailure<QString>(std::current_exception());
+    }
 }
 
 } // namespace vintorra

@@ -5,11 +5,12 @@
 namespace vintorra {
 
 QCoro::Task<Result<void>> ResumeRtcConsumerUseCase::execute(QString consumerId) {
-    RtcRepository &repo = m_repository;
-    co_return co_await guardRtcResult<void>(
-        [&repo, consumerId]() -> QCoro::Task<> {
-            co_await repo.resumeConsumer(consumerId);
-        });
+    try {
+        co_await m_repository.resumeConsumer(consumerId);
+        co_return Result<void>::success();
+    } catch (...) {
+        co_return rtcFailure<void>(std::current_exception());
+    }
 }
 
 } // namespace vintorra

@@ -5,11 +5,12 @@
 namespace vintorra {
 
 QCoro::Task<Result<void>> ResumeRtcProducerUseCase::execute(QString producerId) {
-    RtcRepository &repo = m_repository;
-    co_return co_await guardRtcResult<void>(
-        [&repo, producerId]() -> QCoro::Task<> {
-            co_await repo.resumeProducer(producerId);
-        });
+    try {
+        co_await m_repository.resumeProducer(producerId);
+        co_return Result<void>::success();
+    } catch (...) {
+        co_return rtcFailure<void>(std::current_exception());
+    }
 }
 
 } // namespace vintorra

@@ -2,27 +2,24 @@
 
 #include "core/exceptions/result.h"
 
-#include <qcoro/qcorotask.h>
+#include <exception>
 
 namespace vintorra {
 
 // The call use cases' failure rule: kinds of ApiException pass unchanged, anything else becomes an
 // UnknownApiException whose message is `prefix` followed by the error's own text (no prefix as a rule).
-template <typename T, typename Body>
-QCoro::Task<Result<T>> guardRtcResult(Body body, QString prefix = {}) {
+// A plain function called from each use case's own catch: a coroutine wrapper taking the body as a
+// lambda would put a capturing temporary inside a co_await, which GCC 12 destroys twice.
+template <typename T>
+Result<T> rtcFailure(const std::exception_ptr &error, const QString &prefix = QString()) {
     try {
-        if constexpr (std::is_void_v<T>) {
-            co_await body();
-            co_return Result<void>::success();
-        } else {
-            co_return Result<T>::success(co_await body());
-        }
+        std::rethrow_exception(error);
     } catch (const ApiException &e) {
-        co_return Result<T>::failure(e);
+        return Result<T>::failure(e);
     } catch (const std::exception &e) {
-        co_return Result<T>::failure(UnknownApiException(prefix + errorText(e)));
+        return Result<T>::failure(UnknownApiException(prefix + errorText(e)));
     } catch (...) {
-        co_return Result<T>::failure(UnknownApiException(prefix + QStringLiteral("unknown error")));
+        return Result<T>::failure(UnknownApiException(prefix + QStringLiteral("unknown error")));
     }
 }
 

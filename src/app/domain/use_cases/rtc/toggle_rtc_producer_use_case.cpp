@@ -5,12 +5,13 @@
 namespace vintorra {
 
 QCoro::Task<Result<void>> ToggleRtcProducerUseCase::execute(QString producerId, bool paused) {
-    RtcRepository &repo = m_repository;
-    co_return co_await guardRtcResult<void>(
-        [&repo, producerId, paused]() -> QCoro::Task<> {
-            if (paused) co_await repo.pauseProducer(producerId);
-            else co_await repo.resumeProducer(producerId);
-        });
+    try {
+        if (paused) co_await m_repository.pauseProducer(producerId);
+        else co_await m_repository.resumeProducer(producerId);
+        co_return Result<void>::success();
+    } catch (...) {
+        co_return rtcFailure<void>(std::current_exception());
+    }
 }
 
 } // namespace vintorra
