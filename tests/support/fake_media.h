@@ -223,7 +223,7 @@ private:
 class FakeTransport : public SfuTransport {
     Q_OBJECT
 public:
-    FakeTransport(QString id, SfuTransportEvents events) : m_id(std::move(id)), events(std::move(events)) {}
+    FakeTransport(QString id, SfuTransportEvents events) : events(std::move(events)), m_id(std::move(id)) {}
     QString id() const override { return m_id; }
     QString connectionState() const override { return state; }
     void produce(SfuProduceRequest request) override { produceRequests.append(request); }

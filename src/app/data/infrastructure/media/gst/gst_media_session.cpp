@@ -48,16 +48,16 @@ GstBusSyncReply GstMediaSession::onBusMessage(GstBus *, GstMessage *message, gpo
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ELEMENT && s && gst_structure_has_name(s, "level")) {
         const GValue *rms = gst_structure_get_value(s, "rms");
         double loudest = -700.0;
-        if (rms && G_VALUE_HOLDS(rms, G_TYPE_VALUE_ARRAY)) {
-            G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS  // the level element still posts a GValueArray
+        if (rms && G_VALUE_HOLDS(rms, g_value_array_get_type())) {
             GValueArray *channels = static_cast<GValueArray *>(g_value_get_boxed(rms));
             for (guint i = 0; channels && i < channels->n_values; ++i)
                 loudest = std::max(loudest, g_value_get_double(g_value_array_get_nth(channels, i)));
-            G_GNUC_END_IGNORE_DEPRECATIONS
         } else if (rms && GST_VALUE_HOLDS_LIST(rms)) {
             for (guint i = 0; i < gst_value_list_get_size(rms); ++i)
                 loudest = std::max(loudest, g_value_get_double(gst_value_list_get_value(rms, i)));
         }
+        G_GNUC_END_IGNORE_DEPRECATIONS
         const double linear = std::clamp(std::pow(10.0, loudest / 20.0), 0.0, 1.0);
         const QString name = QString::fromUtf8(GST_OBJECT_NAME(GST_MESSAGE_SRC(message)));
         GstMediaSession *session = target->first;

@@ -42,6 +42,7 @@ QString gatheringName(GstWebRTCICEGatheringState state) {
 }
 
 QString sdpTextOf(const GstStructure *reply, const char *field) {
+    if (!reply) throw MediaEngineError(QStringLiteral("webrtcbin gave no %1").arg(QString::fromLatin1(field)));
     GstWebRTCSessionDescription *description = nullptr;
     gst_structure_get(reply, field, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description, nullptr);
     if (!description) throw MediaEngineError(QStringLiteral("webrtcbin gave no %1").arg(QString::fromLatin1(field)));
@@ -67,8 +68,6 @@ GstElement *makeWebrtcbin(const GstMediaOptions &options, const QString &name) {
     }
     return webrtc;
 }
-
-QString compactJson(const QJsonObject &object) { return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)); }
 
 class GstProducer final : public SfuProducer {
 public:
@@ -421,6 +420,7 @@ QCoro::Task<QList<SfuStatsReport>> GstSfuTransportBase::statsFor(qint64 ssrc, bo
     }
     gst_object_unref(webrtc);
     QList<SfuStatsReport> reports;
+    if (!reply) co_return reports;
     const int wanted = outbound ? GST_WEBRTC_STATS_OUTBOUND_RTP : GST_WEBRTC_STATS_INBOUND_RTP;
     const int n = gst_structure_n_fields(reply);
     for (int i = 0; i < n; ++i) {
@@ -490,11 +490,14 @@ QCoro::Task<> GstSendTransport::runProduce(SfuProduceRequest request) {
     g_object_set(transceiver, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY, "codec-preferences", caps, nullptr);
     gst_caps_unref(caps);
     gst_object_unref(transceiver);
-    gst_object_unref(sinkPad);
     gst_element_sync_state_with_parent(branch);
     std::function<void()> release = local->attachBranch(branch, /*ownBranch=*/false);
-    auto cleanUp = [this, branch, &release]() {
+    auto cleanUp = [this, branch, sinkPad, &release]() {
         if (release) std::exchange(release, nullptr)();
+        // webrtcbin holds buffers at a sink pad that is not negotiated yet; releasing that pad first
+        // wakes the branch's streaming thread, which stopping the branch would otherwise wait for forever.
+        gst_element_release_request_pad(m_webrtc, sinkPad);
+        gst_object_unref(sinkPad);
         GstElement *held = branch;
         m_session->remove(held);
         gst_object_unref(held);
@@ -543,6 +546,7 @@ QCoro::Task<> GstSendTransport::runProduce(SfuProduceRequest request) {
                                                       std::weak_ptr<GstSfuTransportBase>(shared_from_this()), std::move(release),
                                                       m_session);
         m_producers.append(producer);
+        gst_object_unref(sinkPad);
         if (m_producerCallback) m_producerCallback(producer);
     } catch (...) {
         if (const auto flag = alive.lock(); flag && *flag) cleanUp();

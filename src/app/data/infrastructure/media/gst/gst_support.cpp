@@ -78,12 +78,14 @@ QCoro::Task<GstStructure *> awaitPromise(std::function<void(GstPromise *)> start
             const GstStructure *reply = result == GST_PROMISE_RESULT_REPLIED ? gst_promise_get_reply(promise) : nullptr;
             GstStructure *copy = reply ? gst_structure_copy(reply) : nullptr;
             Completer<GstStructure *> answer = state->answer;
-            postToUiThread([answer, copy]() mutable {
-                if (!copy) {
+            const bool replied = result == GST_PROMISE_RESULT_REPLIED;
+            postToUiThread([answer, copy, replied]() mutable {
+                if (!replied) {
                     answer.failWith(MediaEngineError(QStringLiteral("the operation was interrupted")));
                     return;
                 }
-                if (gst_structure_has_field(copy, "error")) {
+                // Setting a description succeeds with an empty reply.
+                if (copy && gst_structure_has_field(copy, "error")) {
                     GError *error = nullptr;
                     gst_structure_get(copy, "error", G_TYPE_ERROR, &error, nullptr);
                     const QString text = error ? QString::fromUtf8(error->message) : QStringLiteral("unknown error");
