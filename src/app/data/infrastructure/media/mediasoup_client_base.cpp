@@ -41,7 +41,9 @@ QCoro::Task<MediaStreamPtr> MediasoupClientBase::requestDisplayMedia(QJsonObject
 
 QCoro::Task<> MediasoupClientBase::disposeMediaStream(MediaStreamPtr stream) {
     if (!stream) co_return;
-    for (const MediaTrackPtr &track : stream->tracks()) {
+    // Held in a local: GCC 12 loses a range-for's temporary across a co_await in the loop.
+    const QList<MediaTrackPtr> tracks = stream->tracks();
+    for (const MediaTrackPtr &track : tracks) {
         try {
             co_await track->stop();
         } catch (...) {

@@ -40,7 +40,9 @@ QCoro::Task<> MediasoupDeviceManagement::ensureAudioPermission() {
         const QJsonObject constraints{{QStringLiteral("audio"), true}, {QStringLiteral("video"), false}};
         const QString label = QStringLiteral("ensureAudioPermission.getUserMedia");
         const MediaStreamPtr stream = co_await requestUserMedia(constraints, label);
-        for (const MediaTrackPtr &track : stream->tracks()) {
+        // Held in a local: GCC 12 loses a range-for's temporary across a co_await in the loop.
+        const QList<MediaTrackPtr> tracks = stream->tracks();
+        for (const MediaTrackPtr &track : tracks) {
             auto stop = [track]() { return track->stop(); };
             co_await runMediaOperation<void>(QStringLiteral("ensureAudioPermission.trackStop"), stop);
         }

@@ -195,7 +195,9 @@ QCoro::Task<> MediasoupRtcMediaClient::replaceDeadStream(MediaStreamPtr fresh, Q
     // The dead stream's tracks would keep their devices captured; nothing references them after this.
     const MediaStreamPtr dead = std::exchange(m_localStream, fresh);
     if (!dead) co_return;
-    for (const MediaTrackPtr &track : dead->tracks()) {
+    // Held in a local: GCC 12 loses a range-for's temporary across a co_await in the loop.
+    const QList<MediaTrackPtr> deadTracks = dead->tracks();
+    for (const MediaTrackPtr &track : deadTracks) {
         bool inFresh = false;
         for (const MediaTrackPtr &kept : fresh->tracks()) inFresh = inFresh || kept == track;
         if (inFresh) continue;
@@ -589,7 +591,9 @@ QCoro::Task<> MediasoupRtcMediaClient::dispose() {
     m_videoProducer.reset();
     m_isScreenShareInProgress = false;
     if (const MediaStreamPtr stream = std::exchange(m_localStream, nullptr)) {
-        for (const MediaTrackPtr &track : stream->tracks()) {
+        // Held in a local: GCC 12 loses a range-for's temporary across a co_await in the loop.
+        const QList<MediaTrackPtr> tracks = stream->tracks();
+        for (const MediaTrackPtr &track : tracks) {
             try {
                 auto stop = [track]() { return track->stop(); };
                 co_await runMediaOperation<void>(QStringLiteral("dispose.localTrackStop"), stop);

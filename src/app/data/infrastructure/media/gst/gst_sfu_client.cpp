@@ -503,7 +503,11 @@ QCoro::Task<> GstSendTransport::runProduce(SfuProduceRequest request) {
         gst_object_unref(held);
     };
     try {
-        const auto [idx, reuseMid] = m_remoteSdp.nextMediaSectionIdx();
+        // Plain locals, not a structured binding: GCC 12 does not keep a binding that lives across a
+        // co_await in the coroutine's frame.
+        const std::pair<int, std::optional<QString>> next = m_remoteSdp.nextMediaSectionIdx();
+        const int idx = next.first;
+        const std::optional<QString> reuseMid = next.second;
         const QString offer = co_await createOffer();
         if (const auto flag = alive.lock(); !flag || !*flag) co_return;
         sdp::Session localSdp = sdp::parse(offer);
