@@ -22,6 +22,7 @@
 #include "domain/use_cases/sync/sync_app_state_use_case.h"
 #include "presentation/providers/account_session_actions.h"
 #include "presentation/providers/auth_provider.h"
+#include "presentation/providers/conversations_provider.h"
 #include "presentation/providers/cross_space_activity_provider.h"
 #include "presentation/providers/member_profile_provider.h"
 #include "presentation/providers/messages/messages_provider.h"
@@ -463,6 +464,13 @@ const QHash<QString, LeftOver> &leftOverChecks() {
              return unless(messages.messages().isEmpty() && !messages.currentConversationId() && !messages.selectedConversation(),
                            "an open conversation");
          }},
+        {"ConversationsProvider",
+         [](ServiceLocator &l, const QHash<QString, QString> &) {
+             const ConversationsProvider &c = l.get<ConversationsProvider>();
+             return unless(c.conversations().isEmpty() && c.directChats().isEmpty() && !c.selectedConversation() &&
+                               !c.currentSpaceId(),
+                           "conversations or the selection");
+         }},
         {"SyncAppStateUseCase",
          [](ServiceLocator &l, const QHash<QString, QString> &) {
              return unless(!l.get<SyncAppStateUseCase>().hasQueuedFollowUp(), "a queued catch-up");
@@ -488,6 +496,14 @@ protected:
         ASSERT_TRUE(spaces().selectSpace("sp1"));
         runTask(locator.get<SpaceMembersProvider>().loadMembers("sp1"));
         runTask(locator.get<SpaceTagsProvider>().loadForMembers("sp1", {"u2"}));
+        service.replyWith("conversation.list",
+                          {{"conversations", QJsonArray{QJsonObject{{"conversation_id", "c1"}, {"space_id", "sp1"},
+                                                                    {"name", "general"}, {"type", "channel"}}}}});
+        service.replyWith("conversation.direct_list", {{"chats", QJsonArray{}}});
+        service.replyWith("thread.list", {{"threads", QJsonArray{}}});
+        Pending<void> conversations(locator.get<ConversationsProvider>().loadConversations("sp1"));
+        ASSERT_TRUE(spinUntil([&] { return conversations.done(); }));
+        ASSERT_TRUE(locator.get<ConversationsProvider>().selectedConversation().has_value());
         auto &presence = locator.get<PresenceProvider>();
         presence.requestPresences({"u2"});
         MemberProfileData bob;

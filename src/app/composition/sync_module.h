@@ -8,8 +8,9 @@ class ServiceLocator;
 void registerSyncStateStore(ServiceLocator &locator);
 
 // The state catch-up (SyncAppStateUseCase), after the area modules, created at once so it hears the
-// first connection. It reads the space list through LoadSpacesUseCase; the conversation reads
-// join when the conversations area registers its use cases.
+// first connection. It reads the space list through LoadSpacesUseCase and, when the conversations
+// area registered its repository, the conversations through their use cases (the sync use case is
+// registered here, after every area).
 void registerStateSyncDependencies(ServiceLocator &locator);
 
 } // namespace vintorra

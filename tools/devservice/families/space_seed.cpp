@@ -112,6 +112,7 @@ void SpaceStore::seedDemo(const QString &userId, quint32 seed) {
         {"Бег по выходным", "weekend_run", "", 1390, 12, "member", {0, 0, 0, 1, 0}, 0},
     };
 
+    QStringList seeded;
     for (const SeedSpace &seedSpace : spaces) {
         Space space;
         space.id = newId("space");
@@ -154,8 +155,11 @@ void SpaceStore::seedDemo(const QString &userId, quint32 seed) {
         }
         space.activity.insert(userId, seedSpace.activity);
         m_order.append(space.id);
+        seeded.append(space.id);
         m_spaces.insert(space.id, std::move(space));
     }
+    for (const QString &spaceId : std::as_const(seeded))
+        for (const SpaceAddedListener &listener : std::as_const(m_spaceAdded)) listener(spaceId, userId, true);
 }
 
 } // namespace vintorra::devservice

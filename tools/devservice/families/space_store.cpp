@@ -254,7 +254,9 @@ SpaceOutcome SpaceStore::create(const QString &caller, const QJsonObject &payloa
     addSystemTags(space);
     m_order.append(space.id);
     const QJsonObject record = wire::space(space);
+    const QString spaceId = space.id;
     m_spaces.insert(space.id, std::move(space));
+    for (const SpaceAddedListener &listener : std::as_const(m_spaceAdded)) listener(spaceId, caller, false);
     return SpaceOutcome::ok(record, {SpacePush{{caller}, QStringLiteral("space.created"), record}});
 }
 
@@ -498,6 +500,45 @@ SpaceOutcome SpaceStore::userSpaceTags(const QString &caller, const QJsonObject 
                              {"tags", tags},
                              {"effective_permissions", QJsonArray::fromStringList(effectivePermissions(*space, userId))},
                              {"can_manage_tags", canManageTags(*space, userId)}});
+}
+
+QStringList SpaceStore::memberIdsOf(const QString &spaceId) const {
+    QStringList out;
+    if (const Space *space = find(spaceId))
+        for (const Member &member : space->members) out.append(member.userId);
+    return out;
+}
+
+QStringList SpaceStore::connectableMemberIds(const QString &spaceId) const {
+    const Space *space = find(spaceId);
+    return space ? memberIds(*space) : QStringList();
+}
+
+QStringList SpaceStore::permissionsOf(const QString &spaceId, const QString &userId) const {
+    const Space *space = find(spaceId);
+    return space ? effectivePermissions(*space, userId) : QStringList();
+}
+
+bool SpaceStore::hasTag(const QString &spaceId, const QString &tagId) const {
+    const Space *space = find(spaceId);
+    if (!space) return false;
+    return std::any_of(space->tags.cbegin(), space->tags.cend(), [&](const Tag &tag) { return tag.id == tagId; });
+}
+
+QStringList SpaceStore::tagHolderIds(const QString &spaceId, const QString &tagId) const {
+    QStringList out;
+    const Space *space = find(spaceId);
+    if (!space) return out;
+    for (const Member &member : space->members)
+        if (space->assignments.value(member.userId).contains(tagId)) out.append(member.userId);
+    return out;
+}
+
+std::optional<QJsonObject> SpaceStore::memberJsonOf(const QString &spaceId, const QString &userId) const {
+    const Space *space = find(spaceId);
+    const Member *member = space ? memberOf(*space, userId) : nullptr;
+    if (!member) return std::nullopt;
+    return memberJson(*member);
 }
 
 SpaceOutcome SpaceStore::activitySummary(const QString &caller) const {

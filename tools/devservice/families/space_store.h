@@ -90,6 +90,20 @@ public:
     // Makes an account an ordinary member of an existing space (what an accepted invitation does);
     // false when there is no such space or the person belongs to it already.
     bool join(const QString &spaceId, const QString &userId);
+    // Every member's user id in join order, seeded people included; empty for an unknown space.
+    QStringList memberIdsOf(const QString &spaceId) const;
+    // The members who have an account here: the only ones with connections to push to.
+    QStringList connectableMemberIds(const QString &spaceId) const;
+    // The member's effective permission codes in the space; empty when not a member.
+    QStringList permissionsOf(const QString &spaceId, const QString &userId) const;
+    bool hasTag(const QString &spaceId, const QString &tagId) const;
+    // The members who carry the tag.
+    QStringList tagHolderIds(const QString &spaceId, const QString &tagId) const;
+    // A member as "space.members" lists them (profile, role); none for a non-member.
+    std::optional<QJsonObject> memberJsonOf(const QString &spaceId, const QString &userId) const;
+    // Told of every space after it was stored: created by `userId`, or seeded around `userId` (demo).
+    using SpaceAddedListener = std::function<void(const QString &spaceId, const QString &userId, bool demo)>;
+    void onSpaceAdded(SpaceAddedListener listener) { m_spaceAdded.append(std::move(listener)); }
 
     // The ten codes the client tests, in catalog order.
     static const QStringList &permissionCodes();
@@ -119,6 +133,7 @@ private:
     AccountStore &m_accounts;
     Clock &m_clock;
     PictureLookup m_pictures;
+    QList<SpaceAddedListener> m_spaceAdded;
     QList<QString> m_order;  // space ids in creation order
     QHash<QString, Space> m_spaces;
     QHash<QString, SpacePerson> m_people;

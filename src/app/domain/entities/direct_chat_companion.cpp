@@ -3,8 +3,6 @@
 #include "core/utils/json_reader.h"
 #include "domain/entities/person_name.h"
 
-#include <QStringList>
-
 namespace vintorra {
 
 DirectChatCompanion DirectChatCompanion::fromJson(const QJsonObject &json) {
@@ -16,8 +14,23 @@ DirectChatCompanion DirectChatCompanion::fromJson(const QJsonObject &json) {
     c.lastName = optString(json, QLatin1StringView("last_name"));
     c.fullName = optString(json, QLatin1StringView("full_name"));
     c.avatarUrl = optString(json, QLatin1StringView("avatar_url"));
+    c.isDeleted = boolOr(json, QLatin1StringView("is_deleted"));
+    c.memberType = stringOr(json, QLatin1StringView("member_type"));
+    if (c.memberType.isEmpty()) c.memberType = QStringLiteral("user");
     c.rawDisplayName = stringOr(json, QLatin1StringView("display_name"));
     return c;
+}
+
+QJsonObject DirectChatCompanion::toJson() const {
+    QJsonObject out{{"id", id}, {"nickname", nickname}};
+    if (firstName) out.insert("first_name", *firstName);
+    if (lastName) out.insert("last_name", *lastName);
+    if (fullName) out.insert("full_name", *fullName);
+    out.insert("avatar_url", avatarUrl ? QJsonValue(*avatarUrl) : QJsonValue());
+    if (isDeleted) out.insert("is_deleted", true);
+    out.insert("member_type", memberType);
+    if (!rawDisplayName.isEmpty()) out.insert("display_name", rawDisplayName);
+    return out;
 }
 
 QString DirectChatCompanion::displayName() const {
@@ -25,6 +38,12 @@ QString DirectChatCompanion::displayName() const {
     if (fullName && !fullName->isEmpty()) return *fullName;
     const QString name = joinPersonName(firstName, lastName);
     return name.isEmpty() ? nickname : name;
+}
+
+DirectChatCompanion DirectChatCompanion::markedDeleted() const {
+    DirectChatCompanion c = *this;
+    c.isDeleted = true;
+    return c;
 }
 
 } // namespace vintorra

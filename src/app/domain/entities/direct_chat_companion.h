@@ -15,13 +15,20 @@ struct DirectChatCompanion {
     std::optional<QString> lastName;
     std::optional<QString> fullName;
     std::optional<QString> avatarUrl;
+    bool isDeleted = false;  // the person's account is deleted
+    QString memberType = QStringLiteral("user");
     QString rawDisplayName;
 
-    // "id", else "user_id"; "display_name" becomes `rawDisplayName`.
+    // "id", else "user_id"; "display_name" becomes `rawDisplayName`; an empty "member_type" reads as
+    // "user". A value of the wrong kind fails (json::JsonTypeError).
     static DirectChatCompanion fromJson(const QJsonObject &json);
+    QJsonObject toJson() const;
 
     // The service's display name, else the full name, else first and last name, else the nickname.
     QString displayName() const;
+    bool isBot() const { return memberType == QLatin1String("bot"); }
+    // The same person, marked as a deleted account.
+    DirectChatCompanion markedDeleted() const;
 
     bool operator==(const DirectChatCompanion &other) const = default;
 };

@@ -5,12 +5,15 @@
 #include "presentation/providers/appearance_provider.h"
 #include "presentation/providers/auth_provider.h"
 #include "presentation/providers/connection_status_provider.h"
+#include "presentation/providers/conversation_info_provider.h"
+#include "presentation/providers/conversations_provider.h"
 #include "presentation/providers/cross_space_activity_provider.h"
 #include "presentation/providers/member_profile_provider.h"
 #include "presentation/providers/presence_provider.h"
 #include "presentation/providers/space_members_provider.h"
 #include "presentation/providers/space_tags_provider.h"
 #include "presentation/providers/spaces_provider.h"
+#include "presentation/providers/thread_provider.h"
 
 #include <QObject>
 #include <QtQml/qqml.h>
@@ -38,9 +41,12 @@ namespace vintorra::qmlholders {
 
 VINTORRA_REGISTRY_HOLDER_IN_QML(AuthProvider)
 VINTORRA_REGISTRY_HOLDER_IN_QML(SpacesProvider)
+VINTORRA_REGISTRY_HOLDER_IN_QML(ConversationsProvider)
 VINTORRA_REGISTRY_HOLDER_IN_QML(SpaceMembersProvider)
 VINTORRA_REGISTRY_HOLDER_IN_QML(SpaceTagsProvider)
+VINTORRA_REGISTRY_HOLDER_IN_QML(ThreadProvider)
 VINTORRA_REGISTRY_HOLDER_IN_QML(MemberProfileProvider)
+VINTORRA_REGISTRY_HOLDER_IN_QML(ConversationInfoProvider)
 VINTORRA_REGISTRY_HOLDER_IN_QML(PresenceProvider)
 VINTORRA_REGISTRY_HOLDER_IN_QML(ConnectionStatusProvider)
 VINTORRA_REGISTRY_HOLDER_IN_QML(CrossSpaceActivityProvider)

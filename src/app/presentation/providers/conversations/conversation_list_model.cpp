@@ -1,0 +1,73 @@
+#include "presentation/providers/conversations/conversation_list_model.h"
+
+namespace vintorra {
+
+QVariantMap pinnedThreadToVariant(const ThreadInfo &t) {
+    return {{"threadId", t.threadId},
+            {"title", t.title},
+            {"replyCount", t.replyCount},
+            {"unreadCount", t.unreadCount},
+            {"lastAuthorId", t.lastAuthorId.value_or(QString())},
+            {"parentConversationId", t.parentConversationId.value_or(QString())}};
+}
+
+QVariant ConversationListModel::data(const QModelIndex &index, int role) const {
+    const ConversationRow *row = rowAt(index);
+    if (!row) return {};
+    const Conversation &c = row->conversation;
+    switch (role) {
+    case IdRole: return c.id;
+    case Qt::DisplayRole:
+    case NameRole: return c.name;
+    case TypeRole: return conversationTypeName(c.type);
+    case IsPublicRole: return c.isPublic;
+    case UnreadCountRole: return c.unreadCount;
+    case MentionCountRole: return c.mentionCount;
+    case ReplyCountRole: return c.replyCount;
+    case ReactionCountRole: return c.reactionCount;
+    case AttentionCursorRole: return c.attentionCursorMsgIndex;
+    case PinnedThreadsRole: {
+        QVariantList out;
+        for (const ThreadInfo &t : row->pinnedThreads) out.append(pinnedThreadToVariant(t));
+        return out;
+    }
+    case UnreadThreadCountRole: return row->unreadThreadCount;
+    case SelectedRole: return row->selected;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> ConversationListModel::roleNames() const {
+    return {{IdRole, "conversationId"},       {NameRole, "name"},
+            {TypeRole, "type"},               {IsPublicRole, "isPublic"},
+            {UnreadCountRole, "unreadCount"}, {MentionCountRole, "mentionCount"},
+            {ReplyCountRole, "replyCount"},   {ReactionCountRole, "reactionCount"},
+            {AttentionCursorRole, "attentionCursor"}, {PinnedThreadsRole, "pinnedThreads"},
+            {UnreadThreadCountRole, "unreadThreadCount"}, {SelectedRole, "selected"}};
+}
+
+void ConversationListModel::removeKey(const QString &id) {
+    const qsizetype at = rowOf(id);
+    if (at >= 0) removeRowsAt(at, 1);
+}
+
+QList<int> ConversationListModel::changedRoles(const ConversationRow &before, const ConversationRow &after) const {
+    const Conversation &a = before.conversation;
+    const Conversation &b = after.conversation;
+    QList<int> roles;
+    if (a.name != b.name) roles << NameRole << Qt::DisplayRole;
+    if (a.type != b.type) roles << TypeRole;
+    if (a.isPublic != b.isPublic) roles << IsPublicRole;
+    if (a.unreadCount != b.unreadCount) roles << UnreadCountRole;
+    if (a.mentionCount != b.mentionCount) roles << MentionCountRole;
+    if (a.replyCount != b.replyCount) roles << ReplyCountRole;
+    if (a.reactionCount != b.reactionCount) roles << ReactionCountRole;
+    if (a.attentionCursorMsgIndex != b.attentionCursorMsgIndex) roles << AttentionCursorRole;
+    if (before.pinnedThreads != after.pinnedThreads) roles << PinnedThreadsRole;
+    if (before.unreadThreadCount != after.unreadThreadCount) roles << UnreadThreadCountRole;
+    if (before.selected != after.selected) roles << SelectedRole;
+    // A change no role shows (an index, the read mark) tells the views nothing.
+    return roles;
+}
+
+} // namespace vintorra
