@@ -290,11 +290,11 @@ GstSfuTransportBase::GstSfuTransportBase(const GstMediaOptions &options, SfuTran
         GstSfuTransportBase *transport;
         std::weak_ptr<bool> alive;
     };
-    auto notify = [](GObject *object, GParamSpec *spec, gpointer data) {
+    auto notify = [](GObject *object, GParamSpec *property, gpointer data) {
         auto *watch = static_cast<Watch *>(data);
-        const bool gathering = g_strcmp0(spec->name, "ice-gathering-state") == 0;
+        const bool gathering = g_strcmp0(property->name, "ice-gathering-state") == 0;
         gint value = 0;
-        g_object_get(object, spec->name, &value, nullptr);
+        g_object_get(object, property->name, &value, nullptr);
         GstSfuTransportBase *transport = watch->transport;
         const std::weak_ptr<bool> alive = watch->alive;
         postToUiThread([transport, alive, gathering, value] {
