@@ -501,6 +501,8 @@ protected:
                                                                     {"name", "general"}, {"type", "channel"}}}}});
         service.replyWith("conversation.direct_list", {{"chats", QJsonArray{}}});
         service.replyWith("thread.list", {{"threads", QJsonArray{}}});
+        service.replyWith("message.list", QJsonObject{{"messages", QJsonArray{QJsonObject{
+                                                          {"message_id", "m1"}, {"conversation_id", "c1"}, {"msg_index", 1}, {"author_id", "u2"}}}}});
         Pending<void> conversations(locator.get<ConversationsProvider>().loadConversations("sp1"));
         ASSERT_TRUE(spinUntil([&] { return conversations.done(); }));
         ASSERT_TRUE(locator.get<ConversationsProvider>().selectedConversation().has_value());
@@ -511,13 +513,8 @@ protected:
         bob.displayName = "Bob";
         locator.get<MemberProfileProvider>().openProfile(bob, QString("sp1"));
         locator.get<SyncStateManager>().setLastSyncedAt("sp1", clock.now());
-        service.replyWith("message.list", QJsonObject{{"messages", QJsonArray{QJsonObject{
-                                                          {"message_id", "m1"}, {"conversation_id", "c1"}, {"msg_index", 1}, {"author_id", "u2"}}}}});
-        Conversation general;
-        general.id = "c1";
-        general.spaceId = "sp1";
+        // The selected conversation's messages load into the registry's list.
         auto &messages = locator.get<MessagesProvider>();
-        messages.setSelectedConversation(general);
         ASSERT_TRUE(spinUntil([&] { return messages.messages().size() == 1; }));
         // Two catch-ups asked while the first still waits for its space list.
         const int listsAsked = service.count("space.list");

@@ -6,7 +6,9 @@
 #include "core/events/event_bus.h"
 #include "core/logging/api_logger.h"
 #include "core/utils/clock.h"
+#include "core/utils/task.h"
 #include "data/datasources/websocket/conversation_frame_decoder.h"
+#include "data/datasources/websocket/message_frame_decoder.h"
 #include "data/datasources/websocket/websocket_client.h"
 #include "data/repositories/conversation_repository_impl.h"
 #include "domain/repositories/storage_repository.h"
@@ -25,11 +27,15 @@
 #include "domain/use_cases/conversations/unpin_thread_use_case.h"
 #include "domain/use_cases/conversations/update_conversation_use_case.h"
 #include "domain/use_cases/conversations/update_thread_title_use_case.h"
+#include "domain/use_cases/messages/message_use_cases.h"
 #include "presentation/providers/conversation_info_provider.h"
 #include "presentation/providers/conversations/active_thread_listener.h"
 #include "presentation/providers/conversations/conversation_message_list.h"
+#include "presentation/providers/conversations/message_list_adapters.h"
 #include "presentation/providers/conversations_provider.h"
 #include "presentation/providers/current_user_source.h"
+#include "presentation/providers/messages/message_list_factory.h"
+#include "presentation/providers/messages/messages_provider.h"
 #include "presentation/providers/thread_provider.h"
 #include "presentation/services/conversation_counter_coordinator.h"
 
@@ -44,12 +50,46 @@ std::function<void(const QString &)> attentionSeenReporter(ServiceLocator &locat
     };
 }
 
+// Tells the service through the messages area's request, without waiting; a failure leaves the local
+// clear standing.
+class AttentionSeenThroughUseCase final : public AttentionSeenReporter {
+public:
+    explicit AttentionSeenThroughUseCase(MarkAttentionSeenUseCase &useCase) : m_useCase(useCase) {}
+    void reportAttentionSeen(const QString &conversationId) override {
+        spawn(report(m_useCase, conversationId), "AttentionSeenReporter.report");
+    }
+
+private:
+    static QCoro::Task<> report(MarkAttentionSeenUseCase &useCase, QString conversationId) {
+        co_await useCase.execute(std::move(conversationId));
+    }
+    MarkAttentionSeenUseCase &m_useCase;
+};
+
+// The messages area, registered before this one, holds the message lists: the registry's list shows
+// the selected conversation and each opened thread gets one from its factory. Without that area the
+// selection goes nowhere and threads open without a list.
+void registerMessageLists(ServiceLocator &locator) {
+    if (locator.isRegistered<ConversationMessageList>()) return;
+    if (locator.isRegistered<MessagesProvider>())
+        locator.registerSingleton<ConversationMessageList>(
+            std::make_shared<ConversationMessageListAdapter>(locator.get<MessagesProvider>()));
+    else
+        locator.registerSingleton<ConversationMessageList>(std::make_shared<DetachedMessageList>());
+    if (!locator.isRegistered<ThreadMessageListSource>() && locator.isRegistered<MessageListFactory>())
+        locator.registerSingleton<ThreadMessageListSource>(
+            std::make_shared<ThreadMessageListsFromFactory>(locator.get<MessageListFactory>()));
+    if (!locator.isRegistered<AttentionSeenReporter>() && locator.isRegistered<MarkAttentionSeenUseCase>())
+        locator.registerSingleton<AttentionSeenReporter>(
+            std::make_shared<AttentionSeenThroughUseCase>(locator.get<MarkAttentionSeenUseCase>()));
+}
+
 } // namespace
 
 // The conversations area: the conversation and thread requests, the lists of the current space with
 // their counters and events, the open thread and the conversation information panel. The message
-// lists it hands the selection to (and builds for threads) come from the messages area, registered
-// before it; until that area provides them, selections go nowhere and threads open without a list.
+// lists it hands the selection to (and builds for threads) and the message frames its counters
+// follow come from the messages area, registered before it.
 void registerConversationsDependencies(ServiceLocator &locator) {
     auto &bus = locator.get<EventBus>();
     auto &clock = locator.get<Clock>();
@@ -70,8 +110,7 @@ void registerConversationsDependencies(ServiceLocator &locator) {
     registerUseCaseOn<GetConversationMembersUseCase, ConversationRepository>(locator);
 
     auto &frames = registerFrameDecoder<ConversationFrameDecoder>(locator);
-    if (!locator.isRegistered<ConversationMessageList>())
-        locator.registerSingleton<ConversationMessageList>(std::make_shared<DetachedMessageList>());
+    registerMessageLists(locator);
     ConversationsProvider::CurrentUserId currentUserId = [&locator]() -> std::optional<QString> {
         if (!locator.isRegistered<CurrentUserSource>()) return std::nullopt;
         const auto user = locator.get<CurrentUserSource>().currentUser();
@@ -91,6 +130,13 @@ void registerConversationsDependencies(ServiceLocator &locator) {
     auto counters = std::make_shared<ConversationCounterCoordinator>(*provider, bus, attentionSeenReporter(locator), clock);
     locator.registerSingleton<ConversationCounterCoordinator>(counters);
     provider->setCounterCoordinator(counters.get());
+    // New messages, reads, reactions and thread reply counts are the messages area's frames.
+    if (locator.isRegistered<MessageFrameDecoder>()) provider->listenToMessageFrames(locator.get<MessageFrameDecoder>());
+    if (MessagesProvider *messages = locator.find<MessagesProvider>()) {
+        auto link = std::make_shared<ConversationsMessageLink>(*provider, *counters);
+        locator.registerSingleton<MessageConversationLink>(link);
+        messages->setConversationLink(link.get());
+    }
 
     ThreadMessageListSource *threadLists =
         locator.isRegistered<ThreadMessageListSource>() ? &locator.get<ThreadMessageListSource>() : nullptr;

@@ -221,6 +221,33 @@ TEST(ConversationFrames, MessageFramesReadTheirMessageAndMentions) {
     EXPECT_FALSE(IncomingMessageFrame::fromJson(jsonObject(R"({"msg_index": 4})")).has_value());
     EXPECT_THROW(IncomingMessageFrame::fromJson(jsonObject(R"({"conversation_id": "c1", "message": "hi"})")),
                  json::JsonTypeError);
+    // Ids only inside the message still name its conversation; the payload's win when both are given.
+    const auto inner = IncomingMessageFrame::fromJson(
+        jsonObject(R"({"message": {"conversation_id": "d1", "msg_index": 6, "space_id": "s2", "author_id": "u1"}})"));
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->conversationId, "d1");
+    EXPECT_EQ(inner->msgIndex, 6);
+    EXPECT_EQ(inner->spaceId, "s2");
+    const auto both = IncomingMessageFrame::fromJson(
+        jsonObject(R"({"conversation_id": "c1", "msg_index": 9, "message": {"conversation_id": "x", "msg_index": 1}})"));
+    ASSERT_TRUE(both);
+    EXPECT_EQ(both->conversationId, "c1");
+    EXPECT_EQ(both->msgIndex, 9);
+
+    const auto reaction = ReactionAttentionFrame::fromJson(jsonObject(
+        R"({"conversation_id": "c1", "applied": true, "actor_id": "u2", "message_author_id": "me", "message_msg_index": 7})"));
+    ASSERT_TRUE(reaction);
+    EXPECT_TRUE(reaction->applied);
+    EXPECT_EQ(reaction->actorId, "u2");
+    EXPECT_EQ(reaction->messageAuthorId, "me");
+    EXPECT_EQ(reaction->messageMsgIndex, 7);
+    const auto bare = ReactionAttentionFrame::fromJson(jsonObject(R"({"conversation_id": "c1"})"));
+    ASSERT_TRUE(bare);
+    EXPECT_FALSE(bare->applied);
+    EXPECT_EQ(bare->messageMsgIndex, 0);
+    EXPECT_FALSE(ReactionAttentionFrame::fromJson(jsonObject(R"({"applied": true})")).has_value());
+    EXPECT_THROW(ReactionAttentionFrame::fromJson(jsonObject(R"({"conversation_id": "c1", "applied": "yes"})")),
+                 json::JsonTypeError);
 
     const auto pinned = ThreadPinnedFrame::fromJson(jsonObject(
         R"({"thread_id": "t1", "conversation_id": "c1", "title": "Plan", "pinned_at": {"seconds": 60}, "reply_count": 2})"));

@@ -26,13 +26,18 @@ std::optional<ThreadPinnedFrame> ThreadPinnedFrame::fromJson(const QJsonObject &
 }
 
 std::optional<IncomingMessageFrame> IncomingMessageFrame::fromJson(const QJsonObject &payload) {
-    const auto conversationId = optString(payload, QLatin1StringView("conversation_id"));
     const QJsonObject message = payload.contains(QLatin1StringView("message"))
                                     ? requireObject(payload, QLatin1StringView("message"))
                                     : payload;
+    // A service that names them only inside the message still says which conversation it is.
+    auto payloadOrMessage = [&](auto read, const char *key) {
+        auto value = read(payload, QLatin1StringView(key));
+        return value ? value : read(message, QLatin1StringView(key));
+    };
+    const auto conversationId = payloadOrMessage(optString, "conversation_id");
     IncomingMessageFrame frame;
-    frame.msgIndex = optInt(payload, QLatin1StringView("msg_index"));
-    frame.spaceId = optString(payload, QLatin1StringView("space_id"));
+    frame.msgIndex = payloadOrMessage(optInt, "msg_index");
+    frame.spaceId = payloadOrMessage(optString, "space_id");
     frame.authorId = optString(message, QLatin1StringView("author_id"));
     frame.mentions = stringList(message, QLatin1StringView("mentions"));
     for (const QJsonValue &detail : arrayOr(message, QLatin1StringView("mention_details"))) {
@@ -41,6 +46,18 @@ std::optional<IncomingMessageFrame> IncomingMessageFrame::fromJson(const QJsonOb
         frame.mentionDetails.append({stringOr(d, QLatin1StringView("type")), stringOr(d, QLatin1StringView("target_id"))});
     }
     frame.message = message;
+    if (!conversationId) return std::nullopt;
+    frame.conversationId = *conversationId;
+    return frame;
+}
+
+std::optional<ReactionAttentionFrame> ReactionAttentionFrame::fromJson(const QJsonObject &payload) {
+    ReactionAttentionFrame frame;
+    frame.applied = boolOr(payload, QLatin1StringView("applied"));
+    frame.actorId = stringOr(payload, QLatin1StringView("actor_id"));
+    frame.messageAuthorId = stringOr(payload, QLatin1StringView("message_author_id"));
+    frame.messageMsgIndex = intOr(payload, QLatin1StringView("message_msg_index"));
+    const auto conversationId = optString(payload, QLatin1StringView("conversation_id"));
     if (!conversationId) return std::nullopt;
     frame.conversationId = *conversationId;
     return frame;

@@ -79,8 +79,9 @@ struct IncomingMessageFrame {
     QList<MentionDetail> mentionDetails;
     QJsonObject message;              // the message object (a direct chat's last message)
 
-    // The payload's "message" object, else the payload itself, is the message. None without
-    // "conversation_id"; a value of the wrong kind fails (json::JsonTypeError).
+    // The payload's "message" object, else the payload itself, is the message. The conversation id,
+    // index and space are the payload's, else the message's. None without a conversation id; a value
+    // of the wrong kind fails (json::JsonTypeError).
     static std::optional<IncomingMessageFrame> fromJson(const QJsonObject &payload);
     bool mentionsUser(const QString &userId) const;
 };
@@ -99,6 +100,10 @@ struct ReactionAttentionFrame {
     QString actorId;
     QString messageAuthorId;
     qint64 messageMsgIndex = 0;
+
+    // "applied" absent: false; "message_msg_index" absent: 0. None without "conversation_id"; a
+    // value of the wrong kind fails (json::JsonTypeError).
+    static std::optional<ReactionAttentionFrame> fromJson(const QJsonObject &payload);
 };
 
 // "message.update" carrying a thread summary: the thread's reply and unread counts.

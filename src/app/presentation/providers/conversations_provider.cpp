@@ -2,6 +2,7 @@
 
 #include "core/utils/task.h"
 #include "data/datasources/websocket/conversation_frame_decoder.h"
+#include "data/datasources/websocket/message_frame_decoder.h"
 #include "domain/events/conversation_events.h"
 #include "domain/events/voice_channel_events.h"
 #include "domain/repositories/storage_repository.h"
@@ -108,6 +109,21 @@ void ConversationsProvider::subscribe(ConversationFrameDecoder &frames) {
                                     [this](const ThreadUnpinnedFrame &f) { handleThreadUnpinned(f); });
     m_frameConnections[6] = connect(&frames, &ConversationFrameDecoder::threadTitleUpdated, this,
                                     [this](const ThreadTitleFrame &f) { handleThreadTitleUpdated(f); });
+}
+
+void ConversationsProvider::listenToMessageFrames(MessageFrameDecoder &frames) {
+    ConversationRealtimeHandler *h = m_realtime.get();
+    m_frameConnections[7] = connect(&frames, &MessageFrameDecoder::conversationMessageArrived, this,
+                                    [h](const IncomingMessageFrame &f) { h->handleNewMessage(f); });
+    m_frameConnections[8] = connect(&frames, &MessageFrameDecoder::conversationRead, this, [h](const ConversationReadFrame &f) {
+        h->handleReadMark({f.conversationId, f.readerId, f.lastReadIndex});
+    });
+    m_frameConnections[9] = connect(&frames, &MessageFrameDecoder::reactionAttentionChanged, this,
+                                    [h](const ReactionAttentionFrame &f) { h->handleReactionUpdated(f); });
+    m_frameConnections[10] = connect(&frames, &MessageFrameDecoder::threadUpdated, this, [h](const MessageThreadFrame &f) {
+        h->handleThreadActivity({f.conversationId, f.thread.threadId, f.thread.unreadCount, f.thread.replyCount,
+                                 f.thread.lastAuthorId});
+    });
 }
 
 void ConversationsProvider::setCounterCoordinator(ConversationCounterCoordinator *coordinator) { m_counters = coordinator; }

@@ -38,6 +38,7 @@ class GetPinnedThreadsUseCase;
 class GetThreadDataUseCase;
 class LoadConversationsUseCase;
 class LoadDirectChatsUseCase;
+class MessageFrameDecoder;
 class PinThreadUseCase;
 class StorageRepository;
 class ThreadProvider;
@@ -108,6 +109,9 @@ public:
     ConversationCounterCoordinator *counterCoordinator() const;
     void setThreadProvider(ThreadProvider *threads);
     ConversationRealtimeHandler &realtimeHandler() { return *m_realtime; }
+    // The message frames the lists follow (new messages, the user's reads, reactions on the user's
+    // messages, thread reply counts) are the messages area's to decode; the lists hear its signals.
+    void listenToMessageFrames(MessageFrameDecoder &frames);
 
     // --- reading --------------------------------------------------------------------------------------
     const QList<Conversation> &conversations() const { return m_conversations.items(); }
@@ -305,7 +309,7 @@ private:
     bool m_reloadScheduled = false;  // a forced reload waits for the next turn
     bool m_disposed = false;
 
-    QMetaObject::Connection m_frameConnections[7];
+    QMetaObject::Connection m_frameConnections[11];
     Subscription m_loadedSub;
     Subscription m_directLoadedSub;
     Subscription m_pinnedLoadedSub;

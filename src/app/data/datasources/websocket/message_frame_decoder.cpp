@@ -56,7 +56,10 @@ void MessageFrameDecoder::decode(const QString &type, const QJsonObject &frame) 
         const QJsonObject map = payload.contains(QLatin1StringView("message")) && inner.isObject() ? inner.toObject() : payload;
         if (payload.contains(QLatin1StringView("message")) && !inner.isObject())
             throw JsonTypeError(QStringLiteral("message"), QStringLiteral("object"), kindName(inner));
-        Q_EMIT messageArrived(Message::fromJson(map, &m_clock));
+        const Message message = Message::fromJson(map, &m_clock);
+        const std::optional<IncomingMessageFrame> counted = IncomingMessageFrame::fromJson(payload);
+        Q_EMIT messageArrived(message);
+        if (counted) Q_EMIT conversationMessageArrived(*counted);
     } else if (type == QLatin1StringView("message.delivered") || type == QLatin1StringView("message.read") ||
                type == QLatin1StringView("message.failed")) {
         if (!has(payload, "message_id") || !has(payload, "recipient_id")) return;
@@ -119,7 +122,11 @@ void MessageFrameDecoder::decode(const QString &type, const QJsonObject &frame) 
         f.height = optIntTruncated(payload, QLatin1StringView("height"));
         Q_EMIT attachmentUpdated(f);
     } else if (type == QLatin1StringView("message.reaction.updated")) {
-        if (!has(payload, "message_id")) return;
+        const std::optional<ReactionAttentionFrame> attention = ReactionAttentionFrame::fromJson(payload);
+        if (!has(payload, "message_id")) {
+            if (attention) Q_EMIT reactionAttentionChanged(*attention);
+            return;
+        }
         ReactionsUpdatedFrame f;
         f.messageId = requireString(payload, QLatin1StringView("message_id"));
         f.conversationId = stringOr(payload, QLatin1StringView("conversation_id"));
@@ -128,6 +135,7 @@ void MessageFrameDecoder::decode(const QString &type, const QJsonObject &frame) 
             f.reactions.append(ReactionSummary::fromJson(item.toObject()));
         }
         Q_EMIT reactionsUpdated(f);
+        if (attention) Q_EMIT reactionAttentionChanged(*attention);
     } else if (type == QLatin1StringView("message.reaction.presets.updated")) {
         if (!has(payload, "space_id")) return;
         Q_EMIT presetsUpdated(requireString(payload, QLatin1StringView("space_id")));
