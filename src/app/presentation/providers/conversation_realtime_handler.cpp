@@ -1,5 +1,6 @@
 #include "presentation/providers/conversation_realtime_handler.h"
 
+#include "core/logging/api_logger.h"
 #include "core/utils/task.h"
 #include "domain/events/conversation_events.h"
 #include "domain/events/voice_channel_events.h"
@@ -9,7 +10,25 @@
 #include "presentation/providers/thread_provider.h"
 #include "presentation/services/conversation_counter_coordinator.h"
 
+#include <QDebug>
+
 namespace vintorra {
+
+namespace {
+
+// Voice sync lines go to the debug print and, unchanged, to the log file.
+void voiceSyncLog(const QString &line) {
+    qDebug().noquote() << line;
+    ApiLogger::writeRaw(line);
+}
+
+bool syncedAfter(const std::optional<VoiceRuntime> &runtime, const QDateTime &stamp) {
+    return runtime && runtime->syncedAt && *runtime->syncedAt > stamp;
+}
+
+QString yesNo(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+} // namespace
 
 void ConversationRealtimeHandler::setThreadProvider(ThreadProvider *threads) { m_threads = threads; }
 
@@ -171,6 +190,101 @@ void ConversationRealtimeHandler::handleThreadActivity(const ThreadActivityFrame
     if (p.isPinnedThread(frame.threadId))
         p.updatePinnedThreadUnreadCount(frame.threadId, unread, frame.replyCount, frame.lastAuthorId);
     p.updateThreadUnreadTracking(frame.parentConversationId, frame.threadId, unread);
+}
+
+void ConversationRealtimeHandler::applyVoiceSync(const VoiceSyncedEvent &event) {
+    if (m_disposed) return;
+    ConversationsProvider &p = m_provider;
+    const QString &space = event.spaceId;
+    const VoiceSyncSnapshot &snapshot = event.snapshot;
+    voiceSyncLog(QStringLiteral("[VOICE_SYNC] apply: space=%1 activeRooms=%2 ids=%3 localChannels=%4 ts=%5")
+                     .arg(space)
+                     .arg(snapshot.activeRooms.size())
+                     .arg(snapshot.allActiveConversationIds.size())
+                     .arg(p.m_voiceChannels.size())
+                     .arg(snapshot.timestamp.toString(Qt::ISODateWithMs)));
+    int upserted = 0, missed = 0, stale = 0, flipped = 0;
+    for (const VoiceSyncActiveRoom &room : snapshot.activeRooms) {
+        qsizetype row = -1;
+        for (qsizetype i = 0; i < p.m_voiceChannels.size(); ++i) {
+            const Conversation &c = p.m_voiceChannels.at(i);
+            if (c.id == room.conversationId && c.spaceId == space) {
+                row = i;
+                break;
+            }
+        }
+        if (row < 0) {
+            voiceSyncLog(QStringLiteral("[VOICE_SYNC] upsert miss: conv=%1 not in local _voiceChannels for space=%2 "
+                                        "(possibly different space or channel not loaded yet)")
+                             .arg(room.conversationId, space));
+            ++missed;
+            continue;
+        }
+        const Conversation &channel = p.m_voiceChannels.at(row);
+        if (syncedAfter(channel.voiceRuntime, snapshot.timestamp)) {
+            ++stale;
+            continue;
+        }
+        Conversation updated = channel;
+        updated.voiceRuntime = room.runtime;
+        if (!updated.voiceRuntime->syncedAt) updated.voiceRuntime->syncedAt = snapshot.timestamp;
+        p.replaceVoiceChannelAt(row, std::move(updated));
+        voiceSyncLog(QStringLiteral("[VOICE_SYNC] upsert ok: conv=%1 active=%2 participants=%3")
+                         .arg(room.conversationId, yesNo(room.runtime.active))
+                         .arg(room.runtime.participantsCount));
+        ++upserted;
+    }
+    for (qsizetype row = 0; row < p.m_voiceChannels.size(); ++row) {
+        const Conversation &channel = p.m_voiceChannels.at(row);
+        if (channel.spaceId != space || snapshot.allActiveConversationIds.contains(channel.id)) continue;
+        if (!channel.voiceRuntime || !channel.voiceRuntime->active) continue;
+        if (syncedAfter(channel.voiceRuntime, snapshot.timestamp)) continue;
+        Conversation idle = channel;
+        idle.voiceRuntime = VoiceRuntime{};
+        idle.voiceRuntime->syncedAt = snapshot.timestamp;
+        p.replaceVoiceChannelAt(row, std::move(idle));
+        ++flipped;
+    }
+    const bool mutated = upserted > 0 || flipped > 0;
+    voiceSyncLog(QStringLiteral("[VOICE_SYNC] apply done: upserted=%1 missed=%2 stale=%3 flipped=%4 mutated=%5")
+                     .arg(upserted)
+                     .arg(missed)
+                     .arg(stale)
+                     .arg(flipped)
+                     .arg(yesNo(mutated)));
+    if (mutated) p.notifyListeners();
+}
+
+void ConversationRealtimeHandler::updateVoiceChannelPresence(const VoicePresenceUpdatedEvent &event) {
+    if (m_disposed) return;
+    ConversationsProvider &p = m_provider;
+    const qsizetype row = p.m_voiceChannels.indexOf(event.conversationId);
+    if (row < 0) return;
+    VoiceRuntime runtime;
+    runtime.active = event.participants > 0;
+    if (!event.roomId.isEmpty()) runtime.roomId = event.roomId;
+    runtime.participantsCount = event.participants;
+    runtime.speakersCount = event.speakersCount;
+    runtime.screenSharesCount = event.screenSharesCount;
+    runtime.preview = event.preview;
+    runtime.profile = event.profile;
+    Conversation updated = p.m_voiceChannels.at(row);
+    updated.voiceRuntime = runtime;
+    p.replaceVoiceChannelAt(row, std::move(updated));
+    p.notifyListeners();
+}
+
+void ConversationRealtimeHandler::updateVoiceChannelRuntime(const QString &conversationId, bool active,
+                                                            const std::optional<QString> &roomId) {
+    if (m_disposed) return;
+    ConversationsProvider &p = m_provider;
+    const qsizetype row = p.m_voiceChannels.indexOf(conversationId);
+    if (row < 0) return;
+    Conversation updated = p.m_voiceChannels.at(row);
+    const VoiceRuntime current = updated.voiceRuntime.value_or(VoiceRuntime{});
+    updated.voiceRuntime = current.copyWith(active, roomId ? Patch<QString>(*roomId) : Patch<QString>(), std::nullopt);
+    p.replaceVoiceChannelAt(row, std::move(updated));
+    p.notifyListeners();
 }
 
 } // namespace vintorra

@@ -3,6 +3,7 @@
 #include "core/utils/task.h"
 #include "data/datasources/websocket/conversation_frame_decoder.h"
 #include "data/datasources/websocket/message_frame_decoder.h"
+#include "domain/entities/voice_channel_state_merger.h"
 #include "domain/events/conversation_events.h"
 #include "domain/events/voice_channel_events.h"
 #include "domain/repositories/storage_repository.h"
@@ -87,6 +88,16 @@ ConversationsProvider::ConversationsProvider(UseCases useCases, ConversationFram
         if (!space || hasDirectChat(event.conversationId)) return;
         spawn(reloadUntilDirectChatListed(*space, event.conversationId), "ConversationsProvider.directChatByCall");
     });
+    // The call engine's notices and the voice state snapshots keep the voice channels' live state.
+    ConversationRealtimeHandler *h = m_realtime.get();
+    m_voiceSyncedSub = bus.on<VoiceSyncedEvent>(this, [h](const VoiceSyncedEvent &event) { h->applyVoiceSync(event); });
+    m_voicePresenceSub = bus.on<VoicePresenceUpdatedEvent>(
+        this, [h](const VoicePresenceUpdatedEvent &event) { h->updateVoiceChannelPresence(event); });
+    m_roomActiveSub = bus.on<VoiceRoomActiveEvent>(this, [h](const VoiceRoomActiveEvent &event) {
+        h->updateVoiceChannelRuntime(event.conversationId, true, event.roomId);
+    });
+    m_roomEndedSub = bus.on<VoiceRoomEndedEvent>(
+        this, [h](const VoiceRoomEndedEvent &event) { h->updateVoiceChannelRuntime(event.conversationId, false); });
 }
 
 ConversationsProvider::~ConversationsProvider() {
@@ -203,7 +214,8 @@ void ConversationsProvider::setConversationsFromLoad(const QList<Conversation> &
         (c.isVoice() ? voice : regular).append(c);
     }
     m_conversations.assign(std::move(regular));
-    m_voiceChannels.assign(std::move(voice));
+    // A runtime a voice snapshot gave stays over the load unless the loaded one is from a later snapshot.
+    m_voiceChannels.assign(VoiceChannelStateMerger::mergeRuntimeFromLocal(voice, m_voiceChannels.items()));
     QList<ConversationRow> rows, voiceRows;
     rows.reserve(m_conversations.size());
     for (const Conversation &c : m_conversations.items()) rows.append(rowFor(c));
@@ -867,6 +879,10 @@ void ConversationsProvider::dispose() {
     m_threadOpenedSub.cancel();
     m_syncedSub.cancel();
     m_createdByCallSub.cancel();
+    m_voiceSyncedSub.cancel();
+    m_voicePresenceSub.cancel();
+    m_roomActiveSub.cancel();
+    m_roomEndedSub.cancel();
     m_realtime->dispose();
     if (m_counters) m_counters->dispose();
 }

@@ -316,6 +316,10 @@ private:
     Subscription m_threadOpenedSub;
     Subscription m_syncedSub;
     Subscription m_createdByCallSub;
+    Subscription m_voiceSyncedSub;
+    Subscription m_voicePresenceSub;
+    Subscription m_roomActiveSub;
+    Subscription m_roomEndedSub;
 };
 
 } // namespace vintorra

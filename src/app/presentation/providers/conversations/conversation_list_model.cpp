@@ -33,6 +33,15 @@ QVariant ConversationListModel::data(const QModelIndex &index, int role) const {
     }
     case UnreadThreadCountRole: return row->unreadThreadCount;
     case SelectedRole: return row->selected;
+    case VoiceActiveRole: return c.voiceRuntime && c.voiceRuntime->active;
+    case ParticipantsCountRole: return c.voiceRuntime ? c.voiceRuntime->participantsCount : 0;
+    case ScreenSharesCountRole: return c.voiceRuntime ? c.voiceRuntime->screenSharesCount : 0;
+    case VoicePreviewRole: {
+        QVariantList out;
+        if (c.voiceRuntime)
+            for (const VoiceRuntimePreview &p : c.voiceRuntime->preview) out.append(p.toJson().toVariantMap());
+        return out;
+    }
     default: return {};
     }
 }
@@ -43,7 +52,9 @@ QHash<int, QByteArray> ConversationListModel::roleNames() const {
             {UnreadCountRole, "unreadCount"}, {MentionCountRole, "mentionCount"},
             {ReplyCountRole, "replyCount"},   {ReactionCountRole, "reactionCount"},
             {AttentionCursorRole, "attentionCursor"}, {PinnedThreadsRole, "pinnedThreads"},
-            {UnreadThreadCountRole, "unreadThreadCount"}, {SelectedRole, "selected"}};
+            {UnreadThreadCountRole, "unreadThreadCount"}, {SelectedRole, "selected"},
+            {VoiceActiveRole, "voiceActive"},         {ParticipantsCountRole, "participantsCount"},
+            {ScreenSharesCountRole, "screenSharesCount"}, {VoicePreviewRole, "voicePreview"}};
 }
 
 void ConversationListModel::removeKey(const QString &id) {
@@ -66,6 +77,13 @@ QList<int> ConversationListModel::changedRoles(const ConversationRow &before, co
     if (before.pinnedThreads != after.pinnedThreads) roles << PinnedThreadsRole;
     if (before.unreadThreadCount != after.unreadThreadCount) roles << UnreadThreadCountRole;
     if (before.selected != after.selected) roles << SelectedRole;
+    const VoiceRuntime idle;
+    const VoiceRuntime &ra = a.voiceRuntime ? *a.voiceRuntime : idle;
+    const VoiceRuntime &rb = b.voiceRuntime ? *b.voiceRuntime : idle;
+    if (ra.active != rb.active) roles << VoiceActiveRole;
+    if (ra.participantsCount != rb.participantsCount) roles << ParticipantsCountRole;
+    if (ra.screenSharesCount != rb.screenSharesCount) roles << ScreenSharesCountRole;
+    if (ra.preview != rb.preview) roles << VoicePreviewRole;
     // A change no role shows (an index, the read mark) tells the views nothing.
     return roles;
 }

@@ -48,6 +48,11 @@ public:
         PinnedThreadsRole,
         UnreadThreadCountRole,
         SelectedRole,
+        // A voice channel's live state (idle without one).
+        VoiceActiveRole,
+        ParticipantsCountRole,
+        ScreenSharesCountRole,
+        VoicePreviewRole,
     };
     Q_ENUM(Role)
 
