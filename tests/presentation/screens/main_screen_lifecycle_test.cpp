@@ -9,6 +9,7 @@
 #include "presentation/providers/presence_provider.h"
 #include "presentation/screens/main_screen_model.h"
 #include "support/async_helpers.h"
+#include "support/conversations_fixture.h"
 #include "support/fake_connection_manager.h"
 #include "support/fake_start_sources.h"
 #include "support/fake_websocket_client.h"
@@ -182,6 +183,42 @@ TEST_F(MainScreenLifecycleTest, TheWindowsFocusIsReportedToPresence) {
     screen->applicationStateChanged(Qt::ApplicationHidden);
     pumpEvents();
     EXPECT_EQ(sent(), (QList<bool>{true, false, true, false}));
+    screen.reset();
+    ServiceLocator::instance().reset();
+}
+
+// The frame loads the conversations of the space it shows, once per space: a list holder that is
+// loading is left to finish, and it is asked again when it is done on another space.
+TEST_F(MainScreenLifecycleTest, TheFrameLoadsTheCurrentSpacesConversationsOncePerSpace) {
+    ConversationsFixture conversations;
+    conversations.serveLists({conversationJson("c1")});
+    ServiceLocator::instance().registerSingleton<ConversationsProvider>(
+        std::shared_ptr<ConversationsProvider>(std::shared_ptr<void>(), &conversations.provider));
+    spaces->ids = {"s1", "s2"};
+    spaces->current = "s1";
+    auto screen = openScreen();
+    pumpEvents();
+    EXPECT_EQ(conversations.client.requestsOf("conversation.list").size(), 1);
+    EXPECT_EQ(conversations.provider.currentSpaceId(), "s1");
+
+    spaces->notify();
+    pumpEvents();
+    EXPECT_EQ(conversations.client.requestsOf("conversation.list").size(), 1) << "the space's lists are held already";
+
+    conversations.connection.holding = true;
+    spaces->current = "s2";
+    spaces->notify();
+    pumpEvents();
+    ASSERT_TRUE(conversations.provider.isLoading());
+    spaces->current = "s1";
+    spaces->notify();
+    EXPECT_EQ(conversations.provider.currentSpaceId(), "s2") << "a running load is not overtaken by the frame";
+
+    conversations.connection.holding = false;
+    conversations.connection.settle(true);
+    pumpEvents();
+    EXPECT_EQ(conversations.provider.currentSpaceId(), "s1") << "once it is done, the frame's space is loaded";
+    EXPECT_EQ(conversations.client.requestsOf("conversation.list").size(), 3);
     screen.reset();
     ServiceLocator::instance().reset();
 }

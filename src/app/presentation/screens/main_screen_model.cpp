@@ -1,9 +1,12 @@
 #include "presentation/screens/main_screen_model.h"
 
 #include "core/di/service_locator.h"
+#include "core/utils/task.h"
 #include "domain/services/connection_manager.h"
 #include "presentation/navigation/session_state_source.h"
 #include "presentation/navigation/space_list_source.h"
+#include "presentation/providers/conversations_provider.h"
+#include "presentation/providers/messages/messages_provider.h"
 #include "presentation/providers/presence_provider.h"
 #include "presentation/screens/main_screen_layout.h"
 #include "presentation/screens/main_screen_shortcuts.h"
@@ -24,6 +27,14 @@ void MainScreenModel::componentComplete() {
     connect(m_session, &SessionStateSource::changed, this, &MainScreenModel::rebuild);
     connect(m_spaces, &SpaceListSource::changed, this, &MainScreenModel::rebuild);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &MainScreenModel::applicationStateChanged);
+    auto &locator = ServiceLocator::instance();
+    if (locator.isRegistered<ConversationsProvider>()) {
+        m_conversations = &locator.get<ConversationsProvider>();
+        // A load that ended may leave the lists on another space than the frame's. Looked at once the
+        // load has finished its turn (it may queue a reload of its own there).
+        connect(m_conversations, &ConversationsProvider::statusChanged, this, &MainScreenModel::loadCurrentSpaceConversations,
+                Qt::QueuedConnection);
+    }
     rebuild();
     // The user is looking at the screen that just opened; later changes come with the window's focus.
     afterFrame(this, [this] { reportFocus(true); });
@@ -68,9 +79,21 @@ void MainScreenModel::rebuild() {
     // Only a page already shown is kept; a busy flag never brings it back.
     if (m_firstSpaceBusy && m_content == CreateFirstSpace && m_session->state() == SessionState::Authenticated)
         content = CreateFirstSpace;
-    if (content == m_content) return;
-    m_content = content;
-    Q_EMIT contentChanged();
+    if (content != m_content) {
+        m_content = content;
+        Q_EMIT contentChanged();
+    }
+    loadCurrentSpaceConversations();
+}
+
+void MainScreenModel::loadCurrentSpaceConversations() {
+    if (m_content != Frame || !m_spaces || !m_conversations) return;
+    const std::optional<QString> space = m_spaces->currentSpaceId();
+    if (!space || m_conversations->isLoading() || m_conversations->currentSpaceId() == space) return;
+    // The message list lets the previous space's conversation go before the new lists arrive.
+    auto &locator = ServiceLocator::instance();
+    if (locator.isRegistered<MessagesProvider>()) locator.get<MessagesProvider>().clear();
+    spawn(m_conversations->loadConversations(*space), "MainScreenModel.loadConversations");
 }
 
 void MainScreenModel::setFirstSpaceBusy(bool busy) {

@@ -7,6 +7,7 @@
 
 namespace vintorra {
 
+class ConversationsProvider;
 class SessionStateSource;
 class SpaceListSource;
 
@@ -83,12 +84,16 @@ signals:
 
 private:
     void rebuild();
+    // The frame shows the current space's conversations: they load when the list holder is on
+    // another space and not loading (a running load is left to finish, then looked at again).
+    void loadCurrentSpaceConversations();
     // Runs `change`, then tells the layout signals whose values it changed.
     template <typename Change>
     void changeLayout(Change &&change);
 
     QPointer<SessionStateSource> m_session;
     QPointer<SpaceListSource> m_spaces;
+    QPointer<ConversationsProvider> m_conversations;
     int m_content = Progress;
     double m_windowWidth = 0;
     bool m_hasRightPanelContent = false;
