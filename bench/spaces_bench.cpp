@@ -27,6 +27,7 @@
 #include "fake_start_sources.h"
 #include "fake_websocket_client.h"
 #include "frame_decoders.h"
+#include "quiet_benchmark_main.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -294,14 +295,4 @@ BENCHMARK(BM_SpaceCreatedBurst)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-int main(int argc, char **argv) {
-    // The frame's model follows the application's state, which needs a GUI application.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    qputenv("QT_LOGGING_RULES", "*.debug=false");
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return vintorra::testing::runQuietBenchmarks(argc, argv); }
