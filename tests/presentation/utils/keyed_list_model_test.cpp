@@ -1,6 +1,7 @@
 #include "presentation/utils/keyed_list_model.h"
 
 #include <QAbstractItemModelTester>
+#include <QSet>
 
 #include <random>
 
@@ -235,6 +236,69 @@ TEST(KeyedListModel, SingleChangesKeepTheKeyIndex) {
     EXPECT_EQ(w.model.rowOf("a"), -1);
     EXPECT_EQ(text(w.view.rows()), "y b c d");
     EXPECT_EQ(w.view.resets, 0);
+}
+
+// The key index follows every kind of change without being rebuilt from scratch: a chat at its row
+// limit inserts at the top and trims at the bottom, older pages join at the bottom while the top is
+// trimmed, and single rows come and go anywhere. After each step every listed key must be found at
+// its row and every key that left must be unknown (a stale entry would point at another row).
+TEST(KeyedListModel, KeyIndexFollowsMixedChanges) {
+    struct Case {
+        const char *name;
+        const char *steps;  // "set KEYS" (applyRows), "ins AT KEYS", "del FIRST COUNT", "up KEY", "trim front|back LIMIT"
+        QString expected;
+    };
+    const Case cases[] = {
+        {"a chat at its limit", "set a b c d; ins 0 n1; trim back 4; ins 0 n2; trim back 4; ins 0 n3 n4; trim back 4",
+         "n3 n4 n2 n1"},
+        {"older pages in, the top trimmed", "set a b c; ins 3 d e; trim front 4; ins 4 f; trim front 3", "d e f"},
+        {"inserts near either end", "set a b c d e f; ins 1 x; ins 6 y; ins 4 z", "a x b c z d e y f"},
+        {"removals near either end", "set a b c d e f g; del 1 2; del 3 1; del 0 1", "d e g"},
+        {"removal of the exact middle", "set a b c d e f; del 2 2; ins 2 c; del 1 1", "a c e f"},
+        {"moves, then single changes", "set a b c d e; set e c a b d; ins 2 x; del 0 1; up q; del 4 1; ins 0 e",
+         "e c x a b q"},
+        {"listed keys are not inserted twice", "set a b c; ins 1 c z a; ins 0 a", "a z b c"},
+        {"emptied and filled again", "set a b c; del 0 3; ins 0 c a; ins 1 b; trim back 2", "c b"},
+        {"removal past the end is cut", "set a b c d; del 2 9; ins 2 e", "a b e"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Watched w;
+        QSet<QString> seen;
+        for (const QString &step : QString::fromUtf8(c.steps).split(QLatin1Char(';'))) {
+            SCOPED_TRACE(step.toStdString());
+            QStringList words = step.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const QString op = words.takeFirst();
+            if (op == "set") {
+                w.model.applyRows(items(words.join(' ')));
+            } else if (op == "ins") {
+                const qsizetype at = words.takeFirst().toInt();
+                w.model.insertRows(at, items(words.join(' ')));
+            } else if (op == "del") {
+                w.model.removeRowsAt(words.at(0).toInt(), words.at(1).toInt());
+            } else if (op == "up") {
+                w.model.upsertRow({words.at(0), words.at(0), 0});
+            } else if (op == "trim") {
+                w.model.trimTo(words.at(1).toInt(), words.at(0) == "front" ? ItemModel::Edge::Front : ItemModel::Edge::Back);
+            } else {
+                FAIL() << "unknown step";
+            }
+            for (const Item &item : w.model.rows()) seen.insert(item.id);
+            QSet<QString> listed;
+            for (qsizetype i = 0; i < w.model.rows().size(); ++i) {
+                listed.insert(w.model.rows().at(i).id);
+                EXPECT_EQ(w.model.rowOf(w.model.rows().at(i).id), i) << w.model.rows().at(i).id.toStdString();
+            }
+            for (const QString &key : std::as_const(seen)) {
+                if (!listed.contains(key)) {
+                    EXPECT_EQ(w.model.rowOf(key), -1) << key.toStdString();
+                }
+            }
+        }
+        EXPECT_EQ(text(w.model.rows()), c.expected);
+        EXPECT_EQ(text(w.view.rows()), c.expected);
+        EXPECT_EQ(w.view.resets, 0);
+    }
 }
 
 // The seam a long history pages through: fetchMore asks once until the page arrives (the model

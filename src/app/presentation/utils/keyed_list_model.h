@@ -25,7 +25,8 @@ namespace vintorra {
 //   into the new order, inserts, changed rows). Linear in the two lists, plus one row shift per row
 //   that moved. A key repeated in `next` is kept once, at its first place.
 // - `upsertRow`, `replaceRow`, `insertRows`, `removeRowsAt`: one change whose place is known, in
-//   constant time plus the shift of the rows after it; what a holder's row-level signal maps to.
+//   constant time at either end, elsewhere plus the shift of the shorter side; what a holder's
+//   row-level signal maps to.
 // - Paging: `setPager` tells `canFetchMore`/`fetchMore` (which a ListView calls as its end comes into
 //   view) whether more rows exist and how to ask for them; one ask is in flight at a time, ended by
 //   `addPage` or `pageFailed`. `addPage` adds rows at either edge, `trimTo` keeps a bounded window by
@@ -131,17 +132,18 @@ protected:
         QList<Row> fresh = withoutKnownKeys(std::move(rows));
         if (fresh.isEmpty()) return;
         at = std::clamp<qsizetype>(at, 0, m_rows.size());
-        const bool append = at == m_rows.size();
         beginInsertRows({}, static_cast<int>(at), static_cast<int>(at + fresh.size() - 1));
-        if (append && m_indexValid) {
-            for (qsizetype i = 0; i < fresh.size(); ++i) m_index.insert(fresh.at(i).key(), at + i + m_origin);
-        } else if (at == 0 && m_indexValid) {
-            // Rows added at the front shift every row by the same amount: move the origin instead of
-            // rebuilding the index, so a list that grows at its top (a chat) stays constant time.
-            m_origin -= fresh.size();
-            for (qsizetype i = 0; i < fresh.size(); ++i) m_index.insert(fresh.at(i).key(), i + m_origin);
-        } else {
-            m_indexValid = false;
+        if (m_indexValid) {
+            // The rows on the shorter side of `at` move in the index; at either end that is none, so
+            // a list that grows at its top (a chat) or its bottom (older pages) stays constant time.
+            const qsizetype added = fresh.size();
+            if (at <= m_rows.size() - at) {
+                shiftStoredPositions(0, at, -added);
+                m_origin -= added;
+            } else {
+                shiftStoredPositions(at, m_rows.size(), added);
+            }
+            for (qsizetype i = 0; i < added; ++i) m_index.insert(fresh.at(i).key(), at + i + m_origin);
         }
         m_rows.insert(at, fresh.size(), Row{});
         std::move(fresh.begin(), fresh.end(), m_rows.begin() + at);
@@ -153,8 +155,19 @@ protected:
         count = std::min(count, m_rows.size() - first);
         if (count <= 0) return;
         beginRemoveRows({}, static_cast<int>(first), static_cast<int>(first + count - 1));
+        if (m_indexValid) {
+            // As for inserts: the removed keys go, and the shorter side moves. A window trimmed at
+            // either end (a chat at its row limit) keeps its index instead of rebuilding it.
+            for (qsizetype i = first; i < first + count; ++i) m_index.remove(m_rows.at(i).key());
+            const qsizetype after = m_rows.size() - first - count;
+            if (first <= after) {
+                shiftStoredPositions(0, first, count);
+                m_origin += count;
+            } else {
+                shiftStoredPositions(first + count, m_rows.size(), -count);
+            }
+        }
         m_rows.remove(first, count);
-        m_indexValid = false;
         endRemoveRows();
     }
 
@@ -175,6 +188,11 @@ protected:
     }
 
 private:
+    // The stored positions of rows [from, to) move by `delta` (rows as they stand before the change).
+    void shiftStoredPositions(qsizetype from, qsizetype to, qsizetype delta) {
+        for (qsizetype i = from; i < to; ++i) m_index[m_rows.at(i).key()] += delta;
+    }
+
     QList<Row> withoutKnownKeys(QList<Row> rows) const {
         QList<Row> out;
         out.reserve(rows.size());
@@ -297,7 +315,8 @@ private:
     QList<Row> m_rows;
     mutable QHash<Key, qsizetype> m_index;
     mutable bool m_indexValid = true;
-    // Stored positions are row + m_origin; rows added at the front lower it (see insertRows).
+    // Stored positions are row + m_origin, so a change near the front moves the origin rather than
+    // every stored position after it (see insertRows, removeRowsAt).
     mutable qsizetype m_origin = 0;
     Pager m_pager;
     bool m_fetching = false;
