@@ -183,7 +183,8 @@ TEST_F(DevServiceSpacesTest, ANewSpaceGetsThePictureChosenOnTheCreatePage) {
     QSignalSpy finished(&page, &CreateSpaceController::finished);
     QSignalSpy snackbar(&page, &CreateSpaceController::snackbar);
     page.setPickedImage(pngPicture(700));
-    page.confirmCrop();
+    // What the crop widget hands back: the framed part at the upload size.
+    page.confirmCrop(pngPicture(512));
     ASSERT_TRUE(page.hasAvatar());
     runTask(page.handleCreateSpace(QString::fromUtf8("Мастерская"), {}));
     ASSERT_EQ(finished.count(), 1);

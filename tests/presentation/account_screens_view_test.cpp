@@ -277,6 +277,127 @@ TEST_F(AccountScreensViewTest, MainScreenShowsProgressFirstSpaceOrTheFrame) {
     shootBothThemes("main-narrow-open");
 }
 
+// A field's message and the form's failure go as soon as the user corrects a field, not only at
+// the next press.
+TEST_F(AccountScreensViewTest, SignInMessagesGoWhileTheUserCorrectsTheFields) {
+    const int id = getIt<Navigator>().replaceAll("LoginScreen");
+    ASSERT_TRUE(harness->load("presentation/screens/auth/LoginScreen.qml", {{"pageId", id}}, {900, 700}))
+        << harness->errors().toStdString();
+    harness->click("loginButton");
+    pumpEvents();
+    harness->settle();
+    ASSERT_NE(harness->property("loginEmail", "errorText").toString(), "");
+    ASSERT_NE(harness->property("loginPassword", "errorText").toString(), "");
+    typeInto("loginEmail", "ann@x.io");
+    EXPECT_EQ(harness->property("loginEmail", "errorText").toString(), "");
+    EXPECT_NE(harness->property("loginPassword", "errorText").toString(), "") << "the other field is not corrected yet";
+    typeInto("loginPassword", "password1");
+    EXPECT_EQ(harness->property("loginPassword", "errorText").toString(), "");
+
+    auth->loginOutcome = {"unauthenticated", "Неверный email или пароль", {}};
+    harness->click("loginButton");
+    pumpEvents();
+    harness->settle();
+    ASSERT_TRUE(harness->isShown("loginError"));
+    typeInto("loginPassword", "2");
+    EXPECT_FALSE(harness->isShown("loginError"));
+}
+
+// After a reset the user signs in on a fresh form: the one that opened the recovery, with its old
+// failure and password, is replaced.
+TEST_F(AccountScreensViewTest, PasswordResetReturnsToAFreshSignInForm) {
+    Navigator &navigator = getIt<Navigator>();
+    navigator.replaceAll("/welcome");
+    const int signIn = navigator.push("LoginScreen");
+    const int recovery = navigator.push("PasswordRecoveryFlowScreen", {{"signInPageId", signIn}});
+    ASSERT_TRUE(harness->load("presentation/screens/auth/PasswordRecoveryFlowScreen.qml",
+                              {{"pageId", recovery}, {"signInPageId", signIn}}, {900, 700}))
+        << harness->errors().toStdString();
+    QObject *model = harness->root()->findChild<QObject *>("recoveryModel");
+    ASSERT_TRUE(model);
+    QMetaObject::invokeMethod(model, "requestPin", Q_ARG(QString, "ann@x.io"));
+    pumpEvents();
+    auto *pin = qvariant_cast<QObject *>(model->property("pin"));
+    ASSERT_TRUE(pin);
+    QMetaObject::invokeMethod(pin, "textChanged", Q_ARG(int, 0), Q_ARG(QString, "1234"));
+    QMetaObject::invokeMethod(model, "requestReset", Q_ARG(QString, "newpassword1"), Q_ARG(QString, "newpassword1"));
+    pumpEvents();
+    harness->settle();
+    ASSERT_EQ(model->property("step").toString(), "success");
+
+    harness->click("backToSignIn");
+    EXPECT_EQ(navigator.currentPage(), "LoginScreen");
+    EXPECT_NE(navigator.currentPageId(), signIn);
+    EXPECT_FALSE(navigator.isShown(signIn));
+    EXPECT_EQ(navigator.depth(), 2);
+}
+
+// An address far wider than the window stays inside it: wrapped on the verification page, cut
+// short (with its end elided) in the profile's read-only field.
+TEST_F(AccountScreensViewTest, LongAddressesStayInsideTheirPlace) {
+    User user = newUser(false);
+    user.email = QString(120, QChar('a')) + "@" + QString(60, QChar('b')) + ".example";
+    auth->setSession("authenticated", user);
+    ASSERT_TRUE(harness->load("presentation/screens/auth/EmailVerificationScreen.qml", {}, {480, 700}))
+        << harness->errors().toStdString();
+    harness->settle();
+    const auto insideWindow = [this](const QString &name) {
+        QQuickItem *item = harness->find(name);
+        if (!item) return false;
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return box.left() >= 0 && box.right() <= harness->window()->width();
+    };
+    EXPECT_TRUE(insideWindow("verificationEmail"));
+    EXPECT_TRUE(insideWindow("verifyButton"));
+    shootBothThemes("verification-long-email");
+
+    ASSERT_TRUE(harness->loadInline("Item { ReadOnlyField { objectName: \"field\"; width: 300; label: \"Email\"; value: \"" +
+                                        user.email.toUtf8() + "\" } }",
+                                    {400, 100}))
+        << harness->errors().toStdString();
+    harness->settle();
+    QQuickItem *value = harness->find("readOnlyValue");
+    ASSERT_TRUE(value);
+    EXPECT_LE(value->mapRectToItem(harness->find("field"), QRectF(0, 0, value->width(), value->height())).right(), 300);
+    EXPECT_TRUE(value->property("truncated").toBool());
+}
+
+// A user without spaces sees only the first-space page: it must still lead to the e-mail
+// verification they skipped, and to the profile strip with the settings and signing out.
+TEST_F(AccountScreensViewTest, FirstSpacePageOffersVerificationSettingsAndSignOut) {
+    auth->setSession("authenticated", newUser(false));
+    session->sessionState = SessionState::Authenticated;
+    session->verified = false;
+    Navigator &navigator = getIt<Navigator>();
+    const int id = navigator.replaceAll("/main");
+    ASSERT_TRUE(harness->load("presentation/screens/MainScreen.qml", {{"pageId", id}})) << harness->errors().toStdString();
+    harness->settle();
+    ASSERT_TRUE(harness->property("createFirstSpace", "active").toBool());
+    ASSERT_TRUE(harness->isShown("verificationBanner"));
+    EXPECT_TRUE(harness->isShown("profileMenu"));
+    shootBothThemes("first-space-unverified");
+
+    harness->click("verificationBanner");
+    EXPECT_EQ(navigator.currentPage(), "EmailVerificationScreen");
+    EXPECT_EQ(navigator.depth(), 2);
+    navigator.pop();
+
+    harness->click("profileMenuButton");
+    harness->click("profileMenuItem_appearance");
+    EXPECT_EQ(navigator.currentPage(), "AppearanceSettingsScreen");
+    navigator.pop();
+    harness->click("profileMenuButton");
+    harness->click("profileMenuItem_logout");
+    harness->click("signOutConfirm");
+    EXPECT_EQ(actions->signOuts, 1);
+
+    // Verified (here or on another device): the offer goes.
+    session->verified = true;
+    session->notify();
+    harness->settle();
+    EXPECT_FALSE(harness->isShown("verificationBanner"));
+}
+
 // The conversation column (space selector, profile menu) is built once: a change of width layout
 // moves the same items between the desktop slot and the drawer instead of building another set.
 TEST_F(AccountScreensViewTest, MainScreenKeepsOneConversationColumnAcrossWidthLayouts) {

@@ -1,5 +1,10 @@
 #include "presentation/screens/profile/delete_account_flow_model.h"
 
+#include "core/di/service_locator.h"
+#include "presentation/navigation/navigator.h"
+#include "presentation/providers/account_session_actions.h"
+#include "presentation/screens/profile/delete_account_flow_screen_model.h"
+
 #include "async_helpers.h"
 #include "json_helpers.h"
 
@@ -24,7 +29,7 @@ struct FlowFixture {
             ++signOuts;
             co_return;
         };
-        actions.isOwnSpace = [](QString id) { return id == "s1"; };
+        actions.opensSpaceSettings = [](QString id) { return id == "s1"; };
         model = std::make_unique<DeleteAccountFlowModel>(std::move(actions));
         model->confirm(true);
     }
@@ -85,6 +90,34 @@ TEST(DeleteAccountFlow, OwnedSpacesListInReplyOrderAndOnlyOwnOnesOpen) {
     flow.model->closeOwnedSpaces();
     EXPECT_EQ(flow.model->stage(), "done");
     EXPECT_EQ(flow.signOuts, 0);
+}
+
+// The screen's rows open the space's settings only once that page exists; until then an own space's
+// row names it like any other and leads nowhere.
+TEST(DeleteAccountFlow, OwnSpaceRowsOpenNothingWhileThereIsNoSpaceSettingsPage) {
+    struct OwnsEverything final : AccountSessionActions {
+        QCoro::Task<std::optional<AccountDeleteResult>> deleteAccount(QString) override {
+            co_return reply(R"({"error_code": "OWNED_SPACES_BLOCK", "blocking_spaces": [{"space_id": "s1", "name": "Team"}]})");
+        }
+        QString lastError() const override { return {}; }
+        QCoro::Task<> signOut() override { co_return; }
+        bool isOwnSpace(const QString &) const override { return true; }
+    };
+    auto &locator = ServiceLocator::instance();
+    auto navigator = std::make_shared<Navigator>(nullptr);
+    locator.registerSingleton<AccountSessionActions>(std::make_shared<OwnsEverything>());
+    locator.registerSingleton<Navigator>(navigator);
+    const auto firstRowOpens = [] {
+        DeleteAccountFlowScreenModel model;
+        model.confirm(true);
+        runTask(model.submit("p"));
+        const QVariantList rows = model.blockingSpaces();
+        return !rows.isEmpty() && rows[0].toMap()["clickable"].toBool();
+    };
+    EXPECT_FALSE(firstRowOpens());
+    navigator->registerPage("EditSpaceScreen", QUrl("qrc:/none.qml"));
+    EXPECT_TRUE(firstRowOpens());
+    locator.reset();
 }
 
 TEST(DeleteAccountFlow, EmptyPasswordAndCancelSendNothingAndSuccessSignsOutAfterOk) {

@@ -62,7 +62,7 @@ protected:
 
     void withAvatar() {
         controller->setPickedImage(pngOfSize(300, 200));
-        controller->confirmCrop();
+        controller->confirmCrop(pngOfSize(512, 512));
     }
 };
 
@@ -167,9 +167,12 @@ TEST_F(CreateSpaceControllerTest, PickingAndCropping) {
     controller->setPickedImage(pngOfSize(2000, 1000));
     EXPECT_TRUE(controller->cropping());
     EXPECT_EQ(QImage::fromData(QByteArray::fromBase64(controller->pickedSource().section(',', 1).toLatin1())).width(), 1024);
-    controller->confirmCrop();
-    const QImage avatar = QImage::fromData(controller->avatarBytes());
-    EXPECT_EQ(avatar.size(), QSize(512, 512));
+    EXPECT_EQ(QImage::fromData(controller->pickedBytes()).width(), 1024) << "the crop widget frames the scaled picture";
+    // What the user framed is what the space gets, not a centred square of the picture.
+    const QByteArray framed = pngOfSize(512, 512);
+    controller->confirmCrop(framed);
+    EXPECT_EQ(controller->avatarBytes(), framed);
+    EXPECT_TRUE(controller->pickedBytes().isEmpty());
     EXPECT_FALSE(controller->cropping());
 
     // Cancelling a later crop keeps the earlier picture.

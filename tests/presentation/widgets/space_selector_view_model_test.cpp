@@ -3,6 +3,7 @@
 #include "domain/events/space_events.h"
 #include "data/repositories/space_activity_repository_impl.h"
 #include "domain/use_cases/spaces/load_space_activity_use_case.h"
+#include "presentation/navigation/navigator.h"
 #include "presentation/providers/cross_space_activity_provider.h"
 #include "presentation/widgets/spaces/space_list_model.h"
 #include "presentation/widgets/spaces/space_mute_state.h"
@@ -91,6 +92,11 @@ TEST_F(SpaceSelectorTest, HeaderWithAndWithoutACurrentSpace) {
 }
 
 TEST_F(SpaceSelectorTest, MenuChoices) {
+    Navigator navigator{nullptr};
+    for (const char *page : {SpaceSelectorViewModel::kSettingsPage, SpaceSelectorViewModel::kTagsPage,
+                             SpaceSelectorViewModel::kIntegrationsPage})
+        navigator.registerPage(page, QUrl("qrc:/none.qml"));
+    vm->setNavigator(&navigator);
     withSpaces({"s1", "s2"});
     QSignalSpy create(vm.get(), &SpaceSelectorViewModel::createSpaceRequested);
     QSignalSpy settings(vm.get(), &SpaceSelectorViewModel::settingsRequested);
@@ -135,6 +141,38 @@ TEST_F(SpaceSelectorTest, MenuChoices) {
     EXPECT_EQ(durations.first().toMap().value("seconds").toLongLong(), 900);
     EXPECT_EQ(durations.last().toMap().value("label").toString(), "Пока не включу обратно");
     EXPECT_EQ(durations.last().toMap().value("seconds").toLongLong(), 0);
+}
+
+// An entry is offered only once what it opens exists: a page registered with the navigator, a mute
+// state for muting. What is not offered does nothing even when chosen.
+TEST_F(SpaceSelectorTest, SpaceActionsAreOfferedOnlyWithTheirPageOrFeature) {
+    withSpaces({"s1"});
+    QSignalSpy settings(vm.get(), &SpaceSelectorViewModel::settingsRequested);
+    QSignalSpy tags(vm.get(), &SpaceSelectorViewModel::tagsRequested);
+    QSignalSpy integrations(vm.get(), &SpaceSelectorViewModel::integrationsRequested);
+    QSignalSpy muteDialog(vm.get(), &SpaceSelectorViewModel::muteDialogRequested);
+    const auto offers = [this] {
+        return QList<bool>{vm->offersSettings(), vm->offersTags(), vm->offersIntegrations(), vm->offersMute()};
+    };
+
+    vm->setMute(nullptr);
+    EXPECT_EQ(offers(), QList<bool>({false, false, false, false})) << "no navigator, no mute state";
+    Navigator navigator{nullptr};
+    vm->setNavigator(&navigator);
+    EXPECT_EQ(offers(), QList<bool>({false, false, false, false})) << "no page registered";
+    for (const char *action : {"__settings__", "__tags__", "__integrations__", "__mute__"}) vm->activate(action);
+    EXPECT_EQ(settings.size() + tags.size() + integrations.size() + muteDialog.size(), 0);
+
+    navigator.registerPage(SpaceSelectorViewModel::kSettingsPage, QUrl("qrc:/none.qml"));
+    vm->setMute(&mute);
+    EXPECT_EQ(offers(), QList<bool>({true, false, false, true}));
+    for (const char *action : {"__settings__", "__tags__", "__integrations__", "__mute__"}) vm->activate(action);
+    EXPECT_EQ(settings.size(), 1);
+    EXPECT_EQ(tags.size() + integrations.size(), 0);
+    EXPECT_EQ(muteDialog.size(), 1);
+
+    runTask(provider->clear());
+    EXPECT_EQ(offers(), QList<bool>({false, false, false, false})) << "no current space";
 }
 
 TEST_F(SpaceSelectorTest, RowsChangeOneByOne) {

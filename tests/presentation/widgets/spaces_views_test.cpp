@@ -8,6 +8,7 @@
 #include "presentation/widgets/spaces/space_selector_view_model.h"
 
 #include "qml_harness.h"
+#include "support/image_bytes.h"
 
 #include <QDir>
 #include <QQuickItem>
@@ -93,6 +94,11 @@ TEST_F(SpacesViewsTest, SelectorShowsTheCurrentSpaceAndItsMenu) {
     vm->setMenuOpen(true);
     pumpEvents();
     EXPECT_TRUE(menu->property("visible").toBool());
+    // No space page and no mute state in this client yet: none of their entries is offered.
+    for (const char *entry : {"spaceMenuSettings", "spaceMenuTags", "spaceMenuIntegrations", "spaceMenuMute"}) {
+        ASSERT_TRUE(harness->find(entry)) << entry;
+        EXPECT_FALSE(harness->isShown(entry)) << entry;
+    }
     screenshot("space_selector_menu");
     EXPECT_EQ(vm->model()->rowCount(), 3);
 }
@@ -109,7 +115,6 @@ TEST_F(SpacesViewsTest, CreatePageShowsFieldMessagesAfterTheFirstPress) {
     QQuickItem *page = harness->load("presentation/screens/CreateSpaceScreen.qml", {}, {520, 800});
     ASSERT_TRUE(page) << harness->errors().toStdString();
     ASSERT_TRUE(page);
-    page->setProperty("emailVerificationNeeded", true);
     auto *controller = qvariant_cast<CreateSpaceController *>(page->property("controller"));
     ASSERT_TRUE(controller);
     screenshot("create_space_empty");
@@ -135,4 +140,78 @@ TEST_F(SpacesViewsTest, CreatePageShowsFieldMessagesAfterTheFirstPress) {
     EXPECT_EQ(controller->error(), "quota exceeded");
     EXPECT_TRUE(harness->isShown("errorBanner"));
     screenshot("create_space_error");
+}
+
+// A space's picture comes through the picture cache: an http(s) address becomes the cache's source,
+// anything else (a local file above all) is not drawn and the initial stays.
+TEST_F(SpacesViewsTest, SpacePicturesLoadOnlyThroughThePictureCache) {
+    QQuickItem *root = harness->loadInline("SpaceAvatar { spaceId: \"s1\"; name: \"Команда\"; size: 48 }", {100, 100});
+    ASSERT_TRUE(root) << harness->errors().toStdString();
+    QQuickItem *picture = harness->find("spaceAvatarPicture");
+    ASSERT_TRUE(picture);
+    const struct {
+        const char *address;
+        bool cached;
+    } cases[] = {{"https://cdn.example/s1.png", true}, {"http://cdn.example/s1.png", true},
+                 {"file:///etc/hostname", false}, {"qrc:/Vintorra/assets/logo.svg", false}, {"", false}};
+    for (const auto &c : cases) {
+        root->setProperty("avatarUrl", QString::fromLatin1(c.address));
+        harness->settle();
+        const QString source = picture->property("source").toUrl().toString();
+        if (c.cached) EXPECT_TRUE(source.startsWith("image://")) << c.address << " -> " << source.toStdString();
+        else EXPECT_EQ(source, "") << c.address;
+    }
+    EXPECT_FALSE(root->property("showsPicture").toBool());
+}
+
+// A picked picture is framed in the crop widget (pan, zoom) before it becomes the space's picture;
+// confirming there hands the framed PNG to the page, cancelling keeps the earlier picture.
+TEST_F(SpacesViewsTest, CreatePageFramesThePickedPictureInTheCropWidget) {
+    QQuickItem *page = harness->load("presentation/screens/CreateSpaceScreen.qml", {}, {520, 900});
+    ASSERT_TRUE(page) << harness->errors().toStdString();
+    auto *controller = qvariant_cast<CreateSpaceController *>(page->property("controller"));
+    ASSERT_TRUE(controller);
+    EXPECT_FALSE(harness->isShown("cropView"));
+
+    controller->setPickedImage(filledImage({600, 300}, Qt::darkCyan));
+    pumpEvents();
+    harness->settle();
+    ASSERT_TRUE(harness->isShown("cropView"));
+    EXPECT_FALSE(harness->isShown("avatarPreview"));
+    screenshot("create_space_cropping");
+
+    auto *crop = harness->find("cropArea")->property("item").value<QQuickItem *>();
+    ASSERT_TRUE(crop);
+    const QByteArray framed = filledImage({512, 512}, Qt::red);
+    QMetaObject::invokeMethod(crop, "cropped", Q_ARG(QVariant, QVariant(framed)));
+    harness->settle();
+    EXPECT_EQ(controller->avatarBytes(), framed);
+    EXPECT_FALSE(harness->isShown("cropView"));
+    EXPECT_TRUE(harness->isShown("avatarPreview"));
+
+    controller->setPickedImage(filledImage({100, 100}, Qt::blue));
+    harness->settle();
+    crop = harness->find("cropArea")->property("item").value<QQuickItem *>();
+    ASSERT_TRUE(crop);
+    QMetaObject::invokeMethod(crop, "cancelled");
+    harness->settle();
+    EXPECT_EQ(controller->avatarBytes(), framed);
+    EXPECT_FALSE(controller->cropping());
+}
+
+// Tab in the description moves the focus on (and Shift+Tab back) instead of typing a tab character.
+TEST_F(SpacesViewsTest, TabLeavesTheDescriptionInsteadOfTypingIntoIt) {
+    QQuickItem *page = harness->load("presentation/screens/CreateSpaceScreen.qml", {}, {520, 800});
+    ASSERT_TRUE(page) << harness->errors().toStdString();
+    QQuickItem *description = harness->find("descriptionField");
+    ASSERT_TRUE(description);
+    for (const auto modifiers : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        description->forceActiveFocus();
+        harness->settle();
+        ASSERT_TRUE(description->hasActiveFocus());
+        harness->key(modifiers == Qt::ShiftModifier ? Qt::Key_Backtab : Qt::Key_Tab, modifiers);
+        harness->settle();
+        EXPECT_FALSE(description->hasActiveFocus());
+        EXPECT_EQ(description->property("text").toString(), "");
+    }
 }

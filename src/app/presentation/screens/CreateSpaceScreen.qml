@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Vintorra
 
 // The page that creates a space: a required name, an optional description and an optional
@@ -13,11 +12,7 @@ Page {
 
     property int pageId: 0
     property bool popOnSuccess: true
-    // Bound by the host to "the signed-in user's e-mail is not verified yet".
-    property bool emailVerificationNeeded: false
     readonly property alias controller: controller
-
-    signal verificationRequested()
 
     title: "Создать пространство"
     background: Rectangle { color: Theme.components.pageBackground }
@@ -59,8 +54,8 @@ Page {
         ItemDelegate {
             objectName: "verificationBanner"
             Layout.fillWidth: true
-            visible: page.emailVerificationNeeded
-            onClicked: page.verificationRequested()
+            visible: controller.emailVerificationNeeded
+            onClicked: Navigator.push("EmailVerificationScreen", { allowSkip: true })
             background: Rectangle { color: "#FAA61A" }
             contentItem: RowLayout {
                 spacing: 10
@@ -101,40 +96,20 @@ Page {
                     fallbackColor: Theme.scheme.onSurfaceVariant
                 }
 
-                // Cropping: the picked picture in a circle, to be confirmed or dropped.
-                ColumnLayout {
+                // Cropping: the picked picture framed by the user (pan, zoom), then confirmed or
+                // dropped. The widget is made for each picture and handed it once loaded.
+                Loader {
+                    id: cropArea
                     objectName: "cropArea"
                     Layout.alignment: Qt.AlignHCenter
-                    visible: controller.cropping
-                    spacing: 8
-                    Item {
-                        Layout.alignment: Qt.AlignHCenter
-                        implicitWidth: 200
-                        implicitHeight: 200
-                        Image {
-                            id: pickedPicture
-                            anchors.fill: parent
-                            visible: false
-                            source: controller.pickedSource
-                            fillMode: Image.PreserveAspectCrop
-                        }
-                        Rectangle { id: cropMask; anchors.fill: parent; radius: width / 2; visible: false }
-                        OpacityMask { anchors.fill: parent; source: pickedPicture; maskSource: cropMask }
-                    }
-                    RowLayout {
-                        Layout.alignment: Qt.AlignHCenter
-                        spacing: 12
-                        AuthButton {
-                            text: "Отмена"
-                            isPrimary: false
-                            implicitWidth: 140
-                            onClicked: controller.cancelCrop()
-                        }
-                        AuthButton {
-                            text: "Подтвердить"
-                            implicitWidth: 140
-                            onClicked: controller.confirmCrop()
-                        }
+                    active: controller.cropping
+                    visible: active
+                    sourceComponent: AvatarCropWidget { width: 320; cropSize: 200; outputSize: 512 }
+                    onLoaded: {
+                        const crop = item as AvatarCropWidget
+                        crop.cropped.connect(png => controller.confirmCrop(png))
+                        crop.cancelled.connect(() => controller.cancelCrop())
+                        crop.load(controller.pickedBytes)
                     }
                 }
 
@@ -182,6 +157,15 @@ Page {
                         padding: 12
                         leftPadding: 16
                         onTextChanged: if (controller.submitted) descriptionError.text = controller.validateDescription(text)
+                        // Tab moves on like in every other field instead of typing a tab character.
+                        Keys.onTabPressed: event => {
+                            descriptionField.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                            event.accepted = true
+                        }
+                        Keys.onBacktabPressed: event => {
+                            descriptionField.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+                            event.accepted = true
+                        }
                         background: Rectangle {
                             radius: 8
                             color: Theme.scheme.surface
@@ -221,6 +205,16 @@ Page {
 
                 Item { implicitHeight: 24 }
             }
+        }
+
+        // Standing in for the main screen, the page is all a user without spaces sees: the user's
+        // strip keeps the way to the profile, the settings and signing out.
+        Loader {
+            objectName: "firstSpaceProfileStrip"
+            Layout.fillWidth: true
+            active: !page.popOnSuccess
+            visible: active
+            sourceComponent: Component { ProfileMenu {} }
         }
     }
 }

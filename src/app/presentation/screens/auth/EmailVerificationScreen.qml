@@ -44,7 +44,14 @@ Page {
         spacing: 12
         MaterialIcon { name: "mail"; size: 64; color: Theme.accent; Layout.alignment: Qt.AlignHCenter }
         AppText { text: "Подтвердите email"; textStyle: Theme.displayMedium; Layout.alignment: Qt.AlignHCenter }
-        AppText { text: "Код отправлен на\n" + verification.email; horizontalAlignment: Text.AlignHCenter; Layout.alignment: Qt.AlignHCenter }
+        // Wrapped anywhere: a long address has no spaces to break at and must not widen the page.
+        AppText {
+            objectName: "verificationEmail"
+            text: "Код отправлен на\n" + verification.email
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WrapAnywhere
+            Layout.fillWidth: true
+        }
         PinBoxes { id: pins; model: verification.pin; Layout.alignment: Qt.AlignHCenter; Component.onCompleted: AfterFrame.run(pins, pins.focusFirst) }
         AuthButton {
             objectName: "verifyButton"
@@ -99,7 +106,7 @@ Page {
         // The form is the dialog's one child (not its contentItem), so its field can have an id.
         ColumnLayout {
             anchors.fill: parent
-            AppText { text: "Текущий email: " + verification.email }
+            AppText { text: "Текущий email: " + verification.email; wrapMode: Text.WrapAnywhere; Layout.fillWidth: true }
             AuthTextField {
                 id: newEmail
                 label: "Новый email"

@@ -32,6 +32,7 @@ Page {
             prefixIcon: "mail"
             enabled: !login.loading
             errorText: login.emailError
+            field.onTextEdited: login.emailEdited()
             Layout.fillWidth: true
             Layout.topMargin: 16
         }
@@ -42,6 +43,7 @@ Page {
             hint: "Введите пароль"
             enabled: !login.loading
             errorText: login.passwordError
+            field.onTextEdited: login.passwordEdited()
             Layout.fillWidth: true
             onSubmitted: login.submit(email.text, password.text)
         }
@@ -49,9 +51,10 @@ Page {
             text: "Забыли пароль?"
             enabled: !login.loading
             Layout.alignment: Qt.AlignRight
-            onClicked: Navigator.push("PasswordRecoveryFlowScreen")
+            // A successful reset comes back to a fresh form (no old failure, no old password).
+            onClicked: Navigator.push("PasswordRecoveryFlowScreen", { signInPageId: page.pageId })
         }
-        ErrorMessageBanner { visible: login.error.length > 0; message: login.error; Layout.fillWidth: true }
+        ErrorMessageBanner { objectName: "loginError"; visible: login.error.length > 0; message: login.error; Layout.fillWidth: true }
         AuthButton {
             objectName: "loginButton"
             text: "Войти"

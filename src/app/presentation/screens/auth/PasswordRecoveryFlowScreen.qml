@@ -7,11 +7,15 @@ import Vintorra
 Page {
     id: page
     property int pageId: 0
+    // The sign-in form that opened the recovery: after a reset it is replaced by a fresh one, so
+    // neither its old failure text nor the old password stays.
+    property int signInPageId: 0
 
     background: Rectangle { color: Theme.components.pageBackground }
 
     PasswordRecoveryScreenModel {
         id: recovery
+        objectName: "recoveryModel"
         onCodeResent: SnackBar.show("Код отправлен повторно", 4000)
         onCodeEntryRequested: AfterFrame.run(page, pins.focusFirst)
     }
@@ -123,6 +127,15 @@ Page {
             horizontalAlignment: Text.AlignHCenter
             Layout.alignment: Qt.AlignHCenter
         }
-        AuthButton { text: "Войти"; iconName: "login"; Layout.fillWidth: true; onClicked: Navigator.pop() }
+        AuthButton {
+            objectName: "backToSignIn"
+            text: "Войти"
+            iconName: "login"
+            Layout.fillWidth: true
+            onClicked: {
+                if (Navigator.isShown(page.signInPageId)) Navigator.replaceShown(page.signInPageId, "LoginScreen")
+                else Navigator.pop()
+            }
+        }
     }
 }

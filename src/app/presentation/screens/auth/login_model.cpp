@@ -38,6 +38,20 @@ QCoro::Task<> LoginModel::handleLogin(QString email, QString password) {
     Q_EMIT changed();
 }
 
+void LoginModel::emailEdited() {
+    if (m_emailError.isEmpty() && m_error.isEmpty()) return;
+    m_emailError.clear();
+    m_error.clear();
+    Q_EMIT changed();
+}
+
+void LoginModel::passwordEdited() {
+    if (m_passwordError.isEmpty() && m_error.isEmpty()) return;
+    m_passwordError.clear();
+    m_error.clear();
+    Q_EMIT changed();
+}
+
 QCoro::Task<> LoginModel::answerRestore(bool restore) {
     QPointer<LoginModel> self(this);
     if (!restore) {

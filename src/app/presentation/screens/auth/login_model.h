@@ -26,6 +26,9 @@ public:
 
     Q_INVOKABLE void submit(const QString &email, const QString &password);
     Q_INVOKABLE void restoreAnswered(bool restore);
+    // The user is correcting a field: its message and the form's failure text no longer apply.
+    Q_INVOKABLE void emailEdited();
+    Q_INVOKABLE void passwordEdited();
 
     bool loading() const { return m_loading; }
     const QString &error() const { return m_error; }

@@ -139,7 +139,7 @@ Item {
                             }
                         }
                         Item { Layout.fillWidth: true }
-                        MaterialIcon { name: "chevron_right" }
+                        MaterialIcon { name: "chevron_right"; visible: blockingSpace.modelData.clickable }
                     }
                     onClicked: {
                         const spaceId = modelData.spaceId

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Vintorra
 
@@ -14,10 +15,23 @@ Rectangle {
     ColumnLayout {
         anchors.fill: parent
         anchors.leftMargin: 12
+        anchors.rightMargin: 12
         anchors.topMargin: 6
         anchors.bottomMargin: 6
         spacing: 0
         AppText { text: field.label; textStyle: Theme.labelSmall; color: Theme.appColors.mutedText }
-        AppText { text: field.value; textStyle: Theme.bodyLarge; color: Theme.scheme.onSurfaceVariant }
+        // A long address stays inside the field: cut at its end, whole in the tooltip.
+        AppText {
+            id: valueText
+            objectName: "readOnlyValue"
+            Layout.fillWidth: true
+            text: field.value
+            textStyle: Theme.bodyLarge
+            color: Theme.scheme.onSurfaceVariant
+            elide: Text.ElideRight
+            HoverHandler { id: valueHover }
+            ToolTip.visible: valueText.truncated && valueHover.hovered
+            ToolTip.text: field.value
+        }
     }
 }

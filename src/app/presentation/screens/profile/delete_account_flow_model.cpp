@@ -21,7 +21,7 @@ QVariantList DeleteAccountFlowModel::blockingSpaces() const {
         rows.append(QVariantMap{{"spaceId", space.spaceId},
                                 {"name", space.name},
                                 {"members", QStringLiteral("Участников: %1").arg(space.memberCount)},
-                                {"clickable", m_actions.isOwnSpace && m_actions.isOwnSpace(space.spaceId)}});
+                                {"clickable", m_actions.opensSpaceSettings && m_actions.opensSpaceSettings(space.spaceId)}});
     return rows;
 }
 

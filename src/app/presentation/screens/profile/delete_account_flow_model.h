@@ -30,8 +30,9 @@ public:
         std::function<QString()> lastError;
         // Clears the features' state and signs out.
         std::function<QCoro::Task<>()> signOut;
-        // Whether a space is among the user's loaded spaces (only those rows open the space editor).
-        std::function<bool(QString)> isOwnSpace;
+        // Whether a blocking space's row opens the space's settings: the space is among the user's
+        // loaded spaces and the settings page exists. Other rows only name the space.
+        std::function<bool(QString)> opensSpaceSettings;
     };
 
     explicit DeleteAccountFlowModel(Actions actions, QObject *parent = nullptr);

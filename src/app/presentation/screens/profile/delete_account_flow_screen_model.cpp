@@ -1,6 +1,7 @@
 #include "presentation/screens/profile/delete_account_flow_screen_model.h"
 
 #include "core/di/service_locator.h"
+#include "presentation/navigation/navigator.h"
 #include "presentation/providers/account_session_actions.h"
 
 namespace vintorra {
@@ -20,7 +21,10 @@ DeleteAccountFlowModel::Actions registeredActions() {
     actions.signOut = [session]() -> QCoro::Task<> {
         if (session) co_await session->signOut();
     };
-    actions.isOwnSpace = [session](QString id) { return session && session->isOwnSpace(id); };
+    Navigator *navigator = locator.isRegistered<Navigator>() ? &locator.get<Navigator>() : nullptr;
+    actions.opensSpaceSettings = [session, navigator](QString id) {
+        return session && navigator && navigator->hasPage(QStringLiteral("EditSpaceScreen")) && session->isOwnSpace(id);
+    };
     return actions;
 }
 

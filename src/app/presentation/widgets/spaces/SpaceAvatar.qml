@@ -44,9 +44,12 @@ Item {
 
     Image {
         id: picture
+        objectName: "spaceAvatarPicture"
         anchors.fill: parent
         visible: false
-        source: root.resolvedUrl
+        // Through the picture cache, like user avatars: it downloads only http(s) addresses, so an
+        // address from the service can never make the client read a local file.
+        source: root.resolvedUrl.length > 0 ? NetworkImages.source(root.resolvedUrl) : ""
         fillMode: Image.PreserveAspectCrop
         asynchronous: true
         sourceSize.width: SpaceAvatarLogic.pixels(root.size, Screen.devicePixelRatio)

@@ -29,6 +29,7 @@ Item {
         spaces: root.spaces
         activity: root.activity
         mute: root.mute
+        navigator: Navigator
         onCreateSpaceRequested: {
             root.createSpaceRequested()
             Navigator.push("CreateSpaceScreen", { popOnSuccess: true })
@@ -281,29 +282,33 @@ Item {
             }
 
             MenuHeading {
-                visible: vm.hasCurrent
+                visible: vm.offersSettings || vm.offersTags || vm.offersIntegrations || vm.offersMute
                 text: vm.currentName.toUpperCase()
             }
             MenuEntry {
-                visible: vm.hasCurrent
+                objectName: "spaceMenuSettings"
+                visible: vm.offersSettings
                 text: "Настройки"
                 iconName: "settings"
                 onClicked: { menuPopup.close(); vm.activate("__settings__") }
             }
             MenuEntry {
-                visible: vm.hasCurrent
+                objectName: "spaceMenuTags"
+                visible: vm.offersTags
                 text: "Теги и права"
                 iconName: "label"
                 onClicked: { menuPopup.close(); vm.activate("__tags__") }
             }
             MenuEntry {
-                visible: vm.hasCurrent
+                objectName: "spaceMenuIntegrations"
+                visible: vm.offersIntegrations
                 text: "Интеграции"
                 iconName: "extension"
                 onClicked: { menuPopup.close(); vm.activate("__integrations__") }
             }
             MenuEntry {
-                visible: vm.hasCurrent
+                objectName: "spaceMenuMute"
+                visible: vm.offersMute
                 text: vm.currentMuted ? "Включить уведомления" : "Отключить уведомления"
                 iconName: vm.currentMuted ? "notifications" : "notifications_off"
                 onClicked: { menuPopup.close(); vm.activate(vm.currentMuted ? "__unmute__" : "__mute__") }

@@ -4,6 +4,7 @@
 #include "core/utils/task.h"
 #include "domain/use_cases/spaces/update_space_use_case.h"
 #include "domain/use_cases/spaces/upload_space_avatar_use_case.h"
+#include "presentation/navigation/session_state_source.h"
 #include "presentation/providers/spaces_provider.h"
 
 #include <QBuffer>
@@ -32,17 +33,23 @@ QByteArray pngOf(const QImage &image) {
 CreateSpaceController::CreateSpaceController(QObject *parent)
     : CreateSpaceController(Dependencies{ServiceLocator::instance().isRegistered<SpacesProvider>() ? &getIt<SpacesProvider>() : nullptr,
                                          [] { return std::ref(getIt<UploadSpaceAvatarUseCase>()); },
-                                         [] { return std::ref(getIt<UpdateSpaceUseCase>()); }},
+                                         [] { return std::ref(getIt<UpdateSpaceUseCase>()); },
+                                         ServiceLocator::instance().isRegistered<SessionStateSource>() ? &getIt<SessionStateSource>() : nullptr},
                             parent) {}
 
 CreateSpaceController::CreateSpaceController(Dependencies dependencies, QObject *parent)
     : QObject(parent), m_deps(std::move(dependencies)) {
     if (m_deps.spaces) m_spacesConnection = connect(m_deps.spaces, &SpacesProvider::statusChanged, this, &CreateSpaceController::changed);
+    if (m_deps.session) m_sessionConnection = connect(m_deps.session, &SessionStateSource::changed, this, &CreateSpaceController::changed);
 }
 
 CreateSpaceController::~CreateSpaceController() = default;
 
 bool CreateSpaceController::busy() const { return m_creating || (m_deps.spaces && m_deps.spaces->isLoading()); }
+
+bool CreateSpaceController::emailVerificationNeeded() const {
+    return m_deps.session && m_deps.session->state() == SessionState::Authenticated && !m_deps.session->emailVerified();
+}
 
 QString CreateSpaceController::avatarSource() const { return dataUrl(m_avatarBytes); }
 
@@ -135,12 +142,9 @@ void CreateSpaceController::setPickedImage(const QByteArray &bytes) {
     notify();
 }
 
-void CreateSpaceController::confirmCrop() {
-    if (!m_cropping) return;
-    const QImage picked = QImage::fromData(m_picked);
-    const int side = std::min(picked.width(), picked.height());
-    const QImage square = picked.copy((picked.width() - side) / 2, (picked.height() - side) / 2, side, side);
-    m_avatarBytes = pngOf(square.scaled(kAvatarPixels, kAvatarPixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+void CreateSpaceController::confirmCrop(const QByteArray &png) {
+    if (!m_cropping || png.isEmpty()) return;
+    m_avatarBytes = png;
     m_picked.clear();
     m_cropping = false;
     notify();

@@ -15,6 +15,7 @@
 
 namespace vintorra {
 
+class SessionStateSource;
 class SpacesProvider;
 class UpdateSpaceUseCase;
 class UploadSpaceAvatarUseCase;
@@ -33,6 +34,11 @@ class CreateSpaceController : public QObject {
     Q_PROPERTY(bool hasAvatar READ hasAvatar NOTIFY changed)
     Q_PROPERTY(QString avatarSource READ avatarSource NOTIFY changed)
     Q_PROPERTY(QString pickedSource READ pickedSource NOTIFY changed)
+    // The picture waiting to be framed, for the crop widget.
+    Q_PROPERTY(QByteArray pickedBytes READ pickedBytes NOTIFY changed)
+    // A signed-in user whose e-mail is not verified yet: the page offers the verification, so a
+    // user who skipped it after registering still has a way back to it.
+    Q_PROPERTY(bool emailVerificationNeeded READ emailVerificationNeeded NOTIFY changed)
 
 public:
     static constexpr int kPickMaxPixels = 1024;
@@ -43,6 +49,8 @@ public:
         // Taken at the moment of use, like the page takes them from the registry.
         std::function<UploadSpaceAvatarUseCase &()> uploadAvatar;
         std::function<UpdateSpaceUseCase &()> updateSpace;
+        // The signed-in user's state; none: no verification offer.
+        SessionStateSource *session = nullptr;
     };
 
     // For QML: everything comes from the service registry.
@@ -52,6 +60,7 @@ public:
 
     bool creating() const { return m_creating; }
     bool busy() const;
+    bool emailVerificationNeeded() const;
     bool submitted() const { return m_submitted; }
     QString error() const { return m_error; }
     bool cropping() const { return m_cropping; }
@@ -59,6 +68,7 @@ public:
     const QByteArray &avatarBytes() const { return m_avatarBytes; }
     QString avatarSource() const;
     QString pickedSource() const;
+    const QByteArray &pickedBytes() const { return m_picked; }
 
     // Field messages; empty when valid. Lengths count UTF-16 units of the text as typed.
     Q_INVOKABLE static QString validateName(const QString &name);
@@ -71,8 +81,8 @@ public:
     // Picking: a file (scaled to at most 1024 pixels a side) or bytes already read; then cropping.
     Q_INVOKABLE void pickImage(const QUrl &file);
     void setPickedImage(const QByteArray &bytes);
-    // Crops the picked picture to its centred square, 512 pixels, PNG.
-    Q_INVOKABLE void confirmCrop();
+    // The crop widget's framed picture (PNG) becomes the space's picture.
+    Q_INVOKABLE void confirmCrop(const QByteArray &png);
     Q_INVOKABLE void cancelCrop();
     Q_INVOKABLE void clearAvatar();
 
@@ -93,6 +103,7 @@ private:
     QByteArray m_picked;
     QByteArray m_avatarBytes;
     QMetaObject::Connection m_spacesConnection;
+    QMetaObject::Connection m_sessionConnection;
 };
 
 } // namespace vintorra

@@ -1,5 +1,6 @@
 #include "presentation/widgets/spaces/space_selector_view_model.h"
 
+#include "presentation/navigation/navigator.h"
 #include "presentation/providers/cross_space_activity_provider.h"
 #include "presentation/providers/spaces_provider.h"
 #include "presentation/widgets/spaces/space_mute_state.h"
@@ -27,6 +28,19 @@ void SpaceSelectorViewModel::setActivity(QObject *activity) {
 void SpaceSelectorViewModel::setMute(QObject *mute) {
     m_mute = qobject_cast<SpaceMuteState *>(mute);
     rewire();
+}
+
+QObject *SpaceSelectorViewModel::navigator() const { return m_navigator; }
+
+void SpaceSelectorViewModel::setNavigator(QObject *navigator) {
+    m_navigator = qobject_cast<Navigator *>(navigator);
+    rewire();
+}
+
+bool SpaceSelectorViewModel::offersMute() const { return hasCurrent() && m_mute; }
+
+bool SpaceSelectorViewModel::hasPage(const char *name) const {
+    return m_navigator && m_navigator->hasPage(QString::fromLatin1(name));
 }
 
 void SpaceSelectorViewModel::rewire() {
@@ -116,11 +130,17 @@ void SpaceSelectorViewModel::activate(const QString &value) {
     if (reserved) {
         if (!hasCurrent()) return;
         const Space space = *m_spaces->selectedSpace();
-        if (value == QLatin1StringView("__settings__")) Q_EMIT settingsRequested(space);
-        else if (value == QLatin1StringView("__tags__")) Q_EMIT tagsRequested(space.spaceId);
-        else if (value == QLatin1StringView("__integrations__")) Q_EMIT integrationsRequested(space.spaceId);
-        else if (value == QLatin1StringView("__mute__")) Q_EMIT muteDialogRequested();
-        else if (m_mute) m_mute->unmuteSpace(space.spaceId);
+        if (value == QLatin1StringView("__settings__")) {
+            if (offersSettings()) Q_EMIT settingsRequested(space);
+        } else if (value == QLatin1StringView("__tags__")) {
+            if (offersTags()) Q_EMIT tagsRequested(space.spaceId);
+        } else if (value == QLatin1StringView("__integrations__")) {
+            if (offersIntegrations()) Q_EMIT integrationsRequested(space.spaceId);
+        } else if (value == QLatin1StringView("__mute__")) {
+            if (offersMute()) Q_EMIT muteDialogRequested();
+        } else if (m_mute) {
+            m_mute->unmuteSpace(space.spaceId);
+        }
         return;
     }
     if (m_spaces) m_spaces->selectSpace(value);

@@ -11,6 +11,7 @@
 namespace vintorra {
 
 class CrossSpaceActivityProvider;
+class Navigator;
 class SpaceMuteState;
 class SpacesProvider;
 
@@ -24,6 +25,9 @@ class SpaceSelectorViewModel : public QObject {
     Q_PROPERTY(QObject *spaces READ spaces WRITE setSpaces NOTIFY sourcesChanged)
     Q_PROPERTY(QObject *activity READ activity WRITE setActivity NOTIFY sourcesChanged)
     Q_PROPERTY(QObject *mute READ mute WRITE setMute NOTIFY sourcesChanged)
+    // Where the current space's pages open; an entry whose page is not registered there is not
+    // offered, and neither is muting without a mute state: the menu holds no dead entries.
+    Q_PROPERTY(QObject *navigator READ navigator WRITE setNavigator NOTIFY sourcesChanged)
     Q_PROPERTY(vintorra::SpaceListModel *model READ model CONSTANT)
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY isEmptyChanged)
     Q_PROPERTY(bool hasCurrent READ hasCurrent NOTIFY currentChanged)
@@ -35,8 +39,17 @@ class SpaceSelectorViewModel : public QObject {
     Q_PROPERTY(QString otherMentionsText READ otherMentionsText NOTIFY otherMentionsChanged)
     Q_PROPERTY(bool menuOpen READ menuOpen WRITE setMenuOpen NOTIFY menuOpenChanged)
     Q_PROPERTY(QVariantList muteDurations READ muteDurations CONSTANT)
+    Q_PROPERTY(bool offersSettings READ offersSettings NOTIFY currentChanged)
+    Q_PROPERTY(bool offersTags READ offersTags NOTIFY currentChanged)
+    Q_PROPERTY(bool offersIntegrations READ offersIntegrations NOTIFY currentChanged)
+    Q_PROPERTY(bool offersMute READ offersMute NOTIFY currentChanged)
 
 public:
+    // The pages the current space's entries open (the view pushes them under these names).
+    static constexpr const char *kSettingsPage = "EditSpaceScreen";
+    static constexpr const char *kTagsPage = "SpaceMembersScreen";
+    static constexpr const char *kIntegrationsPage = "IntegrationsScreen";
+
     explicit SpaceSelectorViewModel(QObject *parent = nullptr);
 
     QObject *spaces() const;
@@ -45,6 +58,8 @@ public:
     void setSpaces(QObject *spaces);
     void setActivity(QObject *activity);
     void setMute(QObject *mute);
+    QObject *navigator() const;
+    void setNavigator(QObject *navigator);
     SpaceListModel *model() { return &m_model; }
 
     bool isEmpty() const;
@@ -58,9 +73,14 @@ public:
     bool menuOpen() const { return m_menuOpen; }
     void setMenuOpen(bool open);
     static QVariantList muteDurations();
+    bool offersSettings() const { return hasCurrent() && hasPage(kSettingsPage); }
+    bool offersTags() const { return hasCurrent() && hasPage(kTagsPage); }
+    bool offersIntegrations() const { return hasCurrent() && hasPage(kIntegrationsPage); }
+    bool offersMute() const;
 
     // A menu entry was chosen: a space id, or one of "__create_space__", "__settings__", "__tags__",
-    // "__integrations__", "__mute__", "__unmute__". Closes the menu first.
+    // "__integrations__", "__mute__", "__unmute__". Closes the menu first; an entry not offered
+    // does nothing.
     Q_INVOKABLE void activate(const QString &value);
     // The mute dialog's choice, in seconds (0: until unmuted).
     Q_INVOKABLE void muteCurrent(qint64 seconds);
@@ -82,10 +102,12 @@ private:
     void rewire();
     void onListChanged();
     void onSelectionChanged();
+    bool hasPage(const char *name) const;
 
     QPointer<SpacesProvider> m_spaces;
     QPointer<CrossSpaceActivityProvider> m_activity;
     QPointer<SpaceMuteState> m_mute;
+    QPointer<Navigator> m_navigator;
     SpaceListModel m_model;
     bool m_menuOpen = false;
     bool m_wasEmpty = true;
