@@ -181,6 +181,22 @@ TEST_F(ConversationsModuleTest, ReactionsThreadsAndAttentionGoThroughTheMessageL
     EXPECT_EQ(client->count("conversation.attention_seen"), 2);
 }
 
+// The selected conversation's messages load into the registry's list, their authors named by the
+// conversation's members.
+TEST_F(ConversationsModuleTest, TheSelectedConversationsMessagesAreNamedByItsMembers) {
+    client->replyWith("message.list", {{"messages", QJsonArray{message("c2", 4, "u2")}}});
+    client->replyWith("conversation.members",
+                      {{"members", QJsonArray{QJsonObject{{"user_id", "u2"}, {"username", "bob"}, {"avatar_url", "b.png"}}}}});
+    conversations().selectConversation("c2");
+    pumpEvents();
+    auto &messages = locator.get<MessagesProvider>();
+    ASSERT_EQ(messages.messages().size(), 1);
+    EXPECT_EQ(messages.messages().at(0).authorName, "bob");
+    EXPECT_EQ(messages.messages().at(0).authorAvatarUrl, "b.png");
+    ASSERT_FALSE(client->requestsOf("conversation.members").isEmpty());
+    EXPECT_EQ(client->requestsOf("conversation.members").last().payload->value("conversation_id").toString(), "c2");
+}
+
 // Each opened thread gets its own message list, bound to the thread and let go when it closes.
 TEST_F(ConversationsModuleTest, AnOpenedThreadGetsAListOfItsOwn) {
     auto &threads = locator.get<ThreadProvider>();

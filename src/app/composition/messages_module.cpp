@@ -12,6 +12,7 @@
 #include "data/repositories/message_repository_impl.h"
 #include "domain/repositories/storage_repository.h"
 #include "domain/services/connection_manager.h"
+#include "domain/use_cases/conversations/get_conversation_members_use_case.h"
 #include "domain/use_cases/messages/message_use_cases.h"
 #include "domain/use_cases/sync/sync_state_manager.h"
 #include "presentation/providers/auth_provider.h"
@@ -26,6 +27,18 @@ namespace {
 template <typename T>
 T *optionalService(ServiceLocator &locator) {
     return locator.isRegistered<T>() ? &locator.get<T>() : nullptr;
+}
+
+// The conversation's members as the list names its authors; none on failure or without the
+// conversations area (registered after this one, so looked up when asked).
+QCoro::Task<std::optional<QList<MessageAuthor>>> conversationMembers(ServiceLocator &locator, QString conversationId) {
+    if (!locator.isRegistered<GetConversationMembersUseCase>()) co_return std::nullopt;
+    const auto members = co_await locator.get<GetConversationMembersUseCase>().execute(std::move(conversationId));
+    if (!members.isSuccess()) co_return std::nullopt;
+    QList<MessageAuthor> authors;
+    authors.reserve(members.value().size());
+    for (const ConversationMember &member : members.value()) authors.append({member.userId, member.username, member.avatarUrl});
+    co_return authors;
 }
 
 // Everything a message list needs from the registry; `full` for the registry's own list (catch-up).
@@ -46,7 +59,7 @@ MessagesProvider::Dependencies listDependencies(ServiceLocator &locator, bool wi
         locator.get<GetReactionPresetsUseCase>(),
         locator.get<UpsertReactionPresetUseCase>(),
         locator.get<MarkMessageReadUseCase>(),
-        {},
+        [&locator](QString conversationId) { return conversationMembers(locator, std::move(conversationId)); },
         [&locator]() { return locator.isRegistered<AuthProvider>() ? locator.get<AuthProvider>().userId() : QString(); },
     };
     if (withConnectionWait) deps.connectionManager = optionalService<ConnectionManager>(locator);
