@@ -1,9 +1,10 @@
 // The conversation lists at the size a busy space reaches: 2,000 chats, channels, voice channels and
-// direct chats with 500 pinned or known threads, then 10,000 realtime frames (new messages, reads,
-// reactions on the user's messages, thread reply counts, attention counts, renames, pins, unpins and
-// thread titles) through the router, both decoders, the holder and its three list models. Reported:
-// the time per frame, and how many list rows one frame touched at most (a frame that rebuilt a whole
-// list would touch them all).
+// direct chats with 500 pinned or known threads, then 10,000 realtime frames of all twelve kinds the
+// lists follow (new messages, reads, reactions on the user's messages, thread reply counts, both
+// attention counts, renames, created and deleted channels, pins, unpins and thread titles) through
+// the router, both decoders, the holder and its three list models. Reported: the time per frame,
+// and how many list rows one frame touched at most (a frame that rebuilt a whole list would touch
+// them all).
 #include "conversations_fixture.h"
 #include "quiet_benchmark_main.h"
 
@@ -88,6 +89,16 @@ struct BusySpace : ConversationsFixture {
 
         for (int i = 0; i < kFrames; ++i) {
             const QString conversation = regularId((i * 7) % kRegular);
+            // Now and then a channel comes, and the one that came 25 frames earlier goes: rows are
+            // inserted and removed, never the list reset.
+            if (i % 50 == 49) {
+                frames.append(frame("conversation.created", conversationJson(QStringLiteral("n%1").arg(i))));
+                continue;
+            }
+            if (i % 50 == 24) {
+                frames.append(frame("conversation.deleted", {{"conversation_id", QStringLiteral("n%1").arg(i - 25)}, {"space_id", "s1"}}));
+                continue;
+            }
             switch (i % 10) {
             case 0:
             case 1: {
@@ -162,7 +173,8 @@ static void BM_ConversationFrames(benchmark::State &state) {
         QCoreApplication::processEvents();
 
         state.PauseTiming();
-        if (f->provider.conversations().size() != kRegular) state.SkipWithError("conversations lost");
+        // 200 channels came and all but the last went again.
+        if (f->provider.conversations().size() != kRegular + 1) state.SkipWithError("conversations lost or left over");
         // The frames did their work: renames and counters reached the lists.
         const Conversation &renamed = f->provider.conversations().at((4 * 7) % kRegular);
         if (!renamed.name.startsWith(QStringLiteral("новое"))) state.SkipWithError("renames not applied");
