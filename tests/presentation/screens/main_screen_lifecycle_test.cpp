@@ -6,6 +6,7 @@
 #include "domain/use_cases/presence/get_multiple_presences_use_case.h"
 #include "domain/use_cases/presence/set_focus_state_use_case.h"
 #include "domain/use_cases/presence/update_last_seen_use_case.h"
+#include "presentation/providers/conversation_info_provider.h"
 #include "presentation/providers/presence_provider.h"
 #include "presentation/screens/main_screen_model.h"
 #include "support/async_helpers.h"
@@ -221,4 +222,37 @@ TEST_F(MainScreenLifecycleTest, TheFrameLoadsTheCurrentSpacesConversationsOncePe
     EXPECT_EQ(conversations.client.requestsOf("conversation.list").size(), 3);
     screen.reset();
     ServiceLocator::instance().reset();
+}
+
+// Selecting another conversation closes the panels of the one left: the information panel, and an
+// open thread unless it belongs to the conversation now selected.
+TEST_F(MainScreenLifecycleTest, AnotherSelectionClosesThePanelsOfTheConversationLeft) {
+    ConversationsFixture conversations;
+    conversations.serveLists({conversationJson("c1"), conversationJson("c2"), conversationJson("c3")});
+    auto &locator = ServiceLocator::instance();
+    locator.registerSingleton<ConversationsProvider>(
+        std::shared_ptr<ConversationsProvider>(std::shared_ptr<void>(), &conversations.provider));
+    locator.registerSingleton<ThreadProvider>(std::shared_ptr<ThreadProvider>(std::shared_ptr<void>(), &conversations.threads));
+    auto info = std::make_shared<ConversationInfoProvider>(conversations.bus, nullptr);
+    locator.registerSingleton<ConversationInfoProvider>(info);
+    spaces->ids = {"s1"};
+    spaces->current = "s1";
+    auto screen = openScreen();
+    pumpEvents();
+    ASSERT_EQ(conversations.provider.selectedConversationId(), "c1");
+
+    conversations.threads.openThread("t2", "c2", {});
+    conversations.provider.selectConversation("c1");  // the same selection again
+    conversations.provider.selectConversation("c2");
+    EXPECT_TRUE(conversations.threads.isOpen()) << "the thread belongs to the conversation now selected";
+    conversations.provider.selectConversation("c3");
+    EXPECT_FALSE(conversations.threads.isOpen());
+
+    info->open(conversations.conversation("c3"));
+    conversations.provider.selectConversation("c3");
+    EXPECT_TRUE(info->isOpen()) << "selecting the same conversation again keeps it";
+    conversations.provider.selectConversation("c1");
+    EXPECT_FALSE(info->isOpen());
+    screen.reset();
+    locator.reset();
 }

@@ -5,9 +5,12 @@
 #include "domain/services/connection_manager.h"
 #include "presentation/navigation/session_state_source.h"
 #include "presentation/navigation/space_list_source.h"
+#include "presentation/providers/conversation_info_provider.h"
 #include "presentation/providers/conversations_provider.h"
+#include "presentation/providers/member_profile_provider.h"
 #include "presentation/providers/messages/messages_provider.h"
 #include "presentation/providers/presence_provider.h"
+#include "presentation/providers/thread_provider.h"
 #include "presentation/screens/main_screen_layout.h"
 #include "presentation/screens/main_screen_shortcuts.h"
 #include "presentation/utils/after_frame.h"
@@ -34,6 +37,9 @@ void MainScreenModel::componentComplete() {
         // load has finished its turn (it may queue a reload of its own there).
         connect(m_conversations, &ConversationsProvider::statusChanged, this, &MainScreenModel::loadCurrentSpaceConversations,
                 Qt::QueuedConnection);
+        m_selectedConversationId = m_conversations->selectedConversationId();
+        connect(m_conversations, &ConversationsProvider::selectedConversationChanged, this,
+                &MainScreenModel::selectedConversationChanged);
     }
     rebuild();
     // The user is looking at the screen that just opened; later changes come with the window's focus.
@@ -94,6 +100,19 @@ void MainScreenModel::loadCurrentSpaceConversations() {
     auto &locator = ServiceLocator::instance();
     if (locator.isRegistered<MessagesProvider>()) locator.get<MessagesProvider>().clear();
     spawn(m_conversations->loadConversations(*space), "MainScreenModel.loadConversations");
+}
+
+void MainScreenModel::selectedConversationChanged() {
+    const QString id = m_conversations ? m_conversations->selectedConversationId() : QString();
+    if (id == m_selectedConversationId) return;
+    m_selectedConversationId = id;
+    auto &locator = ServiceLocator::instance();
+    if (locator.isRegistered<ThreadProvider>()) {
+        ThreadProvider &thread = locator.get<ThreadProvider>();
+        if (thread.isOpen() && thread.parentConversationIdText() != id) thread.closeThread();
+    }
+    if (locator.isRegistered<MemberProfileProvider>()) locator.get<MemberProfileProvider>().closeProfile();
+    if (locator.isRegistered<ConversationInfoProvider>()) locator.get<ConversationInfoProvider>().close();
 }
 
 void MainScreenModel::setFirstSpaceBusy(bool busy) {

@@ -87,6 +87,9 @@ private:
     // The frame shows the current space's conversations: they load when the list holder is on
     // another space and not loading (a running load is left to finish, then looked at again).
     void loadCurrentSpaceConversations();
+    // Another conversation was selected: the right-hand panels of the one left close (an open
+    // thread only when it belongs to another conversation).
+    void selectedConversationChanged();
     // Runs `change`, then tells the layout signals whose values it changed.
     template <typename Change>
     void changeLayout(Change &&change);
@@ -94,6 +97,7 @@ private:
     QPointer<SessionStateSource> m_session;
     QPointer<SpaceListSource> m_spaces;
     QPointer<ConversationsProvider> m_conversations;
+    QString m_selectedConversationId;
     int m_content = Progress;
     double m_windowWidth = 0;
     bool m_hasRightPanelContent = false;
