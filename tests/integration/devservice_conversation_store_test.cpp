@@ -3,6 +3,7 @@
 #include "account_store.h"
 #include "families/conversation_store.h"
 #include "families/space_store.h"
+#include "store_pushes.h"
 
 #include "manual_clock.h"
 
@@ -31,15 +32,6 @@ QStringList typesOf(const QList<SpacePush> &pushes) {
 QStringList sortedIds(QStringList ids) {
     ids.sort();
     return ids;
-}
-
-// Who a frame of this type goes to, over all pushes of one outcome.
-QStringList recipientsOf(const QList<SpacePush> &pushes, const QString &type) {
-    QStringList out;
-    for (const SpacePush &push : pushes)
-        if (push.type == type) out += push.userIds;
-    out.sort();
-    return out;
 }
 
 // Three accounts in one space created by `owner` (an empty channel "общий" comes with it), and a

@@ -5,6 +5,7 @@
 // service's.
 #include "devservice_test_fixture.h"
 #include "families/conversation_store.h"
+#include "families/message_store.h"
 
 #include "core/logging/api_logger.h"
 #include "core/utils/random_source.h"
@@ -181,7 +182,14 @@ TEST_F(DevServiceConversationsTest, WhatOneMemberDoesShowsOnTheOthersListsWithou
     ASSERT_TRUE(spinUntil([&] { return bob.named("release-2.6").has_value(); }));
 
     // A pinned thread.
-    const auto thread = runTask(alice.createThread.execute({userA.id}, releaseId, "m-root-1", QString("Plan")));
+    const QString root = service.stores()
+                             .get<MessageStore>()
+                             .send(userA.id, {{"conversation_id", releaseId}, {"text", "plan?"}})
+                             .payload.value("message")
+                             .toObject()
+                             .value("message_id")
+                             .toString();
+    const auto thread = runTask(alice.createThread.execute({userA.id}, releaseId, root, QString("Plan")));
     ASSERT_TRUE(thread.isSuccess()) << thread.errorMessage().toStdString();
     EXPECT_EQ(thread.value().spaceId, space);
     ASSERT_TRUE(runTask(alice.provider.pinThread(thread.value().id, releaseId)));

@@ -4,8 +4,7 @@
 #include "dev_service.h"
 #include "families/conversation_store.h"
 #include "families/families.h"
-
-#include "core/utils/json_reader.h"
+#include "families/store_answer.h"
 
 namespace vintorra::devservice {
 
@@ -52,16 +51,7 @@ public:
 private:
     void answer(const ServiceRequest &request, const Caller &caller,
                 const std::function<ConversationStore::Outcome(ConversationStore &, const QString &, const QJsonObject &)> &op) {
-        ConversationStore::Outcome outcome;
-        try {
-            outcome = op(*m_store, caller.user.id, request.payload());
-        } catch (const json::JsonTypeError &e) {
-            outcome = ConversationStore::Outcome::refuse(QStringLiteral("invalid payload: ") + e.message());
-        }
-        if (outcome.refused()) return replyFailure(request, outcome.error);
-        request.reply(outcome.payload);
-        for (const SpacePush &push : std::as_const(outcome.pushes))
-            for (const QString &userId : push.userIds) m_service->pushToUser(userId, push.type, push.payload);
+        answerWith(*m_service, request, [&] { return op(*m_store, caller.user.id, request.payload()); });
     }
 
     DevService *m_service = nullptr;

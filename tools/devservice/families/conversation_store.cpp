@@ -361,7 +361,7 @@ ConversationStore::Outcome ConversationStore::sync(const QString &caller, const 
     QJsonArray items;
     for (qsizetype i = 0; i < take; ++i) {
         const Record &record = *changed.at(i);
-        const QJsonArray messages = m_messages.messagesAfter ? m_messages.messagesAfter(record.id, *since) : QJsonArray();
+        const QJsonArray messages = m_messages.messagesAfter ? m_messages.messagesAfter(record.id, *since, caller) : QJsonArray();
         items.append(wire::syncItem(record, messages));
     }
     return Outcome::ok({{"conversations", items},
@@ -391,7 +391,7 @@ ConversationStore::Outcome ConversationStore::threadGet(const QString &caller, c
     out.insert("space_id", thread->spaceId);
     out.insert("root_message_id", thread->rootMessageId);
     if (m_messages.message)
-        if (const auto root = m_messages.message(thread->rootMessageId)) out.insert("root_message", *root);
+        if (const auto root = m_messages.message(thread->rootMessageId, caller)) out.insert("root_message", *root);
     return Outcome::ok(out);
 }
 
@@ -403,7 +403,7 @@ ConversationStore::Outcome ConversationStore::threadCreate(const QString &caller
     const QString rootId = text(payload, "root_message_id");
     if (rootId.isEmpty()) return Outcome::refuse(QStringLiteral("root_message_id is required"));
     if (m_messages.message) {
-        const auto root = m_messages.message(rootId);
+        const auto root = m_messages.message(rootId, caller);
         if (!root || root->value("conversation_id").toString() != parent->id)
             return Outcome::refuse(QStringLiteral("root message not found"));
     }

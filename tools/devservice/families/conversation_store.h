@@ -42,10 +42,11 @@ public:
     static constexpr int kSyncHorizonDays = 7;
 
     // What the message family lends this store: the messages of a conversation changed after a time
-    // (for "conversation.sync"), and one message by id (a thread's root message).
+    // (for "conversation.sync"), and one message by id (a thread's root message), each as `viewerId`
+    // sees them (their own reactions are marked).
     struct MessageSource {
-        std::function<QJsonArray(const QString &conversationId, const QDateTime &after)> messagesAfter;
-        std::function<std::optional<QJsonObject>(const QString &messageId)> message;
+        std::function<QJsonArray(const QString &conversationId, const QDateTime &after, const QString &viewerId)> messagesAfter;
+        std::function<std::optional<QJsonObject>(const QString &messageId, const QString &viewerId)> message;
     };
 
     ConversationStore(SpaceStore &spaces, AccountStore &accounts, Clock &clock);

@@ -11,6 +11,7 @@ std::unique_ptr<ServiceFamily> makeAuthFamily();
 std::unique_ptr<ServiceFamily> makeSessionsFamily();
 std::unique_ptr<ServiceFamily> makeSpaceFamily();
 std::unique_ptr<ServiceFamily> makeConversationFamily();
+std::unique_ptr<ServiceFamily> makeMessageFamily();
 std::unique_ptr<ServiceFamily> makeAccountFamily();
 std::unique_ptr<ServiceFamily> makeUserFamily();
 std::unique_ptr<ServiceFamily> makePresenceFamily();

@@ -3,8 +3,7 @@
 #include "dev_service.h"
 #include "families/families.h"
 #include "families/space_store.h"
-
-#include "core/utils/json_reader.h"
+#include "families/store_answer.h"
 
 namespace vintorra::devservice {
 
@@ -55,16 +54,7 @@ private:
     void answer(const ServiceRequest &request, const Caller &caller,
                 const std::function<SpaceOutcome(SpaceStore &, const QString &, const QJsonObject &)> &op) {
         seedFor(caller.user);
-        SpaceOutcome outcome;
-        try {
-            outcome = op(*m_store, caller.user.id, request.payload());
-        } catch (const json::JsonTypeError &e) {
-            outcome = SpaceOutcome::refuse(QStringLiteral("invalid payload: ") + e.message());
-        }
-        if (outcome.refused()) return replyFailure(request, outcome.error);
-        request.reply(outcome.payload);
-        for (const SpacePush &push : std::as_const(outcome.pushes))
-            for (const QString &userId : push.userIds) m_service->pushToUser(userId, push.type, push.payload);
+        answerWith(*m_service, request, [&] { return op(*m_store, caller.user.id, request.payload()); });
     }
 
     void seedFor(const DevUser &user) {

@@ -1,0 +1,63 @@
+// Messages: send, edit, delete, history pages (newest, before, after or changed since, around),
+// read marks, mention marks, reactions and a space's reaction presets, and the mention search;
+// every change pushes its frames to each person who can see the conversation.
+#include "dev_service.h"
+#include "families/conversation_store.h"
+#include "families/families.h"
+#include "families/message_store.h"
+#include "families/store_answer.h"
+
+namespace vintorra::devservice {
+
+namespace {
+
+class MessageFamily final : public ServiceFamily {
+public:
+    void install(DevService &service) override {
+        m_service = &service;
+        auto &conversations = service.stores().get<ConversationStore>();
+        auto &spaces = service.stores().get<SpaceStore>();
+        m_store = &service.stores().create<MessageStore>(conversations, spaces, service.accounts(), service.clock());
+        MessageStore *store = m_store;
+        conversations.onSeeded([store](const ConversationRecord &conversation, const QString &demoUserId) {
+            store->seed(conversation, demoUserId);
+        });
+        conversations.setMessageSource(
+            {[store](const QString &id, const QDateTime &after, const QString &viewer) { return store->messagesAfter(id, after, viewer); },
+             [store](const QString &id, const QString &viewer) { return store->messageJson(id, viewer); }});
+
+        using Store = MessageStore;
+        using Op = std::function<Store::Outcome(Store &, const QString &, const QJsonObject &)>;
+        const std::pair<const char *, Op> requests[] = {
+            {"message.send", [](Store &s, const QString &c, const QJsonObject &p) { return s.send(c, p); }},
+            {"message.edit", [](Store &s, const QString &c, const QJsonObject &p) { return s.edit(c, p); }},
+            {"message.delete", [](Store &s, const QString &c, const QJsonObject &p) { return s.remove(c, p); }},
+            {"message.list", [](Store &s, const QString &c, const QJsonObject &p) { return s.list(c, p); }},
+            {"message.mark_read", [](Store &s, const QString &c, const QJsonObject &p) { return s.markRead(c, p); }},
+            {"message.mark_mention_read", [](Store &s, const QString &c, const QJsonObject &p) { return s.markMentionRead(c, p); }},
+            {"message.reaction.toggle", [](Store &s, const QString &c, const QJsonObject &p) { return s.toggleReaction(c, p); }},
+            {"message.reaction.list", [](Store &s, const QString &c, const QJsonObject &p) { return s.reactions(c, p); }},
+            {"message.reaction.list_batch", [](Store &s, const QString &c, const QJsonObject &p) { return s.reactionsBatch(c, p); }},
+            {"message.reaction.presets", [](Store &s, const QString &c, const QJsonObject &p) { return s.presets(c, p); }},
+            {"message.reaction.preset.upsert", [](Store &s, const QString &c, const QJsonObject &p) { return s.upsertPreset(c, p); }},
+            {"message.search_mentions", [](Store &s, const QString &c, const QJsonObject &p) { return s.searchMentions(c, p); }},
+        };
+        for (const auto &[type, op] : requests)
+            service.handleSession(QString::fromLatin1(type), [this, op](const ServiceRequest &r, const Caller &c) { answer(r, c, op); });
+    }
+
+private:
+    void answer(const ServiceRequest &request, const Caller &caller,
+                const std::function<MessageStore::Outcome(MessageStore &, const QString &, const QJsonObject &)> &op) {
+        answerWith(*m_service, request, [&] { return op(*m_store, caller.user.id, request.payload()); });
+    }
+
+    DevService *m_service = nullptr;
+    MessageStore *m_store = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<ServiceFamily> makeMessageFamily() { return std::make_unique<MessageFamily>(); }
+
+} // namespace vintorra::devservice

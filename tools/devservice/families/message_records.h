@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace vintorra::devservice {
+
+// The message family's data as the devservice keeps it; the protocol's JSON is written from these in
+// wire/message_wire.cpp.
+
+// One reaction key on a message and the people behind it, in the order they reacted.
+struct ReactionRecord {
+    QString key;
+    QString value;
+    QStringList userIds;
+};
+
+struct MessageRecord {
+    QString id;
+    QString conversationId;
+    QString spaceId;
+    qint64 index = 0;
+    QString authorId;
+    QString text;
+    QJsonArray mentionDetails;  // {"type", "target_id", "display_name"} as sent
+    QString parentMessageId;
+    QDateTime sentAt;
+    QDateTime editedAt;    // invalid: never edited
+    QDateTime modifiedAt;  // the last change of any kind
+    bool deleted = false;
+    QJsonArray attachments;  // file and meme records as the service stores them
+    QList<ReactionRecord> reactions;
+};
+
+// A reaction offered in a space's quick bar.
+struct ReactionPresetRecord {
+    QString key;
+    QString value;
+    QString label;
+    bool isDefault = false;
+    bool isActive = true;
+};
+
+} // namespace vintorra::devservice

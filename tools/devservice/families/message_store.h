@@ -1,0 +1,97 @@
+#pragma once
+
+#include "families/message_records.h"
+#include "families/space_store.h"
+#include "wire/message_wire.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <optional>
+
+namespace vintorra {
+class Clock;
+}
+
+namespace vintorra::devservice {
+
+class AccountStore;
+class ConversationStore;
+struct ConversationRecord;
+
+// The messages of every conversation, in memory, oldest first per conversation, with their reactions
+// and each space's reaction presets. Who may read or write a conversation, the message indices, the
+// read marks and the attention counts belong to the conversation store; every change here returns
+// the frames to push to everyone who can see it.
+class MessageStore {
+public:
+    using Outcome = SpaceOutcome;
+    using Push = SpacePush;
+
+    static constexpr int kPageSize = 50;
+    static constexpr int kMaxTextLength = 4000;
+    static constexpr int kMentionLimit = 10;
+
+    MessageStore(ConversationStore &conversations, SpaceStore &spaces, AccountStore &accounts, Clock &clock);
+
+    Outcome send(const QString &caller, const QJsonObject &payload);
+    Outcome edit(const QString &caller, const QJsonObject &payload);
+    Outcome remove(const QString &caller, const QJsonObject &payload);
+    Outcome list(const QString &caller, const QJsonObject &payload) const;
+    Outcome markRead(const QString &caller, const QJsonObject &payload);
+    Outcome markMentionRead(const QString &caller, const QJsonObject &payload);
+    Outcome toggleReaction(const QString &caller, const QJsonObject &payload);
+    Outcome reactions(const QString &caller, const QJsonObject &payload) const;
+    Outcome reactionsBatch(const QString &caller, const QJsonObject &payload) const;
+    Outcome presets(const QString &caller, const QJsonObject &payload) const;
+    Outcome upsertPreset(const QString &caller, const QJsonObject &payload);
+    Outcome searchMentions(const QString &caller, const QJsonObject &payload) const;
+
+    // A seeded conversation gets its history: thousands of messages in the first channel of a demo
+    // space, a few dozen elsewhere, with replies, reactions, mentions and attachment records; a
+    // seeded thread gets its root message in the parent and replies of its own.
+    void seed(const ConversationRecord &conversation, const QString &demoUserId);
+
+    // For the conversation store: what changed in a conversation after a time, and one message.
+    // `viewerId` decides `reacted_by_me`.
+    QJsonArray messagesAfter(const QString &conversationId, const QDateTime &after, const QString &viewerId) const;
+    std::optional<QJsonObject> messageJson(const QString &messageId, const QString &viewerId) const;
+
+    qsizetype countIn(const QString &conversationId) const { return m_byConversation.value(conversationId).size(); }
+
+private:
+    struct Place {
+        QString conversationId;
+        qsizetype position = -1;
+    };
+
+    const MessageRecord *find(const QString &messageId) const;
+    MessageRecord *findMutable(const QString &messageId);
+    // The caller's message of the payload's "message_id", or none with the refusal text.
+    const MessageRecord *readable(const QString &caller, const QJsonObject &payload, QString &refusal) const;
+    MessageRecord &append(MessageRecord record);
+    QString newId();
+    // An author as messages show them: their account, else their profile in the space.
+    wire::MessageAuthor person(const QString &userId, const QString &spaceId) const;
+    wire::People peopleOf(const QString &spaceId) const {
+        return [this, spaceId](const QString &userId) { return person(userId, spaceId); };
+    }
+    QJsonObject json(const MessageRecord &message, const QString &viewerId) const;
+    std::optional<QJsonObject> threadSummaryOf(const MessageRecord &message) const;
+    QString reactionValue(const QString &spaceId, const QString &key) const;
+    // One push per person who can see the conversation (each with their own view of the message).
+    QList<Push> toEveryone(const QString &conversationId, const QString &type,
+                           const std::function<QJsonObject(const QString &viewerId)> &payloadFor) const;
+
+    ConversationStore &m_conversations;
+    SpaceStore &m_spaces;
+    AccountStore &m_accounts;
+    Clock &m_clock;
+    QHash<QString, QList<MessageRecord>> m_byConversation;  // oldest first (ascending index)
+    QHash<QString, Place> m_places;
+    QHash<QString, QList<ReactionPresetRecord>> m_presets;  // by space
+    quint64 m_nextId = 0;
+};
+
+} // namespace vintorra::devservice

@@ -1,0 +1,76 @@
+#include "wire/message_wire.h"
+
+namespace vintorra::devservice::wire {
+
+namespace {
+
+QString iso(const QDateTime &time) { return time.toUTC().toString(Qt::ISODateWithMs); }
+
+} // namespace
+
+QJsonArray reactions(const MessageRecord &message, const QString &viewerId, const People &people) {
+    QJsonArray out;
+    for (const ReactionRecord &r : message.reactions) {
+        QJsonArray users;
+        for (const QString &userId : r.userIds) {
+            const MessageAuthor person = people(userId);
+            QJsonObject user{{"user_id", userId}, {"username", person.username}};
+            if (!person.firstName.isEmpty()) user.insert("first_name", person.firstName);
+            if (!person.lastName.isEmpty()) user.insert("last_name", person.lastName);
+            if (!person.avatarUrl.isEmpty()) user.insert("avatar_url", person.avatarUrl);
+            users.append(user);
+        }
+        out.append(QJsonObject{{"reaction_key", r.key},
+                               {"reaction_value", r.value},
+                               {"count", r.userIds.size()},
+                               {"reacted_by_me", r.userIds.contains(viewerId)},
+                               {"users", users}});
+    }
+    return out;
+}
+
+QJsonObject message(const MessageRecord &m, const People &people, const QString &viewerId, const std::optional<QJsonObject> &thread) {
+    const MessageAuthor author = people(m.authorId);
+    QJsonArray mentions;
+    for (const QJsonValue &d : m.mentionDetails)
+        if (d.toObject().value("type").toString() == QLatin1String("user")) mentions.append(d.toObject().value("target_id"));
+    qint64 reactionCount = 0;
+    for (const ReactionRecord &r : m.reactions) reactionCount += r.userIds.size();
+    QJsonObject out{{"message_id", m.id},
+                    {"conversation_id", m.conversationId},
+                    {"space_id", m.spaceId},
+                    {"msg_index", m.index},
+                    {"author_id", m.authorId},
+                    {"author_name", author.username},
+                    {"text", m.deleted ? QString() : m.text},
+                    {"mentions", mentions},
+                    {"mention_details", m.mentionDetails},
+                    {"sent_at", iso(m.sentAt)},
+                    {"modified_at", iso(m.modifiedAt)},
+                    {"status", "sent"},
+                    {"is_deleted", m.deleted},
+                    {"reaction_count", reactionCount},
+                    {"attachments", m.deleted ? QJsonArray() : m.attachments}};
+    if (!author.firstName.isEmpty()) out.insert("author_first_name", author.firstName);
+    if (!author.lastName.isEmpty()) out.insert("author_last_name", author.lastName);
+    if (!author.avatarUrl.isEmpty()) out.insert("author_avatar_url", author.avatarUrl);
+    if (author.deleted) out.insert("author_is_deleted", true);
+    if (!m.parentMessageId.isEmpty()) out.insert("parent_message_id", m.parentMessageId);
+    if (m.editedAt.isValid()) out.insert("edited_at", iso(m.editedAt));
+    if (!m.reactions.isEmpty()) out.insert("reactions", reactions(m, viewerId, people));
+    if (thread) out.insert("thread", *thread);
+    return out;
+}
+
+QJsonObject reactionPreset(const ReactionPresetRecord &p) {
+    return {{"reaction_key", p.key}, {"reaction_value", p.value}, {"label", p.label}, {"is_default", p.isDefault}, {"is_active", p.isActive}};
+}
+
+QJsonObject mentionTarget(const QString &type, const QString &id, const QString &name, const QString &displayName,
+                          const QString &avatarUrl) {
+    QJsonObject out{{"type", type}, {"id", id}, {"name", name}, {"display_name", displayName}};
+    if (!avatarUrl.isEmpty()) out.insert("avatar_url", avatarUrl);
+    return out;
+}
+
+} // namespace vintorra::devservice::wire
