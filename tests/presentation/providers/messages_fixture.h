@@ -34,7 +34,7 @@ inline QJsonObject messageJson(const QString &id, qint64 index, const QString &a
 }
 
 // The histories the scripted service holds, oldest first per conversation, paged as the service
-// pages them: newest first, at most 50, older than / newer than / around an index.
+// pages them: newest first, at most 50, older than / newer than (or changed since) / around an index.
 struct ScriptedHistory {
     QHash<QString, QList<QJsonObject>> byConversation;
     int listRequests = 0;
@@ -53,9 +53,14 @@ struct ScriptedHistory {
         const qsizetype limit = payload.value("limit").toInteger(50);
         QList<QJsonObject> picked;
         if (payload.contains("after_msg_index")) {
+            // What follows the index, or what changed since the time (by its "modified_at"), oldest first.
             const qint64 after = payload.value("after_msg_index").toInteger();
+            const QDateTime since = QDateTime::fromString(payload.value("updated_since").toString(), Qt::ISODateWithMs);
+            const auto changed = [&since](const QJsonObject &m) {
+                return since.isValid() && QDateTime::fromString(m.value("modified_at").toString(), Qt::ISODateWithMs) > since;
+            };
             for (const QJsonObject &m : all)
-                if (index(m) > after && picked.size() < limit) picked.append(m);
+                if ((index(m) > after || changed(m)) && picked.size() < limit) picked.append(m);
         } else if (payload.contains("around_msg_index")) {
             const qint64 around = payload.value("around_msg_index").toInteger();
             for (const QJsonObject &m : all)

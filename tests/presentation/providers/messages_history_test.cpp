@@ -243,7 +243,9 @@ TEST_F(MessagesHistoryTest, CatchUpAfterAnOutageLeavesNoHole) {
     ASSERT_EQ(ids().first(), "m60");
     client.clearRequests();
 
-    history.fill("c1", 61, 180);  // sent while this client was away
+    history.fill("c1", 61, 180);  // sent while this client was away, so changed since the watermark
+    for (QJsonObject &m : history.byConversation["c1"])
+        if (m.value("msg_index").toInteger() > 60) m.insert("modified_at", clock.now().toUTC().toString(Qt::ISODateWithMs));
     bus.emit(SyncMessagesEvent(std::nullopt, {{"s1", clock.now().addSecs(-600)}}));
     pumpEvents();
 

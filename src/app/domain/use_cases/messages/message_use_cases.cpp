@@ -23,7 +23,7 @@ QCoro::Task<Result<QList<Message>>> LoadMessagesUseCase::execute(QString convers
 QCoro::Task<Result<QList<Message>>> SyncMessagesUseCase::execute(QString conversationId, qint64 afterMsgIndex, QString updatedSince) {
     MessagePageQuery query;
     query.afterMsgIndex = afterMsgIndex;
-    query.updatedSince = updatedSince;
+    if (!updatedSince.isEmpty()) query.updatedSince = updatedSince;
     co_return co_await guardResult<QList<Message>>(QStringLiteral("Unexpected error syncing messages: "),
                                                    [&] { return m_repository.loadMessages(conversationId, query); });
 }

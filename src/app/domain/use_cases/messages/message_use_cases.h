@@ -25,7 +25,8 @@ private:
 class SyncMessagesUseCase {
 public:
     explicit SyncMessagesUseCase(MessageRepository &repository) : m_repository(repository) {}
-    // Messages after `afterMsgIndex` or changed since `updatedSince` (one page).
+    // Messages after `afterMsgIndex` or changed since `updatedSince` (one page); an empty
+    // `updatedSince` asks only for what follows the index.
     QCoro::Task<Result<QList<Message>>> execute(QString conversationId, qint64 afterMsgIndex, QString updatedSince);
 
 private:

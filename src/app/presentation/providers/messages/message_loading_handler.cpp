@@ -248,7 +248,12 @@ QCoro::Task<> MessageLoadingHandler::syncCurrentConversation(qint64 afterMsgInde
         Result<QList<Message>> result = Result<QList<Message>>::success({});
         std::optional<QString> thrown;
         try {
-            result = co_await p.deps().syncMessages->execute(conversationId, after, updatedSince);
+            // Later pages ask only for what follows: the changes since the watermark came with the
+            // first page, and everything the outage brought changed since then, so asking for them
+            // again would fill every page with the same messages and never reach the newest. (A
+            // local, not a temporary in the awaited call, which GCC 12 destroys twice.)
+            QString since = pageNo == 0 ? updatedSince : QString();
+            result = co_await p.deps().syncMessages->execute(conversationId, after, std::move(since));
         } catch (...) {
             thrown = currentErrorText(std::current_exception());
         }
