@@ -3,6 +3,7 @@
 #include "core/logging/api_logger.h"
 #include "data/repositories/message_repository_impl.h"
 
+#include "api_failure.h"
 #include "async_helpers.h"
 #include "fake_websocket_client.h"
 #include "json_helpers.h"
@@ -15,6 +16,7 @@
 
 using namespace vintorra;
 using namespace std::chrono_literals;
+using vintorra::testing::failureOf;
 using vintorra::testing::FakeWebSocketClient;
 using vintorra::testing::jsonObject;
 using vintorra::testing::ManualClock;
@@ -29,20 +31,6 @@ protected:
     FakeWebSocketClient client;
     ApiLogger logger{LogLevel::error};
     MessageRepositoryImpl repo{client, ApiConfig{}, logger, clock};
-
-    template <typename T>
-    std::shared_ptr<const ApiException> failureOf(QCoro::Task<T> task) {
-        try {
-            runTask(std::move(task));
-        } catch (const ApiException &e) {
-            return e.clone();
-        } catch (const std::exception &e) {
-            ADD_FAILURE() << "not an ApiException: " << e.what();
-            return {};
-        }
-        ADD_FAILURE() << "no failure";
-        return {};
-    }
 
     QJsonObject lastPayload() const { return client.requests().last().payload.value_or(QJsonObject()); }
 };

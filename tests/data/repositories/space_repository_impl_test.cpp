@@ -4,6 +4,7 @@
 #include "data/repositories/space_list_error.h"
 #include "data/repositories/space_repository_impl.h"
 
+#include "api_failure.h"
 #include "async_helpers.h"
 #include "fake_websocket_client.h"
 #include "json_helpers.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace vintorra;
+using vintorra::testing::failureOf;
 using vintorra::testing::FakeWebSocketClient;
 using vintorra::testing::jsonObject;
 using vintorra::testing::runTask;
@@ -25,21 +27,6 @@ protected:
     FakeWebSocketClient client;
     ApiLogger logger{LogLevel::error};
     SpaceRepositoryImpl repo{client, ApiConfig{}, logger};
-
-    // Runs the task and returns the failure it ended with (or fails the test).
-    template <typename T>
-    std::shared_ptr<const ApiException> failureOf(QCoro::Task<T> task) {
-        try {
-            runTask(std::move(task));
-        } catch (const ApiException &e) {
-            return e.clone();
-        } catch (const std::exception &e) {
-            ADD_FAILURE() << "not an ApiException: " << e.what();
-            return {};
-        }
-        ADD_FAILURE() << "no failure";
-        return {};
-    }
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "presentation/providers/messages/message_actions_handler.h"
 
 #include "core/exceptions/not_sent.h"
+#include "domain/entities/deleted_message.h"
 #include "domain/events/integration_events.h"
 #include "domain/use_cases/messages/message_use_cases.h"
 #include "presentation/providers/messages/message_conversation_link.h"
@@ -252,11 +253,7 @@ QCoro::Task<> MessageActionsHandler::deleteMessage(QString messageId) {
     std::optional<Message> kept;
     if (const Message *loaded = p.getMessageById(messageId)) {
         kept = *loaded;
-        Message::Changes c;
-        c.text = QString();
-        c.isDeleted = true;
-        c.attachments = QList<FileAttachment>();
-        p.replaceMessage(loaded->copyWith(c));
+        p.replaceMessage(deletedCopyOf(*loaded));
         p.notifyStateChanged();
     }
     QPointer<MessagesProvider> alive(&p);

@@ -1,6 +1,7 @@
 #include "presentation/providers/messages/message_loading_handler.h"
 
 #include "core/utils/task.h"
+#include "domain/entities/deleted_message.h"
 #include "domain/events/conversation_events.h"
 #include "domain/services/connection_manager.h"
 #include "domain/use_cases/messages/message_use_cases.h"
@@ -310,15 +311,7 @@ int MessageLoadingHandler::mergeIncremental(const QString &conversationId, const
             fresh.append(message);
             continue;
         }
-        if (message.isDeleted) {
-            Message::Changes c;
-            c.text = QString();
-            c.isDeleted = true;
-            c.attachments = QList<FileAttachment>();
-            p.replaceMessage(loaded->copyWith(c));
-        } else {
-            p.replaceMessage(message);
-        }
+        p.replaceMessage(message.isDeleted ? deletedCopyOf(*loaded) : message);
         ++replaced;
     }
     // Oldest first, so each lands on top in order and the list needs no reordering for them.

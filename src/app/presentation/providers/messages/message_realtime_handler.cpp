@@ -1,6 +1,7 @@
 #include "presentation/providers/messages/message_realtime_handler.h"
 
 #include "core/utils/task.h"
+#include "domain/entities/deleted_message.h"
 #include "domain/events/conversation_events.h"
 #include "domain/events/integration_events.h"
 #include "presentation/providers/messages/message_delivery_helper.h"
@@ -233,11 +234,7 @@ void MessageRealtimeHandler::handleMessageDeleted(const MessageRefFrame &f) {
     if (!isBound(f.conversationId)) return;
     const Message *loaded = p.getMessageById(f.messageId);
     if (!loaded) return;
-    Message::Changes c;
-    c.text = QString();
-    c.isDeleted = true;
-    c.attachments = QList<FileAttachment>();
-    p.replaceMessage(loaded->copyWith(c));
+    p.replaceMessage(deletedCopyOf(*loaded));
     p.notifyStateChanged();
     p.bus().emit(InteractiveMessageDeletedEvent(f.messageId, f.conversationId));
 }
