@@ -212,6 +212,26 @@ TEST_F(MessageStoreTest, ChangesArePushedToEveryoneWhoCanSeeThemEachWithTheirOwn
     EXPECT_EQ(store.edit(owner, {{"message_id", id}, {"text", "back"}}).error, "forbidden");
 }
 
+TEST_F(MessageStoreTest, AThreadReplyUpdatesItsRootsSummaryAndTellsTheRootsAuthorWhereTheRootIs) {
+    const QString root = sent(owner, general, "root");
+    const QString thread = conversations
+                               .threadCreate(owner, {{"parent_conversation_id", general}, {"root_message_id", root}, {"title", "T"}})
+                               .payload.value("thread_id")
+                               .toString();
+    ASSERT_FALSE(thread.isEmpty());
+
+    const auto reply = send(alice, thread, "in the thread", {{"parent_message_id", root}});
+    ASSERT_FALSE(reply.refused()) << reply.error.toStdString();
+    EXPECT_EQ(recipientsOf(reply.pushes, "conversation.unread_counts.updated"), QStringList{owner});
+    EXPECT_EQ(pushedTo(reply.pushes, "conversation.unread_counts.updated", owner)["conversation_id"].toString(), general);
+    EXPECT_EQ(recipientsOf(reply.pushes, "message.update"), sorted({owner, alice, bob}));
+    const QJsonObject summary = pushedTo(reply.pushes, "message.update", bob).value("thread").toObject();
+    EXPECT_EQ(summary.value("thread_id").toString(), thread);
+    EXPECT_EQ(summary.value("reply_count").toInt(), 1);
+    EXPECT_EQ(summary.value("last_author_id").toString(), alice);
+    EXPECT_EQ(page(bob, {}).at(0)["thread"]["reply_count"].toInt(), 1);  // and the root's page shows it
+}
+
 TEST_F(MessageStoreTest, ReadsReachTheSendersOfWhatWasRead) {
     sent(owner, general, "1");
     sent(bob, general, "2");

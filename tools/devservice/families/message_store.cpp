@@ -142,6 +142,7 @@ MessageStore::Outcome MessageStore::send(const QString &caller, const QJsonObjec
         return Outcome::refuse(QStringLiteral("parent message not found"));
     // Read now: storing the new message may move the records of this conversation.
     const QString parentAuthorId = parent ? parent->authorId : QString();
+    const QString parentConversationId = parent ? parent->conversationId : QString();
 
     MessageRecord m;
     m.id = newId();
@@ -165,7 +166,7 @@ MessageStore::Outcome MessageStore::send(const QString &caller, const QJsonObjec
                                     [&](const QString &viewer) { return QJsonObject{{"message", json(stored, viewer)}}; });
     // A reply raises the attention of the replied message's author.
     if (!parentAuthorId.isEmpty() && parentAuthorId != caller) {
-        const Outcome attention = m_conversations.noteAttention(conversationId, parentAuthorId,
+        const Outcome attention = m_conversations.noteAttention(parentConversationId, parentAuthorId,
                                                                 ConversationStore::Attention::reply, stored.index, true);
         pushes += attention.pushes;
     }
