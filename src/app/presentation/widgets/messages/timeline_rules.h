@@ -1,0 +1,75 @@
+#pragma once
+
+#include "domain/entities/message.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+
+namespace vintorra {
+
+// The rules of the message timeline that do not need a view: how rows group, where date
+// separators and the unread line stand, how rows are tinted, and which actions a row offers.
+// Rows are newest first; a row's older neighbour is the next row.
+namespace timeline {
+
+// What every row of one list shares.
+struct ListContext {
+    QString conversationId;   // the list's conversation (a thread's own id in a thread)
+    QString currentUserId;    // empty when signed out
+    bool canStartThread = true;  // false in a list that shows a thread
+    qint64 unreadBaselineIndex = -1;
+    qint64 attentionCursorMsgIndex = 0;
+    QSet<QString> unreadThreadIds;
+    QString highlightedMessageId;
+};
+
+bool isSameDay(const QDateTime &a, const QDateTime &b);
+
+// A message of the thread a thread list shows (its parent is the thread itself): not a reply.
+bool isPlainThreadMessage(const Message &message, const ListContext &context);
+// The id of the message this one answers; empty when it answers none.
+QString replyTargetId(const Message &message, const ListContext &context);
+
+// The row continues the group of its older neighbour: same author, neither a system message,
+// the neighbour without a thread, no reply, less than 5 whole minutes apart and on the same day.
+bool isGrouped(const Message &message, const Message *older, const ListContext &context);
+bool showsDateSeparator(const Message &message, const Message *older);
+// The unread line above the first message after the read mark the list was opened with.
+bool showsUnreadBaseline(const Message &message, const ListContext &context);
+
+bool isOwn(const Message &message, const ListContext &context);
+bool mentionsUser(const Message &message, const ListContext &context);
+bool isAttentionRow(const Message &message, const ListContext &context);
+
+enum class RowTint { None, Highlight, Attention, Mention };
+RowTint rowTint(const Message &message, const ListContext &context);
+
+// What the row reports when its visible fraction changes.
+enum class VisibilityReport { None, MentionRead, AttentionSeen, AttentionHidden };
+// The part of an item (top, height) inside a viewport (top, height), 0 … 1.
+double visibleFraction(double itemTop, double itemHeight, double viewTop, double viewHeight);
+// A mention row marks its mention read when more than half of it becomes visible; an attention
+// row reports seen above half and hidden at any other fraction.
+QList<VisibilityReport> visibilityReports(const Message &message, const ListContext &context, double previousFraction,
+                                          double fraction);
+
+// The actions a row offers; a missing action hides its entry and button everywhere.
+struct RowActions {
+    bool retry = false;
+    bool edit = false;
+    bool reply = false;
+    bool replyTap = false;
+    bool remove = false;
+    bool thread = false;
+    bool authorTap = false;
+    bool mentionTap = false;
+    bool toggleReaction = false;
+    bool viewReactions = false;
+    bool canStartThread = false;
+};
+RowActions rowActions(const Message &message, const ListContext &context, bool hasReplyTarget, bool authorTapOffered);
+
+} // namespace timeline
+
+} // namespace vintorra
