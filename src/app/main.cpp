@@ -6,6 +6,7 @@
 #include "core/logging/api_logger.h"
 #include "core/utils/task.h"
 #include "presentation/screens/root_view.h"
+#include "presentation/services/app_locale.h"
 #include "startup_sequence.h"
 
 #include <QDebug>
@@ -50,6 +51,8 @@ int appMain(int argc, char **argv, AppHost &host) {
     sinceStart.start();
     const QStringList arguments = QCoreApplication::arguments().mid(1);
 
+    // Russian before anything formats a date or loads a view.
+    applyRussianLocale(*qApp);
     // The UI engine: types, style, typeface, and the root view compiling in the background.
     RootView::prepare();
     auto *root = new RootView(qApp);

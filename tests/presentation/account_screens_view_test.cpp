@@ -13,7 +13,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QKeyEvent>
+#include <QQuickWindow>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -439,4 +441,79 @@ TEST_F(AccountScreensViewTest, MainScreenKeepsOneConversationColumnAcrossWidthLa
     harness->click("openConversationsButton");
     EXPECT_TRUE(harness->isShown("spaceSelector"));
     EXPECT_TRUE(harness->isShown("profileMenu"));
+}
+
+// Whoever works from the keyboard sees where Space or Enter will act: every button that Tab reaches
+// on these screens shows it while it holds the focus.
+TEST_F(AccountScreensViewTest, EveryButtonTabReachesShowsAFocusRing) {
+    auth->setSession("authenticated", newUser(false));
+    session->sessionState = SessionState::Authenticated;
+    session->verified = false;
+    const struct {
+        const char *page;
+        const char *file;
+        bool withSpace;
+    } screens[] = {
+        {"LoginScreen", "presentation/screens/auth/LoginScreen.qml", false},
+        {"RegisterScreen", "presentation/screens/auth/RegisterScreen.qml", false},
+        {"PasswordRecoveryFlowScreen", "presentation/screens/auth/PasswordRecoveryFlowScreen.qml", false},
+        {"EmailVerificationScreen", "presentation/screens/auth/EmailVerificationScreen.qml", false},
+        // A user without spaces: the first-space form with the verification strip and the profile strip.
+        {"/main", "presentation/screens/MainScreen.qml", false},
+        // The frame: the profile strip (the space selector's own test covers the selector).
+        {"/main", "presentation/screens/MainScreen.qml", true},
+    };
+    Navigator &navigator = getIt<Navigator>();
+    for (const auto &screen : screens) {
+        SCOPED_TRACE(screen.file);
+        spaces->ids = screen.withSpace ? QStringList{"s1"} : QStringList{};
+        spaces->current = screen.withSpace ? std::optional<QString>("s1") : std::nullopt;
+        navigator.replaceAll("/welcome");
+        const int id = navigator.push(screen.page);
+        ASSERT_TRUE(harness->load(screen.file, {{"pageId", id}}, {1280, 820})) << harness->errors().toStdString();
+        harness->settle();
+        const QList<QQuickItem *> buttons = harness->tabbableButtons();
+        EXPECT_FALSE(buttons.isEmpty());
+        for (QQuickItem *button : buttons) {
+            EXPECT_TRUE(harness->showsKeyboardFocus(button))
+                << button->metaObject()->className() << " \"" << button->property("text").toString().toStdString()
+                << "\" " << button->objectName().toStdString() << " at "
+                << QDebug::toString(button->mapRectToScene(QRectF(0, 0, button->width(), button->height()))).toStdString();
+        }
+    }
+}
+
+// Escape does what the back arrow does on the page that is shown; a dialog open over a screen takes
+// Escape first and closes without answering yes.
+TEST_F(AccountScreensViewTest, EscapeLeavesAPageLikeItsBackArrowAndClosesDialogsFirst) {
+    Navigator &navigator = getIt<Navigator>();
+    navigator.replaceAll("/welcome");
+    const int signIn = navigator.push("LoginScreen");
+    ASSERT_TRUE(harness->load("presentation/screens/auth/LoginScreen.qml", {{"pageId", signIn}}, {900, 700}))
+        << harness->errors().toStdString();
+    typeInto("loginEmail", "ann@x.io");  // the keyboard is in a field, as it mostly is
+    harness->key(Qt::Key_Escape);
+    EXPECT_EQ(navigator.currentPage(), "/welcome");
+    EXPECT_EQ(navigator.depth(), 1);
+    harness->key(Qt::Key_Escape);
+    EXPECT_EQ(navigator.depth(), 1) << "the last page stays";
+
+    auth->setSession("authenticated", newUser(true));
+    ASSERT_TRUE(harness->loadInline(R"(
+        Rectangle {
+            width: 240; height: 400
+            ProfileMenu { anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom; height: implicitHeight }
+        })",
+                                    {240, 400}))
+        << harness->errors().toStdString();
+    harness->click("profileMenuButton");
+    ASSERT_TRUE(harness->isShown("profileMenuItem_logout"));
+    harness->key(Qt::Key_Escape);
+    EXPECT_FALSE(harness->isShown("profileMenuItem_logout")) << "the menu stays open";
+    harness->click("profileMenuButton");
+    harness->click("profileMenuItem_logout");
+    ASSERT_TRUE(harness->isShown("signOutConfirm"));
+    harness->key(Qt::Key_Escape);
+    EXPECT_FALSE(harness->isShown("signOutConfirm")) << "the dialog stays open";
+    EXPECT_EQ(actions->signOuts, 0);
 }

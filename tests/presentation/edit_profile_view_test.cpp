@@ -11,6 +11,7 @@
 #include "presentation/navigation/navigator.h"
 #include "presentation/providers/profile_provider.h"
 #include "presentation/widgets/profile/avatar_crop_controller.h"
+#include "presentation/widgets/profile/timezone_list_model.h"
 
 #include "support/async_helpers.h"
 #include "support/fake_http_server.h"
@@ -18,6 +19,8 @@
 #include "support/image_bytes.h"
 #include "support/profile_service_script.h"
 #include "support/qml_harness.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +131,51 @@ TEST_F(EditProfileViewTest, APickedPictureIsFramedInTheCropperAndItsAnswerComesB
     harness->settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(harness->root()->findChild<AvatarCropController *>(), nullptr) << "the cropper stayed";
+}
+
+// The time zone is chosen without a mouse: Enter on the field opens the list with the keyboard in
+// its search, the first match is marked, Down moves the mark, Enter takes it and the keyboard comes
+// back to the field. Escape closes the list without a change and without leaving the page.
+TEST_F(EditProfileViewTest, TheTimeZoneIsChosenFromTheKeyboard) {
+    Navigator &navigator = getIt<Navigator>();
+    navigator.replaceAll("/welcome");
+    ASSERT_NE(openEditor(), nullptr) << harness->errors().toStdString();
+    auto *field = harness->find("timezoneField")->property("field").value<QQuickItem *>();
+    ASSERT_TRUE(field);
+    const auto zone = [&] { return harness->property("timezoneField", "text").toString(); };
+    const auto type = [&](const char *text) {
+        for (const char *c = text; *c; ++c) QTest::keyClick(harness->window(), *c);
+        harness->settle();
+    };
+    const auto chooseWith = [&](const char *typed, int downs) {
+        field->forceActiveFocus(Qt::TabFocusReason);
+        harness->key(Qt::Key_Return);
+        QQuickItem *search = harness->find("timezoneSearch");
+        ASSERT_TRUE(search && search->hasActiveFocus()) << "the keyboard is not in the search";
+        type(typed);
+        for (int i = 0; i < downs; ++i) harness->key(Qt::Key_Down);
+        harness->key(Qt::Key_Return);
+    };
+
+    chooseWith("Europe/Mosc", 0);
+    EXPECT_EQ(zone(), "Europe/Moscow");
+    EXPECT_TRUE(field->hasActiveFocus()) << "the keyboard did not come back to the field";
+    const QStringList asian = TimezoneListModel::filter("Asia/");
+    ASSERT_GE(asian.size(), 3);
+    chooseWith("Asia/", 2);
+    EXPECT_EQ(zone(), asian[2]);
+
+    const int depth = navigator.depth();
+    field->forceActiveFocus(Qt::TabFocusReason);
+    harness->key(Qt::Key_Space);
+    QPointer<QQuickItem> search = harness->find("timezoneSearch");
+    ASSERT_TRUE(search && search->hasActiveFocus()) << "Space did not open the list";
+    type("Europe/");
+    harness->key(Qt::Key_Escape);
+    ASSERT_TRUE(search);
+    EXPECT_FALSE(search->hasActiveFocus()) << "Escape left the list open";
+    EXPECT_EQ(zone(), asian[2]);
+    EXPECT_EQ(navigator.depth(), depth) << "Escape left the page while the list was open";
 }
 
 } // namespace

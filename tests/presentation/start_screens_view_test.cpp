@@ -15,6 +15,8 @@
 #include <QGuiApplication>
 #include <QDirIterator>
 #include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -217,4 +219,27 @@ TEST(RootViewPages, TheApplicationFontIsAnInstalledFace) {
     EXPECT_TRUE(QFontDatabase::hasFamily(family)) << family.toStdString();
     EXPECT_TRUE(AppTheme::fontFamilies().contains(family)) << family.toStdString();
     ServiceLocator::instance().reset();
+}
+
+// The main window never shows as an empty frame: it is still hidden when the program gets it, and is
+// shown with the welcome page already in it, so its first frame is that page.
+TEST_F(StartScreensViewTest, TheMainWindowStaysHiddenUntilItsFirstPageIsInPlace) {
+    session->sessionState = SessionState::Checking;
+    RootView root;
+    bool visibleWhenCreated = true;
+    ASSERT_TRUE(root.show([&](QQuickWindow *window) { visibleWhenCreated = window->isVisible(); }));
+    EXPECT_FALSE(visibleWhenCreated);
+
+    QQuickWindow *window = root.window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    auto *stack = window->findChild<QQuickItem *>(QStringLiteral("rootStack"));
+    ASSERT_NE(stack, nullptr);
+    auto *page = stack->property("currentItem").value<QQuickItem *>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(QString::fromLatin1(page->metaObject()->className()).startsWith("WelcomeScreen"));
+
+    bool drawn = false;
+    QObject::connect(&root, &RootView::firstFrameSwapped, &root, [&] { drawn = true; });
+    EXPECT_TRUE(spinUntil([&] { return drawn; }));
 }

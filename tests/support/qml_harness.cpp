@@ -98,6 +98,37 @@ void QmlHarness::key(int key, Qt::KeyboardModifiers modifiers) {
     settle();
 }
 
+QList<QQuickItem *> QmlHarness::tabbableButtons() const {
+    QList<QQuickItem *> found;
+    QList<QQuickItem *> pending{m_window->contentItem()};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (!item->isVisible()) continue;
+        if (item->inherits("QQuickAbstractButton") && item->isEnabled() && item->activeFocusOnTab() && item->width() > 0)
+            found.append(item);
+        pending.append(item->childItems());
+    }
+    return found;
+}
+
+bool QmlHarness::showsKeyboardFocus(QQuickItem *control) {
+    if (!control) return false;
+    const QRect around = control->mapRectToScene(QRectF(0, 0, control->width(), control->height()))
+                             .toAlignedRect()
+                             .adjusted(-4, -4, 4, 4)
+                             .intersected(QRect(QPoint(0, 0), m_window->size()));
+    const auto drawnWith = [&](Qt::FocusReason reason) {
+        control->setFocus(false);  // a focus event of its own for each reason
+        settle();
+        control->forceActiveFocus(reason);
+        settle();
+        return m_window->grabWindow().copy(around);
+    };
+    const QImage clicked = drawnWith(Qt::MouseFocusReason);
+    const QImage tabbed = drawnWith(Qt::TabFocusReason);
+    return !around.isEmpty() && clicked != tabbed;
+}
+
 void QmlHarness::resize(QSize size) {
     m_window->resize(size);
     if (m_root) {

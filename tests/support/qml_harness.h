@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -41,6 +42,11 @@ public:
     void click(QQuickItem *item);
     void click(const QString &objectName) { click(find(objectName)); }
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Every button that Tab can reach in the window: visible, enabled, a stop of the focus chain.
+    QList<QQuickItem *> tabbableButtons() const;
+    // Whether a control shows that the keyboard is on it: the window drawn with the control focused
+    // by Tab differs around the control from the window with the control focused by a click.
+    bool showsKeyboardFocus(QQuickItem *control);
     void resize(QSize size);
     // Runs queued work and lays out and renders a frame.
     void settle();

@@ -86,6 +86,11 @@ TEST_F(SpacesViewsTest, SelectorShowsTheCurrentSpaceAndItsMenu) {
     ASSERT_TRUE(vm);
     EXPECT_EQ(vm->currentName(), "Space s1");
     EXPECT_EQ(vm->otherMentionsText(), "4");
+    // The selector opens like a button: Tab stops on it and shows it.
+    QQuickItem *header = harness->find("selectorHeader");
+    ASSERT_TRUE(header);
+    EXPECT_TRUE(harness->tabbableButtons().contains(header));
+    EXPECT_TRUE(harness->showsKeyboardFocus(header));
     screenshot("space_selector_closed");
 
     auto *menu = qvariant_cast<QObject *>(selector->property("menu"));

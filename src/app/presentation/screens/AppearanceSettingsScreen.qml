@@ -26,6 +26,7 @@ Page {
             radius: 8
             color: option.current ? Qt.rgba(Theme.scheme.primary.r, Theme.scheme.primary.g, Theme.scheme.primary.b, 0.1)
                  : option.hovered ? Theme.hoverOverlay : "transparent"
+            FocusRing { shown: option.visualFocus; inset: true; radius: 8 }
         }
         contentItem: RowLayout {
             spacing: 12

@@ -52,11 +52,17 @@ Page {
         spacing: 0
 
         ItemDelegate {
+            id: verificationBanner
             objectName: "verificationBanner"
+            // A row delegate by type, a button by use: Tab stops here.
+            focusPolicy: Qt.StrongFocus
             Layout.fillWidth: true
             visible: controller.emailVerificationNeeded
             onClicked: Navigator.push("EmailVerificationScreen", { allowSkip: true })
-            background: Rectangle { color: "#FAA61A" }
+            background: Rectangle {
+                color: "#FAA61A"
+                FocusRing { shown: verificationBanner.visualFocus; inset: true; border.color: "white" }
+            }
             contentItem: RowLayout {
                 spacing: 10
                 MaterialIcon { name: "warning"; color: "white" }

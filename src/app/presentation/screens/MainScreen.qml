@@ -117,13 +117,14 @@ FocusScope {
             anchors.right: parent.right
             showBack: false
             leading: AbstractButton {
+                id: openConversations
                 objectName: "openConversationsButton"
                 width: 40
                 height: 40
                 Accessible.name: "Беседы"
                 onClicked: model.toggleConversationsPanel()
                 contentItem: MaterialIcon { name: "menu"; color: Theme.components.appBarForeground }
-                background: Item {}
+                background: Item { FocusRing { shown: openConversations.visualFocus; radius: width / 2 } }
             }
         }
         Rectangle {
@@ -150,13 +151,18 @@ FocusScope {
                 color: Theme.scheme.surface
             }
             AbstractButton {
+                id: closeConversations
                 x: 276
                 y: 8
                 width: 40
                 height: 36
                 onClicked: model.toggleConversationsPanel()
                 contentItem: MaterialIcon { name: "close" }
-                background: Rectangle { radius: 8; color: Theme.scheme.surface }
+                background: Rectangle {
+                    radius: 8
+                    color: Theme.scheme.surface
+                    FocusRing { shown: closeConversations.visualFocus; inset: true; radius: 8 }
+                }
             }
         }
     }

@@ -9,7 +9,8 @@ ApplicationWindow {
     y: 10
     width: 1280
     height: 720
-    visible: true
+    // Shown by the root view once the first page stands in it (see RootView::show).
+    visible: false
     title: "Quorvalin"
     color: Theme.components.pageBackground
     font.family: Application.font.family

@@ -121,9 +121,12 @@ bool RootView::show(const std::function<void(QQuickWindow *)> &windowCreated) {
         disconnect(m_window, &QQuickWindow::frameSwapped, this, nullptr);
         Q_EMIT firstFrameSwapped();
     });
+    // The window never shows as an empty frame: it is created hidden and gets its icon and its
+    // first page (created at once) before it is shown, so the first frame it draws is that page.
     if (windowCreated) windowCreated(m_window);
     // The first page: the welcome screen.
     getIt<Navigator>().replaceAll(QStringLiteral("/welcome"));
+    m_window->show();
     return true;
 }
 

@@ -34,7 +34,8 @@ public:
     // Compiles the root view ahead (off the UI thread where the engine can), so that `show` has
     // little left to do once the start-up steps are done.
     void preload();
-    // Creates the window and its first page. `windowCreated` hears the window once it exists.
+    // Creates the window hidden, puts its first page in it, then shows it. `windowCreated` hears
+    // the window once it exists, before it is shown.
     bool show(const std::function<void(QQuickWindow *)> &windowCreated);
 
     QQuickWindow *window() const { return m_window; }

@@ -12,7 +12,8 @@ Dialog {
     anchors.centerIn: parent
     width: 400
     modal: true
-    closePolicy: Popup.NoAutoClose
+    // Escape answers like "Отмена"; a click beside the dialog does not answer.
+    closePolicy: Popup.CloseOnEscape
     title: "Аккаунт ожидает удаления"
     background: Rectangle { radius: 12; color: Theme.scheme.surface }
     header: AppText { text: dialog.title; textStyle: Theme.displaySmall; wrapMode: Text.Wrap; padding: 20; bottomPadding: 0 }

@@ -69,6 +69,12 @@ Item {
                 onSubmitted: flowModel.submitPassword(text)
             }
             Text { visible: flowModel.passwordError.length > 0; text: flowModel.passwordError; color: Theme.danger; wrapMode: Text.Wrap; Layout.fillWidth: true }
+            // Escape answers like "Отмена" (the stage, not the popup, decides whether it shows).
+            Shortcut {
+                sequence: "Esc"
+                enabled: passwordDialog.visible && !flowModel.submitting
+                onActivated: flowModel.cancelPassword()
+            }
         }
         footer: RowLayout {
             Item { Layout.fillWidth: true }

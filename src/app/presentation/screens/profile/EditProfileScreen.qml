@@ -158,6 +158,14 @@ Page {
             Item {
                 Layout.fillWidth: true
                 implicitHeight: timezone.implicitHeight
+                // The read-only field takes the focus with Tab; Enter, Space or Down opens the list
+                // (the field passes those keys on).
+                Keys.onPressed: event => {
+                    if ([Qt.Key_Return, Qt.Key_Enter, Qt.Key_Space, Qt.Key_Down].includes(event.key)) {
+                        zones.openFor(timezone.text)
+                        event.accepted = true
+                    }
+                }
                 AuthTextField {
                     id: timezone
                     objectName: "timezoneField"
@@ -214,6 +222,7 @@ Page {
                 color: Theme.appColors.mutedText
             }
             Button {
+                id: deleteAccountButton
                 objectName: "deleteAccountButton"
                 enabled: !deleteFlow.active
                 Layout.fillWidth: true
@@ -223,7 +232,13 @@ Page {
                     Text { text: "Удалить аккаунт"; color: Theme.danger; font.pixelSize: 15 }
                     Item { Layout.fillWidth: true }
                 }
-                background: Rectangle { radius: 8; color: "transparent"; border.color: Theme.danger; implicitHeight: 44 }
+                background: Rectangle {
+                    radius: 8
+                    color: "transparent"
+                    border.color: Theme.danger
+                    implicitHeight: 44
+                    FocusRing { shown: deleteAccountButton.visualFocus; radius: 11 }
+                }
                 onClicked: deleteFlow.active = true
             }
         }
@@ -233,6 +248,8 @@ Page {
         id: zones
         parent: Overlay.overlay
         onSelected: zone => timezone.text = zone
+        // The keyboard comes back to the field the list was opened from.
+        onClosed: timezone.field.forceActiveFocus(Qt.TabFocusReason)
     }
 
     Loader {

@@ -74,6 +74,7 @@ Page {
                 onClicked: logs.save()
             }
             Button {
+                id: clearLogsButton
                 Layout.preferredWidth: 1
                 Layout.fillWidth: true
                 implicitHeight: 50
@@ -83,7 +84,12 @@ Page {
                     Text { text: "Очистить"; color: Theme.danger; font.pixelSize: 15 }
                     Item { Layout.fillWidth: true }
                 }
-                background: Rectangle { radius: 8; color: Theme.scheme.surface; border.color: Theme.scheme.outline }
+                background: Rectangle {
+                    radius: 8
+                    color: Theme.scheme.surface
+                    border.color: Theme.scheme.outline
+                    FocusRing { shown: clearLogsButton.visualFocus; radius: 11 }
+                }
                 onClicked: logs.clear()
             }
         }

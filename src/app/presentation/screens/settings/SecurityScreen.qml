@@ -74,6 +74,7 @@ Page {
                 Layout.fillWidth: true
             }
             Button {
+                id: revokeAllButton
                 objectName: "revokeAllButton"
                 visible: sessions.hasCurrent && sessions.otherCount > 0
                 enabled: !sessions.revoking
@@ -87,7 +88,13 @@ Page {
                     Text { text: "Выйти из всех сессий, кроме текущей"; color: Theme.danger; font.pixelSize: 14 }
                     Item { Layout.fillWidth: true }
                 }
-                background: Rectangle { radius: 8; color: "transparent"; border.color: Theme.danger; implicitHeight: 44 }
+                background: Rectangle {
+                    radius: 8
+                    color: "transparent"
+                    border.color: Theme.danger
+                    implicitHeight: 44
+                    FocusRing { shown: revokeAllButton.visualFocus; radius: 11 }
+                }
                 onClicked: if (!sessions.revoking) confirmAll.open()
             }
             AppText {

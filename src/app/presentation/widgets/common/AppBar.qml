@@ -5,7 +5,8 @@ import Vintorra
 
 // The bar at the top of a page: 56 high in the app-bar colours, an optional back arrow, the title
 // left-aligned in the app bar's 20/700 style, and room for actions at the end. The back arrow pops
-// the page unless `popOnBack` is off (the page then handles `backClicked` itself).
+// the page unless `popOnBack` is off (the page then handles `backClicked` itself). Escape does what
+// the arrow does, on the page that is shown and while no dialog or menu is open over it.
 Rectangle {
     id: bar
 
@@ -22,6 +23,14 @@ Rectangle {
     implicitHeight: 56
     color: Theme.components.appBarBackground
 
+    // A dialog or menu open over the page takes Escape first (the shortcut's context keeps it
+    // there); pages below the shown one are hidden, so only the shown page's bar answers.
+    Shortcut {
+        sequence: "Esc"
+        enabled: bar.visible && backButton.visible && backButton.enabled
+        onActivated: backButton.clicked()
+    }
+
     RowLayout {
         anchors.fill: parent
         anchors.leftMargin: bar.showBack || leadingRow.children.length > 0 ? 8 : 16
@@ -29,6 +38,7 @@ Rectangle {
         spacing: 8
 
         AbstractButton {
+            id: backButton
             objectName: "appBarBack"
             visible: bar.showBack
             enabled: bar.backEnabled
@@ -37,7 +47,7 @@ Rectangle {
             Layout.preferredHeight: 40
             Accessible.name: "Назад"
             contentItem: MaterialIcon { name: "arrow_back"; color: Theme.components.appBarForeground }
-            background: Item {}
+            background: Item { FocusRing { shown: backButton.visualFocus; radius: width / 2 } }
             onClicked: {
                 // Decided before the page reacts: its handler may change what `popOnBack` says.
                 const pop = bar.popOnBack

@@ -33,6 +33,7 @@ Button {
             color: Theme.hoverOverlay
             visible: control.hovered && control.enabled
         }
+        FocusRing { shown: control.visualFocus; radius: 11 }
     }
 
     contentItem: Item {

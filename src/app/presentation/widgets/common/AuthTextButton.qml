@@ -14,5 +14,6 @@ AbstractButton {
         font.underline: true
         horizontalAlignment: Text.AlignHCenter
     }
+    background: Item { FocusRing { shown: control.visualFocus; radius: 6 } }
     HoverHandler { cursorShape: Qt.PointingHandCursor }
 }

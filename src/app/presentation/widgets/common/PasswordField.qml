@@ -14,6 +14,7 @@ AuthTextField {
     supportingText: ""
 
     trailing: AbstractButton {
+        id: eye
         objectName: "passwordEye"
         width: 32
         height: 32
@@ -24,6 +25,6 @@ AuthTextField {
             name: root.hidden ? "visibility" : "visibility_off"
             color: Theme.scheme.onSurfaceVariant
         }
-        background: Item {}
+        background: Item { FocusRing { shown: eye.visualFocus; radius: width / 2 } }
     }
 }

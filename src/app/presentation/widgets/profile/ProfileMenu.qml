@@ -83,7 +83,11 @@ Rectangle {
             // Not over the open menu it belongs to.
             ToolTip.visible: hovered && !menu.visible
             contentItem: MaterialIcon { name: "settings" }
-            background: Rectangle { radius: 8; color: settingsButton.hovered ? Theme.hoverOverlay : "transparent" }
+            background: Rectangle {
+                radius: 8
+                color: settingsButton.hovered ? Theme.hoverOverlay : "transparent"
+                FocusRing { shown: settingsButton.visualFocus; inset: true; radius: 8 }
+            }
             onClicked: menu.popup(this, 0, -menu.implicitHeight)
         }
     }

@@ -102,6 +102,7 @@ Dialog {
             implicitHeight: 36
             color: button.filled ? Theme.deepAccent : "transparent"
             opacity: button.enabled ? 1 : 0.6
+            FocusRing { shown: button.visualFocus; radius: 11 }
         }
     }
 

@@ -18,6 +18,8 @@ public:
     explicit TimezoneListModel(QObject *parent = nullptr);
 
     static QStringList filter(const QString &search);
+    // The zone on a row; empty outside the list.
+    Q_INVOKABLE QString nameAt(int row) const { return row >= 0 && row < m_rows.size() ? m_rows[row] : QString(); }
 
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
     QVariant data(const QModelIndex &index, int role) const override;

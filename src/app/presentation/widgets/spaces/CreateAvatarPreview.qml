@@ -98,6 +98,7 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
+        background: Item { FocusRing { shown: clearButton.visualFocus; radius: 6 } }
         HoverHandler { cursorShape: Qt.PointingHandCursor }
     }
 

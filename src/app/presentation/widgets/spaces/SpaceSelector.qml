@@ -75,6 +75,8 @@ Item {
         anchors.fill: parent
         visible: !vm.isEmpty
         hoverEnabled: true
+        // It opens the menu like a button: Tab stops here.
+        focusPolicy: Qt.StrongFocus
         onClicked: {
             vm.menuOpen = true
             menuPopup.open()
@@ -89,6 +91,7 @@ Item {
                                : (header.hovered ? Theme.hoverOverlay : "transparent")
             radius: 6
             Behavior on color { ColorAnimation { duration: 150 } }
+            FocusRing { shown: header.visualFocus; inset: true; radius: 6 }
         }
 
         contentItem: RowLayout {
