@@ -3,11 +3,14 @@
 #include "core/di/service_locator.h"
 #include "data/repositories/space_activity_repository_impl.h"
 #include "domain/use_cases/spaces/load_space_activity_use_case.h"
+#include "presentation/navigation/spaces_provider_list_source.h"
 #include "presentation/providers/cross_space_activity_provider.h"
 #include "presentation/widgets/spaces/create_space_controller.h"
 #include "presentation/widgets/spaces/space_selector_view_model.h"
 
 #include "qml_harness.h"
+#include "support/fake_auth_port.h"
+#include "support/fake_start_sources.h"
 #include "support/image_bytes.h"
 
 #include <QDir>
@@ -219,4 +222,73 @@ TEST_F(SpacesViewsTest, TabLeavesTheDescriptionInsteadOfTypingIntoIt) {
         EXPECT_FALSE(description->hasActiveFocus());
         EXPECT_EQ(description->property("text").toString(), "");
     }
+}
+
+namespace {
+// The QML warnings logged while it lives, besides passing them on.
+class QmlWarnings {
+public:
+    QmlWarnings() {
+        s_lines = &m_lines;
+        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (s_lines) s_lines->append(text);
+            if (s_previous) s_previous(type, context, text);
+        });
+        s_previous = m_previous;
+    }
+    ~QmlWarnings() {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+        s_previous = nullptr;
+    }
+    QStringList about(const QString &file) const { return m_lines.filter(file); }
+
+private:
+    static inline QStringList *s_lines = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+} // namespace
+
+// The main screen's first-space page follows the session (a verification) and hands over to the frame
+// once the first space exists, without a script error on the way.
+TEST_F(SpacesViewsTest, TheFirstSpaceHandsOverToTheFrameWithoutAScriptError) {
+    auto session = std::make_shared<FakeSessionStateSource>();
+    session->sessionState = SessionState::Authenticated;
+    session->verified = false;
+    auto &locator = ServiceLocator::instance();
+    locator.registerSingleton<SessionStateSource>(session);
+    locator.registerSingleton<SpaceListSource>(std::make_shared<SpacesProviderListSource>(*provider));
+    auto auth = std::make_shared<FakeAuthPort>();
+    User user;
+    user.userId = "u1";
+    user.username = "ann";
+    user.emailVerified = true;
+    auth->setSession("authenticated", user);
+    locator.registerSingleton<AuthPort>(auth);
+    client.replyWith("space.list", spaceList({}));
+    load();
+    QmlWarnings warnings;
+    ASSERT_TRUE(harness->load("presentation/screens/MainScreen.qml")) << harness->errors().toStdString();
+    QQuickItem *firstSpace = harness->find("createFirstSpace");
+    ASSERT_TRUE(firstSpace && firstSpace->property("active").toBool());
+    auto *page = firstSpace->property("item").value<QQuickItem *>();
+    ASSERT_TRUE(page);
+    auto *controller = qvariant_cast<CreateSpaceController *>(page->property("controller"));
+    ASSERT_TRUE(controller);
+
+    // The e-mail verified meanwhile (the strip's page, or another device).
+    session->verified = true;
+    session->notify();
+    harness->settle();
+    EXPECT_EQ(warnings.about("MainScreen.qml"), QStringList());
+
+    client.replyWith("space.create", spaceJson("s1", "Команда"));
+    controller->submit("Команда", "");
+    pumpEvents();
+    harness->settle();
+    EXPECT_FALSE(firstSpace->property("active").toBool()) << "still on the first-space page";
+    EXPECT_TRUE(harness->isShown("desktopLayout"));
+    EXPECT_EQ(warnings.about("MainScreen.qml"), QStringList());
 }

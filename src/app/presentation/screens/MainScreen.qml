@@ -16,9 +16,14 @@ FocusScope {
     // Set as the page's state changes rather than bound: the flag decides whether the page stays
     // loaded, so a binding on the page would re-enter itself when the page goes. It must be set at
     // once (before the create request makes the list busy), not a frame later.
+    // The page may already be gone from the loader while its controller still reports (it did after
+    // an e-mail verification on the page above): a page that is gone is not busy.
     Connections {
         target: firstSpacePage.page ? firstSpacePage.page.controller : null
-        function onChanged() { model.firstSpaceBusy = firstSpacePage.page.controller.busy }
+        function onChanged() {
+            const page = firstSpacePage.page
+            model.firstSpaceBusy = page !== null && page.controller.busy
+        }
     }
 
     Keys.onPressed: event => { event.accepted = model.handleKey(event.key, event.modifiers) }
