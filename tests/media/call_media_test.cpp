@@ -1,6 +1,7 @@
 #include "call_media_fixture.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gst/gst.h>
 
@@ -9,7 +10,18 @@ using namespace vintorra::testing;
 
 namespace {
 
-int threadCount() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+QStringList threadNames() {
+    QStringList names;
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        names << (comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : task);
+    }
+    return names;
+}
+
+// GStreamer's system clock keeps one thread for the process once anything waited on it; it
+// belongs to GStreamer, not to a call.
+int threadCount() { return int(threadNames().size() - threadNames().count(QStringLiteral("GstSystemClock"))); }
 
 // After a teardown GStreamer's idle pool threads may linger for a while; they are not ours.
 int settledThreadCount() {
@@ -40,8 +52,7 @@ struct CallMediaTest : CallMediaFixture {
 
 } // namespace
 
-// Disabled until the run against the real SFU completes: it does not finish yet.
-TEST_F(CallMediaTest, DISABLED_SoundAndPictureGoThroughTheSfu) {
+TEST_F(CallMediaTest, SoundAndPictureGoThroughTheSfu) {
     const int threadsBefore = settledThreadCount();
     annSends();
     const QString audioId = *ann->media->audioProducerId();
@@ -101,11 +112,10 @@ TEST_F(CallMediaTest, DISABLED_SoundAndPictureGoThroughTheSfu) {
     runTask(ann->media->reset());
     EXPECT_EQ(gstmedia::livePipelineCount(), 0);
     EXPECT_TRUE(within(5000, [&] { return settledThreadCount() <= threadsBefore; }))
-        << "threads: " << threadCount() << " before: " << threadsBefore;
+        << "threads: " << threadNames().join(", ").toStdString() << "; before: " << threadsBefore;
 }
 
-// Disabled until the run against the real SFU completes: it does not finish yet.
-TEST_F(CallMediaTest, DISABLED_RejoiningInTheSameProcessHearsAgain) {
+TEST_F(CallMediaTest, RejoiningInTheSameProcessHearsAgain) {
     annSends();
     const QString audioId = *ann->media->audioProducerId();
     for (int round = 0; round < 2; ++round) {
@@ -126,8 +136,7 @@ TEST_F(CallMediaTest, DISABLED_RejoiningInTheSameProcessHearsAgain) {
 }
 
 // Transports, producers and consumers belong to the user who made them; nobody else may use them.
-// Disabled until the run against the real SFU completes: it does not finish yet.
-TEST_F(CallMediaTest, DISABLED_OthersCannotUseSomeoneElsesTransportsOrProducers) {
+TEST_F(CallMediaTest, OthersCannotUseSomeoneElsesTransportsOrProducers) {
     annSends();
     const QJsonObject bobJoin = runTask(bob->voice->joinRoom(ann->roomId));
     auto outcome = [](auto task) {

@@ -33,8 +33,7 @@ QJsonArray recordsOf(const QList<gstmedia::SfuNegotiationRecord> &records) {
 
 // The SDP this client builds from the SFU's parameters, and the parameters it sends back, are what
 // mediasoup's own client library computes from the same inputs (run in Node on the test's records).
-// Disabled until the run against the real SFU completes: it does not finish yet.
-TEST_F(CallMediaFixture, DISABLED_TheProtocolLayerAgreesWithTheSfusClientLibrary) {
+TEST_F(CallMediaFixture, TheProtocolLayerAgreesWithTheSfusClientLibrary) {
     auto ann = party(QStringLiteral("ann"), 440.0);
     auto bob = party(QStringLiteral("bob"), 660.0);
     const QJsonObject annJoin = setUp(*ann, runTask(ann->voice->createRoom(QStringLiteral("conv-oracle"))));

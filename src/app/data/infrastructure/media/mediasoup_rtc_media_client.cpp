@@ -114,7 +114,11 @@ SfuTransportEvents MediasoupRtcMediaClient::transportEvents(const QString &name,
                 std::exception_ptr refusal;
                 QString id;
                 try {
-                    id = co_await handler(kind, rtp, appData.isEmpty() ? std::nullopt : std::optional<QJsonObject>(appData));
+                    // Named first: GCC 12 destroys the temporary of a conditional inside a co_await twice,
+                    // which took the application data's last reference from under the producer.
+                    std::optional<QJsonObject> data;
+                    if (!appData.isEmpty()) data = appData;
+                    id = co_await handler(kind, rtp, data);
                 } catch (...) {
                     refusal = std::current_exception();
                 }

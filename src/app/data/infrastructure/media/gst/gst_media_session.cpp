@@ -77,6 +77,9 @@ GstBusSyncReply GstMediaSession::onBusMessage(GstBus *, GstMessage *message, gpo
         g_free(debug);
         postToUiThread([text] { qWarning().noquote() << "GStreamer:" << text; });
     }
+    // A sync handler that drops a message owns it: kept, every message would hold its element (and
+    // the pipeline) alive, with the element's threads.
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 

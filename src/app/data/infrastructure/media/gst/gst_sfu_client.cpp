@@ -96,6 +96,9 @@ public:
             m_session->remove(m_branch);
             gst_object_unref(std::exchange(m_branch, nullptr));
         }
+        // A closed producer may still be held (by a stats pass, say); it must not keep the call's
+        // pipeline running.
+        m_session.reset();
     }
     QCoro::Task<> replaceTrack(MediaTrackPtr track) override {
         auto *local = dynamic_cast<GstLocalTrack *>(track.get());
@@ -325,10 +328,13 @@ void GstSfuTransportBase::close() {
     m_closed = true;
     *m_alive = false;
     for (gulong handler : std::exchange(m_handlers, {})) g_signal_handler_disconnect(m_webrtc, handler);
+    onClosing();
     m_session->remove(m_webrtc);
     gst_object_unref(m_webrtc);
     onClosed();
     m_connectionState = QStringLiteral("closed");
+    // Whoever still holds the closed transport does not hold the call's pipeline with it.
+    m_session.reset();
 }
 
 void GstSfuTransportBase::enqueue(std::function<QCoro::Task<>()> operation) {
@@ -668,6 +674,7 @@ bool GstRecvTransport::linkPad(GstPad *pad) {
     // Nobody wants this media: it goes nowhere rather than stalling the bundle.
     GstElement *sink = gst_element_factory_make("fakesink", nullptr);
     g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
+    m_discards.append(GST_ELEMENT(gst_object_ref_sink(sink)));
     m_session->add(sink);
     GstPad *sinkPad = gst_element_get_static_pad(sink, "sink");
     gst_pad_link(pad, sinkPad);
@@ -676,9 +683,13 @@ bool GstRecvTransport::linkPad(GstPad *pad) {
     return false;
 }
 
-void GstRecvTransport::onClosed() {
+void GstRecvTransport::onClosing() {
     for (const auto &track : std::as_const(m_tracksByMid)) track->detachFromPipeline();
     m_tracksByMid.clear();
+    for (GstElement *sink : std::exchange(m_discards, {})) {
+        m_session->remove(sink);
+        gst_object_unref(sink);
+    }
 }
 
 } // namespace vintorra::gstmedia

@@ -83,6 +83,9 @@ protected:
     QCoro::Task<QString> createOffer();
     QCoro::Task<QString> createAnswer();
     QCoro::Task<> setDescription(const char *signal, const char *type, QString sdpText);
+    // Before webrtcbin leaves the pipeline: what hangs below its source pads goes first, so no
+    // streaming thread of webrtcbin stays blocked downstream while its pads are deactivated.
+    virtual void onClosing() {}
     virtual void onClosed() {}
 
     std::shared_ptr<GstMediaSession> m_session;
@@ -122,6 +125,8 @@ class GstSendTransport final : public GstSfuTransportBase {
 public:
     GstSendTransport(const GstMediaOptions &options, SfuTransportOptions transport, SfuTransportEvents events,
                      QJsonObject routerCapabilities, std::function<void(SfuProducerPtr)> producerCallback);
+    // Closes here: the base's destructor can no longer reach this class's part of closing.
+    ~GstSendTransport() override { close(); }
     void produce(SfuProduceRequest request) override;
     void consume(SfuConsumeRequest) override {}
     const QList<SfuNegotiationRecord> &records() const { return m_records; }
@@ -139,6 +144,7 @@ class GstRecvTransport final : public GstSfuTransportBase {
 public:
     GstRecvTransport(const GstMediaOptions &options, SfuTransportOptions transport, SfuTransportEvents events,
                      QJsonObject routerCapabilities, std::function<void(SfuConsumerPtr)> consumerCallback);
+    ~GstRecvTransport() override { close(); }
     void produce(SfuProduceRequest) override {}
     void consume(SfuConsumeRequest request) override;
     // Called on the UI thread for each pad webrtcbin opens; answers whether a consumer took it.
@@ -148,9 +154,10 @@ public:
 private:
     QList<SfuNegotiationRecord> m_records;
     QCoro::Task<> runConsume(SfuConsumeRequest request);
-    void onClosed() override;
+    void onClosing() override;
     std::function<void(SfuConsumerPtr)> m_consumerCallback;
     QHash<QString, std::shared_ptr<GstRemoteTrack>> m_tracksByMid;
+    QList<GstElement *> m_discards;  // sinks of media nobody consumes
     int m_consumedCount = 0;
 };
 

@@ -18,7 +18,12 @@ void pipelineFinalised(gpointer, GObject *) { --g_livePipelines; }
 
 struct PromiseState {
     Completer<GstStructure *> answer;
+    std::atomic<bool> settled{false};
 };
+
+void postInterrupted(Completer<GstStructure *> answer) {
+    postToUiThread([answer]() mutable { answer.failWith(MediaEngineError(QStringLiteral("the operation was interrupted"))); });
+}
 
 } // namespace
 
@@ -78,12 +83,12 @@ QCoro::Task<GstStructure *> awaitPromise(std::function<void(GstPromise *)> start
             const GstStructure *reply = result == GST_PROMISE_RESULT_REPLIED ? gst_promise_get_reply(promise) : nullptr;
             GstStructure *copy = reply ? gst_structure_copy(reply) : nullptr;
             Completer<GstStructure *> answer = state->answer;
-            const bool replied = result == GST_PROMISE_RESULT_REPLIED;
-            postToUiThread([answer, copy, replied]() mutable {
-                if (!replied) {
-                    answer.failWith(MediaEngineError(QStringLiteral("the operation was interrupted")));
-                    return;
-                }
+            state->settled = true;
+            if (result != GST_PROMISE_RESULT_REPLIED) {
+                postInterrupted(answer);
+                return;
+            }
+            postToUiThread([answer, copy]() mutable {
                 // Setting a description succeeds with an empty reply.
                 if (copy && gst_structure_has_field(copy, "error")) {
                     GError *error = nullptr;
@@ -97,7 +102,13 @@ QCoro::Task<GstStructure *> awaitPromise(std::function<void(GstPromise *)> start
                 answer.complete(copy);
             });
         },
-        state, [](gpointer data) { delete static_cast<PromiseState *>(data); });
+        state, [](gpointer data) {
+            // A promise dropped unanswered (its element went away) must not leave the caller waiting
+            // forever, holding what it holds.
+            auto *state = static_cast<PromiseState *>(data);
+            if (!state->settled) postInterrupted(state->answer);
+            delete state;
+        });
     start(promise);
     gst_promise_unref(promise);
     co_return co_await answer.wait();

@@ -15,10 +15,16 @@ namespace {
 
 struct TapTarget {
     GstTrackBase *track;
-    std::weak_ptr<bool> alive;
+    std::weak_ptr<bool> alive;  // the track's
+    std::weak_ptr<bool> tapAlive;  // the tap's own, when it can go before the track
+    bool hasTapFlag;
     bool audio;
-    std::function<void()> onFirst;
 };
+
+bool holds(const std::weak_ptr<bool> &flag) {
+    const auto held = flag.lock();
+    return held && *held;
+}
 
 qint64 monotonicNowMs() {
     static QElapsedTimer timer = [] {
@@ -31,7 +37,7 @@ qint64 monotonicNowMs() {
 
 // Hands every decoded buffer of an appsink to the track on the UI thread: sizes for video, the
 // samples for sound.
-void installTap(GstElement *appsink, GstTrackBase *track, std::weak_ptr<bool> alive, bool audio) {
+void installTap(GstElement *appsink, GstTrackBase *track, bool audio, std::shared_ptr<bool> tapAlive = {}) {
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = [](GstAppSink *sink, gpointer data) -> GstFlowReturn {
         auto *target = static_cast<TapTarget *>(data);
@@ -54,16 +60,17 @@ void installTap(GstElement *appsink, GstTrackBase *track, std::weak_ptr<bool> al
         gst_sample_unref(sample);
         GstTrackBase *track = target->track;
         const std::weak_ptr<bool> alive = target->alive;
+        const std::weak_ptr<bool> tapAlive = target->tapAlive;
+        const bool tapped = target->hasTapFlag;
         const bool audio = target->audio;
-        postToUiThread([track, alive, audio, width, height, pcm] {
-            const auto flag = alive.lock();
-            if (!flag || !*flag) return;
+        postToUiThread([track, alive, tapAlive, tapped, audio, width, height, pcm] {
+            if (!holds(alive) || (tapped && !holds(tapAlive))) return;
             if (audio) Q_EMIT track->samplesArrived(pcm);
             else Q_EMIT track->frameArrived(width, height);
         });
         return GST_FLOW_OK;
     };
-    gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, new TapTarget{track, std::move(alive), audio, {}},
+    gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, new TapTarget{track, track->aliveFlag(), tapAlive, tapAlive != nullptr, audio},
                                [](gpointer data) { delete static_cast<TapTarget *>(data); });
 }
 
@@ -216,8 +223,11 @@ GstRemoteTrack::GstRemoteTrack(std::shared_ptr<GstMediaSession> session, const G
     }
     m_branch = makeBin(description);
     gst_object_ref_sink(m_branch);
+    // Its sinks settle inside the branch: joining a running call, they must not take the whole
+    // pipeline back to prerolling (every other sink would wait on them).
+    g_object_set(m_branch, "async-handling", TRUE, nullptr);
     GstElement *tap = byName(m_branch, tapName);
-    installTap(tap, this, m_alive, m_kind == QLatin1StringView("audio"));
+    installTap(tap, this, m_kind == QLatin1StringView("audio"));
     gst_object_unref(tap);
     connect(this, &GstTrackBase::frameArrived, this, [this](int w, int h) {
         if (m_firstBufferMs < 0) m_firstBufferMs = monotonicNowMs();
@@ -307,9 +317,10 @@ void GstVideoRenderer::setSource(MediaStreamPtr stream) {
             // The preview taps the capture through a branch of its own.
             GstElement *branch = makeBin(QStringLiteral("queue leaky=downstream max-size-buffers=2 ! appsink name=preview sync=false "
                                                         "max-buffers=1 drop=true"));
+            g_object_set(branch, "async-handling", TRUE, nullptr);
             GstElement *sink = gst_bin_get_by_name(GST_BIN(branch), "preview");
             m_tapAlive = std::make_shared<bool>(true);
-            installTap(sink, local, m_tapAlive, false);
+            installTap(sink, local, false, m_tapAlive);
             gst_object_unref(sink);
             m_release = local->attachBranch(branch);
         }

@@ -24,6 +24,8 @@ public:
     bool isStopped() const override { return m_stopped; }
     MediaTrackSettings settings() const override { return m_settings; }
     int framesSeen() const { return m_frames; }
+    // False once the track stopped; what GStreamer's threads post for the track checks it first.
+    std::weak_ptr<bool> aliveFlag() const { return m_alive; }
 
 Q_SIGNALS:
     void frameArrived(int width, int height);
@@ -36,6 +38,7 @@ protected:
     bool m_stopped = false;
     MediaTrackSettings m_settings;
     int m_frames = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // A capture: a device (or a test source) converted to what the encoders take, measured by a
@@ -69,7 +72,6 @@ private:
     QString m_levelName;
     QString m_switchName;
     bool m_enabled = true;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // The media of a consumer: depayload, decode, measure (sound), and play (sound) or hand frames to
@@ -103,7 +105,6 @@ private:
     bool m_enabled = true;
     bool m_linked = false;
     qint64 m_firstBufferMs = -1;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 class GstMediaStreamImpl final : public MediaStream {
