@@ -6,6 +6,7 @@
 #include "core/events/event_bus.h"
 #include "core/logging/api_logger.h"
 #include "core/utils/clock.h"
+#include "data/datasources/websocket/voice_frame_decoder.h"
 #include "data/datasources/websocket/websocket_client.h"
 #include "data/repositories/rtc_repository_impl.h"
 #include "data/services/call_sound_service.h"
@@ -26,10 +27,40 @@
 
 namespace vintorra {
 
+namespace {
+
+// The guest, invite, moderation, soundboard and call-chat frames are application events for the
+// features that hear them; nothing in the calls area changes for them on the way.
+template <typename Event>
+void republish(VoiceFrameDecoder &decoder, void (VoiceFrameDecoder::*signal)(const Event &), EventBus &bus) {
+    QObject::connect(&decoder, signal, &decoder, [&bus](const Event &event) { bus.emit(event); });
+}
+
+void republishApplicationEvents(VoiceFrameDecoder &frames, EventBus &bus) {
+    republish(frames, &VoiceFrameDecoder::soundboardPlayReceived, bus);
+    republish(frames, &VoiceFrameDecoder::soundboardRoomBusy, bus);
+    republish(frames, &VoiceFrameDecoder::soundboardCatalogChanged, bus);
+    republish(frames, &VoiceFrameDecoder::soundboardStopReceived, bus);
+    republish(frames, &VoiceFrameDecoder::inviteClaimed, bus);
+    republish(frames, &VoiceFrameDecoder::guestWaiting, bus);
+    republish(frames, &VoiceFrameDecoder::guestAdmitted, bus);
+    republish(frames, &VoiceFrameDecoder::guestRejected, bus);
+    republish(frames, &VoiceFrameDecoder::guestLobbyUpdated, bus);
+    republish(frames, &VoiceFrameDecoder::callChatNewMessage, bus);
+    republish(frames, &VoiceFrameDecoder::callChatMessageDeleted, bus);
+    republish(frames, &VoiceFrameDecoder::moderationApplied, bus);
+    republish(frames, &VoiceFrameDecoder::kicked, bus);
+}
+
+} // namespace
+
 // The calls area: the voice commands and their use cases, the call sounds and the video effects.
 // The media engine and its service join here with the call state holder.
 void registerRtcDependencies(ServiceLocator &locator) {
     Clock &clock = locator.get<Clock>();
+    // The call events of the service: the call state and the voice channels subscribe to its
+    // signals; the application events go on to the bus.
+    republishApplicationEvents(registerFrameDecoder<VoiceFrameDecoder>(locator), locator.get<EventBus>());
     locator.registerSingleton<RtcRepository>(std::make_shared<RtcRepositoryImpl>(
         locator.get<WebSocketClient>(), locator.get<ApiConfig>(), locator.get<ApiLogger>(), &clock));
     registerUseCaseOn<CreateRtcRoomUseCase, RtcRepository>(locator);
