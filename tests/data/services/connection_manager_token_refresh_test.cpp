@@ -355,6 +355,26 @@ TEST_F(TokenRefreshTest, SignOutDuringTheReactiveRefreshIgnoresTheNewToken) {
     EXPECT_EQ(client.tryConnectCount, 1);
 }
 
+// The refresh that ends the session waits for the sign-out it starts; that sign-out's goodbye
+// connects (with the token it has) while the refresh is still in flight, and must not wait for it.
+TEST_F(TokenRefreshTest, TheSignOutARefusedRenewalStartsSaysGoodbyeWithoutWaitingForThatRenewal) {
+    bool saidGoodbye = false;
+    manager->setOnSessionInvalidated([this, &saidGoodbye](std::optional<QString> banner) -> QCoro::Task<> {
+        banners << banner;
+        co_await manager->disconnect();
+        // What the client asks before the goodbye's connect.
+        co_await client.tokenRefreshCallback()();
+        saidGoodbye = true;
+    });
+    connectNow();
+    client.refusedTokens = {client.tokensUsed.last()};
+    tokens.outcomes.push_back(FakeAccessTokenSource::failure(AuthException::unauthorized("refused", "SESSION_REVOKED")));
+    client.loseConnection();
+    ASSERT_TRUE(advanceUntil([&] { return !banners.isEmpty(); }, 10s));
+    EXPECT_TRUE(advanceUntil([&] { return saidGoodbye; }, 10s)) << "the sign-out waits for the renewal that started it";
+    EXPECT_EQ(banners, (QList<std::optional<QString>>{QString("Сессия завершена")}));
+}
+
 TEST_F(TokenRefreshTest, ReactiveRefreshWhileSignedOutAsksNothing) {
     const auto token = runTask(client.tokenRefreshCallback()());
     EXPECT_FALSE(token.has_value());

@@ -122,6 +122,10 @@ QCoro::Task<std::optional<QString>> ConnectionManagerImpl::proactiveRefreshImpl(
 // --- reactive (before a reconnect) -------------------------------------------------------------------
 
 QCoro::Task<std::optional<QString>> ConnectionManagerImpl::reactiveRefresh() {
+    // A connect that is not the manager's (the goodbye of a sign-out) keeps its token without
+    // waiting for a refresh in flight: the refresh that ended the session waits for that very
+    // sign-out, so the two would wait for each other for ever.
+    if (!isConfigured()) co_return co_await reactiveRefreshImpl();
     if (m_refreshInFlight) {
         cmLog(QStringLiteral("ConnectionManager: Token refresh already in-flight, waiting..."));
         const Completer<std::optional<QString>> flight = *m_refreshInFlight;
