@@ -71,6 +71,7 @@ FocusScope {
             color: Theme.components.divider
         }
         Rectangle {
+            id: messagesSlot
             objectName: "messagesSlot"
             width: parent.width - 241 - (model.showRightPanel ? model.rightPanelWidth + 4 : 0)
             height: parent.height
@@ -117,6 +118,7 @@ FocusScope {
         // Stands in for the message panel's header until that panel exists: its menu button is the
         // only way to the conversation list (and with it the space selector and the profile menu).
         AppBar {
+            id: narrowBar
             objectName: "narrowMessagesBar"
             anchors.left: parent.left
             anchors.right: parent.right
@@ -131,6 +133,12 @@ FocusScope {
                 contentItem: MaterialIcon { name: "menu"; color: Theme.components.appBarForeground }
                 background: Item { FocusRing { shown: openConversations.visualFocus; radius: width / 2 } }
             }
+        }
+        Item {
+            id: narrowMessagesSlot
+            anchors.top: narrowBar.bottom
+            anchors.bottom: parent.bottom
+            width: parent.width
         }
         Rectangle {
             objectName: "conversationsScrim"
@@ -182,18 +190,35 @@ FocusScope {
         anchors.fill: parent
 
         SpaceSelector {
+            id: spaceSelector
             objectName: "spaceSelector"
             x: 8
             y: 8
             width: parent.width - 16
         }
+        ConversationList {
+            objectName: "conversationList"
+            x: 8
+            y: spaceSelector.y + spaceSelector.height + 8
+            width: parent.width - 16
+            height: parent.height - y - profileMenu.height
+        }
         // The conversation list ends with the signed-in user's strip.
         ProfileMenu {
+            id: profileMenu
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             height: implicitHeight
         }
+    }
+
+    // The selected conversation: one panel, moved between the layouts like the conversation column.
+    MessagesPanel {
+        objectName: "messagesPanel"
+        parent: model.narrow ? narrowMessagesSlot : messagesSlot
+        anchors.fill: parent
+        visible: model.content === MainScreenModel.Frame
     }
 
     // Pinned over the top edge of the frame across its full width, above both layouts.

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -24,6 +25,8 @@ class SnackBarService;
 // screen and reports every change of the visible items (`onScroll`). The source must outlive it.
 class MainScreenScroll : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Given by the messages panel's model")
     Q_PROPERTY(bool showScrollToBottom READ showScrollToBottom NOTIFY changed)
     // Empty while no message is highlighted.
     Q_PROPERTY(QString highlightedMessageId READ highlightedMessageId NOTIFY changed)

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace vintorra {
 
@@ -14,6 +15,8 @@ namespace vintorra {
 // list, so only one toolbar exists however many rows there are.
 class TimelineHover : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Given by MessagesPanelModel")
     // Empty while no row is hovered.
     Q_PROPERTY(QString hoveredId READ hoveredId NOTIFY hoveredIdChanged)
     Q_PROPERTY(bool menuOpen READ menuOpen NOTIFY menuOpenChanged)

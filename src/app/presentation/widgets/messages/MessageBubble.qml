@@ -1,0 +1,352 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import Vintorra
+
+// One row of the timeline: the date separator and unread line above it when they apply, then a
+// system notice or the message with its avatar, header, reply preview and body, tinted as the
+// timeline model says, and the hover toolbar while the pointer is on it. Texts other people wrote
+// (names, reply previews, system rows) are plain text; only the body is rich text, built escaped.
+Item {
+    id: root
+
+    required property int index
+    required property string messageId
+    required property string authorId
+    required property string authorShownName
+    required property string authorAvatarUrl
+    required property bool isDeleted
+    required property bool isSystem
+    required property string systemText
+    required property bool grouped
+    required property string dateSeparator
+    required property bool unreadBaseline
+    required property bool isOwn
+    required property string tint
+    required property bool replyShown
+    required property string replyId
+    required property string replyAuthor
+    required property string replyText
+    required property bool replyDeleted
+    required property var segments
+    required property string timeText
+    required property string delivery
+    required property var actions
+    required property bool mentionsMe
+    required property bool isAttention
+    required property int threadReplyCount
+    required property var reactions
+    required property var editedAt
+
+    required property MessagesPanelModel panel
+    property real viewportTop: 0
+    property real viewportHeight: 0
+
+    signal menuRequested(int row, string messageId, real x, real y, string selectedText)
+
+    readonly property bool hovered: panel.hover !== null && panel.hover.hoveredId === messageId
+    // Only rows that report their visibility follow the viewport.
+    readonly property bool watched: mentionsMe || isAttention
+    readonly property real visibleFraction: watched && height > 0
+        ? Math.max(0, Math.min(y + height, viewportTop + viewportHeight) - Math.max(y, viewportTop)) / height : 0
+    property real lastFraction: 0
+    onVisibleFractionChanged: {
+        if (!watched) return
+        panel.reportVisibility(index, lastFraction, visibleFraction)
+        lastFraction = visibleFraction
+    }
+
+    height: column.height
+
+    Column {
+        id: column
+        width: parent.width
+
+        // Date separator.
+        Item {
+            visible: root.dateSeparator !== ""
+            width: parent.width
+            height: visible ? 36 : 0
+            Rectangle { x: 16; anchors.verticalCenter: separatorText.verticalCenter; width: separatorText.x - 32; height: 1; color: Theme.dark ? "#14FFFFFF" : "#14000000" }
+            Text {
+                id: separatorText
+                objectName: "dateSeparator"
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 14
+                text: root.dateSeparator
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+                font.letterSpacing: 1.3
+                color: Theme.dark ? "#6B6D72" : "#6D6F78"
+            }
+            Rectangle { anchors.right: parent.right; anchors.rightMargin: 16; anchors.verticalCenter: separatorText.verticalCenter; width: separatorText.x - 32; height: 1; color: Theme.dark ? "#14FFFFFF" : "#14000000" }
+        }
+
+        // Unread line.
+        Item {
+            objectName: "unreadBaseline"
+            visible: root.unreadBaseline
+            width: parent.width
+            height: visible ? 28 : 0
+            Rectangle { x: 16; anchors.verticalCenter: pill.verticalCenter; width: pill.x - 24; height: 1; color: "#991A7F87" }
+            Rectangle {
+                id: pill
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                y: 8
+                width: pillText.width + 16
+                height: pillText.height + 4
+                radius: 4
+                color: "#1A7F87"
+                Text { id: pillText; anchors.centerIn: parent; text: "НЕПРОЧИТАННОЕ"; color: "white"; font.pixelSize: 10; font.bold: true; font.letterSpacing: 1.0 }
+            }
+        }
+
+        // System notice.
+        Item {
+            visible: root.isSystem
+            width: parent.width
+            height: visible ? systemRow.height + 12 : 0
+            Row {
+                id: systemRow
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 6
+                spacing: 6
+                MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: "info_outline"; size: 14; color: Theme.appColors.mutedText }
+                Text {
+                    objectName: "systemText"
+                    width: Math.min(implicitWidth, root.width - 64)
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    text: root.systemText
+                    font.pixelSize: 12
+                    color: Theme.appColors.mutedText
+                }
+            }
+        }
+
+        // The message.
+        Rectangle {
+            id: row
+            objectName: "messageRow"
+            visible: !root.isSystem
+            width: parent.width
+            height: visible ? body.height + (root.grouped ? 4 : 20) : 0
+            color: root.tint === "highlight" ? "#1A2BA9B3"
+                 : root.tint === "attention" ? "#14FAA61A"
+                 : root.tint === "mention" ? "#0F1A7F87"
+                 : (root.hovered ? Theme.hoverOverlay : "transparent")
+            border.width: root.tint === "highlight" ? 2 : 0
+            border.color: "#4D2BA9B3"
+            Rectangle {
+                visible: root.tint === "attention" || root.tint === "mention"
+                width: root.tint === "attention" ? 3 : 2
+                height: parent.height
+                color: root.tint === "attention" ? "#FAA61A" : "#1A7F87"
+            }
+
+            HoverHandler {
+                onHoveredChanged: if (root.panel.hover) hovered ? root.panel.hover.enter(root.messageId) : root.panel.hover.exit(root.messageId)
+            }
+            TapHandler {
+                acceptedButtons: Qt.RightButton
+                enabled: root.actions.menu
+                onTapped: (eventPoint, button) => root.menuRequested(root.index, root.messageId, eventPoint.position.x,
+                                                                      row.y + eventPoint.position.y, "")
+            }
+
+            UserAvatar {
+                visible: !root.grouped
+                x: 16
+                y: 16
+                size: 32
+                url: root.authorAvatarUrl
+                name: root.authorShownName
+                seedId: root.authorId
+            }
+            Text {
+                visible: root.grouped && root.hovered
+                x: 8
+                y: 4
+                width: 40
+                horizontalAlignment: Text.AlignRight
+                text: root.timeText
+                font.pixelSize: 11
+                color: "#6B6D72"
+            }
+
+            Column {
+                id: body
+                x: 64
+                y: root.grouped ? 2 : 16
+                width: parent.width - 80
+                spacing: 2
+
+                // Reply preview: the answered message's source text, never rendered.
+                Rectangle {
+                    objectName: "replyPreview"
+                    visible: root.replyShown
+                    width: Math.min(parent.width, 480)
+                    height: visible ? replyColumn.height + 8 : 0
+                    radius: 4
+                    color: Theme.appColors.secondaryBackground
+                    Rectangle { width: 3; height: parent.height; color: Theme.scheme.onSurfaceVariant }
+                    Column {
+                        id: replyColumn
+                        x: 11
+                        y: 4
+                        width: parent.width - 19
+                        spacing: 2
+                        Row {
+                            spacing: 4
+                            MaterialIcon { name: "reply"; size: 14; color: Theme.scheme.onSurfaceVariant }
+                            Text {
+                                width: replyColumn.width - 18
+                                elide: Text.ElideRight
+                                textFormat: Text.PlainText
+                                text: "Reply to " + root.replyAuthor
+                                font.pixelSize: 12
+                                font.weight: Font.DemiBold
+                                color: Theme.scheme.onSurfaceVariant
+                            }
+                        }
+                        Text {
+                            width: replyColumn.width
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                            wrapMode: Text.Wrap
+                            textFormat: Text.PlainText
+                            text: root.replyDeleted ? "Сообщение удалено" : root.replyText
+                            font.italic: root.replyDeleted
+                            font.pixelSize: 12
+                            color: root.replyDeleted ? Theme.appColors.mutedText : Theme.scheme.onSurfaceVariant
+                        }
+                    }
+                    TapHandler {
+                        enabled: root.actions.replyTap
+                        onTapped: if (root.panel.scroll) root.panel.scroll.goToMessage(root.replyId)
+                    }
+                }
+
+                // Header line.
+                Row {
+                    visible: !root.grouped
+                    spacing: 8
+                    Text {
+                        objectName: "authorName"
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        text: root.authorShownName
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                        color: Theme.scheme.onSurface
+                    }
+                    Text {
+                        visible: root.editedAt !== undefined && root.editedAt !== null && !isNaN(root.editedAt)
+                        anchors.baseline: parent.children[0].baseline
+                        text: "ред."
+                        font.italic: true
+                        font.pixelSize: 11
+                        color: Theme.scheme.onSurfaceVariant
+                    }
+                    MaterialIcon {
+                        objectName: "deliveryMark"
+                        visible: root.delivery !== ""
+                        anchors.verticalCenter: parent.verticalCenter
+                        size: 14
+                        name: root.delivery === "pending" ? "schedule"
+                            : root.delivery === "read" ? "done_all"
+                            : root.delivery === "failed" ? "error_outline" : "done"
+                        color: root.delivery === "failed" ? "#ED4245"
+                             : root.delivery === "pending" ? Theme.scheme.onSurfaceVariant : "#1A7F87"
+                        TapHandler {
+                            enabled: root.actions.retry
+                            onTapped: root.panel.retryMessage(root.messageId)
+                        }
+                    }
+                    Text {
+                        anchors.baseline: parent.children[0].baseline
+                        text: root.timeText
+                        font.pixelSize: 11
+                        font.weight: Font.Medium
+                        color: "#6B6D72"
+                    }
+                }
+
+                MessageContent {
+                    width: parent.width
+                    segments: root.segments
+                    deleted: root.isDeleted
+                    onLinkActivated: link => root.panel.activateLink(link)
+                    onMenuRequested: (x, y, selected) => {
+                        if (!root.actions.menu) return
+                        const p = mapToItem(root, x, y)
+                        root.menuRequested(root.index, root.messageId, p.x, p.y, selected)
+                    }
+                }
+
+                // Reactions, as counts; the chips with their own actions come with the reactions view.
+                Row {
+                    visible: !root.isDeleted && root.reactions.length > 0
+                    spacing: 4
+                    Repeater {
+                        model: root.isDeleted ? [] : root.reactions
+                        delegate: Rectangle {
+                            id: chip
+                            required property var modelData
+                            width: chipText.width + 12
+                            height: 22
+                            radius: 11
+                            color: chip.modelData.byMe ? "#262BA9B3" : Theme.appColors.secondaryBackground
+                            border.width: chip.modelData.byMe ? 1 : 0
+                            border.color: "#2BA9B3"
+                            Text {
+                                id: chipText
+                                anchors.centerIn: parent
+                                textFormat: Text.PlainText
+                                text: chip.modelData.value + " " + chip.modelData.count
+                                font.pixelSize: 12
+                                color: Theme.scheme.onSurface
+                            }
+                        }
+                    }
+                }
+
+                // Thread summary.
+                Text {
+                    objectName: "threadSummary"
+                    visible: root.threadReplyCount > 0
+                    text: root.threadReplyCount + " " + (root.threadReplyCount === 1 ? "ответ" : "ответов")
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                    color: "#2BA9B3"
+                }
+            }
+
+            // Hover toolbar: above the row's top-right corner; never for a deleted message.
+            Loader {
+                objectName: "hoverToolbar"
+                active: root.hovered && !root.isDeleted
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                y: -6 - 34 + 16
+                z: 2
+                source: "MessageHoverToolbar.qml"
+                onLoaded: {
+                    const bar = item as MessageHoverToolbar
+                    bar.messageId = root.messageId
+                    bar.offerReply = root.actions.reply
+                    bar.offerReaction = root.actions.toggleReaction
+                    bar.canStartThread = root.actions.canStartThread
+                    bar.hasThread = root.actions.hasThread
+                    bar.entered.connect(() => root.panel.hover.enter(root.messageId))
+                    bar.exited.connect(() => root.panel.hover.exit(root.messageId))
+                    bar.moreRequested.connect((x, y) => {
+                        const p = bar.mapToItem(root, x, y)
+                        root.menuRequested(root.index, root.messageId, p.x, p.y, "")
+                    })
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,169 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import Vintorra
+
+// A message body from its rendered segments: runs of selectable rich text (escaped and built in
+// C++, links only where they may open), code blocks with their language and copy button, quotes.
+Column {
+    id: root
+
+    property var segments: []
+    property bool deleted: false
+    property color textColor: Theme.scheme.onSurface
+
+    // A link or mention in the body was tapped.
+    signal linkActivated(string link)
+    // A right click on the body's text, with the selection when there is one.
+    signal menuRequested(real x, real y, string selectedText)
+
+    spacing: 6
+
+    Text {
+        objectName: "deletedBody"
+        visible: root.deleted
+        text: "Сообщение удалено"
+        font.italic: true
+        font.pixelSize: 14
+        color: Theme.scheme.onSurfaceVariant
+    }
+
+    Repeater {
+        model: root.deleted ? [] : root.segments
+        delegate: Item {
+            id: segment
+            required property var modelData
+            readonly property string kind: modelData.kind
+            width: root.width
+            height: kind === "code" ? code.height : (kind === "quote" ? quote.height : inline.height)
+
+            TextEdit {
+                id: inline
+                visible: segment.kind === "inline"
+                width: parent.width
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.RichText
+                text: segment.kind === "inline" ? segment.modelData.html : ""
+                color: root.textColor
+                font.pixelSize: 14
+                onLinkActivated: link => root.linkActivated(link)
+                HoverHandler { cursorShape: inline.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor }
+                TapHandler {
+                    acceptedButtons: Qt.RightButton
+                    onTapped: (eventPoint, button) => {
+                        const p = inline.mapToItem(root, eventPoint.position.x, eventPoint.position.y)
+                        root.menuRequested(p.x, p.y, inline.selectedText)
+                    }
+                }
+            }
+
+            Rectangle {
+                id: quote
+                visible: segment.kind === "quote"
+                width: parent.width
+                height: segment.kind === "quote" ? quoteText.height + 12 : 0
+                color: Theme.appColors.blockquoteBackground
+                radius: 2
+                Rectangle { width: 3; height: parent.height; color: Theme.appColors.blockquoteBorder }
+                TextEdit {
+                    id: quoteText
+                    x: 12
+                    y: 6
+                    width: parent.width - 20
+                    readOnly: true
+                    selectByMouse: true
+                    wrapMode: TextEdit.Wrap
+                    textFormat: TextEdit.RichText
+                    text: segment.kind === "quote" ? segment.modelData.html : ""
+                    color: Theme.scheme.onSurfaceVariant
+                    onLinkActivated: link => root.linkActivated(link)
+                }
+            }
+
+            Rectangle {
+                id: code
+                objectName: "codeBlock"
+                visible: segment.kind === "code"
+                width: parent.width
+                height: segment.kind === "code" ? codeHeader.height + codeText.height + 16 : 0
+                radius: 6
+                color: Theme.appColors.codeBlockBackground
+                border.width: 1
+                border.color: Theme.scheme.outline
+                clip: true
+                Rectangle {
+                    id: codeHeader
+                    width: parent.width
+                    height: 28
+                    color: Theme.scheme.surfaceContainerHighest
+                    radius: 6
+                    Text {
+                        objectName: "codeLanguage"
+                        anchors.verticalCenter: parent.verticalCenter
+                        x: 12
+                        textFormat: Text.PlainText
+                        text: segment.kind === "code" && segment.modelData.language !== "" ? segment.modelData.language : "code"
+                        font.family: "SF Mono"
+                        font.pixelSize: 12
+                        color: Theme.appColors.mutedText
+                    }
+                    AbstractButton {
+                        id: copyButton
+                        objectName: "copyCode"
+                        property bool copied: false
+                        anchors.right: parent.right
+                        anchors.rightMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 72
+                        height: 24
+                        onClicked: {
+                            codeText.selectAll()
+                            codeText.copy()
+                            codeText.deselect()
+                            copied = true
+                            copyReset.restart()
+                        }
+                        Timer { id: copyReset; interval: 2000; onTriggered: copyButton.copied = false }
+                        contentItem: Row {
+                            spacing: 4
+                            MaterialIcon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: copyButton.copied ? "check" : "content_copy"
+                                size: 14
+                                color: copyButton.copied ? "#57F287" : Theme.appColors.mutedText
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: copyButton.copied ? "Copied!" : "Copy"
+                                font.pixelSize: 11
+                                color: copyButton.copied ? "#57F287" : Theme.appColors.mutedText
+                            }
+                        }
+                        background: Item {}
+                    }
+                }
+                Flickable {
+                    x: 12
+                    y: codeHeader.height + 8
+                    width: parent.width - 24
+                    height: codeText.height
+                    contentWidth: codeText.implicitWidth
+                    flickableDirection: Flickable.HorizontalFlick
+                    clip: true
+                    TextEdit {
+                        id: codeText
+                        readOnly: true
+                        selectByMouse: true
+                        textFormat: TextEdit.PlainText
+                        text: segment.kind === "code" ? segment.modelData.code : ""
+                        font.family: "SF Mono, Consolas, Courier New, monospace"
+                        font.pixelSize: 13
+                        color: Theme.scheme.onSurface
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,276 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Basic
+import Vintorra
+
+// The timeline of the open conversation: newest message at the bottom, older pages loaded by the
+// scrolling driver as the top comes near, the states of an empty, loading or failed history, the
+// jump to the newest message, and the one message menu and delete question of the list.
+Item {
+    id: root
+
+    required property MessagesPanelModel panel
+    readonly property alias view: list
+    readonly property alias menu: contextMenu
+    readonly property bool menuOpen: contextMenu.opened
+
+    signal replyRequested(string messageId)
+    signal editRequested(string messageId)
+    signal threadRequested(string messageId)
+
+    // Opens the message menu of a row at a point of this item.
+    function openMenu(row: int, messageId: string, x: real, y: real, selectedText: string) {
+        if (!root.panel.hover || !root.panel.hover.openMenu(messageId)) return
+        contextMenu.row = row
+        contextMenu.messageId = messageId
+        contextMenu.selectedText = selectedText
+        contextMenu.entries = root.panel.timeline.menuEntries(row, selectedText, false, "")
+        const p = root.mapToItem(contextMenu.parent, x, y)
+        contextMenu.x = Math.max(8, Math.min(p.x, contextMenu.parent.width - contextMenu.width - 8))
+        contextMenu.y = Math.max(8, Math.min(p.y + 8, contextMenu.parent.height - contextMenu.implicitHeight - 8))
+        contextMenu.open()
+    }
+
+    function choose(value: string) {
+        const id = contextMenu.messageId
+        switch (value) {
+        case "copy": root.panel.copy(contextMenu.row, contextMenu.selectedText); break
+        case "reply": root.replyRequested(id); break
+        case "edit": root.editRequested(id); break
+        case "create_thread":
+        case "open_thread": root.threadRequested(id); break
+        case "delete": deleteDialog.messageId = id; deleteDialog.open(); break
+        default: break
+        }
+    }
+
+    function reportScroll() {
+        if (list.count === 0) return
+        const bottom = list.indexAt(list.width / 2, list.contentY + list.height - 2)
+        const top = list.indexAt(list.width / 2, list.contentY + 2)
+        if (bottom < 0 && top < 0) return
+        const first = bottom < 0 ? 0 : bottom
+        const last = top < 0 ? list.count - 1 : top
+        const visible = []
+        for (let i = Math.min(first, last); i <= Math.max(first, last); ++i) visible.push(i)
+        if (root.driver) root.driver.onScroll(visible)
+    }
+
+    readonly property TimelineListScroller scroller: TimelineListScroller { view: list }
+    readonly property MainScreenScroll driver: panel.scroll
+    onDriverChanged: if (driver) driver.attachList(scroller)
+    Component.onCompleted: if (driver) driver.attachList(scroller)
+    Component.onDestruction: if (driver) driver.detachList(scroller)
+
+    ListView {
+        id: list
+        objectName: "timelineList"
+        anchors.fill: parent
+        visible: !root.panel.isPending && root.panel.loadError === "" && count > 0
+        verticalLayoutDirection: ListView.BottomToTop
+        model: root.panel.timeline
+        reuseItems: true
+        cacheBuffer: 400
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+        onContentYChanged: root.reportScroll()
+        onCountChanged: root.reportScroll()
+        footer: Item {
+            width: list.width
+            height: root.panel.hasMore ? 48 : 0
+            BusyIndicator {
+                anchors.centerIn: parent
+                visible: root.panel.hasMore
+                running: visible
+                width: 24
+                height: 24
+            }
+        }
+        delegate: MessageBubble {
+            width: ListView.view.width
+            panel: root.panel
+            viewportTop: list.contentY
+            viewportHeight: list.height
+            onMenuRequested: (row, messageId, px, py, selected) => {
+                const p = mapToItem(root, px, py)
+                root.openMenu(row, messageId, p.x, p.y, selected)
+            }
+        }
+    }
+
+    Text {
+        objectName: "pendingChat"
+        anchors.centerIn: parent
+        visible: root.panel.isPending
+        text: "Диалог будет создан после первого сообщения"
+        color: Theme.appColors.mutedText
+        font.pixelSize: 14
+    }
+    BusyIndicator {
+        anchors.centerIn: parent
+        visible: !root.panel.isPending && root.panel.isLoading && list.count === 0
+        running: visible
+    }
+    Column {
+        objectName: "loadError"
+        anchors.centerIn: parent
+        visible: !root.panel.isPending && root.panel.loadError !== ""
+        spacing: 8
+        MaterialIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 48; color: "#ED4245" }
+        Text { anchors.horizontalCenter: parent.horizontalCenter; text: "Ошибка загрузки сообщений"; color: Theme.scheme.onSurface }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            textFormat: Text.PlainText
+            text: root.panel.loadError
+            color: Theme.scheme.onSurfaceVariant
+            font.pixelSize: 12
+        }
+        Button {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Повторить"
+            onClicked: root.panel.retryLoad()
+        }
+    }
+    Text {
+        objectName: "emptyHistory"
+        anchors.centerIn: parent
+        visible: !root.panel.isPending && root.panel.loadError === "" && !root.panel.isLoading && list.count === 0
+        text: "Пока нет сообщений. Начните беседу!"
+        color: Theme.appColors.mutedText
+        font.pixelSize: 14
+    }
+
+    // Jump to the newest message.
+    AbstractButton {
+        objectName: "scrollToBottom"
+        visible: root.driver !== null && root.driver.showScrollToBottom
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        width: 36
+        height: 36
+        onClicked: if (root.driver) root.driver.scrollToBottom(true)
+        background: Rectangle {
+            radius: 18
+            color: Theme.scheme.surfaceContainerHighest
+            border.width: 1
+            border.color: Theme.scheme.outlineVariant
+        }
+        contentItem: MaterialIcon { name: "keyboard_arrow_down"; size: 20; color: Theme.scheme.onSurfaceVariant }
+    }
+
+    Popup {
+        id: contextMenu
+        objectName: "messageMenu"
+        property int row: -1
+        property string messageId: ""
+        property string selectedText: ""
+        property var entries: []
+        parent: Overlay.overlay
+        padding: 0
+        topPadding: 4
+        bottomPadding: 4
+        width: 240
+        onClosed: if (root.panel.hover) root.panel.hover.menuClosed()
+        background: Rectangle {
+            radius: 8
+            color: Theme.dark ? "#EB2B2D31" : "#F5FFFFFF"
+            border.width: 1
+            border.color: Theme.dark ? "#14FFFFFF" : "#14000000"
+        }
+        Column {
+            Repeater {
+                model: contextMenu.entries
+                delegate: Item {
+                    id: entry
+                    required property var modelData
+                    width: contextMenu.width
+                    height: entry.modelData.divider ? 9 : 32
+                    Rectangle {
+                        visible: entry.modelData.divider
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width
+                        height: 1
+                        color: "#E3E5E8"
+                    }
+                    AbstractButton {
+                        id: entryButton
+                        objectName: "menu_" + entry.modelData.value
+                        visible: !entry.modelData.divider
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        onClicked: {
+                            const value = entry.modelData.value
+                            contextMenu.close()
+                            root.choose(value)
+                        }
+                        background: Rectangle { color: entryButton.hovered ? Theme.hoverOverlay : "transparent" }
+                        contentItem: Row {
+                            leftPadding: 12
+                            spacing: 8
+                            MaterialIcon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: entry.modelData.icon
+                                size: 16
+                                color: Theme.scheme.onSurface
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: contextMenu.width - 100
+                                text: entry.modelData.label
+                                color: entry.modelData.destructive ? "#ED4245" : Theme.scheme.onSurface
+                                font.pixelSize: 12
+                                font.weight: Font.Medium
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: entry.modelData.shortcut
+                                color: "#6D6F78"
+                                font.pixelSize: 11
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: deleteDialog
+        objectName: "deleteMessageDialog"
+        property string messageId: ""
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(360, parent.width - 32)
+        modal: true
+        title: "Удалить сообщение"
+        background: Rectangle { radius: 12; color: Theme.scheme.surface }
+        header: AppText { text: deleteDialog.title; textStyle: Theme.displaySmall; padding: 20; bottomPadding: 0 }
+        contentItem: AppText { text: "Вы уверены, что хотите удалить это сообщение?"; wrapMode: Text.Wrap }
+        footer: DialogButtonBox {
+            background: null
+            Button {
+                objectName: "deleteCancel"
+                text: "Отмена"
+                DialogButtonBox.buttonRole: Dialog.RejectRole
+            }
+            Button {
+                id: confirmDelete
+                objectName: "deleteConfirm"
+                text: "Удалить"
+                contentItem: Text {
+                    text: confirmDelete.text
+                    color: "#ED4245"
+                    font.pixelSize: 14
+                    font.bold: true
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                DialogButtonBox.buttonRole: Dialog.AcceptRole
+            }
+        }
+        onAccepted: root.panel.deleteMessage(messageId)
+    }
+}

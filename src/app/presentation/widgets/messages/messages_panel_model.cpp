@@ -1,0 +1,208 @@
+#include "presentation/widgets/messages/messages_panel_model.h"
+
+#include "core/di/service_locator.h"
+#include "core/utils/clock.h"
+#include "core/utils/task.h"
+#include "presentation/providers/conversations_provider.h"
+#include "presentation/providers/messages/messages_provider.h"
+#include "presentation/screens/main_screen_scroll.h"
+#include "presentation/screens/message_scroll_source.h"
+#include "presentation/services/snack_bar_service.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace vintorra {
+
+namespace {
+
+// The registry's message list as the scrolling driver reads it.
+class ProviderScrollSource final : public MessageScrollSource {
+public:
+    explicit ProviderScrollSource(QPointer<MessagesProvider> &messages) : m_messages(messages) {}
+
+    std::optional<QString> selectedConversationId() const override {
+        return m_messages ? m_messages->currentConversationId() : std::nullopt;
+    }
+    int messageCount() const override { return m_messages ? int(m_messages->list().count()) : 0; }
+    bool hasMoreOlder() const override { return m_messages && m_messages->hasMore(); }
+    bool isLoadingOlder() const override { return m_messages && m_messages->isLoading(); }
+    std::optional<int> positionOfMessage(const QString &messageId) const override {
+        if (!m_messages) return std::nullopt;
+        const qsizetype row = m_messages->list().rowOf(messageId);
+        return row < 0 ? std::nullopt : std::optional<int>(int(row));
+    }
+    std::optional<int> positionOfMsgIndex(qint64 msgIndex) const override {
+        if (!m_messages) return std::nullopt;
+        const MessageListModel &list = m_messages->list();
+        for (qsizetype i = 0; i < list.count(); ++i)
+            if (list.at(i).msgIndex == msgIndex) return int(i);
+        return std::nullopt;
+    }
+    QString messageIdAt(int position) const override {
+        if (!m_messages || position < 0 || position >= m_messages->list().count()) return {};
+        return m_messages->list().at(position).id;
+    }
+    std::optional<qint64> oldestLoadedMsgIndex() const override {
+        if (!m_messages || m_messages->list().count() == 0) return std::nullopt;
+        return m_messages->list().at(m_messages->list().count() - 1).msgIndex;
+    }
+    std::optional<qint64> findMsgIndexOfMessage(const QString &messageId) const override {
+        if (!m_messages) return std::nullopt;
+        if (const Message *m = m_messages->getMessageById(messageId)) return m->msgIndex;
+        // A reply names its parent, which may sit outside the loaded window.
+        const MessageListModel &list = m_messages->list();
+        for (qsizetype i = 0; i < list.count(); ++i) {
+            const auto &parent = list.at(i).parentMessage;
+            if (parent && parent->id == messageId && parent->msgIndex > 0) return parent->msgIndex;
+        }
+        return std::nullopt;
+    }
+    QCoro::Task<> loadMessages(QString conversationId, std::optional<qint64> beforeMsgIndex) override {
+        QPointer<MessagesProvider> messages = m_messages;
+        if (messages) co_await messages->loadMessages(conversationId, beforeMsgIndex);
+    }
+    QCoro::Task<> loadMessagesAround(QString conversationId, qint64 msgIndex) override {
+        QPointer<MessagesProvider> messages = m_messages;
+        if (messages) co_await messages->loadMessagesAround(conversationId, msgIndex);
+    }
+    qint64 combinedAttentionCursorMsgIndex() const override {
+        return m_messages ? m_messages->combinedAttentionCursorMsgIndex() : 0;
+    }
+    void dismissAttentionOnClick() override {
+        if (m_messages) m_messages->dismissAttentionOnClick();
+    }
+
+private:
+    QPointer<MessagesProvider> &m_messages;
+};
+
+} // namespace
+
+void TimelineListScroller::setView(QQuickItem *view) {
+    if (m_view == view) return;
+    m_view = view;
+    Q_EMIT viewChanged();
+}
+
+QCoro::Task<> TimelineListScroller::scrollTo(int index, double alignment, Curve, Millis) {
+    // ListView.Center = 1, ListView.Beginning = 0.
+    if (m_view) QMetaObject::invokeMethod(m_view, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, alignment > 0 ? 1 : 0));
+    co_return;
+}
+
+void TimelineListScroller::jumpTo(int index) {
+    if (m_view) QMetaObject::invokeMethod(m_view, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 0));
+}
+
+MessagesPanelModel::MessagesPanelModel(QObject *parent) : QObject(parent) {}
+
+MessagesPanelModel::~MessagesPanelModel() {
+    if (m_scroll) m_scroll->dispose();
+}
+
+void MessagesPanelModel::componentComplete() {
+    auto &locator = ServiceLocator::instance();
+    bind(locator.isRegistered<MessagesProvider>() ? &locator.get<MessagesProvider>() : nullptr,
+         locator.isRegistered<ConversationsProvider>() ? &locator.get<ConversationsProvider>() : nullptr);
+}
+
+void MessagesPanelModel::bind(MessagesProvider *messages, ConversationsProvider *conversations) {
+    auto &locator = ServiceLocator::instance();
+    m_messages = messages;
+    m_conversations = conversations;
+    if (m_messages) {
+        Clock &clock = m_messages->clock();
+        m_timeline.setClock(&clock);
+        m_hover = std::make_unique<TimelineHover>(clock);
+        m_source = std::make_unique<ProviderScrollSource>(m_messages);
+        m_scroll = std::make_unique<MainScreenScroll>(
+            *m_source, clock, locator.isRegistered<SnackBarService>() ? &locator.get<SnackBarService>() : nullptr);
+        m_timeline.setMessages(m_messages->model());
+        connect(m_messages, &MessagesProvider::bindingChanged, this, [this] {
+            syncContext();
+            if (m_hover) m_hover->clear();
+            Q_EMIT listStateChanged();
+        });
+        connect(m_messages, &MessagesProvider::loadStateChanged, this, &MessagesPanelModel::listStateChanged);
+        connect(m_messages, &MessagesProvider::attentionChanged, this, [this] {
+            syncContext();
+            Q_EMIT listStateChanged();
+        });
+        connect(m_messages, &MessagesProvider::changed, this, &MessagesPanelModel::syncContext);
+        connect(m_scroll.get(), &MainScreenScroll::changed, this,
+                [this] { m_timeline.setHighlightedMessageId(m_scroll->highlightedMessageId()); });
+    }
+    if (m_conversations)
+        connect(m_conversations, &ConversationsProvider::selectedConversationChanged, this, &MessagesPanelModel::conversationChanged);
+    syncContext();
+    Q_EMIT boundChanged();
+    Q_EMIT conversationChanged();
+    Q_EMIT listStateChanged();
+}
+
+void MessagesPanelModel::syncContext() {
+    if (!m_messages) return;
+    m_timeline.setConversationId(m_messages->currentConversationIdText());
+    m_timeline.setCurrentUserId(m_messages->currentUserId());
+    m_timeline.setUnreadBaselineIndex(m_messages->unreadBaselineIndex());
+    m_timeline.setAttentionCursorMsgIndex(m_messages->attentionCursorMsgIndex());
+    m_timeline.setUnreadThreadIds(m_messages->unreadThreadIds());
+}
+
+bool MessagesPanelModel::hasConversation() const { return m_conversations && m_conversations->hasSelectedConversation(); }
+QString MessagesPanelModel::conversationName() const { return m_conversations ? m_conversations->selectedConversationName() : QString(); }
+bool MessagesPanelModel::isDirect() const { return m_conversations && m_conversations->selectedIsDirect(); }
+bool MessagesPanelModel::isPublic() const { return m_conversations && m_conversations->selectedIsPublic(); }
+bool MessagesPanelModel::isPending() const {
+    return m_messages && m_messages->currentConversationIdText().startsWith(QLatin1StringView("pending:"));
+}
+bool MessagesPanelModel::isLoading() const { return m_messages && m_messages->isLoading(); }
+bool MessagesPanelModel::hasMore() const { return m_messages && m_messages->hasMore(); }
+QString MessagesPanelModel::loadError() const { return m_messages ? m_messages->loadErrorText() : QString(); }
+int MessagesPanelModel::attentionCount() const { return m_messages ? m_messages->combinedAttentionCountInt() : 0; }
+
+void MessagesPanelModel::retryLoad() {
+    if (!m_messages || m_messages->currentConversationIdText().isEmpty()) return;
+    spawn(m_messages->loadMessages(m_messages->currentConversationIdText()), "MessagesPanel: reload");
+}
+
+void MessagesPanelModel::deleteMessage(const QString &messageId) {
+    if (m_messages) spawn(m_messages->deleteMessage(messageId), "MessagesPanel: delete");
+}
+
+void MessagesPanelModel::retryMessage(const QString &messageId) {
+    if (m_messages) spawn(m_messages->retryMessage(messageId), "MessagesPanel: retry");
+}
+
+void MessagesPanelModel::toggleReaction(const QString &messageId, const QString &key) {
+    if (m_messages) spawn(m_messages->toggleReaction(messageId, key), "MessagesPanel: reaction");
+}
+
+void MessagesPanelModel::copy(int row, const QString &selectedText) {
+    const QString text = m_timeline.copyText(row, selectedText);
+    if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
+}
+
+void MessagesPanelModel::activateLink(const QString &link) { m_timeline.activateLink(link); }
+
+void MessagesPanelModel::reportVisibility(int row, double previousFraction, double fraction) {
+    const Message *message = m_timeline.messageAt(row);
+    if (!m_messages || message == nullptr) return;
+    timeline::ListContext context;
+    context.conversationId = m_timeline.conversationId();
+    context.currentUserId = m_timeline.currentUserId();
+    context.attentionCursorMsgIndex = m_timeline.attentionCursorMsgIndex();
+    context.unreadThreadIds = m_messages->unreadThreadIds();
+    const QString id = message->id;
+    for (const timeline::VisibilityReport report : timeline::visibilityReports(*message, context, previousFraction, fraction)) {
+        switch (report) {
+        case timeline::VisibilityReport::MentionRead: spawn(m_messages->markMentionRead(id), "MessagesPanel: mention read"); break;
+        case timeline::VisibilityReport::AttentionSeen: m_messages->markAttentionSeen(id); break;
+        case timeline::VisibilityReport::AttentionHidden: m_messages->markAttentionHidden(id); break;
+        case timeline::VisibilityReport::None: break;
+        }
+    }
+}
+
+} // namespace vintorra

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "presentation/screens/message_list_scroller.h"
+#include "presentation/widgets/messages/timeline_hover.h"
+#include "presentation/widgets/messages/timeline_model.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace vintorra {
+
+class ConversationsProvider;
+class MainScreenScroll;
+class MessageScrollSource;
+class MessagesProvider;
+
+// The message list on screen as the scrolling driver moves it: a ListView, item 0 newest.
+class TimelineListScroller : public MessageListScroller {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY viewChanged)
+public:
+    explicit TimelineListScroller(QObject *parent = nullptr) : MessageListScroller(parent) {}
+    QQuickItem *view() const { return m_view; }
+    void setView(QQuickItem *view);
+
+    QCoro::Task<> scrollTo(int index, double alignment, Curve curve, Millis duration) override;
+    void jumpTo(int index) override;
+
+signals:
+    void viewChanged();
+
+private:
+    QPointer<QQuickItem> m_view;
+};
+
+// What the messages panel of the main screen shows and does: the selected conversation's header
+// values, the timeline rows of the registry's message list, the scrolling driver (paging, the jump
+// to the newest message, jumps to a message) and the row actions. Views bind to it; it reads the
+// holders from the registry and has nothing to show without them.
+class MessagesPanelModel : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(vintorra::TimelineModel *timeline READ timeline CONSTANT)
+    Q_PROPERTY(vintorra::TimelineHover *hover READ hover NOTIFY boundChanged)
+    Q_PROPERTY(vintorra::MainScreenScroll *scroll READ scroll NOTIFY boundChanged)
+    Q_PROPERTY(bool hasConversation READ hasConversation NOTIFY conversationChanged)
+    Q_PROPERTY(QString conversationName READ conversationName NOTIFY conversationChanged)
+    Q_PROPERTY(bool isDirect READ isDirect NOTIFY conversationChanged)
+    Q_PROPERTY(bool isPublic READ isPublic NOTIFY conversationChanged)
+    Q_PROPERTY(bool isPending READ isPending NOTIFY listStateChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY listStateChanged)
+    Q_PROPERTY(bool hasMore READ hasMore NOTIFY listStateChanged)
+    Q_PROPERTY(QString loadError READ loadError NOTIFY listStateChanged)
+    Q_PROPERTY(int attentionCount READ attentionCount NOTIFY listStateChanged)
+
+public:
+    explicit MessagesPanelModel(QObject *parent = nullptr);
+    ~MessagesPanelModel() override;
+
+    void classBegin() override {}
+    void componentComplete() override;
+    // Tests hand the holders in; the view's model takes them from the registry.
+    void bind(MessagesProvider *messages, ConversationsProvider *conversations);
+
+    TimelineModel *timeline() { return &m_timeline; }
+    TimelineHover *hover() { return m_hover.get(); }
+    MainScreenScroll *scroll() { return m_scroll.get(); }
+    bool hasConversation() const;
+    QString conversationName() const;
+    bool isDirect() const;
+    bool isPublic() const;
+    bool isPending() const;
+    bool isLoading() const;
+    bool hasMore() const;
+    QString loadError() const;
+    int attentionCount() const;
+
+    Q_INVOKABLE void retryLoad();
+    Q_INVOKABLE void deleteMessage(const QString &messageId);
+    Q_INVOKABLE void retryMessage(const QString &messageId);
+    Q_INVOKABLE void toggleReaction(const QString &messageId, const QString &key);
+    Q_INVOKABLE void copy(int row, const QString &selectedText);
+    Q_INVOKABLE void activateLink(const QString &link);
+    // A row's visible fraction changed (mention read, attention seen or hidden).
+    Q_INVOKABLE void reportVisibility(int row, double previousFraction, double fraction);
+
+signals:
+    void boundChanged();
+    void conversationChanged();
+    void listStateChanged();
+
+private:
+    void syncContext();
+
+    TimelineModel m_timeline;
+    std::unique_ptr<TimelineHover> m_hover;
+    std::unique_ptr<MessageScrollSource> m_source;
+    std::unique_ptr<MainScreenScroll> m_scroll;
+    QPointer<MessagesProvider> m_messages;
+    QPointer<ConversationsProvider> m_conversations;
+};
+
+} // namespace vintorra

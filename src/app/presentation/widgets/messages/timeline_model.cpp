@@ -1,0 +1,325 @@
+#include "presentation/widgets/messages/timeline_model.h"
+
+#include "core/di/service_locator.h"
+#include "core/utils/clock.h"
+#include "core/utils/date_formatter.h"
+#include "presentation/widgets/messages/markdown_span_builder.h"
+#include "presentation/widgets/messages/message_html_entities.h"
+#include "presentation/widgets/messages/message_links.h"
+#include "presentation/widgets/messages/message_menu.h"
+
+#include <QDesktopServices>
+
+namespace vintorra {
+
+namespace {
+
+const QList<int> kNeighbourRoles = {TimelineModel::GroupedRole, TimelineModel::DateSeparatorRole};
+
+QString tintName(timeline::RowTint tint) {
+    switch (tint) {
+    case timeline::RowTint::Highlight: return QStringLiteral("highlight");
+    case timeline::RowTint::Attention: return QStringLiteral("attention");
+    case timeline::RowTint::Mention: return QStringLiteral("mention");
+    case timeline::RowTint::None: break;
+    }
+    return {};
+}
+
+QString deliveryName(MessageStatus status) {
+    switch (status) {
+    case MessageStatus::pending: return QStringLiteral("pending");
+    case MessageStatus::sent:
+    case MessageStatus::delivered: return QStringLiteral("sent");
+    case MessageStatus::read: return QStringLiteral("read");
+    case MessageStatus::failed: return QStringLiteral("failed");
+    }
+    return {};
+}
+
+QString shownAuthor(const Message &message) {
+    return message.authorIsDeleted ? QStringLiteral("Удалённый аккаунт") : message.authorDisplayName();
+}
+
+} // namespace
+
+TimelineModel::TimelineModel(QObject *parent)
+    : QIdentityProxyModel(parent), m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); }) {
+    auto &locator = ServiceLocator::instance();
+    if (locator.isRegistered<Clock>()) m_clock = &locator.get<Clock>();
+}
+
+void TimelineModel::setMessages(MessageListModel *messages) {
+    if (m_messages == messages) return;
+    if (m_messages) disconnect(m_messages, nullptr, this, nullptr);
+    m_messages = messages;
+    setSourceModel(messages);
+    if (messages) {
+        // The newer row beside a change sees another older neighbour.
+        connect(messages, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex &, int first, int last) { refreshNeighbour(first - 1), refreshNeighbour(last + 1); });
+        connect(messages, &QAbstractItemModel::rowsRemoved, this,
+                [this](const QModelIndex &, int first, int) { refreshNeighbour(first - 1); });
+        connect(messages, &QAbstractItemModel::rowsMoved, this,
+                [this](const QModelIndex &, int first, int last, const QModelIndex &, int destination) {
+                    refreshNeighbour(first - 1);
+                    refreshNeighbour(first);
+                    refreshNeighbour(last + 1);
+                    refreshNeighbour(destination - 1);
+                    refreshNeighbour(destination);
+                });
+        // What a row shows is derived from its record: a changed record changes all of it.
+        connect(messages, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+            QList<int> derived;
+            for (int role = GroupedRole; role <= IsAttentionRole; ++role) derived << role;
+            Q_EMIT dataChanged(index(topLeft.row(), 0), index(bottomRight.row(), 0), derived);
+            refreshNeighbour(topLeft.row() - 1);
+        });
+    }
+    Q_EMIT messagesChanged();
+}
+
+void TimelineModel::refreshNeighbour(int row) {
+    if (row < 0 || row >= rowCount()) return;
+    const QModelIndex at = index(row, 0);
+    Q_EMIT dataChanged(at, at, kNeighbourRoles);
+}
+
+void TimelineModel::contextRolesChanged(const QList<int> &roles) {
+    Q_EMIT contextChanged();
+    if (rowCount() > 0) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0), roles);
+}
+
+void TimelineModel::setConversationId(const QString &id) {
+    if (m_context.conversationId == id) return;
+    m_context.conversationId = id;
+    contextRolesChanged({GroupedRole, ReplyIdRole, ReplyShownRole, ReplyAuthorRole, ReplyTextRole, ReplyDeletedRole, ActionsRole});
+}
+
+void TimelineModel::setCurrentUserId(const QString &id) {
+    if (m_context.currentUserId == id) return;
+    m_context.currentUserId = id;
+    contextRolesChanged({IsOwnRole, UnreadBaselineRole, TintRole, DeliveryRole, ActionsRole, MentionsMeRole, IsAttentionRole});
+}
+
+void TimelineModel::setCanStartThread(bool can) {
+    if (m_context.canStartThread == can) return;
+    m_context.canStartThread = can;
+    contextRolesChanged({GroupedRole, ReplyIdRole, ReplyShownRole, ReplyAuthorRole, ReplyTextRole, ReplyDeletedRole, ActionsRole});
+}
+
+void TimelineModel::setUnreadBaselineIndex(qint64 index) {
+    if (m_context.unreadBaselineIndex == index) return;
+    m_context.unreadBaselineIndex = index;
+    contextRolesChanged({UnreadBaselineRole});
+}
+
+void TimelineModel::setAttentionCursorMsgIndex(qint64 index) {
+    if (m_context.attentionCursorMsgIndex == index) return;
+    m_context.attentionCursorMsgIndex = index;
+    contextRolesChanged({TintRole, IsAttentionRole});
+}
+
+void TimelineModel::setHighlightedMessageId(const QString &id) {
+    if (m_context.highlightedMessageId == id) return;
+    m_context.highlightedMessageId = id;
+    contextRolesChanged({TintRole});
+}
+
+void TimelineModel::setUnreadThreadIds(const QSet<QString> &ids) {
+    if (m_context.unreadThreadIds == ids) return;
+    m_context.unreadThreadIds = ids;
+    contextRolesChanged({TintRole, IsAttentionRole});
+}
+
+void TimelineModel::setLinkColor(const QColor &color) {
+    if (m_colors.link == color) return;
+    m_colors.link = color;
+    m_bodies.clear();
+    Q_EMIT textStyleChanged();
+    contextRolesChanged({SegmentsRole});
+}
+
+void TimelineModel::setCodeBackgroundColor(const QColor &color) {
+    if (m_colors.codeBackground == color) return;
+    m_colors.codeBackground = color;
+    m_bodies.clear();
+    Q_EMIT textStyleChanged();
+    contextRolesChanged({SegmentsRole});
+}
+
+void TimelineModel::setInlineCodeColor(const QColor &color) {
+    if (m_colors.inlineCode == color) return;
+    m_colors.inlineCode = color;
+    m_bodies.clear();
+    Q_EMIT textStyleChanged();
+    contextRolesChanged({SegmentsRole});
+}
+
+void TimelineModel::setBaseFontSize(double size) {
+    if (qFuzzyCompare(m_baseFontSize, size) || size <= 0) return;
+    m_baseFontSize = size;
+    m_bodies.clear();
+    Q_EMIT textStyleChanged();
+    contextRolesChanged({SegmentsRole});
+}
+
+const Message *TimelineModel::messageAt(int row) const {
+    if (!m_messages || row < 0 || row >= m_messages->count()) return nullptr;
+    return &m_messages->at(row);
+}
+
+QVariantList TimelineModel::segmentsFor(const Message &message) const {
+    QString key = message.text;
+    for (const MentionDetail &detail : message.mentionDetails) key += QChar(0x1F) + detail.displayName;
+    if (const QVariantList *cached = m_bodies.object(key)) return *cached;
+    auto *segments = new QVariantList;
+    const MarkdownBuildResult result = MarkdownSpanBuilder::build(message.text, message.mentionDetails);
+    for (const MarkdownSegment &segment : result.segments) {
+        QVariantMap entry;
+        switch (segment.kind) {
+        case MarkdownSegment::Kind::Inline: entry[QStringLiteral("kind")] = QStringLiteral("inline"); break;
+        case MarkdownSegment::Kind::Quote: entry[QStringLiteral("kind")] = QStringLiteral("quote"); break;
+        case MarkdownSegment::Kind::CodeBlock: entry[QStringLiteral("kind")] = QStringLiteral("code"); break;
+        }
+        if (segment.kind == MarkdownSegment::Kind::CodeBlock) {
+            entry[QStringLiteral("code")] = segment.code;
+            entry[QStringLiteral("language")] = segment.language.value_or(QString());
+        } else {
+            entry[QStringLiteral("html")] = messagerichtext::toHtml(segment.spans, m_colors, m_baseFontSize);
+        }
+        segments->append(entry);
+    }
+    const QVariantList copy = *segments;
+    m_bodies.insert(key, segments);
+    return copy;
+}
+
+timeline::RowActions TimelineModel::actionsFor(const Message &message) const {
+    const QString replyId = timeline::replyTargetId(message, m_context);
+    const bool replyKnown = !replyId.isEmpty() && (m_messages->find(replyId) != nullptr || message.parentMessage);
+    return timeline::rowActions(message, m_context, replyKnown, true);
+}
+
+QVariant TimelineModel::data(const QModelIndex &index, int role) const {
+    if (role < GroupedRole) return QIdentityProxyModel::data(index, role);
+    const Message *message = messageAt(index.row());
+    if (message == nullptr) return {};
+    const Message &m = *message;
+    const Message *older = messageAt(index.row() + 1);
+    switch (role) {
+    case GroupedRole: return timeline::isGrouped(m, older, m_context);
+    case DateSeparatorRole:
+        return timeline::showsDateSeparator(m, older) ? DateFormatter::formatDateSeparator(m.sentAt, m_clock).toUpper()
+                                                      : QString();
+    case UnreadBaselineRole: return timeline::showsUnreadBaseline(m, m_context);
+    case IsOwnRole: return timeline::isOwn(m, m_context);
+    case TintRole: return tintName(timeline::rowTint(m, m_context));
+    case MentionsMeRole: return timeline::mentionsUser(m, m_context);
+    case IsAttentionRole: return timeline::isAttentionRow(m, m_context);
+    case ReplyIdRole: return timeline::replyTargetId(m, m_context);
+    case ReplyShownRole:
+    case ReplyAuthorRole:
+    case ReplyTextRole:
+    case ReplyDeletedRole: {
+        const QString replyId = timeline::replyTargetId(m, m_context);
+        const Message *target = replyId.isEmpty() ? nullptr : m_messages->find(replyId);
+        if (target == nullptr && !replyId.isEmpty()) target = m.parentMessage.get();
+        if (role == ReplyShownRole) return target != nullptr;
+        if (target == nullptr) return role == ReplyDeletedRole ? QVariant(false) : QVariant(QString());
+        if (role == ReplyAuthorRole) return shownAuthor(*target);
+        if (role == ReplyDeletedRole) return target->isDeleted;
+        return decodeMessageHtmlEntities(target->text);
+    }
+    case SegmentsRole: return m.isDeleted || m.isSystem ? QVariantList() : segmentsFor(m);
+    case TimeTextRole: return DateFormatter::formatMessageTime(m.sentAt);
+    case DeliveryRole: return timeline::isOwn(m, m_context) ? deliveryName(m.deliveryStatusSummary()) : QString();
+    case ActionsRole: {
+        const timeline::RowActions a = actionsFor(m);
+        return QVariantMap{{QStringLiteral("retry"), a.retry},
+                           {QStringLiteral("edit"), a.edit},
+                           {QStringLiteral("reply"), a.reply},
+                           {QStringLiteral("replyTap"), a.replyTap},
+                           {QStringLiteral("remove"), a.remove},
+                           {QStringLiteral("thread"), a.thread},
+                           {QStringLiteral("toggleReaction"), a.toggleReaction},
+                           {QStringLiteral("viewReactions"), a.viewReactions},
+                           {QStringLiteral("canStartThread"), a.canStartThread && !m.thread},
+                           {QStringLiteral("hasThread"), m.thread.has_value()},
+                           {QStringLiteral("menu"), messagemenu::rowOpensMenu(m)}};
+    }
+    case SystemTextRole: return m.isSystem ? decodeMessageHtmlEntities(m.text) : QString();
+    case SystemTypeRole: return m.systemType.value_or(QString());
+    case AuthorShownNameRole: return shownAuthor(m);
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> TimelineModel::roleNames() const {
+    QHash<int, QByteArray> names = QIdentityProxyModel::roleNames();
+    names.insert({
+        {GroupedRole, "grouped"},
+        {DateSeparatorRole, "dateSeparator"},
+        {UnreadBaselineRole, "unreadBaseline"},
+        {IsOwnRole, "isOwn"},
+        {TintRole, "tint"},
+        {ReplyIdRole, "replyId"},
+        {ReplyAuthorRole, "replyAuthor"},
+        {ReplyTextRole, "replyText"},
+        {ReplyDeletedRole, "replyDeleted"},
+        {ReplyShownRole, "replyShown"},
+        {SegmentsRole, "segments"},
+        {TimeTextRole, "timeText"},
+        {DeliveryRole, "delivery"},
+        {ActionsRole, "actions"},
+        {SystemTextRole, "systemText"},
+        {SystemTypeRole, "systemType"},
+        {AuthorShownNameRole, "authorShownName"},
+        {MentionsMeRole, "mentionsMe"},
+        {IsAttentionRole, "isAttention"},
+    });
+    return names;
+}
+
+QString TimelineModel::copyText(int row, const QString &selectedText) const {
+    const Message *message = messageAt(row);
+    return message == nullptr ? QString() : messagemenu::copyText(*message, selectedText);
+}
+
+bool TimelineModel::activateLink(const QString &link) const {
+    if (link.startsWith(messagerichtext::kMentionScheme)) return true;  // the view resolves mentions
+    const QUrl url = messagelinks::openableLink(link);
+    if (url.isEmpty() || !m_openUrl) return false;
+    m_openUrl(url);
+    return true;
+}
+
+QVariantList TimelineModel::menuEntries(int row, const QString &selectedText, bool withDownload,
+                                        const QString &downloadLabel) const {
+    const Message *message = messageAt(row);
+    if (message == nullptr) return {};
+    const timeline::RowActions a = actionsFor(*message);
+    messagemenu::Offer offer;
+    offer.addReaction = a.toggleReaction;
+    offer.reply = a.reply;
+    offer.thread = a.thread;
+    offer.viewReactions = a.viewReactions;
+    offer.edit = a.edit;
+    offer.remove = a.remove;
+    offer.canStartThread = a.canStartThread;
+    offer.download = withDownload;
+    if (!downloadLabel.isEmpty()) offer.downloadLabel = downloadLabel;
+    offer.selectedText = selectedText;
+    QVariantList result;
+    for (const messagemenu::Entry &entry : messagemenu::entries(*message, offer)) {
+        result.append(QVariantMap{{QStringLiteral("value"), entry.value},
+                                  {QStringLiteral("label"), entry.label},
+                                  {QStringLiteral("icon"), entry.icon},
+                                  {QStringLiteral("shortcut"), entry.shortcut},
+                                  {QStringLiteral("destructive"), entry.destructive},
+                                  {QStringLiteral("divider"), entry.isDivider()}});
+    }
+    return result;
+}
+
+} // namespace vintorra

@@ -1,0 +1,122 @@
+#include "presentation/providers/messages_fixture.h"
+#include "presentation/widgets/messages/messages_panel_model.h"
+
+#include "core/di/service_locator.h"
+#include "qml_harness.h"
+#include "support/async_helpers.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+using namespace vintorra;
+using namespace vintorra::testing;
+
+namespace {
+
+// The timeline over a real message list with a scripted history, in the offscreen harness.
+class MessageTimelineView : public MessagesFixture {
+protected:
+    std::unique_ptr<QmlHarness> harness;
+
+    void SetUp() override {
+        MessagesFixture::SetUp();
+        client.setHandler("message.delete", [](const FakeWebSocketClient::Request &) { return QJsonObject{{"success", true}}; });
+        history.fill("c1", 1, 80);
+        QJsonObject own = messageJson("m81", 81, "me", "c1", "**own** &lt;b&gt; with `code`");
+        history.add(own);
+        QJsonObject reply = messageJson("m82", 82, "u2", "c1", "<img src=x> see https://e.example and [bad](javascript:alert(1))");
+        reply.insert("parent_message_id", "m81");
+        history.add(reply);
+        auto &locator = ServiceLocator::instance();
+        locator.reset();
+        locator.registerSingleton<Clock>(std::shared_ptr<Clock>(&clock, [](Clock *) {}));
+        locator.registerSingleton<MessagesProvider>(std::shared_ptr<MessagesProvider>(provider.get(), [](MessagesProvider *) {}));
+        harness = std::make_unique<QmlHarness>();
+        open();
+    }
+
+    void TearDown() override {
+        harness.reset();
+        ServiceLocator::instance().reset();
+    }
+
+    QQuickItem *showTimeline() {
+        QQuickItem *root = harness->loadInline(
+            "Rectangle { color: Theme.components.pageBackground\n"
+            "  MessagesPanelModel { id: panelModel }\n"
+            "  MessageTimeline { objectName: \"timeline\"; anchors.fill: parent; panel: panelModel } }",
+            QSize(900, 700));
+        EXPECT_TRUE(root) << harness->errors().toStdString();
+        harness->settle();
+        return harness->find("timeline");
+    }
+
+    void screenshot(const QString &name) {
+        const QString folder = qEnvironmentVariable("VINTORRA_SCREENSHOTS");
+        if (folder.isEmpty()) return;
+        QDir().mkpath(folder);
+        harness->saveScreenshot(folder + "/" + name + ".png");
+    }
+
+    void openMenu(QQuickItem *timeline, int row, const QString &id) {
+        QMetaObject::invokeMethod(timeline, "openMenu", Q_ARG(int, row), Q_ARG(QString, id), Q_ARG(double, 200.0),
+                                  Q_ARG(double, 200.0), Q_ARG(QString, QString()));
+        harness->settle();
+    }
+};
+
+} // namespace
+
+TEST_F(MessageTimelineView, ShowsTheNewestPageWithRepliesAndEscapedBodies) {
+    QQuickItem *timeline = showTimeline();
+    ASSERT_TRUE(timeline);
+    // The whole short history is on screen, so the scrolling driver paged in the older messages.
+    EXPECT_EQ(harness->property("timelineList", "count").toInt(), 82);
+    EXPECT_TRUE(harness->isShown("replyPreview"));
+    // Nothing another person wrote became markup: the body keeps the tag as text.
+    bool sawEscapedTag = false;
+    QList<QQuickItem *> items{harness->window()->contentItem()};
+    for (qsizetype i = 0; i < items.size(); ++i) items += items.at(i)->childItems();
+    for (QQuickItem *item : items) {
+        const QString text = item->property("text").toString();
+        if (text.contains("javascript:")) ADD_FAILURE() << "a refused link reached a view: " << text.toStdString();
+        sawEscapedTag |= text.contains("&lt;img src=x&gt;");
+    }
+    EXPECT_TRUE(sawEscapedTag);
+    screenshot("timeline");
+}
+
+TEST_F(MessageTimelineView, MenuCopiesAndDeletesOnlyAfterTheQuestion) {
+    QQuickItem *timeline = showTimeline();
+    ASSERT_TRUE(timeline);
+    // Row 1 is the user's own message (row 0, the newest, is the reply).
+    openMenu(timeline, 1, "m81");
+    ASSERT_TRUE(timeline->property("menuOpen").toBool());
+    EXPECT_TRUE(harness->find("menu_delete"));
+    EXPECT_TRUE(harness->find("menu_edit"));
+    screenshot("timeline_menu");
+    harness->click("menu_copy");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "**own** <b> with `code`");
+
+    openMenu(timeline, 1, "m81");
+    harness->click("menu_delete");
+    ASSERT_TRUE(harness->isShown("deleteConfirm"));
+    harness->click("deleteCancel");
+    pumpEvents();
+    EXPECT_EQ(client.count("message.delete"), 0);
+
+    openMenu(timeline, 1, "m81");
+    harness->click("menu_delete");
+    harness->click("deleteConfirm");
+    pumpEvents();
+    EXPECT_EQ(client.count("message.delete"), 1);
+
+    // Someone else's message offers neither edit nor delete.
+    openMenu(timeline, 0, "m82");
+    EXPECT_FALSE(harness->find("menu_delete"));
+    EXPECT_FALSE(harness->find("menu_edit"));
+}

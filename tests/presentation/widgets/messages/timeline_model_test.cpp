@@ -1,0 +1,152 @@
+#include "presentation/widgets/messages/timeline_model.h"
+
+#include <QSignalSpy>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace vintorra;
+
+namespace {
+
+const QDateTime kNoon(QDate(2026, 3, 5), QTime(12, 0), Qt::LocalTime);
+
+Message message(const QString &id, const QString &author, int minute, qint64 index) {
+    Message m;
+    m.id = id;
+    m.conversationId = "c1";
+    m.authorId = author;
+    m.authorName = author;
+    m.sentAt = kNoon.addSecs(minute * 60);
+    m.msgIndex = index;
+    m.text = "text " + id;
+    return m;
+}
+
+struct TimelineFixture : ::testing::Test {
+    MessageListModel messages;
+    TimelineModel timeline;
+
+    void SetUp() override {
+        timeline.setMessages(&messages);
+        timeline.setConversationId("c1");
+        timeline.setCurrentUserId("me");
+    }
+    QVariant at(int row, int role) { return timeline.data(timeline.index(row, 0), role); }
+};
+
+} // namespace
+
+TEST_F(TimelineFixture, AnArrivalRefreshesTheGroupOfTheRowBesideIt) {
+    messages.resetTo({message("b", "ann", 1, 2), message("a", "ann", 0, 1)});
+    EXPECT_TRUE(at(0, TimelineModel::GroupedRole).toBool());
+    EXPECT_FALSE(at(1, TimelineModel::GroupedRole).toBool());
+    EXPECT_FALSE(at(1, TimelineModel::DateSeparatorRole).toString().isEmpty());
+    EXPECT_TRUE(at(0, TimelineModel::DateSeparatorRole).toString().isEmpty());
+
+    QSignalSpy changed(&timeline, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(&timeline, &QAbstractItemModel::rowsInserted);
+    // An older page: the old oldest row now has a neighbour and groups with it.
+    messages.appendOlder({message("z", "ann", -1, 0)});
+    ASSERT_EQ(inserted.count(), 1);
+    bool refreshed = false;
+    for (const auto &args : changed) {
+        const auto top = args.at(0).value<QModelIndex>();
+        const auto roles = args.at(2).value<QList<int>>();
+        refreshed |= top.row() == 1 && roles.contains(TimelineModel::GroupedRole);
+    }
+    EXPECT_TRUE(refreshed);
+    EXPECT_TRUE(at(1, TimelineModel::GroupedRole).toBool());
+    EXPECT_TRUE(at(1, TimelineModel::DateSeparatorRole).toString().isEmpty());
+
+    // A new message of someone else: the row below it keeps its group, the new one starts one.
+    changed.clear();
+    messages.insertNewest(message("c", "bob", 2, 3));
+    EXPECT_FALSE(at(0, TimelineModel::GroupedRole).toBool());
+    EXPECT_EQ(timeline.rowCount(), 4);
+}
+
+TEST_F(TimelineFixture, ContextChangesTouchOnlyTheirRoles) {
+    messages.resetTo({message("b", "ann", 1, 42), message("a", "me", 0, 41)});
+    QSignalSpy changed(&timeline, &QAbstractItemModel::dataChanged);
+    timeline.setUnreadBaselineIndex(41);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.first().at(2).value<QList<int>>(), QList<int>{TimelineModel::UnreadBaselineRole});
+    EXPECT_TRUE(at(0, TimelineModel::UnreadBaselineRole).toBool());
+    timeline.setUnreadBaselineIndex(41);  // unchanged: nothing
+    EXPECT_EQ(changed.count(), 1);
+
+    timeline.setHighlightedMessageId("a");
+    EXPECT_EQ(at(1, TimelineModel::TintRole).toString(), "highlight");
+    EXPECT_EQ(at(1, TimelineModel::DeliveryRole).toString(), "pending");
+    EXPECT_EQ(at(0, TimelineModel::DeliveryRole).toString(), "");
+}
+
+TEST_F(TimelineFixture, RepliesShowTheirTargetAsPlainDecodedText) {
+    Message target = message("a", "ann", 0, 1);
+    target.text = "**bold** &lt;img src=x&gt;";
+    Message reply = message("b", "bob", 1, 2);
+    reply.parentMessageId = QString("a");
+    Message orphan = message("c", "bob", 2, 3);
+    orphan.parentMessageId = QString("gone");
+    messages.resetTo({orphan, reply, target});
+    EXPECT_TRUE(at(1, TimelineModel::ReplyShownRole).toBool());
+    EXPECT_EQ(at(1, TimelineModel::ReplyAuthorRole).toString(), "ann");
+    EXPECT_EQ(at(1, TimelineModel::ReplyTextRole).toString(), "**bold** <img src=x>");
+    EXPECT_FALSE(at(0, TimelineModel::ReplyShownRole).toBool());
+    EXPECT_FALSE(at(0, TimelineModel::ActionsRole).toMap().value("replyTap").toBool());
+    EXPECT_TRUE(at(1, TimelineModel::ActionsRole).toMap().value("replyTap").toBool());
+}
+
+TEST_F(TimelineFixture, BodiesAreRenderedOncePerTextAndFollowTheTheme) {
+    Message m = message("a", "ann", 0, 1);
+    m.text = "see [x](https://e.example) and `code`\n\n```js\nlet a;\n```";
+    messages.resetTo({m});
+    const QVariantList segments = at(0, TimelineModel::SegmentsRole).toList();
+    ASSERT_EQ(segments.size(), 2);
+    EXPECT_EQ(segments.at(0).toMap().value("kind"), "inline");
+    EXPECT_TRUE(segments.at(0).toMap().value("html").toString().contains("href=\"https://e.example\""));
+    EXPECT_EQ(segments.at(1).toMap().value("kind"), "code");
+    EXPECT_EQ(segments.at(1).toMap().value("language"), "js");
+    EXPECT_EQ(segments.at(1).toMap().value("code"), "let a;");
+
+    QSignalSpy changed(&timeline, &QAbstractItemModel::dataChanged);
+    timeline.setLinkColor(QColor("#ff0000"));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_TRUE(at(0, TimelineModel::SegmentsRole).toList().at(0).toMap().value("html").toString().contains("rgba(255,0,0"));
+
+    m = m.copyWith({.isDeleted = true});
+    messages.replace(m);
+    EXPECT_TRUE(at(0, TimelineModel::SegmentsRole).toList().isEmpty());
+}
+
+TEST_F(TimelineFixture, LinksOpenOnlyWhenAccepted) {
+    QList<QUrl> opened;
+    timeline.setLinkOpener([&](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    struct Case {
+        QString link;
+        bool handled;
+    };
+    const Case cases[] = {
+        {"https://e.example/a", true}, {"mailto:a@b.c", true}, {"mention:0", true},
+        {"file:///etc/passwd", false}, {"javascript:alert(1)", false}, {"smb://host/share", false},
+    };
+    for (const auto &c : cases) EXPECT_EQ(timeline.activateLink(c.link), c.handled) << c.link.toStdString();
+    EXPECT_EQ(opened, (QList<QUrl>{QUrl("https://e.example/a"), QUrl("mailto:a@b.c")}));
+}
+
+TEST_F(TimelineFixture, MenuAndCopyComeFromTheRow) {
+    Message own = message("a", "me", 0, 1);
+    own.text = "a &amp; b";
+    messages.resetTo({own});
+    QStringList values;
+    for (const QVariant &entry : timeline.menuEntries(0, {}, false, {}))
+        values << (entry.toMap().value("divider").toBool() ? "—" : entry.toMap().value("value").toString());
+    EXPECT_EQ(values, (QStringList{"add_reaction", "reply", "create_thread", "—", "copy", "—", "edit", "delete"}));
+    EXPECT_EQ(timeline.copyText(0, {}), "a & b");
+    EXPECT_EQ(timeline.copyText(0, "b"), "b");
+    EXPECT_TRUE(timeline.menuEntries(5, {}, false, {}).isEmpty());
+}
