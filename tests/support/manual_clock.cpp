@@ -8,9 +8,11 @@ namespace vintorra::testing {
 
 class ManualClockTimer final : public ClockTimer {
 public:
-    explicit ManualClockTimer(ManualClock *clock) : m_clock(clock) {}
+    explicit ManualClockTimer(ManualClock *clock) : m_clock(clock) { m_clock->m_timers.insert(this); }
     ~ManualClockTimer() override {
-        if (m_clock) m_clock->disarm(this);
+        if (!m_clock) return;
+        m_clock->disarm(this);
+        m_clock->m_timers.erase(this);
     }
     void fireNow() { fire(); }
     void detach() { m_clock = nullptr; }
@@ -33,8 +35,9 @@ private:
 
 ManualClock::ManualClock(QDateTime start) : m_startWall(std::move(start)) {}
 
+// Stopped timers too: one released to deleteLater may be destroyed after its clock.
 ManualClock::~ManualClock() {
-    for (auto &e : m_entries) e.timer->detach();
+    for (ManualClockTimer *timer : m_timers) timer->detach();
 }
 
 QDateTime ManualClock::now() const { return m_startWall.addMSecs(m_elapsedMs); }

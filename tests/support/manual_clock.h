@@ -2,6 +2,7 @@
 
 #include "core/utils/clock.h"
 
+#include <unordered_set>
 #include <vector>
 
 namespace vintorra::testing {
@@ -43,6 +44,7 @@ private:
     qint64 m_elapsedMs = 0;
     quint64 m_nextOrder = 0;
     std::vector<Entry> m_entries;
+    std::unordered_set<ManualClockTimer *> m_timers;
 };
 
 } // namespace vintorra::testing

@@ -259,6 +259,25 @@ TEST_F(MediaClientTest, ConsumesIntoAStreamOfItsOwn) {
     EXPECT_EQ(client.pendingConsumerCount(), 0);
 }
 
+// Before, a dispose dropped the waits on callbacks that would never come: the calls hung for good
+// and their coroutine frames were never freed.
+TEST_F(MediaClientTest, DisposingEndsEveryWaitOnTheTransportsAtOnce) {
+    joinRoom();
+    Pending<void> produce(client.produceAudio());
+    Pending<MediaStreamPtr> consume(client.consume("c1", "audio", "u2", "p2", "{}"));
+    ASSERT_FALSE(produce.done());
+    ASSERT_FALSE(consume.done());
+    runTask(client.dispose());
+    ASSERT_TRUE(produce.failed());
+    ASSERT_TRUE(consume.failed());
+    EXPECT_TRUE(logger.has("E Failed to produce audio: Media client disposed"));
+    EXPECT_TRUE(logger.has("E Failed to consume media: Media client disposed"));
+    EXPECT_EQ(client.pendingProducerCount(), 0);
+    EXPECT_EQ(client.pendingConsumerCount(), 0);
+    // The time-outs that would have ended them are gone with them.
+    EXPECT_EQ(clock.activeTimerCount(), 0);
+}
+
 TEST_F(MediaClientTest, MuteTogglesTrackAndProducerLocally) {
     joinRoom();
     const auto producer = produceAudioNow();

@@ -36,8 +36,21 @@ const QJsonObject kMicrophoneProcessing{{QStringLiteral("echoCancellation"), tru
                                         {QStringLiteral("noiseSuppression"), true},
                                         {QStringLiteral("autoGainControl"), true}};
 
-QCoro::Task<SfuProducerPtr> waitFor(Completer<SfuProducerPtr> completer) { co_return co_await completer.wait(); }
-QCoro::Task<SfuConsumerPtr> waitForConsumer(Completer<SfuConsumerPtr> completer) { co_return co_await completer.wait(); }
+// Waits for the transport's callback at most `limit`. The time-out settles the completer itself, so
+// nothing stays suspended on a callback that never comes.
+template <typename T>
+QCoro::Task<T> awaitCallback(Clock &clock, Millis limit, Completer<T> completer, QString timeoutText) {
+    const DeferredTimer timer = clock.startTimer(limit, false, nullptr, [completer, timeoutText]() mutable {
+        completer.failWith(MediaEngineError(timeoutText));
+    });
+    co_return co_await completer.wait();
+}
+
+// Ends whatever still waits on a dropped callback.
+template <typename T>
+void failAll(QHash<QString, Completer<T>> pending, const QString &why) {
+    for (Completer<T> &completer : pending) completer.failWith(MediaEngineError(why));
+}
 
 } // namespace
 
@@ -224,9 +237,7 @@ void MediasoupRtcMediaClient::logVideoTrack(const MediaTrackPtr &track, const QS
 
 QCoro::Task<SfuProducerPtr> MediasoupRtcMediaClient::awaitProducer(QString key, QString timeoutText) {
     const Completer<SfuProducerPtr> completer = m_pendingProducers.value(key);
-    std::optional<SfuProducerPtr> producer = co_await withTimeout(m_clock, kProduceTimeout, waitFor(completer));
-    if (!producer) throw MediaEngineError(timeoutText);
-    co_return *producer;
+    co_return co_await awaitCallback(m_clock, kProduceTimeout, completer, timeoutText);
 }
 
 QCoro::Task<> MediasoupRtcMediaClient::produceAudio() {
@@ -454,10 +465,9 @@ QCoro::Task<MediaStreamPtr> MediasoupRtcMediaClient::consume(QString consumerId,
         transport->consume(SfuConsumeRequest{consumerId, producerId, peerId, isAudio ? QStringLiteral("audio") : QStringLiteral("video"),
                                              parameters});
         info(QStringLiteral("Consume call initiated, waiting for consumerCallback..."));
-        std::optional<SfuConsumerPtr> delivered = co_await withTimeout(m_clock, kConsumeTimeout, waitForConsumer(completer));
-        if (!delivered) throw MediaEngineError(QStringLiteral("Consume timeout for ") + consumerId);
+        const QString timeoutText = QStringLiteral("Consume timeout for ") + consumerId;
+        const SfuConsumerPtr consumer = co_await awaitCallback(m_clock, kConsumeTimeout, completer, timeoutText);
         if (!self) co_return MediaStreamPtr();
-        const SfuConsumerPtr consumer = *delivered;
         m_pendingConsumers.remove(consumerId);
         const MediaTrackPtr track = consumer->track();
         if (!track) throw MediaEngineError(QStringLiteral("Consumer without a track: ") + consumerId);
@@ -572,8 +582,10 @@ QCoro::Task<> MediasoupRtcMediaClient::dispose() {
     stopAudioLevelMonitoring();
     stopSpeakingDetection();
     cancelStatsTimers();
-    m_pendingProducers.clear();
-    m_pendingConsumers.clear();
+    // Taken out first: the waiters run inside failAll and must find nothing pending.
+    failAll(std::exchange(m_pendingProducers, {}), QStringLiteral("Media client disposed"));
+    failAll(std::exchange(m_pendingConsumers, {}), QStringLiteral("Media client disposed"));
+    if (!self) co_return;
     co_await cleanupScreenShare(false);
     if (!self) co_return;
     if (const SfuTransportPtr send = std::exchange(m_sendTransport, nullptr)) {
