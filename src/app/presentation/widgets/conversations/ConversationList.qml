@@ -11,6 +11,11 @@ Flickable {
     property QtObject conversations: typeof ConversationsProvider !== "undefined" ? ConversationsProvider : null
     readonly property ConversationsProvider provider: conversations as ConversationsProvider
 
+    function select(id: string) {
+        if (root.provider) root.provider.selectConversation(id, true)
+    }
+
+    // A row; it reaches nothing outside itself (an inline component cannot see this file's ids).
     contentHeight: column.height
     clip: true
     boundsBehavior: Flickable.StopAtBounds
@@ -23,10 +28,8 @@ Flickable {
         required property int unreadCount
         required property bool selected
         property string iconName: "tag"
-        width: root.width
         height: 32
         hoverEnabled: true
-        onClicked: if (root.provider) root.provider.selectConversation(item.conversationId, true)
         background: Rectangle {
             radius: 4
             color: item.selected ? Theme.selectedOverlay : (item.hovered ? Theme.hoverOverlay : "transparent")
@@ -74,6 +77,8 @@ Flickable {
             delegate: Row_ {
                 required property bool isPublic
                 objectName: "conversation_" + conversationId
+                width: root.width
+                onClicked: root.select(conversationId)
                 iconName: isPublic ? "tag" : "lock_outline"
             }
         }
@@ -82,6 +87,8 @@ Flickable {
             model: root.provider ? root.provider.directChatsModel : null
             delegate: Row_ {
                 objectName: "direct_" + conversationId
+                width: root.width
+                onClicked: root.select(conversationId)
                 iconName: "person"
             }
         }
