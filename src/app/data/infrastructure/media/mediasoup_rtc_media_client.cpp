@@ -240,6 +240,17 @@ QCoro::Task<SfuProducerPtr> MediasoupRtcMediaClient::awaitProducer(QString key, 
     co_return co_await awaitCallback(m_clock, kProduceTimeout, completer, timeoutText);
 }
 
+void MediasoupRtcMediaClient::startProducer(const QString &key, const QString &label, const SfuProducerPtr &producer,
+                                            const MediaTrackPtr &track) {
+    m_pendingProducers.remove(key);
+    producer->resume();
+    info(label + QStringLiteral(" producer created: ") + producer->id());
+    const MediaTrackPtr sent = producer->track() ? producer->track() : track;
+    info(QStringLiteral("%1 producer track: id=%2, enabled=%3, muted=%4")
+             .arg(label, sent->id(), flag(sent->enabled()), flag(sent->muted())));
+    startProducerStatsMonitoring(producer);
+}
+
 QCoro::Task<> MediasoupRtcMediaClient::produceAudio() {
     if (!m_sendTransport) throw MediaEngineError(QStringLiteral("Send transport not created"));
     if (m_audioProducer) {
@@ -302,14 +313,8 @@ QCoro::Task<> MediasoupRtcMediaClient::produceAudio() {
         info(QStringLiteral("Audio produce initiated. Track settings: ") + compact(track->settings().toJson()));
         const SfuProducerPtr producer = co_await awaitProducer(key, QStringLiteral("Audio produce timeout"));
         if (!self) co_return;
-        m_pendingProducers.remove(key);
         m_audioProducer = producer;
-        producer->resume();
-        info(QStringLiteral("Audio producer created: ") + producer->id());
-        const MediaTrackPtr sent = producer->track() ? producer->track() : track;
-        info(QStringLiteral("Audio producer track: id=%1, enabled=%2, muted=%3")
-                 .arg(sent->id(), flag(sent->enabled()), flag(sent->muted())));
-        startProducerStatsMonitoring(producer);
+        startProducer(key, QStringLiteral("Audio"), producer, track);
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         if (self) {
@@ -407,14 +412,8 @@ QCoro::Task<> MediasoupRtcMediaClient::produceVideo(int rotation) {
         info(QStringLiteral("Video produce initiated. Track settings: ") + compact(track->settings().toJson()));
         const SfuProducerPtr producer = co_await awaitProducer(key, QStringLiteral("Video produce timeout"));
         if (!self) co_return;
-        m_pendingProducers.remove(key);
         m_videoProducer = producer;
-        producer->resume();
-        info(QStringLiteral("Video producer created: ") + producer->id());
-        const MediaTrackPtr sent = producer->track() ? producer->track() : track;
-        info(QStringLiteral("Video producer track: id=%1, enabled=%2, muted=%3")
-                 .arg(sent->id(), flag(sent->enabled()), flag(sent->muted())));
-        startProducerStatsMonitoring(producer);
+        startProducer(key, QStringLiteral("Video"), producer, track);
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         if (self) {

@@ -51,6 +51,9 @@ private:
     QCoro::Task<MediaTrackPtr> captureInto(QJsonObject constraintsWithoutStream, QJsonObject constraintsWithStream,
                                            QString kind, QString label);
     QCoro::Task<SfuProducerPtr> awaitProducer(QString key, QString timeoutText);
+    // Once the transport's callback brought it: no longer pending, sending, and watched.
+    void startProducer(const QString &key, const QString &label, const SfuProducerPtr &producer,
+                       const MediaTrackPtr &track);
     QCoro::Task<> replaceDeadStream(MediaStreamPtr fresh, QString reason);
     void logVideoTrack(const MediaTrackPtr &track, const QString &prefix);
 };
