@@ -233,3 +233,36 @@ TEST_F(DevServiceMessagesTest, AMemberAwayWhile120MessagesArriveCatchesUpWithout
     EXPECT_EQ(unreadOnService(userA.id), 0);
     EXPECT_EQ(alice.provider.messages().first().text, "пока не было 120");
 }
+
+TEST_F(DevServiceMessagesTest, AReplyToAThreadsRootGoesIntoTheThreadNotTheChannel) {
+    MessageClient alice(*this, userA);
+    MessageClient bob(*this, userB);
+    ASSERT_TRUE(alice.signedIn && bob.signedIn);
+    const auto root = runTask(bob.send.execute(channel, "обсудим в треде"));
+    ASSERT_TRUE(root.isSuccess());
+    const QString rootId = root.value().message.id;
+    const QString thread = service.stores()
+                               .get<ConversationStore>()
+                               .threadCreate(userB.id, {{"parent_conversation_id", channel}, {"root_message_id", rootId}, {"title", "T"}})
+                               .payload.value("thread_id")
+                               .toString();
+    ASSERT_FALSE(thread.isEmpty());
+    alice.open(channel, space);
+    bob.open(thread, space);
+    ASSERT_TRUE(spinUntil([&] { return alice.find(rootId) && alice.find(rootId)->thread && !bob.provider.isLoading(); }));
+
+    // Alice answers the root from the channel: the answer is the thread's, the channel keeps only the root.
+    ASSERT_TRUE(runTask(alice.provider.sendMessage(channel, "мой ответ", {}, {}, rootId)));
+    ASSERT_TRUE(spinUntil([&] { return bob.provider.messages().size() == 1; }));
+    const Message inThread = bob.provider.messages().first();
+    EXPECT_EQ(inThread.text, "мой ответ");
+    EXPECT_EQ(inThread.conversationId, thread);
+    EXPECT_EQ(inThread.parentMessageId, thread);  // one of the thread's own messages, not a quote of the root
+    ASSERT_TRUE(spinUntil([&] { return alice.find(rootId)->thread->replyCount == 1; }));
+    EXPECT_EQ(alice.find(rootId)->thread->lastAuthorId, userA.id);
+    EXPECT_EQ(alice.provider.messages().size(), 1);
+    const auto channelPage = runTask(alice.load.execute(channel));
+    ASSERT_TRUE(channelPage.isSuccess());
+    ASSERT_EQ(channelPage.value().size(), 1);
+    EXPECT_EQ(channelPage.value().first().id, rootId);
+}

@@ -129,17 +129,27 @@ QString MessageStore::reactionValue(const QString &spaceId, const QString &key) 
 // --- requests ---------------------------------------------------------------------------------------
 
 MessageStore::Outcome MessageStore::send(const QString &caller, const QJsonObject &payload) {
-    const QString conversationId = json::stringOr(payload, QLatin1StringView("conversation_id"));
+    QString conversationId = json::stringOr(payload, QLatin1StringView("conversation_id"));
     const ConversationRecord *conversation = m_conversations.find(conversationId);
     if (!conversation || !m_conversations.canAccess(conversationId, caller)) return Outcome::refuse(kConversationNotFound);
     const QString text = json::stringOr(payload, QLatin1StringView("text"));
     const QJsonArray attachments = json::arrayOr(payload, QLatin1StringView("attachments"));
     if (text.trimmed().isEmpty() && attachments.isEmpty()) return Outcome::refuse(QStringLiteral("message is empty"));
     if (text.size() > kMaxTextLength) return Outcome::refuse(QStringLiteral("message is too long"));
-    const QString parentId = json::stringOr(payload, QLatin1StringView("parent_message_id"));
+    QString parentId = json::stringOr(payload, QLatin1StringView("parent_message_id"));
     const MessageRecord *parent = parentId.isEmpty() ? nullptr : find(parentId);
     if (!parentId.isEmpty() && (!parent || !m_conversations.canAccess(parent->conversationId, caller)))
         return Outcome::refuse(QStringLiteral("parent message not found"));
+    // A reply to a message that has a thread, sent where that message is, is a reply in its thread:
+    // it is kept in the thread's conversation and marked as one of the thread's messages (its parent is
+    // the thread), so the parent conversation shows only the root's summary.
+    if (parent && parent->conversationId == conversationId)
+        if (const ConversationRecord *thread = m_conversations.threadOfRoot(parent->id);
+            thread && m_conversations.canAccess(thread->id, caller)) {
+            conversation = thread;
+            conversationId = thread->id;
+            parentId = thread->id;
+        }
     // Read now: storing the new message may move the records of this conversation.
     const QString parentAuthorId = parent ? parent->authorId : QString();
     const QString parentConversationId = parent ? parent->conversationId : QString();
