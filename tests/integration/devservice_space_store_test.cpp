@@ -30,7 +30,7 @@ protected:
     QString friendly = std::get<DevUser *>(accounts.createUser("friendly", "f@example.org", "password1"))->id;
     QString own;      // owned by demo
     QString managed;  // demo is an administrator
-    QString joined;   // demo is an ordinary member, with a thousand others
+    QString joined;   // demo is an ordinary member, with 1,400 others
 
     void SetUp() override {
         store.seedDemo(demo);
@@ -86,7 +86,7 @@ TEST_F(SpaceStoreTest, DemoSpacesGiveTheSelectorAndPagingSomethingToShow) {
         if (page.size() < 100) break;
         after = seen.last();
     }
-    EXPECT_GT(seen.size(), 1000);
+    EXPECT_GE(seen.size(), 1400);
     EXPECT_EQ(QSet<QString>(seen.cbegin(), seen.cend()).size(), seen.size());
     EXPECT_TRUE(seen.contains(demo));
     EXPECT_EQ(pages, seen.size() / 100);

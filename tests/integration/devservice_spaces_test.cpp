@@ -139,7 +139,7 @@ TEST_F(DevServiceSpacesTest, MembersOfTheBigSpaceArrivePageByPage) {
         ++pages;
     }
     const qsizetype all = client.members.members().size();
-    EXPECT_GT(all, 1000);
+    EXPECT_GE(all, 1400);
     EXPECT_EQ(pages, all / 100 + 1);
     EXPECT_FALSE(client.members.error().has_value());
 

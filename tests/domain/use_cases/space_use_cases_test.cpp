@@ -154,37 +154,64 @@ TEST_F(SpaceUseCasesTest, TagRequestsRefuseAnEmptySpaceId) {
     EXPECT_TRUE(client.requests().isEmpty());
 }
 
-TEST(ManageSpaceTagChecks, RulesAndLimits) {
+// Each request goes through the use case to the wire: a refused one sends nothing, an accepted one
+// sends exactly the values that were checked (trimmed, blank targets dropped).
+TEST_F(SpaceUseCasesTest, TagRequestsSendWhatTheyChecked) {
     using A = SpaceTagAction;
+    ManageSpaceTagUseCase manage(repo);
+    client.replyWith("space.tag.manage", QJsonObject{});
     struct Case {
         const char *name;
         SpaceTagManageRequest request;
         SpaceTagLimits limits;
-        const char *error;
+        const char *error;     // nullptr: sent
+        const char *sentTag;   // the "tag" object sent, as JSON
+        QStringList sentTargets;
     };
     const SpaceTagLimits none{};
     const Case cases[] = {
-        {"create without name", {A::create, {}, QString("  ")}, none, "Tag name is required"},
-        {"update without id", {A::update, QString(" "), QString("x")}, none, "Tag id is required"},
-        {"delete without id", {A::remove}, none, "Tag id is required"},
-        {"add without targets", {A::addMember, QString("t")}, none, "At least one target user is required"},
-        {"only an empty target counts as one", {A::addMember, QString("t"), {}, {}, {}, {}, {}, QStringList{""}}, none, nullptr},
-        {"name at the limit", {A::create, {}, QString("abcd")}, {0, 4, 0, 0}, nullptr},
-        {"name over the limit", {A::create, {}, QString("abcde")}, {0, 4, 0, 0}, "Tag name must be <= 4 characters"},
-        {"name limit after trimming", {A::create, {}, QString(" abcd ")}, {0, 4, 0, 0}, nullptr},
+        {"create without name", {A::create, {}, QString("  ")}, none, "Tag name is required", "{}", {}},
+        {"update without id", {A::update, QString(" "), QString("x")}, none, "Tag id is required", "{}", {}},
+        {"delete without id", {A::remove}, none, "Tag id is required", "{}", {}},
+        {"add without targets", {A::addMember, QString("t")}, none, "At least one target user is required", "{}", {}},
+        {"only blank targets are none", {A::addMember, QString("t"), {}, {}, {}, {}, {}, QStringList{"", "  "}}, none,
+         "At least one target user is required", "{}", {}},
+        {"blank targets are dropped before the limit", {A::addMember, QString("t"), {}, {}, {}, {}, {}, QStringList{"a", "", " b "}},
+         {0, 0, 0, 2}, nullptr, R"({"id": "t"})", {"a", "b"}},
+        {"too many targets", {A::addMember, QString("t"), {}, {}, {}, {}, {}, QStringList{"a", "b", "c"}}, {0, 0, 0, 2},
+         "Too many target users (max 2)", "{}", {}},
+        {"no target limit", {A::removeMember, QString(" t "), {}, {}, {}, {}, {}, QStringList{"a", "b", "c"}}, none, nullptr,
+         R"({"id": "t"})", {"a", "b", "c"}},
+        {"name at the limit", {A::create, {}, QString("abcd")}, {0, 4, 0, 0}, nullptr, R"({"name": "abcd"})", {}},
+        {"name over the limit", {A::create, {}, QString("abcde")}, {0, 4, 0, 0}, "Tag name must be <= 4 characters", "{}", {}},
+        {"name sent trimmed", {A::create, {}, QString(" abcd "), QStringList{"space:manage"}, true}, {0, 4, 0, 0}, nullptr,
+         R"({"name": "abcd", "permissions": ["space:manage"], "is_mentionable": true})", {}},
         {"too many permissions", {A::create, {}, QString("n"), QStringList{"a", "b", "c"}}, {0, 0, 2, 0},
-         "Too many permissions selected (max 2)"},
-        {"too many targets", {A::addMember, QString("t"), {}, {}, {}, {}, {}, QStringList{"a", "b", ""}}, {0, 0, 0, 2},
-         "Too many target users (max 2)"},
-        {"no target limit", {A::addMember, QString("t"), {}, {}, {}, {}, {}, QStringList{"a", "b", "c"}}, none, nullptr},
-        {"colour with blanks", {A::create, {}, QString("n"), {}, {}, QString(" #a1b2c3 ")}, none, nullptr},
+         "Too many permissions selected (max 2)", "{}", {}},
+        {"colour and icon sent trimmed", {A::create, {}, QString("n"), {}, {}, QString(" #a1b2c3 "), QString(" star ")}, none,
+         nullptr, R"({"name": "n", "color": "#a1b2c3", "icon": "star"})", {}},
         {"colour of five digits", {A::create, {}, QString("n"), {}, {}, QString("#12345")}, none,
-         "Tag color must match #RRGGBB format"},
-        {"empty colour", {A::update, QString("t"), {}, {}, {}, QString("")}, none, nullptr},
+         "Tag color must match #RRGGBB format", "{}", {}},
+        {"blank colour of a create is left out", {A::create, {}, QString("n"), {}, {}, QString("  "), QString(" ")}, none,
+         nullptr, R"({"name": "n"})", {}},
+        {"blank colour of an update clears it", {A::update, QString("t"), {}, {}, {}, QString("  "), QString("")}, none,
+         nullptr, R"({"id": "t", "color": "", "icon": ""})", {}},
     };
     for (const auto &c : cases) {
-        const auto problem = ManageSpaceTagUseCase::validate(c.request, c.limits);
-        EXPECT_EQ(problem.value_or(QString()), c.error ? QString(c.error) : QString()) << c.name;
+        client.clearRequests();
+        const auto result = runTask(manage.execute("s1", c.request, c.limits));
+        if (c.error) {
+            EXPECT_EQ(result.errorMessage(), QString(c.error)) << c.name;
+            EXPECT_EQ(client.count("space.tag.manage"), 0) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(result.isSuccess()) << c.name << ": " << result.errorMessage().toStdString();
+        ASSERT_EQ(client.count("space.tag.manage"), 1) << c.name;
+        const QJsonObject sent = *client.requestsOf("space.tag.manage").first().payload;
+        EXPECT_EQ(sent.value("tag").toObject(), jsonObject(c.sentTag)) << c.name;
+        QStringList targets;
+        for (const QJsonValue &id : sent.value("target_user_ids").toArray()) targets.append(id.toString());
+        EXPECT_EQ(targets, c.sentTargets) << c.name;
     }
 }
 

@@ -6,11 +6,33 @@
 
 namespace vintorra {
 
+namespace {
+
+void trim(std::optional<QString> &text) {
+    if (text) *text = text->trimmed();
+}
+
+} // namespace
+
+SpaceTagManageRequest ManageSpaceTagUseCase::normalized(SpaceTagManageRequest request) {
+    trim(request.tagId);
+    trim(request.name);
+    trim(request.color);
+    trim(request.icon);
+    if (request.targetUserIds) {
+        QStringList kept;
+        for (const QString &id : std::as_const(*request.targetUserIds))
+            if (!id.trimmed().isEmpty()) kept.append(id.trimmed());
+        request.targetUserIds = kept;
+    }
+    return request;
+}
+
 std::optional<QString> ManageSpaceTagUseCase::validate(const SpaceTagManageRequest &request,
                                                        const SpaceTagLimits &limits) {
-    const QString tagId = request.tagId.value_or(QString()).trimmed();
-    const QString name = request.name.value_or(QString()).trimmed();
-    const QString color = request.color.value_or(QString()).trimmed();
+    const QString tagId = request.tagId.value_or(QString());
+    const QString name = request.name.value_or(QString());
+    const QString color = request.color.value_or(QString());
     const qsizetype permissionCount = request.permissions ? request.permissions->size() : 0;
     const qsizetype targetCount = request.targetUserIds ? request.targetUserIds->size() : 0;
     const bool targetsMembers =
@@ -35,9 +57,10 @@ QCoro::Task<Result<std::optional<SpaceTag>>> ManageSpaceTagUseCase::execute(QStr
                                                                            SpaceTagLimits limits) {
     using R = Result<std::optional<SpaceTag>>;
     if (spaceId.isEmpty()) co_return R::failure(ValidationException(QStringLiteral("space_id is required")));
-    if (auto problem = validate(request, limits)) co_return R::failure(ValidationException(*problem));
+    const SpaceTagManageRequest sent = normalized(std::move(request));
+    if (auto problem = validate(sent, limits)) co_return R::failure(ValidationException(*problem));
     co_return co_await guardResult<std::optional<SpaceTag>>(QStringLiteral("Unexpected error managing space tag: "),
-                                                            [&] { return m_repository.manageSpaceTag(spaceId, request); });
+                                                            [&] { return m_repository.manageSpaceTag(spaceId, sent); });
 }
 
 } // namespace vintorra
