@@ -6,29 +6,11 @@
 #include "domain/use_cases/spaces/upload_space_avatar_use_case.h"
 #include "presentation/navigation/session_state_source.h"
 #include "presentation/providers/spaces_provider.h"
+#include "presentation/widgets/spaces/picked_picture.h"
 
-#include <QBuffer>
-#include <QFile>
-#include <QImage>
-#include <QImageReader>
 
 namespace vintorra {
 
-namespace {
-
-QString dataUrl(const QByteArray &png) {
-    return png.isEmpty() ? QString() : QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
-}
-
-QByteArray pngOf(const QImage &image) {
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return out;
-}
-
-} // namespace
 
 CreateSpaceController::CreateSpaceController(QObject *parent)
     : CreateSpaceController(Dependencies{ServiceLocator::instance().isRegistered<SpacesProvider>() ? &getIt<SpacesProvider>() : nullptr,
@@ -51,9 +33,9 @@ bool CreateSpaceController::emailVerificationNeeded() const {
     return m_deps.session && m_deps.session->state() == SessionState::Authenticated && !m_deps.session->emailVerified();
 }
 
-QString CreateSpaceController::avatarSource() const { return dataUrl(m_avatarBytes); }
+QString CreateSpaceController::avatarSource() const { return pickedpicture::dataUrl(m_avatarBytes); }
 
-QString CreateSpaceController::pickedSource() const { return dataUrl(m_picked); }
+QString CreateSpaceController::pickedSource() const { return pickedpicture::dataUrl(m_picked); }
 
 QString CreateSpaceController::validateName(const QString &name) {
     if (name.isEmpty()) return QStringLiteral("Название пространства обязательно");
@@ -120,24 +102,26 @@ QCoro::Task<> CreateSpaceController::handleCreateSpace(QString name, QString des
 
 void CreateSpaceController::pickImage(const QUrl &file) {
     if (m_creating || m_cropping) return;
-    QFile source(file.toLocalFile());
-    if (!source.open(QIODevice::ReadOnly)) {
-        Q_EMIT snackbar(QStringLiteral("Не удалось выбрать изображение: ") + source.errorString());
+    QString failure;
+    const QByteArray png = pickedpicture::fromFile(file, &failure);
+    if (png.isEmpty()) {
+        Q_EMIT snackbar(failure);
         return;
     }
-    setPickedImage(source.readAll());
+    m_picked = png;
+    m_cropping = true;
+    notify();
 }
 
 void CreateSpaceController::setPickedImage(const QByteArray &bytes) {
     if (m_creating || m_cropping) return;
-    QImage image = QImage::fromData(bytes);
-    if (image.isNull()) {
-        Q_EMIT snackbar(QStringLiteral("Не удалось выбрать изображение: неподдерживаемый формат"));
+    QString failure;
+    const QByteArray png = pickedpicture::fromBytes(bytes, &failure);
+    if (png.isEmpty()) {
+        Q_EMIT snackbar(failure);
         return;
     }
-    if (image.width() > kPickMaxPixels || image.height() > kPickMaxPixels)
-        image = image.scaled(kPickMaxPixels, kPickMaxPixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    m_picked = pngOf(image);
+    m_picked = png;
     m_cropping = true;
     notify();
 }
