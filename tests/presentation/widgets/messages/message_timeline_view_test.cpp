@@ -120,3 +120,27 @@ TEST_F(MessageTimelineView, MenuCopiesAndDeletesOnlyAfterTheQuestion) {
     EXPECT_FALSE(harness->find("menu_delete"));
     EXPECT_FALSE(harness->find("menu_edit"));
 }
+
+TEST_F(MessageTimelineView, TheHoverToolbarReachesOverTheOlderRowAndItsMoreOpensTheMenu) {
+    QQuickItem *timeline = showTimeline();
+    ASSERT_TRUE(timeline);
+    auto *panel = timeline->property("panel").value<QObject *>();
+    ASSERT_TRUE(panel);
+    auto *hover = panel->property("hover").value<QObject *>();
+    ASSERT_TRUE(hover);
+    // Row 2 has an older row above it, made after it: the toolbar stands over that row's text.
+    QMetaObject::invokeMethod(hover, "enter", Q_ARG(QString, "m80"));
+    harness->settle();
+    ASSERT_TRUE(harness->isShown("toolbarMore"));
+    harness->click("toolbarMore");
+    EXPECT_TRUE(timeline->property("menuOpen").toBool());
+}
+
+TEST_F(MessageTimelineView, TheLoadingRowStandsAboveTheOldestMessageWhileOlderPagesExist) {
+    QQuickItem *timeline = showTimeline();
+    ASSERT_TRUE(timeline);
+    auto *footer = harness->property("timelineList", "footerItem").value<QQuickItem *>();
+    ASSERT_TRUE(footer) << "the list could not make its loading row";
+    auto *panel = timeline->property("panel").value<QObject *>();
+    EXPECT_EQ(footer->property("active").toBool(), panel->property("hasMore").toBool());
+}

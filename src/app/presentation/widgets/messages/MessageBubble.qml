@@ -57,6 +57,8 @@ Item {
     }
 
     height: column.height
+    // The hovered row's toolbar reaches over the older row above it, which the list may have made later.
+    z: hovered ? 1 : 0
 
     Column {
         id: column
@@ -329,7 +331,8 @@ Item {
                 active: root.hovered && !root.isDeleted
                 anchors.right: parent.right
                 anchors.rightMargin: 16
-                y: -6 - 34 + 16
+                // 6 pixels above the row, kept inside the list when the row is its topmost.
+                y: Math.max(-6 - 32, root.viewportTop - root.y - row.y)
                 z: 2
                 source: "MessageHoverToolbar.qml"
                 onLoaded: {

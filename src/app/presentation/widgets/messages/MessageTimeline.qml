@@ -77,16 +77,13 @@ Item {
         ScrollBar.vertical: ScrollBar {}
         onContentYChanged: root.reportScroll()
         onCountChanged: root.reportScroll()
-        footer: Item {
-            width: list.width
-            height: root.panel.hasMore ? 48 : 0
-            BusyIndicator {
-                anchors.centerIn: parent
-                visible: root.panel.hasMore
-                running: visible
-                width: 24
-                height: 24
-            }
+        // Not a component of this file: the list could not create one bound to it.
+        footer: Qt.createComponent("TimelineLoadingRow.qml")
+        onFooterItemChanged: {
+            const row = footerItem as TimelineLoadingRow
+            if (!row) return
+            row.width = Qt.binding(() => list.width)
+            row.active = Qt.binding(() => root.panel.hasMore)
         }
         delegate: MessageBubble {
             width: ListView.view.width
