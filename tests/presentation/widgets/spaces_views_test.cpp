@@ -102,8 +102,12 @@ TEST_F(SpacesViewsTest, SelectorShowsTheCurrentSpaceAndItsMenu) {
     vm->setMenuOpen(true);
     pumpEvents();
     EXPECT_TRUE(menu->property("visible").toBool());
-    // No space page and no mute state in this client yet: none of their entries is offered.
-    for (const char *entry : {"spaceMenuSettings", "spaceMenuTags", "spaceMenuIntegrations", "spaceMenuMute"}) {
+    // The settings and tag pages exist; integrations and a mute state not yet, so those stay hidden.
+    for (const char *entry : {"spaceMenuSettings", "spaceMenuTags"}) {
+        ASSERT_TRUE(harness->find(entry)) << entry;
+        EXPECT_TRUE(harness->isShown(entry)) << entry;
+    }
+    for (const char *entry : {"spaceMenuIntegrations", "spaceMenuMute"}) {
         ASSERT_TRUE(harness->find(entry)) << entry;
         EXPECT_FALSE(harness->isShown(entry)) << entry;
     }

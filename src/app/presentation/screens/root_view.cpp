@@ -61,6 +61,9 @@ void RootView::prepare() {
         navigator->registerPage(QStringLiteral("AppearanceSettingsScreen"), screen("AppearanceSettingsScreen.qml"));
         registerAccountPages(*navigator);
         navigator->registerPage(QStringLiteral("CreateSpaceScreen"), screen("CreateSpaceScreen.qml"));
+        navigator->registerPage(QStringLiteral("EditSpaceScreen"), screen("EditSpaceScreen.qml"));
+        navigator->registerPage(QStringLiteral("SpaceMembersScreen"), screen("SpaceMembersScreen.qml"));
+        navigator->registerPage(QStringLiteral("TagEditorScreen"), screen("TagEditorScreen.qml"));
         locator.registerSingleton<Navigator>(navigator);
     }
 }

@@ -26,7 +26,7 @@ TagListViewModel::TagListViewModel(QObject *parent) : TagListViewModel(registere
 TagListViewModel::TagListViewModel(SpaceTagsProvider *tags, QObject *parent)
     : QObject(parent), m_tags(tags),
       m_rows(std::make_unique<VariantRowsModel>(
-          QList<QByteArray>{"tagId", "name", "color", "icon", "usersText", "permissionsText", "isProtected"})) {
+          QList<QByteArray>{"tagId", "name", "tagColor", "tagIcon", "usersText", "permissionsText", "isProtected"})) {
     if (m_tags) {
         connect(m_tags, &SpaceTagsProvider::tagsChanged, this, &TagListViewModel::refresh);
         connect(m_tags, &SpaceTagsProvider::permissionsChanged, this, &TagListViewModel::refresh);
@@ -108,14 +108,15 @@ void TagListViewModel::refresh() {
         rows.append({tag.id,
                      {{"tagId", tag.id},
                       {"name", tag.name},
-                      {"color", tag.color},
-                      {"icon", tag.icon},
+                      {"tagColor", tag.color},
+                      {"tagIcon", tag.icon},
                       {"usersText", QString::number(users) + QStringLiteral(" участн.")},
                       {"permissionsText",
                        tag.permissions.isEmpty() ? QString() : QString::number(tag.permissions.size()) + QStringLiteral(" прав")},
                       {"isProtected", tag.isProtected}}});
     }
     m_rows->setRows(std::move(rows));
+    ++m_revision;
     Q_EMIT changed();
 }
 

@@ -30,6 +30,8 @@ class TagListViewModel : public QObject {
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
     Q_PROPERTY(QString limitLine READ limitLine NOTIFY changed)
     Q_PROPERTY(QString notFoundLine READ notFoundLine NOTIFY changed)
+    // Raised with every change of the holder's tags, for views that read `chipsFor`.
+    Q_PROPERTY(int revision READ revision NOTIFY changed)
 
 public:
     explicit TagListViewModel(QObject *parent = nullptr);  // the registry's tags holder
@@ -48,6 +50,7 @@ public:
     QString emptyText() const;
     QString limitLine() const;
     QString notFoundLine() const;
+    int revision() const { return m_revision; }
 
     // The member's tags as chips ({id, name, color, icon}), by name.
     Q_INVOKABLE QVariantList chipsFor(const QString &userId) const;
@@ -63,6 +66,7 @@ private:
     QPointer<SpaceTagsProvider> m_tags;
     QString m_memberUserId;
     QString m_search;
+    int m_revision = 0;
     std::unique_ptr<VariantRowsModel> m_rows;
 };
 

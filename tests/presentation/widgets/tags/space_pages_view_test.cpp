@@ -1,0 +1,112 @@
+#include "presentation/providers/spaces_fixture.h"
+
+#include "core/di/service_locator.h"
+#include "domain/use_cases/spaces/get_space_members_use_case.h"
+#include "domain/use_cases/spaces/update_space_use_case.h"
+#include "domain/use_cases/spaces/upload_space_avatar_use_case.h"
+#include "presentation/widgets/spaces/edit_space_provider.h"
+
+#include "qml_harness.h"
+
+#include <QDir>
+
+using namespace vintorra;
+using namespace vintorra::testing;
+
+namespace {
+
+class NoUploads final : public AvatarUploader {
+public:
+    QCoro::Task<Result<QString>> uploadAvatar(QByteArray, QString, QString, std::optional<QString>) override {
+        co_return Result<QString>::failure(UnknownApiException("no uploads here"));
+    }
+};
+
+// The settings page in the offscreen harness over the real space list and use cases.
+class SpacePagesViewTest : public SpacesProviderFixture {
+protected:
+    NoUploads uploader;
+    std::unique_ptr<QmlHarness> harness;
+
+    void SetUp() override {
+        SpacesProviderFixture::SetUp();
+        QJsonObject own = spaceJson("own", "Своё пространство");
+        own.insert("owner_id", "me");
+        own.insert("slug", "own");
+        own.insert("description", "Описание");
+        QJsonObject team = spaceJson("team", "Команда");
+        team.insert("owner_id", "boss");
+        client.replyWith("space.list", QJsonObject{{"spaces", QJsonArray{own, team}}});
+        load();
+        auto &locator = ServiceLocator::instance();
+        locator.reset();
+        locator.registerSingleton<Clock>(std::shared_ptr<Clock>(&clock, [](Clock *) {}));
+        locator.registerSingleton<SpacesProvider>(std::shared_ptr<SpacesProvider>(provider.get(), [](SpacesProvider *) {}));
+        locator.registerSingleton<UpdateSpaceUseCase>(std::make_shared<UpdateSpaceUseCase>(repo));
+        locator.registerSingleton<GetSpaceMembersUseCase>(std::make_shared<GetSpaceMembersUseCase>(repo));
+        locator.registerSingleton<UploadSpaceAvatarUseCase>(std::make_shared<UploadSpaceAvatarUseCase>(uploader));
+        harness = std::make_unique<QmlHarness>();
+    }
+
+    void TearDown() override {
+        harness.reset();
+        ServiceLocator::instance().reset();
+    }
+
+    EditSpaceProvider *open(const QString &spaceId) {
+        QQuickItem *page = harness->load("presentation/screens/EditSpaceScreen.qml", {{"spaceId", spaceId}}, {800, 700});
+        EXPECT_TRUE(page) << harness->errors().toStdString();
+        if (!page) return nullptr;
+        auto *settings = qvariant_cast<EditSpaceProvider *>(page->property("settings"));
+        settings->setCurrentUserId("me");
+        runTask(settings->loadRole("me"));
+        harness->settle();
+        return settings;
+    }
+
+    void screenshot(const QString &name) {
+        const QString folder = qEnvironmentVariable("VINTORRA_SCREENSHOTS");
+        if (folder.isEmpty()) return;
+        QDir().mkpath(folder);
+        harness->settle();
+        harness->saveScreenshot(folder + "/" + name + ".png");
+    }
+};
+
+} // namespace
+
+TEST_F(SpacePagesViewTest, TheOwnerEditsAndAPlainMemberOnlyReads) {
+    EditSpaceProvider *owner = open("own");
+    ASSERT_TRUE(owner);
+    EXPECT_TRUE(harness->isShown("editableForm"));
+    EXPECT_FALSE(harness->isShown("readOnlyView"));
+    EXPECT_TRUE(harness->isShown("pickPicture"));
+    EXPECT_EQ(harness->property("spaceName", "text").toString(), "Своё пространство");
+    EXPECT_FALSE(harness->property("saveSpace", "enabled").toBool());  // nothing changed yet
+    screenshot("space_settings_owner");
+
+    client.replyWith("space.members", jsonObject(R"({"members": [{"user_id": "me", "role": "member"}]})"));
+    EditSpaceProvider *member = open("team");
+    ASSERT_TRUE(member);
+    EXPECT_FALSE(member->canEdit());
+    EXPECT_TRUE(harness->isShown("readOnlyView"));
+    EXPECT_FALSE(harness->isShown("editableForm"));
+    EXPECT_FALSE(harness->isShown("pickPicture"));
+    EXPECT_EQ(harness->property("readOnlyName", "text").toString(), "Команда");
+    screenshot("space_settings_member");
+}
+
+TEST_F(SpacePagesViewTest, AFailedRoleLookupShowsItsErrorWithARetry) {
+    client.replyError("space.members", "members unavailable");
+    EditSpaceProvider *page = open("team");
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(harness->isShown("roleError"));
+    EXPECT_TRUE(harness->isShown("readOnlyView"));
+    client.replyWith("space.members", jsonObject(R"({"members": [{"user_id": "me", "role": "admin"}]})"));
+    harness->click("retryRole");
+    pumpEvents();
+    harness->settle();
+    EXPECT_FALSE(harness->isShown("roleError"));
+    EXPECT_TRUE(harness->isShown("editableForm"));
+    EXPECT_FALSE(harness->isShown("pickPicture"));  // an administrator does not change the picture
+}
