@@ -30,6 +30,7 @@
 #include "presentation/providers/space_members_provider.h"
 #include "presentation/providers/space_tags_provider.h"
 #include "presentation/providers/spaces_provider.h"
+#include "presentation/services/draft_service.h"
 #include "support/async_helpers.h"
 #include "support/event_recorder.h"
 #include "support/fake_connectivity_checker.h"
@@ -475,6 +476,8 @@ const QHash<QString, LeftOver> &leftOverChecks() {
          [](ServiceLocator &l, const QHash<QString, QString> &) {
              return unless(!l.get<SyncAppStateUseCase>().hasQueuedFollowUp(), "a queued catch-up");
          }},
+        {"DraftService",
+         [](ServiceLocator &l, const QHash<QString, QString> &) { return unless(l.get<DraftService>().count() == 0, "a draft"); }},
     };
     return checks;
 }
@@ -508,6 +511,7 @@ protected:
         ASSERT_TRUE(locator.get<ConversationsProvider>().selectedConversation().has_value());
         auto &presence = locator.get<PresenceProvider>();
         presence.requestPresences({"u2"});
+        locator.get<DraftService>().saveDraft("c1", {"не отправлено", {}, {}, std::nullopt});
         MemberProfileData bob;
         bob.userId = "u2";
         bob.displayName = "Bob";

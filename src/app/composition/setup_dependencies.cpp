@@ -10,6 +10,7 @@
 #include "presentation/navigation/session_state_source.h"
 #include "presentation/navigation/space_list_source.h"
 #include "presentation/providers/auth_provider.h"
+#include "presentation/services/draft_service.h"
 
 #include <QDebug>
 
@@ -39,7 +40,12 @@ void setupDependencies(ServiceLocator &locator, const ApiConfig &config,
     locator.registerSingleton<SessionScope>(std::make_shared<SessionScope>());
     coreModule(locator, config);
     registerSyncStateStore(locator);
-    // Next, before the area modules: the in-memory draft store, as a singleton, when drafts land.
+    // Next, before the area modules: the in-memory draft store. A sign-out empties it, and again once
+    // the views have closed, since a composer saves its draft as it goes.
+    locator.registerSingleton<DraftService>(std::make_shared<DraftService>());
+    locator.get<SessionScope>().join(
+        QStringLiteral("DraftService"), typeid(DraftService),
+        [&locator]() { return locator.get<DraftService>().resetForSignOut(); }, SessionScope::Pass::againAfterViewsClose);
 
     for (const AreaModule &module : areaModules) {
         // A module whose dependencies are missing is a programming error; it is reported loudly,

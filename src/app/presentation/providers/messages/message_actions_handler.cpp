@@ -68,8 +68,14 @@ Message MessageActionsHandler::failedLocalCopy(const QString &conversationId, co
 
 QCoro::Task<bool> MessageActionsHandler::sendMessage(QString conversationId, QString text, QList<QJsonObject> attachments,
                                                      QList<MentionDetail> mentionDetails, std::optional<QString> parentMessageId) {
+    const SendOutcome outcome = co_await send(conversationId, text, attachments, mentionDetails, parentMessageId);
+    co_return outcome == SendOutcome::sent;
+}
+
+QCoro::Task<SendOutcome> MessageActionsHandler::send(QString conversationId, QString text, QList<QJsonObject> attachments,
+                                                     QList<MentionDetail> mentionDetails, std::optional<QString> parentMessageId) {
     MessagesProvider &p = m_provider;
-    if (p.isDisposed()) co_return false;
+    if (p.isDisposed()) co_return SendOutcome::failedNotKept;
     QPointer<MessagesProvider> alive(&p);
     m_actionError.reset();
 
@@ -79,18 +85,18 @@ QCoro::Task<bool> MessageActionsHandler::sendMessage(QString conversationId, QSt
         if (!selected || selected->spaceId.isEmpty()) {
             m_actionError = QStringLiteral("Cannot create chat: space context missing");
             p.notifyStateChanged();
-            co_return false;
+            co_return SendOutcome::failedNotKept;
         }
         MessageConversationLink *link = p.conversationLink();
         std::optional<Conversation> created;
         if (link) created = co_await link->createDirectConversation(selected->name.isEmpty() ? QStringLiteral("Chat") : selected->name,
                                                                      peer, selected->spaceId);
-        if (!alive || p.isDisposed()) co_return false;
+        if (!alive || p.isDisposed()) co_return SendOutcome::failedNotKept;
         if (!created) {
             const QString why = link ? link->errorText() : QString();
             m_actionError = why.isEmpty() ? QStringLiteral("Failed to create direct chat") : why;
             p.notifyStateChanged();
-            co_return false;
+            co_return SendOutcome::failedNotKept;
         }
         const bool wasBound = p.isBoundTo(conversationId);
         conversationId = created->id;
@@ -103,12 +109,12 @@ QCoro::Task<bool> MessageActionsHandler::sendMessage(QString conversationId, QSt
     extras.mentionDetails = mentionDetails;
     extras.parentMessageId = parentMessageId;
     const auto result = co_await p.deps().sendMessage.execute(conversationId, text, extras);
-    if (!alive || p.isDisposed()) co_return result.isSuccess();
+    if (!alive || p.isDisposed()) co_return result.isSuccess() ? SendOutcome::sent : SendOutcome::failedNotKept;
 
     if (result.isSuccess()) {
         const Message &stored = result.value().message;
         // A list bound elsewhere meanwhile is not this message's list.
-        if (stored.conversationId != conversationId || !p.isBoundTo(conversationId)) co_return true;
+        if (stored.conversationId != conversationId || !p.isBoundTo(conversationId)) co_return SendOutcome::sent;
         p.insertNewest(p.internalEnrichMessageAuthorFromMemberCache(stored));
         p.markAsNew(stored.id);
         p.realtime().applyPendingConfirmations();
@@ -125,13 +131,13 @@ QCoro::Task<bool> MessageActionsHandler::sendMessage(QString conversationId, QSt
             }
         }
         p.notifyStateChanged();
-        co_return true;
+        co_return SendOutcome::sent;
     }
 
     const ApiException &error = result.error();
     if (const auto *ephemeral = dynamic_cast<const EphemeralCommandException *>(&error)) {
         p.bus().emit(SlashCommandEphemeralEvent(ephemeral->content(), ephemeral->conversationId(), ephemeral->threadId()));
-        co_return true;
+        co_return SendOutcome::sent;
     }
     bool recipientDeleted = false;
     if (const auto *gone = dynamic_cast<const RecipientDeletedException *>(&error)) {
@@ -139,14 +145,16 @@ QCoro::Task<bool> MessageActionsHandler::sendMessage(QString conversationId, QSt
         if (p.conversationLink()) p.conversationLink()->markCompanionDeleted(gone->conversationId());
     }
     m_actionError = error.message();
+    SendOutcome outcome = SendOutcome::failedNotKept;
     if (!p.currentUserId().isEmpty() && p.isBoundTo(conversationId)) {
         const Message copy = failedLocalCopy(conversationId, text, attachments, mentionDetails, parentMessageId, recipientDeleted,
                                              mayHaveReachedService(error));
         p.insertNewest(copy);
         if (isOutcomeUnknown(copy)) m_unknownOutcomeIds.insert(copy.id);
+        outcome = SendOutcome::failedKept;
     }
     p.notifyStateChanged();
-    co_return false;
+    co_return outcome;
 }
 
 QCoro::Task<> MessageActionsHandler::retryMessage(QString messageId) {

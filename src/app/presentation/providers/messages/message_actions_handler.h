@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/entities/message.h"
+#include "presentation/providers/messages/messages_provider.h"
 
 #include <QJsonObject>
 #include <QSet>
@@ -26,7 +27,10 @@ class MessageActionsHandler {
 public:
     explicit MessageActionsHandler(MessagesProvider &provider) : m_provider(provider) {}
 
+    // True when sent (see `send`).
     QCoro::Task<bool> sendMessage(QString conversationId, QString text, QList<QJsonObject> attachments,
+                                  QList<MentionDetail> mentionDetails, std::optional<QString> parentMessageId);
+    QCoro::Task<SendOutcome> send(QString conversationId, QString text, QList<QJsonObject> attachments,
                                   QList<MentionDetail> mentionDetails, std::optional<QString> parentMessageId);
     QCoro::Task<> retryMessage(QString messageId);
     // After a reconnection: re-sends, oldest first, the failed messages that never reached the service.

@@ -244,6 +244,12 @@ QCoro::Task<bool> MessagesProvider::sendMessage(QString conversationId, QString 
     return m_actions->sendMessage(std::move(conversationId), std::move(text), std::move(attachments), std::move(mentionDetails),
                                   std::move(parentMessageId));
 }
+
+QCoro::Task<SendOutcome> MessagesProvider::send(QString conversationId, QString text, QList<QJsonObject> attachments,
+                                                QList<MentionDetail> mentionDetails, std::optional<QString> parentMessageId) {
+    return m_actions->send(std::move(conversationId), std::move(text), std::move(attachments), std::move(mentionDetails),
+                           std::move(parentMessageId));
+}
 QCoro::Task<bool> MessagesProvider::editMessage(QString messageId, QString text, Edit edit) {
     return m_actions->editMessage(std::move(messageId), std::move(text), edit.attachments, edit.attachmentsChanged,
                                   edit.fileAttachments, edit.memeAttachments, edit.mentionDetails);

@@ -71,6 +71,11 @@ struct MessageEdit {
     std::optional<QList<MentionDetail>> mentionDetails;
 };
 
+// How a send ended. A failed send usually leaves a failed copy in the list for a retry; when it
+// does not (a pending direct chat that could not be created, nobody signed in, the list bound
+// elsewhere meanwhile), the composer takes the message back so nothing typed is lost.
+enum class SendOutcome { sent, failedKept, failedNotKept };
+
 // The state of one open message list (a conversation, a thread, a voice channel's chat): its
 // messages newest first (the model views bind to), paging, the read mark, attention, unread threads,
 // the highlight of new arrivals and the last errors. The work is split over collaborators (loading,
@@ -145,6 +150,8 @@ public:
 
     // --- writes (MessageActionsHandler) -------------------------------------------------------
     QCoro::Task<bool> sendMessage(QString conversationId, QString text, QList<QJsonObject> attachments = {},
+                                  QList<MentionDetail> mentionDetails = {}, std::optional<QString> parentMessageId = std::nullopt);
+    QCoro::Task<SendOutcome> send(QString conversationId, QString text, QList<QJsonObject> attachments = {},
                                   QList<MentionDetail> mentionDetails = {}, std::optional<QString> parentMessageId = std::nullopt);
     using Edit = MessageEdit;
     QCoro::Task<bool> editMessage(QString messageId, QString text, Edit edit = {});

@@ -4,14 +4,14 @@ import QtQuick.Controls.Basic
 import Vintorra
 
 // The chat column of the selected conversation: its header, the timeline with its jump button,
-// and the composer's place (the composer joins later). Rules live in MessagesPanelModel and the
+// and the composer. Rules live in MessagesPanelModel and the
 // timeline model; this view only lays them out.
 Item {
     id: root
 
     readonly property alias model: panel
     readonly property alias list: timelineList
-    // For the composer and the thread panel when they land.
+    // Replies and edits go to the composer; threads to the thread panel when it lands.
     signal replyRequested(string messageId)
     signal editRequested(string messageId)
     signal threadRequested(string messageId)
@@ -93,17 +93,27 @@ Item {
             onThreadRequested: id => root.threadRequested(id)
         }
 
-        // The composer's place, kept for the composer.
+        // The composer.
         Item {
             id: composerSlot
             objectName: "composerSlot"
             anchors.bottom: parent.bottom
             width: parent.width
-            height: 64
+            height: composerInput.implicitHeight
             Rectangle {
                 width: parent.width
                 height: 1
                 color: Theme.scheme.outlineVariant
+            }
+            MessageInput {
+                id: composerInput
+                objectName: "messageInput"
+                width: parent.width
+            }
+            Connections {
+                target: root
+                function onReplyRequested(messageId: string) { composerInput.composer.startReply(messageId) }
+                function onEditRequested(messageId: string) { composerInput.composer.startEdit(messageId) }
             }
         }
     }

@@ -1,0 +1,219 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import Vintorra
+
+// The composer at the foot of a message list: the reply or edit bar, the rich-text field drawn
+// with its formats, the bottom bar (formatting, hint or toolbar, counter, send) and the mention
+// suggestions above it. Everything it decides is MessageComposerModel's; the field reports its
+// edits and keys there and takes back only the texts the model replaces.
+Item {
+    id: root
+
+    readonly property alias composer: composerModel
+    readonly property alias field: field
+    // The list written to; the registry's when none is given.
+    property QtObject messages: null
+    property bool isThread: false
+
+    implicitHeight: frame.height + 24
+
+    MessageComposerModel {
+        id: composerModel
+        isThread: root.isThread
+    }
+    Binding {
+        when: root.messages !== null
+        target: composerModel
+        property: "messages"
+        value: root.messages
+    }
+
+    Connections {
+        target: composerModel
+        function onTextReplaced(text: string, start: int, end: int) {
+            if (field.text !== text)
+                field.text = text
+            field.select(start, end)
+        }
+        function onFocusRequested() { field.forceActiveFocus() }
+    }
+
+    MentionSuggestions {
+        id: mentions
+        objectName: "mentionSuggestions"
+        composer: composerModel
+        x: frame.x + (root.width < 600 ? 0 : 12)
+        width: root.width < 600 ? frame.width : Math.min(420, frame.width)
+        anchors.bottom: frame.top
+        anchors.bottomMargin: 4
+        visible: composerModel.mentionPopupVisible
+        z: 2
+    }
+
+    Rectangle {
+        id: frame
+        objectName: "composerFrame"
+        x: 12
+        y: 12
+        width: root.width - 24
+        height: column.implicitHeight
+        radius: 12
+        color: Theme.scheme.surface
+        border.width: 1.5
+        border.color: field.activeFocus ? Theme.accent : Theme.scheme.outline
+        Behavior on border.color { ColorAnimation { duration: 120 } }
+
+        Column {
+            id: column
+            width: parent.width
+
+            InputContextBar {
+                width: parent.width
+                composer: composerModel
+            }
+
+            Flickable {
+                id: scroller
+                width: parent.width
+                height: Math.min(field.implicitHeight, 120)
+                contentHeight: field.implicitHeight
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar { policy: field.implicitHeight > 120 ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+
+                TextArea.flickable: TextArea {
+                    id: field
+                    objectName: "composerField"
+                    textFormat: TextEdit.PlainText
+                    wrapMode: TextEdit.Wrap
+                    placeholderText: composerModel.placeholder
+                    placeholderTextColor: Theme.appColors.mutedText
+                    color: Theme.scheme.onSurface
+                    enabled: composerModel.enabled
+                    font.pixelSize: 14
+                    leftPadding: 12
+                    rightPadding: 12
+                    topPadding: 10
+                    bottomPadding: 6
+                    background: null
+                    selectByMouse: true
+                    focus: true
+
+                    onTextChanged: composerModel.textEdited(text, cursorPosition, selectionStart, selectionEnd)
+                    onCursorPositionChanged: composerModel.selectionMoved(cursorPosition, selectionStart, selectionEnd)
+                    onSelectionStartChanged: composerModel.selectionMoved(cursorPosition, selectionStart, selectionEnd)
+                    onSelectionEndChanged: composerModel.selectionMoved(cursorPosition, selectionStart, selectionEnd)
+                    Keys.onPressed: event => {
+                        event.accepted = composerModel.handleKey(event.key, event.modifiers, event.isAutoRepeat,
+                                                            field.preeditText.length > 0)
+                    }
+                }
+            }
+
+            ComposerTextStyler {
+                document: field.textDocument
+                composer: composerModel
+                mutedColor: Theme.appColors.mutedText
+                linkColor: Theme.appColors.linkText
+                codeBackground: Theme.appColors.inlineCodeBackground
+            }
+
+            // The bottom bar.
+            Item {
+                width: parent.width
+                height: 44
+
+                Row {
+                    id: leading
+                    x: 6
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 2
+                    ComposerIconButton {
+                        objectName: "formattingToggle"
+                        icon: "text_format"
+                        tip: "Форматирование"
+                        active: composerModel.showFormatting
+                        onClicked: composerModel.showFormatting = !composerModel.showFormatting
+                    }
+                }
+
+                FormattingToolbar {
+                    objectName: "formattingToolbar"
+                    composer: composerModel
+                    visible: composerModel.showFormatting
+                    x: leading.x + leading.width + 4
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: trailing.x - x - 8
+                }
+
+                Text {
+                    id: hint
+                    objectName: "keyboardHint"
+                    visible: !composerModel.showFormatting && !root.isThread
+                    anchors.right: trailing.left
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: composerModel.keyboardHint
+                    color: Theme.appColors.mutedText
+                    font.pixelSize: 12
+                    HoverHandler { id: hintHover }
+                    ToolTip.visible: hintHover.hovered
+                    ToolTip.text: composerModel.keyboardHintTooltip
+                }
+
+                Row {
+                    id: trailing
+                    anchors.right: parent.right
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 8
+
+                    Text {
+                        objectName: "characterCounter"
+                        visible: composerModel.counterVisible
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: composerModel.counterText
+                        font.pixelSize: 12
+                        color: composerModel.counterTone === 2 ? "#ED4245"
+                             : composerModel.counterTone === 1 ? "#FAA61A" : Theme.appColors.mutedText
+                    }
+
+                    Rectangle {
+                        id: sendButton
+                        objectName: "sendButton"
+                        readonly property bool active: composerModel.canSend
+                        width: 32
+                        height: 32
+                        radius: 16
+                        color: active ? Theme.accent : Theme.appColors.inactiveFill
+                        MaterialIcon {
+                            anchors.centerIn: parent
+                            visible: !composerModel.isSending
+                            name: composerModel.isEditing ? "check" : "send"
+                            size: 18
+                            color: sendButton.active ? "white" : Theme.appColors.mutedText
+                        }
+                        BusyIndicator {
+                            anchors.centerIn: parent
+                            width: 22
+                            height: 22
+                            running: composerModel.isSending
+                            visible: running
+                        }
+                        MouseArea {
+                            id: sendArea
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            enabled: sendButton.active
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: composerModel.send()
+                        }
+                        ToolTip.visible: sendArea.containsMouse
+                        ToolTip.text: composerModel.sendTooltip
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,125 @@
+#include "presentation/widgets/composer/composer_text_styler.h"
+
+#include "presentation/widgets/composer/message_composer_model.h"
+
+#include <QTextDocument>
+
+namespace vintorra {
+
+ComposerHighlighter::ComposerHighlighter(QTextDocument *document, MessageComposerModel *composer)
+    : QSyntaxHighlighter(document), m_composer(composer) {}
+
+void ComposerHighlighter::setStyle(const Style &style) {
+    m_style = style;
+    rehighlight();
+}
+
+void ComposerHighlighter::highlightBlock(const QString &text) {
+    if (!m_composer || text.isEmpty()) return;
+    const RichTextEditingController &c = *m_composer->controller();
+    const int position = currentBlock().position();
+    // Between the field's edit and the composer hearing of it the masks describe the old text; the
+    // composer's change draws again right after.
+    const bool current = c.text().size() == document()->characterCount() - 1;
+    const QList<quint8> masks = current ? c.formats() : QList<quint8>();
+    const QList<BlockDecor> decor = RichTextEditingController::lineDecorations(text);
+    QList<bool> mention(text.size(), false);
+    if (current)
+        for (const auto &[start, end] : m_composer->mentionSpans())
+            for (int i = qMax(start, position); i < qMin(end, position + int(text.size())); ++i) mention[i - position] = true;
+
+    const auto maskAt = [&](int i) { return position + i < masks.size() ? int(masks.at(position + i)) : 0; };
+    const auto formatFor = [&](int mask, BlockDecor d, bool isMention) {
+        QTextCharFormat f;
+        if (mask & textformat::code) {
+            f.setFontFamilies(m_style.monoFamilies);
+            f.setBackground(m_style.codeBackground);
+        } else {
+            if (mask & textformat::bold) f.setFontWeight(QFont::Bold);
+            if (mask & textformat::italic) f.setFontItalic(true);
+            if (mask & textformat::strikethrough) f.setFontStrikeOut(true);
+        }
+        switch (d) {
+        case BlockDecor::none: break;
+        case BlockDecor::quotePrefix:
+        case BlockDecor::bulletPrefix:
+        case BlockDecor::numberPrefix:
+        case BlockDecor::linkSyntax: f.setForeground(m_style.muted); break;
+        case BlockDecor::quoteText: f.setFontItalic(true); break;
+        case BlockDecor::fence:
+            f.setFontFamilies(m_style.monoFamilies);
+            f.setForeground(m_style.muted);
+            break;
+        case BlockDecor::linkText:
+            f.setForeground(m_style.link);
+            f.setFontUnderline(true);
+            break;
+        }
+        if (isMention) {
+            f.setForeground(m_style.mention);
+            f.setFontWeight(QFont::DemiBold);
+        }
+        return f;
+    };
+    for (int i = 0; i < text.size();) {
+        int j = i + 1;
+        while (j < text.size() && maskAt(j) == maskAt(i) && decor.at(j) == decor.at(i) && mention.at(j) == mention.at(i)) ++j;
+        if (maskAt(i) || decor.at(i) != BlockDecor::none || mention.at(i)) setFormat(i, j - i, formatFor(maskAt(i), decor.at(i), mention.at(i)));
+        i = j;
+    }
+}
+
+ComposerTextStyler::~ComposerTextStyler() { delete m_highlighter; }
+
+void ComposerTextStyler::setDocument(QQuickTextDocument *document) {
+    if (m_document == document) return;
+    m_document = document;
+    rebuild();
+    Q_EMIT changed();
+}
+
+void ComposerTextStyler::setComposer(MessageComposerModel *composer) {
+    if (m_composer == composer) return;
+    m_composer = composer;
+    rebuild();
+    Q_EMIT changed();
+}
+
+void ComposerTextStyler::setMutedColor(const QColor &c) {
+    m_mutedColor = c;
+    applyStyle();
+    Q_EMIT changed();
+}
+void ComposerTextStyler::setLinkColor(const QColor &c) {
+    m_linkColor = c;
+    applyStyle();
+    Q_EMIT changed();
+}
+void ComposerTextStyler::setCodeBackground(const QColor &c) {
+    m_codeBackground = c;
+    applyStyle();
+    Q_EMIT changed();
+}
+
+void ComposerTextStyler::rebuild() {
+    disconnect(m_formatsConnection);
+    delete m_highlighter;
+    if (!m_document || !m_composer || !m_document->textDocument()) return;
+    m_highlighter = new ComposerHighlighter(m_document->textDocument(), m_composer);
+    applyStyle();
+    // Formats change without the text (a toggle) and the text reaches the composer after the
+    // document: either way the whole field is drawn again.
+    m_formatsConnection = connect(m_composer->controller(), &RichTextEditingController::formatsChanged, m_highlighter,
+                                  [h = m_highlighter] { h->rehighlight(); });
+}
+
+void ComposerTextStyler::applyStyle() {
+    if (!m_highlighter) return;
+    ComposerHighlighter::Style style;
+    style.muted = m_mutedColor;
+    style.link = m_linkColor;
+    style.codeBackground = m_codeBackground;
+    m_highlighter->setStyle(style);
+}
+
+} // namespace vintorra

@@ -1,0 +1,553 @@
+#include "presentation/widgets/composer/message_composer_model.h"
+
+#include "core/di/service_locator.h"
+#include "core/utils/clock.h"
+#include "core/utils/task.h"
+#include "presentation/providers/conversations_provider.h"
+#include "presentation/providers/messages/chat_settings_provider.h"
+#include "presentation/providers/messages/messages_provider.h"
+#include "presentation/services/draft_service.h"
+#include "presentation/services/snack_bar_service.h"
+#include "presentation/widgets/composer/message_input_limits.h"
+#include "presentation/widgets/messages/message_html_entities.h"
+
+#include <QJsonObject>
+
+namespace vintorra {
+
+namespace {
+
+template <typename T>
+T *fromRegistry() {
+    auto &locator = ServiceLocator::instance();
+    return locator.isRegistered<T>() ? &locator.get<T>() : nullptr;
+}
+
+// A newly chosen catalogue item as the send request carries it.
+QJsonObject memePayload(const MemeAttachment &m) {
+    return {{"type", "meme"},
+            {"item_id", m.itemId},
+            {"content_type", memeContentTypeName(m.type)},
+            {"provider", m.provider},
+            {"title", m.title},
+            {"original_url", m.originalUrl},
+            {"thumbnail_url", m.thumbnailUrl},
+            {"width", m.width},
+            {"height", m.height},
+            {"mime_type", m.mimeType}};
+}
+
+constexpr Millis kNoticeTime{4000};
+
+} // namespace
+
+QString composerPlaceholder(bool editing, bool isThread, const std::optional<Conversation> &conversation) {
+    if (editing) return QStringLiteral("Редактирование сообщения...");
+    if (isThread || (conversation && conversation->type == ConversationType::thread)) return QStringLiteral("Ответить в треде...");
+    if (!conversation || conversation->name.trimmed().isEmpty()) return QStringLiteral("Введите сообщение...");
+    const QString name = conversation->name.trimmed();
+    return conversation->isDirect ? QStringLiteral("Написать ") + name : QStringLiteral("Написать в #") + name;
+}
+
+MessageComposerModel::MessageComposerModel(QObject *parent) : QObject(parent) {
+    connect(&m_controller, &RichTextEditingController::changed, this, &MessageComposerModel::changed);
+}
+
+MessageComposerModel::~MessageComposerModel() {
+    // A composer that goes away (the panel closes, the window shuts) keeps what was typed.
+    saveDraft();
+}
+
+void MessageComposerModel::componentComplete() {
+    Bindings b;
+    b.messages = m_messages ? m_messages.data() : fromRegistry<MessagesProvider>();
+    b.conversations = fromRegistry<ConversationsProvider>();
+    b.settings = fromRegistry<ChatSettingsProvider>();
+    b.drafts = fromRegistry<DraftService>();
+    b.snackBar = fromRegistry<SnackBarService>();
+    bind(b);
+}
+
+void MessageComposerModel::bind(Bindings b) {
+    for (const auto &c : m_connections) disconnect(c);
+    m_connections.clear();
+    m_messages = b.messages;
+    m_conversations = b.conversations;
+    m_settings = b.settings;
+    m_drafts = b.drafts;
+    m_snackBar = b.snackBar;
+    m_bound = true;
+    if (m_messages) {
+        m_mentionTimer = m_messages->clock().createTimer();
+        m_mentionTimer->setSingleShot(true);
+        m_mentionTimer->setInterval(kMentionSearchDelay);
+        connect(m_mentionTimer.get(), &ClockTimer::timeout, this, &MessageComposerModel::searchMentionsNow);
+        m_connections.push_back(connect(m_messages, &MessagesProvider::bindingChanged, this, &MessageComposerModel::followBinding));
+        m_connections.push_back(
+            connect(m_messages, &MessagesProvider::mentionSuggestionsChanged, this, &MessageComposerModel::mentionsChanged));
+    }
+    if (m_conversations)
+        m_connections.push_back(
+            connect(m_conversations, &ConversationsProvider::selectedConversationChanged, this, &MessageComposerModel::changed));
+    if (m_settings) m_connections.push_back(connect(m_settings, &ChatSettingsProvider::changed, this, &MessageComposerModel::changed));
+    followBinding();
+}
+
+QObject *MessageComposerModel::messagesObject() const { return m_messages.data(); }
+
+void MessageComposerModel::setMessagesObject(QObject *messages) {
+    auto *list = qobject_cast<MessagesProvider *>(messages);
+    if (list == m_messages) return;
+    m_messages = list;
+    if (m_bound) {
+        Bindings b{list, m_conversations, m_settings, m_drafts, m_snackBar};
+        bind(b);
+    }
+    Q_EMIT changed();
+}
+
+void MessageComposerModel::setIsThread(bool isThread) {
+    if (m_isThread == isThread) return;
+    m_isThread = isThread;
+    Q_EMIT changed();
+}
+
+// --- following the list's conversation ------------------------------------------------------------
+
+void MessageComposerModel::followBinding() {
+    const QString id = m_messages ? m_messages->currentConversationIdText() : QString();
+    if (id == m_conversationId) return;
+    saveDraft();
+    resetComposition();
+    m_editing.reset();
+    m_replyTo.reset();
+    m_conversationId = id;
+    ++m_generation;
+    restoreDraft();
+    replaceTextInView();
+    Q_EMIT changed();
+    Q_EMIT mentionsChanged();
+}
+
+void MessageComposerModel::saveDraft() {
+    if (!m_drafts || m_conversationId.isEmpty() || m_editing) return;
+    m_drafts->saveDraft(m_conversationId, {m_controller.toMarkdown().trimmed(), m_mentionDetails, m_pendingMemes, m_replyTo});
+}
+
+void MessageComposerModel::restoreDraft() {
+    if (!m_drafts || m_conversationId.isEmpty()) return;
+    const std::optional<MessageDraft> draft = m_drafts->getDraft(m_conversationId);
+    if (!draft || draft->isEmpty()) return;
+    if (!draft->text.isEmpty()) m_controller.loadFromMarkdown(draft->text);
+    m_mentionDetails = draft->mentionDetails;
+    m_pendingMemes = draft->memeAttachments;
+    m_replyTo = draft->replyContext;
+}
+
+void MessageComposerModel::resetComposition() {
+    closeMentions();
+    m_controller.clear();
+    m_mentionDetails.clear();
+    m_pendingMemes.clear();
+    m_editFiles.clear();
+    m_editMemes.clear();
+    m_attachmentsChanged = false;
+}
+
+void MessageComposerModel::replaceTextInView() {
+    const TextValue &v = m_controller.value();
+    Q_EMIT textReplaced(v.text, v.isValid() ? v.start() : 0, v.isValid() ? v.end() : 0);
+}
+
+// --- derived values -----------------------------------------------------------------------------
+
+bool MessageComposerModel::enabled() const { return m_messages && !m_conversationId.isEmpty(); }
+
+QString MessageComposerModel::placeholder() const {
+    std::optional<Conversation> conversation;
+    if (m_messages && m_messages->selectedConversation()) conversation = m_messages->selectedConversation();
+    else if (m_conversations && !m_isThread) conversation = m_conversations->selectedConversation();
+    return composerPlaceholder(isEditing(), m_isThread, conversation);
+}
+
+QString MessageComposerModel::replyAuthor() const {
+    if (!m_replyTo) return {};
+    return m_replyTo->authorName.isEmpty() ? m_replyTo->authorId : m_replyTo->authorName;
+}
+
+QString MessageComposerModel::replyText() const {
+    return m_replyTo ? decodeMessageHtmlEntities(m_replyTo->text).simplified() : QString();
+}
+
+int MessageComposerModel::measuredLength() const { return composerlimits::measuredLength(m_controller.toMarkdown()); }
+
+bool MessageComposerModel::canSend() const {
+    if (!enabled() || m_isSending || overLimit()) return false;
+    const bool hasText = !m_controller.text().trimmed().isEmpty();
+    if (m_editing) return hasText || !m_editFiles.isEmpty() || !m_editMemes.isEmpty();
+    return hasText || !m_pendingMemes.isEmpty();
+}
+
+bool MessageComposerModel::counterVisible() const { return composerlimits::counterFor(measuredLength()).visible; }
+QString MessageComposerModel::counterText() const {
+    return QStringLiteral("%1 / %2").arg(measuredLength()).arg(composerlimits::kMaxLength);
+}
+int MessageComposerModel::counterTone() const { return int(composerlimits::counterFor(measuredLength()).tone); }
+bool MessageComposerModel::overLimit() const { return composerlimits::counterFor(measuredLength()).overLimit; }
+
+void MessageComposerModel::setShowFormatting(bool show) {
+    if (m_showFormatting == show) return;
+    m_showFormatting = show;
+    Q_EMIT changed();
+}
+
+EnterKeyBehavior MessageComposerModel::enterBehavior() const {
+    return m_settings ? m_settings->settings().enterKeyBehavior : EnterKeyBehavior::send;
+}
+
+QString MessageComposerModel::sendTooltip() const { return composerhints::sendTooltip(isEditing(), enterBehavior()); }
+QString MessageComposerModel::keyboardHint() const { return composerhints::keyboardHint(isEditing(), enterBehavior()); }
+QString MessageComposerModel::keyboardHintTooltip() const {
+    return composerhints::keyboardHintTooltip(isEditing(), enterBehavior());
+}
+
+QString MessageComposerModel::currentSpaceId() const {
+    if (m_conversations && m_conversations->currentSpaceId() && !m_conversations->currentSpaceId()->isEmpty())
+        return *m_conversations->currentSpaceId();
+    if (m_messages && m_messages->selectedConversation()) return m_messages->selectedConversation()->spaceId;
+    return {};
+}
+
+QList<std::pair<int, int>> MessageComposerModel::mentionSpans() const {
+    return composermentions::spans(m_mentionDetails, m_controller.text());
+}
+
+// --- the field ----------------------------------------------------------------------------------
+
+void MessageComposerModel::textEdited(const QString &text, int cursor, int selectionStart, int selectionEnd) {
+    const int base = cursor == selectionStart ? selectionEnd : selectionStart;
+    const bool textChanged = text != m_controller.text();
+    m_controller.setValue({text, base, cursor});
+    if (!textChanged) return;
+    m_mentionHighlight = 0;
+    updateMentionQuery();
+    // A mention whose name was deleted from the text is no longer sent.
+    if (m_controller.value().isCollapsed()) m_mentionDetails = composermentions::stillInText(m_mentionDetails, text);
+    Q_EMIT changed();
+}
+
+void MessageComposerModel::selectionMoved(int cursor, int selectionStart, int selectionEnd) {
+    const int base = cursor == selectionStart ? selectionEnd : selectionStart;
+    m_controller.setSelection(base, cursor);
+    updateMentionQuery();
+}
+
+void MessageComposerModel::updateMentionQuery() {
+    const TextValue &v = m_controller.value();
+    const auto query = composermentions::detect(v.text, v.extent, !v.isCollapsed());
+    if (!query) {
+        closeMentions();
+        return;
+    }
+    if (m_mention == query) return;
+    m_mention = query;
+    if (m_mentionTimer && !currentSpaceId().isEmpty()) m_mentionTimer->start();
+    Q_EMIT mentionsChanged();
+}
+
+void MessageComposerModel::searchMentionsNow() {
+    if (!m_mention || !m_messages) return;
+    const QString space = currentSpaceId();
+    if (space.isEmpty()) return;
+    spawn(m_messages->searchMentions(m_mention->query, space), "composer mention search");
+}
+
+void MessageComposerModel::closeMentions() {
+    const bool wasActive = m_mention.has_value();
+    m_mention.reset();
+    m_mentionHighlight = 0;
+    if (m_mentionTimer) m_mentionTimer->stop();
+    if (!wasActive) return;
+    if (m_messages) m_messages->clearMentionSuggestions();
+    Q_EMIT mentionsChanged();
+}
+
+bool MessageComposerModel::mentionSearching() const {
+    if (!m_mention) return false;
+    return (m_mentionTimer && m_mentionTimer->isActive()) || (m_messages && m_messages->isSearchingMentions());
+}
+
+bool MessageComposerModel::mentionPopupVisible() const {
+    if (!m_mention) return false;
+    const bool hasSuggestions = m_messages && !m_messages->mentionSuggestions().isEmpty();
+    return mentionSearching() || hasSuggestions || !m_mention->query.trimmed().isEmpty();
+}
+
+int MessageComposerModel::mentionHighlight() const {
+    const qsizetype count = m_messages ? m_messages->mentionSuggestions().size() : 0;
+    if (count < 1) return 0;
+    return std::clamp(m_mentionHighlight, 0, int(count) - 1);
+}
+
+QVariantList MessageComposerModel::mentionSuggestions() const {
+    QVariantList rows;
+    if (!m_messages || !m_mention) return rows;
+    for (const MentionTarget &t : m_messages->mentionSuggestions())
+        rows.append(QVariantMap{{"id", t.id},
+                                {"type", t.type},
+                                {"primary", composermentions::primaryLabel(t)},
+                                {"secondary", composermentions::secondaryLabel(t)},
+                                {"avatarUrl", t.avatarUrl.value_or(QString())},
+                                {"here", t.isHere()}});
+    return rows;
+}
+
+void MessageComposerModel::highlightMention(int index) {
+    if (index == m_mentionHighlight) return;
+    m_mentionHighlight = index;
+    Q_EMIT mentionsChanged();
+}
+
+void MessageComposerModel::pickMention(int index) {
+    if (!m_mention || !m_messages) return;
+    const QList<MentionTarget> &suggestions = m_messages->mentionSuggestions();
+    if (suggestions.isEmpty()) return;
+    const MentionTarget target = suggestions.at(std::clamp(index, 0, int(suggestions.size()) - 1));
+    const TextValue v = m_controller.value();
+    const auto inserted = composermentions::insert(v.text, v.extent, m_mention->start, target);
+    if (inserted) {
+        m_controller.setValue({inserted->text, inserted->caret, inserted->caret});
+        composermentions::addDetail(m_mentionDetails, inserted->detail);
+    }
+    closeMentions();
+    replaceTextInView();
+    Q_EMIT changed();
+    Q_EMIT focusRequested();
+}
+
+ComposerKeyContext MessageComposerModel::keyContext(bool composing) const {
+    ComposerKeyContext c;
+    c.mentionActive = m_mention.has_value();
+    c.mentionCount = m_messages && m_mention ? int(m_messages->mentionSuggestions().size()) : 0;
+    c.textEmpty = m_controller.text().isEmpty();
+    c.hasAttachments = !m_pendingMemes.isEmpty();
+    c.editing = isEditing();
+    c.replying = isReplying();
+    c.enter = enterBehavior();
+    c.composing = composing;
+    return c;
+}
+
+bool MessageComposerModel::handleKey(int key, int modifiers, bool autoRepeat, bool composing) {
+    const ComposerKeyDecision d =
+        composerkeys::decide(key, Qt::KeyboardModifiers(modifiers), autoRepeat, keyContext(composing));
+    switch (d.action) {
+    case ComposerKeyAction::ignored: return false;
+    case ComposerKeyAction::send: send(); break;
+    case ComposerKeyAction::cancelEdit: cancelEdit(); break;
+    case ComposerKeyAction::cancelReply: cancelReply(); break;
+    case ComposerKeyAction::editLastMessage: editLastMessage(); break;
+    case ComposerKeyAction::closeMentions: closeMentions(); break;
+    case ComposerKeyAction::moveMention: {
+        const int count = m_messages ? int(m_messages->mentionSuggestions().size()) : 0;
+        highlightMention(composerkeys::wrapped(mentionHighlight(), d.step, count));
+        break;
+    }
+    case ComposerKeyAction::pickMention: pickMention(mentionHighlight()); break;
+    case ComposerKeyAction::closeSlash:
+    case ComposerKeyAction::moveSlash:
+    case ComposerKeyAction::pickSlash: break;
+    case ComposerKeyAction::bold: applyFormat(QStringLiteral("**"), QStringLiteral("**")); break;
+    case ComposerKeyAction::italic: applyFormat(QStringLiteral("*"), QStringLiteral("*")); break;
+    case ComposerKeyAction::inlineCode: applyFormat(QStringLiteral("`"), QStringLiteral("`")); break;
+    case ComposerKeyAction::strikethrough: applyFormat(QStringLiteral("~~"), QStringLiteral("~~")); break;
+    case ComposerKeyAction::codeBlock: applyCodeBlock(); break;
+    case ComposerKeyAction::quote: applyLinePrefix(QStringLiteral("> ")); break;
+    }
+    return true;
+}
+
+// --- formatting ---------------------------------------------------------------------------------
+
+void MessageComposerModel::applyFormat(const QString &open, const QString &close) {
+    const QString before = m_controller.text();
+    m_formatting.applyFormat(open, close);
+    if (m_controller.text() != before) replaceTextInView();
+    Q_EMIT focusRequested();
+}
+
+void MessageComposerModel::applyLinePrefix(const QString &prefix) {
+    m_formatting.applyLinePrefix(prefix);
+    replaceTextInView();
+    Q_EMIT focusRequested();
+}
+
+void MessageComposerModel::applyCodeBlock() {
+    m_formatting.applyCodeBlock();
+    replaceTextInView();
+    Q_EMIT focusRequested();
+}
+
+void MessageComposerModel::applyLink() {
+    m_formatting.applyLink();
+    replaceTextInView();
+    Q_EMIT focusRequested();
+}
+
+// --- replies and edits --------------------------------------------------------------------------
+
+void MessageComposerModel::startReply(const QString &messageId) {
+    const Message *m = m_messages ? m_messages->getMessageById(messageId) : nullptr;
+    if (!m) return;
+    m_replyTo = *m;
+    Q_EMIT changed();
+    Q_EMIT focusRequested();
+}
+
+void MessageComposerModel::cancelReply() {
+    if (!m_replyTo) return;
+    m_replyTo.reset();
+    Q_EMIT changed();
+}
+
+void MessageComposerModel::startEdit(const QString &messageId) {
+    const Message *m = m_messages ? m_messages->getMessageById(messageId) : nullptr;
+    if (!m) return;
+    const Message message = *m;
+    // What was being written waits in the draft until the edit ends.
+    if (!m_editing) saveDraft();
+    resetComposition();
+    m_editing = message;
+    m_controller.loadFromMarkdown(message.text);
+    m_mentionDetails = message.mentionDetails;
+    m_editFiles = message.attachments;
+    m_editMemes = message.memeAttachments;
+    replaceTextInView();
+    Q_EMIT changed();
+    Q_EMIT focusRequested();
+}
+
+void MessageComposerModel::cancelEdit() {
+    if (!m_editing) return;
+    m_editing.reset();
+    const std::optional<Message> reply = m_replyTo;
+    resetComposition();
+    restoreDraft();
+    if (!m_replyTo) m_replyTo = reply;
+    replaceTextInView();
+    Q_EMIT changed();
+}
+
+void MessageComposerModel::editLastMessage() {
+    if (!m_messages) return;
+    const QString me = m_messages->currentUserId();
+    if (me.isEmpty()) return;
+    const MessageListModel &list = m_messages->list();
+    for (qsizetype i = 0; i < list.count(); ++i) {
+        const Message &m = list.at(i);
+        if (m.authorId == me && !m.isDeleted && !m.isSystem && !m.isLocal() && m.status != MessageStatus::failed) {
+            startEdit(m.id);
+            return;
+        }
+    }
+}
+
+// --- sending ------------------------------------------------------------------------------------
+
+void MessageComposerModel::send() { spawn(sendNow(), "composer send"); }
+
+void MessageComposerModel::showNotice(const QString &text, bool isError) {
+    Q_EMIT notice(text, isError);
+    if (m_snackBar) m_snackBar->showMessage(text, kNoticeTime, {}, {}, isError);
+}
+
+QCoro::Task<> MessageComposerModel::sendNow() {
+    if (!enabled() || m_isSending) co_return;
+    const QString text = m_controller.toMarkdown().trimmed();
+    const bool editing = isEditing();
+    if (!editing && text.isEmpty() && m_pendingMemes.isEmpty()) co_return;
+    if (text.size() > composerlimits::kMaxLength) {
+        showNotice(composerlimits::tooLongText(int(text.size())), true);
+        co_return;
+    }
+    if (editing && text.isEmpty() && m_editFiles.isEmpty() && m_editMemes.isEmpty()) {
+        showNotice(QStringLiteral("Сообщение должно содержать текст или вложения"), false);
+        co_return;
+    }
+
+    QPointer<MessageComposerModel> self(this);
+    QPointer<MessagesProvider> messages = m_messages;
+    m_isSending = true;
+    Q_EMIT changed();
+
+    if (!editing) {
+        const Unsent unsent{m_controller.toMarkdown(), composermentions::stillInText(m_mentionDetails, m_controller.text()),
+                            m_pendingMemes, m_replyTo};
+        QList<QJsonObject> attachments;
+        for (const MemeAttachment &m : m_pendingMemes) attachments.append(memePayload(m));
+        const QString conversationId = m_conversationId;
+        const quint64 generation = m_generation;
+        const std::optional<QString> parent = m_replyTo ? std::optional<QString>(m_replyTo->id) : std::nullopt;
+
+        // The field empties at once; the list shows the message (or its failed copy) from here on.
+        resetComposition();
+        m_replyTo.reset();
+        if (m_drafts) m_drafts->clearDraft(conversationId);
+        replaceTextInView();
+        Q_EMIT changed();
+
+        const SendOutcome outcome = co_await messages->send(conversationId, text, attachments, unsent.mentions, parent);
+        if (!self) co_return;
+        if (outcome == SendOutcome::failedNotKept) {
+            takeBack(unsent, conversationId, generation);
+            const QString why = messages ? messages->actionErrorText() : QString();
+            showNotice(QStringLiteral("Ошибка: ") + why, true);
+        }
+    } else {
+        const QString messageId = m_editing->id;
+        MessageEdit edit;
+        edit.attachmentsChanged = m_attachmentsChanged;
+        if (m_attachmentsChanged) {
+            for (const FileAttachment &f : m_editFiles) edit.attachments.append(f.toJson());
+            for (const MemeAttachment &m : m_editMemes) edit.attachments.append(m.toJson());
+            edit.fileAttachments = m_editFiles;
+            edit.memeAttachments = m_editMemes;
+        }
+        edit.mentionDetails = composermentions::stillInText(m_mentionDetails, m_controller.text());
+        const bool saved = co_await messages->editMessage(messageId, text, edit);
+        if (!self) co_return;
+        if (saved) {
+            if (m_editing && m_editing->id == messageId) cancelEdit();
+        } else {
+            // The edit stays in the field for another try.
+            showNotice(QStringLiteral("Ошибка: ") + (messages ? messages->actionErrorText() : QString()), true);
+        }
+    }
+    m_isSending = false;
+    Q_EMIT changed();
+}
+
+// A send that failed without a failed copy in the list would lose the message: it comes back into
+// the field (after anything typed meanwhile), or into the draft of its conversation when the
+// composer has moved on.
+void MessageComposerModel::takeBack(const Unsent &unsent, const QString &conversationId, quint64 generation) {
+    if (generation == m_generation && conversationId == m_conversationId) {
+        const QString typed = m_controller.toMarkdown();
+        m_controller.loadFromMarkdown(typed.trimmed().isEmpty() ? unsent.markdown : unsent.markdown + QLatin1Char('\n') + typed);
+        for (const MentionDetail &d : unsent.mentions) composermentions::addDetail(m_mentionDetails, d);
+        m_pendingMemes = unsent.memes + m_pendingMemes;
+        if (!m_replyTo) m_replyTo = unsent.replyTo;
+        replaceTextInView();
+        Q_EMIT changed();
+        return;
+    }
+    if (!m_drafts) return;
+    const MessageDraft existing = m_drafts->getDraft(conversationId).value_or(MessageDraft{});
+    MessageDraft draft{unsent.markdown.trimmed(), unsent.mentions, unsent.memes + existing.memeAttachments,
+                       existing.replyContext ? existing.replyContext : unsent.replyTo};
+    if (!existing.text.isEmpty()) draft.text += QLatin1Char('\n') + existing.text;
+    for (const MentionDetail &d : existing.mentionDetails) composermentions::addDetail(draft.mentionDetails, d);
+    m_drafts->saveDraft(conversationId, draft);
+}
+
+} // namespace vintorra

@@ -1,0 +1,207 @@
+#pragma once
+
+#include "domain/entities/conversation.h"
+#include "domain/entities/message.h"
+#include "presentation/widgets/composer/composer_mentions.h"
+#include "presentation/widgets/composer/message_input_formatting.h"
+#include "presentation/widgets/composer/message_input_keys.h"
+#include "presentation/widgets/composer/rich_text_controller.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace vintorra {
+
+class ChatSettingsProvider;
+class ClockTimer;
+class ConversationsProvider;
+class DraftService;
+class MessagesProvider;
+class SnackBarService;
+
+// The placeholder of an empty field.
+QString composerPlaceholder(bool editing, bool isThread, const std::optional<Conversation> &conversation);
+
+// The composer at the foot of a message list: what the user writes (rich text, mentions, the reply
+// or edit target) and what becomes of it (sent, saved as an edit, kept as a draft). It follows the
+// list's conversation: leaving one saves its draft, entering one restores its draft. The view (the
+// text field) reports every edit and caret move here and writes back only what `textReplaced` tells
+// it, so an input method's composition is never disturbed by the composer.
+class MessageComposerModel : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(vintorra::RichTextEditingController *controller READ controller CONSTANT)
+    // The message list written to; the registry's list when none is given.
+    Q_PROPERTY(QObject *messages READ messagesObject WRITE setMessagesObject NOTIFY changed)
+    Q_PROPERTY(bool isThread READ isThread WRITE setIsThread NOTIFY changed)
+    Q_PROPERTY(QString conversationId READ conversationId NOTIFY changed)
+    Q_PROPERTY(bool enabled READ enabled NOTIFY changed)
+    Q_PROPERTY(QString placeholder READ placeholder NOTIFY changed)
+    Q_PROPERTY(bool isEditing READ isEditing NOTIFY changed)
+    Q_PROPERTY(bool isReplying READ isReplying NOTIFY changed)
+    Q_PROPERTY(QString replyAuthor READ replyAuthor NOTIFY changed)
+    Q_PROPERTY(QString replyText READ replyText NOTIFY changed)
+    Q_PROPERTY(bool isSending READ isSending NOTIFY changed)
+    Q_PROPERTY(bool canSend READ canSend NOTIFY changed)
+    Q_PROPERTY(bool counterVisible READ counterVisible NOTIFY changed)
+    Q_PROPERTY(QString counterText READ counterText NOTIFY changed)
+    // 0 muted, 1 amber (fewer than 100 left), 2 red (over the limit)
+    Q_PROPERTY(int counterTone READ counterTone NOTIFY changed)
+    Q_PROPERTY(bool overLimit READ overLimit NOTIFY changed)
+    Q_PROPERTY(bool showFormatting READ showFormatting WRITE setShowFormatting NOTIFY changed)
+    Q_PROPERTY(int activeFormats READ activeFormats NOTIFY changed)
+    Q_PROPERTY(QString sendTooltip READ sendTooltip NOTIFY changed)
+    Q_PROPERTY(QString keyboardHint READ keyboardHint NOTIFY changed)
+    Q_PROPERTY(QString keyboardHintTooltip READ keyboardHintTooltip NOTIFY changed)
+    Q_PROPERTY(bool mentionActive READ mentionActive NOTIFY mentionsChanged)
+    Q_PROPERTY(bool mentionPopupVisible READ mentionPopupVisible NOTIFY mentionsChanged)
+    Q_PROPERTY(bool mentionSearching READ mentionSearching NOTIFY mentionsChanged)
+    Q_PROPERTY(int mentionHighlight READ mentionHighlight NOTIFY mentionsChanged)
+    // Rows of {id, type, primary, secondary, avatarUrl, here}.
+    Q_PROPERTY(QVariantList mentionSuggestions READ mentionSuggestions NOTIFY mentionsChanged)
+
+public:
+    struct Bindings {
+        MessagesProvider *messages = nullptr;
+        ConversationsProvider *conversations = nullptr;
+        ChatSettingsProvider *settings = nullptr;
+        DraftService *drafts = nullptr;
+        SnackBarService *snackBar = nullptr;
+    };
+    // The pause after the last keystroke of a mention query before the members are searched.
+    static constexpr std::chrono::milliseconds kMentionSearchDelay{200};
+
+    explicit MessageComposerModel(QObject *parent = nullptr);
+    ~MessageComposerModel() override;
+
+    void classBegin() override {}
+    void componentComplete() override;
+    // Tests hand the holders in; the view's model takes the missing ones from the registry.
+    void bind(Bindings bindings);
+
+    RichTextEditingController *controller() { return &m_controller; }
+    QObject *messagesObject() const;
+    void setMessagesObject(QObject *messages);
+    bool isThread() const { return m_isThread; }
+    void setIsThread(bool isThread);
+    const QString &conversationId() const { return m_conversationId; }
+    bool enabled() const;
+    QString placeholder() const;
+    bool isEditing() const { return m_editing.has_value(); }
+    bool isReplying() const { return m_replyTo.has_value(); }
+    QString replyAuthor() const;
+    QString replyText() const;
+    bool isSending() const { return m_isSending; }
+    bool canSend() const;
+    bool counterVisible() const;
+    QString counterText() const;
+    int counterTone() const;
+    bool overLimit() const;
+    bool showFormatting() const { return m_showFormatting; }
+    void setShowFormatting(bool show);
+    int activeFormats() const { return m_controller.activeFormats(); }
+    QString sendTooltip() const;
+    QString keyboardHint() const;
+    QString keyboardHintTooltip() const;
+    bool mentionActive() const { return m_mention.has_value(); }
+    bool mentionPopupVisible() const;
+    bool mentionSearching() const;
+    int mentionHighlight() const;
+    QVariantList mentionSuggestions() const;
+    const QList<MentionDetail> &mentionDetails() const { return m_mentionDetails; }
+    const std::optional<Message> &editingMessage() const { return m_editing; }
+    const std::optional<Message> &replyTarget() const { return m_replyTo; }
+    // Where each recorded mention stands in the text, for drawing them.
+    QList<std::pair<int, int>> mentionSpans() const;
+
+    // --- from the view ------------------------------------------------------------------------
+    // The field's text changed (typing, a paste, a cut); selection as the field reports it.
+    Q_INVOKABLE void textEdited(const QString &text, int cursor, int selectionStart, int selectionEnd);
+    Q_INVOKABLE void selectionMoved(int cursor, int selectionStart, int selectionEnd);
+    // True when the key was the composer's; `composing`: an input method's preedit is open.
+    Q_INVOKABLE bool handleKey(int key, int modifiers, bool autoRepeat, bool composing);
+    Q_INVOKABLE void send();
+    Q_INVOKABLE void applyFormat(const QString &open, const QString &close);
+    Q_INVOKABLE void applyLinePrefix(const QString &prefix);
+    Q_INVOKABLE void applyCodeBlock();
+    Q_INVOKABLE void applyLink();
+    Q_INVOKABLE void pickMention(int index);
+    Q_INVOKABLE void highlightMention(int index);
+    Q_INVOKABLE void closeMentions();
+    Q_INVOKABLE void startEdit(const QString &messageId);
+    Q_INVOKABLE void cancelEdit();
+    Q_INVOKABLE void startReply(const QString &messageId);
+    Q_INVOKABLE void cancelReply();
+    // The user's newest own message, edited (ArrowUp in an empty field).
+    Q_INVOKABLE void editLastMessage();
+
+    QCoro::Task<> sendNow();
+
+Q_SIGNALS:
+    void changed();
+    void mentionsChanged();
+    // The view puts this text and selection into the field.
+    void textReplaced(const QString &text, int selectionStart, int selectionEnd);
+    void focusRequested();
+    void notice(const QString &text, bool isError);
+
+private:
+    struct Unsent {
+        QString markdown;
+        QList<MentionDetail> mentions;
+        QList<MemeAttachment> memes;
+        std::optional<Message> replyTo;
+    };
+
+    void followBinding();
+    void saveDraft();
+    void restoreDraft();
+    void resetComposition();
+    void replaceTextInView();
+    void updateMentionQuery();
+    void searchMentionsNow();
+    void takeBack(const Unsent &unsent, const QString &conversationId, quint64 generation);
+    void showNotice(const QString &text, bool isError);
+    QString currentSpaceId() const;
+    EnterKeyBehavior enterBehavior() const;
+    ComposerKeyContext keyContext(bool composing) const;
+    int measuredLength() const;
+
+    RichTextEditingController m_controller;
+    MessageInputFormattingActions m_formatting{m_controller};
+    QPointer<MessagesProvider> m_messages;
+    QPointer<ConversationsProvider> m_conversations;
+    QPointer<ChatSettingsProvider> m_settings;
+    DraftService *m_drafts = nullptr;
+    QPointer<SnackBarService> m_snackBar;
+    std::vector<QMetaObject::Connection> m_connections;
+    bool m_isThread = false;
+    bool m_bound = false;
+
+    QString m_conversationId;
+    quint64 m_generation = 0;  // raised on every change of conversation
+    std::optional<Message> m_editing;
+    std::optional<Message> m_replyTo;
+    QList<MentionDetail> m_mentionDetails;
+    QList<MemeAttachment> m_pendingMemes;
+    QList<FileAttachment> m_editFiles;
+    QList<MemeAttachment> m_editMemes;
+    bool m_attachmentsChanged = false;
+    bool m_isSending = false;
+    bool m_showFormatting = false;
+
+    std::optional<composermentions::MentionQuery> m_mention;
+    int m_mentionHighlight = 0;
+    std::unique_ptr<ClockTimer> m_mentionTimer;
+};
+
+} // namespace vintorra

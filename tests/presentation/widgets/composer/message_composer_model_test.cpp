@@ -1,0 +1,295 @@
+#include "core/session/session_scope.h"
+#include "presentation/services/draft_service.h"
+#include "presentation/widgets/composer/message_composer_model.h"
+
+#include "presentation/providers/messages_fixture.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+
+using namespace vintorra;
+using namespace vintorra::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ComposerTest : public MessagesFixture {
+protected:
+    DraftService drafts;
+    std::unique_ptr<MessageComposerModel> composer;
+
+    void SetUp() override {
+        MessagesFixture::SetUp();
+        history.fill("c1", 1, 3);
+        history.add(messageJson("m4", 4, "me", "c1", "**mine** before"));
+        history.add(messageJson("m5", 5, "u2", "c1", "theirs"));
+        composer = makeComposer();
+        open();
+    }
+
+    std::unique_ptr<MessageComposerModel> makeComposer() {
+        auto c = std::make_unique<MessageComposerModel>();
+        c->bind({provider.get(), nullptr, nullptr, &drafts, nullptr});
+        return c;
+    }
+
+    // Typing as the field reports it: the whole new text with the caret at its end.
+    void type(const QString &text) {
+        const QString all = composer->controller()->text() + text;
+        composer->textEdited(all, int(all.size()), int(all.size()), int(all.size()));
+    }
+    void bold() { composer->applyFormat("**", "**"); }
+    QString markdown() const { return composer->controller()->toMarkdown(); }
+
+    void replySent(const QString &id, qint64 index, const QString &conversation = QStringLiteral("c1")) {
+        client.replyWith("message.send", QJsonObject{{"message", messageJson(id, index, "me", conversation, "sent")}});
+    }
+    void sendAndWait() { runTask(composer->sendNow()); }
+};
+
+} // namespace
+
+// A send whose failure leaves no failed copy in the list gives the message back to the field: text,
+// formats, mentions and the reply target. One that leaves a copy (to retry from the list) does not.
+TEST_F(ComposerTest, AFailedSendWithoutAFailedCopyComesBackIntoTheField) {
+    struct Case {
+        const char *name;
+        std::function<void()> setup;
+        bool comesBack;
+    };
+    const Case cases[] = {
+        {"creating the direct chat failed",
+         [&] {
+             provider->setSelectedConversation(conversation("pending:u7"));
+             pumpEvents();
+             link.error = "not allowed";
+         },
+         true},
+        {"nobody signed in",
+         [&] {
+             me.clear();
+             provider->refreshCurrentUser();
+             client.replyError("message.send", "refused");
+         },
+         true},
+        {"refused with a failed copy kept in the list", [&] { client.replyError("message.send", "refused"); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        me = "me";
+        provider->refreshCurrentUser();
+        open();
+        c.setup();
+        composer->startReply("m5");
+        const bool replying = composer->isReplying();  // no m5 in a pending chat's empty list
+        bold();
+        type("важно");
+        composer->applyFormat("**", "**");
+        type(" для @ops");
+        // The mention is recorded as a pick would record it.
+        client.replyWith("message.search_mentions",
+                         QJsonObject{{"targets", QJsonArray{QJsonObject{{"type", "user"}, {"id", "u7"}, {"name", "ops"}}}}});
+        clock.advance(MessageComposerModel::kMentionSearchDelay);
+        pumpEvents();
+        composer->pickMention(0);
+        const QString typed = markdown();
+        ASSERT_EQ(typed, "**важно** для @ops ");
+
+        sendAndWait();
+        if (c.comesBack) {
+            EXPECT_EQ(markdown(), typed);
+            ASSERT_EQ(composer->mentionDetails().size(), 1);
+            EXPECT_EQ(composer->mentionDetails().first().targetId, "u7");
+            EXPECT_EQ(composer->isReplying(), replying);
+            EXPECT_TRUE(composer->canSend());
+        } else {
+            EXPECT_EQ(markdown(), "");
+            EXPECT_TRUE(composer->mentionDetails().isEmpty());
+            EXPECT_EQ(provider->messages().first().status, MessageStatus::failed);
+        }
+        EXPECT_FALSE(composer->isSending());
+        composer->cancelReply();
+        composer->controller()->clear();
+        composer->textEdited("", 0, 0, 0);
+    }
+}
+
+TEST_F(ComposerTest, ASentMessageCarriesItsMarkdownMentionsAndReplyAndEmptiesTheField) {
+    composer->startReply("m5");
+    type("- ");
+    bold();
+    type("пункт");
+    replySent("s1", 6);
+    sendAndWait();
+    ASSERT_EQ(client.count("message.send"), 1);
+    const QJsonObject sent = payloadsOf("message.send").first();
+    EXPECT_EQ(sent.value("text").toString(), "- **пункт**");
+    EXPECT_EQ(sent.value("parent_message_id").toString(), "m5");
+    EXPECT_EQ(markdown(), "");
+    EXPECT_FALSE(composer->isReplying());
+    EXPECT_FALSE(drafts.getDraft("c1"));
+}
+
+TEST_F(ComposerTest, EachConversationFindsItsDraftAgain) {
+    bold();
+    type("черновик");
+    composer->startReply("m5");
+    history.fill("c2", 1, 2);
+    open("c2");
+    EXPECT_EQ(markdown(), "");
+    EXPECT_FALSE(composer->isReplying());
+    type("второй");
+    open("c1");
+    EXPECT_EQ(markdown(), "**черновик**");
+    ASSERT_TRUE(composer->isReplying());
+    EXPECT_EQ(composer->replyTarget()->id, "m5");
+    open("c2");
+    EXPECT_EQ(markdown(), "второй");
+}
+
+TEST_F(ComposerTest, EditingKeepsTheDraftAsideAndGivesItBack) {
+    // ArrowUp in an empty field edits the newest own message (m4, not the newer m5 of someone else).
+    EXPECT_TRUE(composer->handleKey(Qt::Key_Up, Qt::NoModifier, false, false));
+    ASSERT_TRUE(composer->isEditing());
+    EXPECT_EQ(composer->editingMessage()->id, "m4");
+    EXPECT_EQ(composer->controller()->text(), "mine before");
+    EXPECT_EQ(markdown(), "**mine** before");
+    EXPECT_TRUE(composer->handleKey(Qt::Key_Escape, Qt::NoModifier, false, false));
+    EXPECT_FALSE(composer->isEditing());
+    EXPECT_EQ(markdown(), "");
+
+    type("не отправлено");
+    EXPECT_FALSE(composer->handleKey(Qt::Key_Up, Qt::NoModifier, false, false)) << "text in the field: the caret moves";
+    composer->startEdit("m4");
+    EXPECT_EQ(drafts.getDraft("c1")->text, "не отправлено");
+
+    // Leaving the conversation mid-edit saves no draft of the edit.
+    history.fill("c2", 1, 1);
+    open("c2");
+    EXPECT_EQ(drafts.getDraft("c1")->text, "не отправлено");
+    open("c1");
+    EXPECT_FALSE(composer->isEditing());
+    EXPECT_EQ(markdown(), "не отправлено");
+
+    // A saved edit gives the field back to the draft.
+    composer->startEdit("m4");
+    type("!");
+    client.replyWith("message.edit", QJsonObject{{"success", true}});
+    EXPECT_TRUE(composer->handleKey(Qt::Key_Return, Qt::ControlModifier, false, false));
+    pumpEvents();
+    ASSERT_EQ(client.count("message.edit"), 1);
+    EXPECT_EQ(payloadsOf("message.edit").last().value("text").toString(), "**mine** before!");
+    EXPECT_FALSE(composer->isEditing());
+    EXPECT_EQ(markdown(), "не отправлено");
+}
+
+TEST_F(ComposerTest, AnEditDownToNothingIsRefusedAndStays) {
+    QSignalSpy notices(composer.get(), &MessageComposerModel::notice);
+    composer->startEdit("m4");
+    composer->textEdited("", 0, 0, 0);
+    sendAndWait();
+    EXPECT_EQ(client.count("message.edit"), 0);
+    ASSERT_EQ(notices.count(), 1);
+    EXPECT_EQ(notices.first().first().toString(), "Сообщение должно содержать текст или вложения");
+    EXPECT_TRUE(composer->isEditing());
+}
+
+TEST_F(ComposerTest, NoDraftOfTheSignedOutUserComesBack) {
+    // Joined as the registry joins them: the drafts before the lists, so they are emptied after the
+    // lists let go of their conversations (and the composers saved what they held).
+    SessionScope scope;
+    scope.join("DraftService", [&] { return drafts.resetForSignOut(); }, SessionScope::Pass::againAfterViewsClose);
+    scope.join("MessagesProvider", [&] { return provider->resetForSignOut(); });
+    type("секрет");
+    history.fill("c2", 1, 1);
+    open("c2");
+    type("ещё секрет");
+    runTask(scope.resetAll());
+    EXPECT_EQ(markdown(), "") << "the field empties with the list";
+    composer.reset();
+    runTask(scope.resetLate());
+    EXPECT_EQ(drafts.count(), 0);
+
+    composer = makeComposer();
+    open("c1");
+    EXPECT_EQ(markdown(), "");
+    open("c2");
+    EXPECT_EQ(markdown(), "");
+}
+
+TEST_F(ComposerTest, MentionsSearchAfterAPauseAndArrowsAndEnterPick) {
+    client.replyWith("message.search_mentions",
+                     QJsonObject{{"targets", QJsonArray{QJsonObject{{"type", "user"}, {"id", "u7"}, {"name", "opal"}},
+                                                        QJsonObject{{"type", "special"}, {"id", "here"}}}}});
+    type("привет @o");
+    type("p");
+    EXPECT_TRUE(composer->mentionActive());
+    EXPECT_TRUE(composer->mentionSearching());
+    EXPECT_EQ(client.count("message.search_mentions"), 0) << "no search while typing";
+    clock.advance(MessageComposerModel::kMentionSearchDelay);
+    pumpEvents();
+    ASSERT_EQ(client.count("message.search_mentions"), 1);
+    EXPECT_EQ(payloadsOf("message.search_mentions").first().value("query").toString(), "op");
+    EXPECT_EQ(payloadsOf("message.search_mentions").first().value("space_id").toString(), "s1");
+
+    type("s");  // the query follows the typing
+    clock.advance(MessageComposerModel::kMentionSearchDelay);
+    pumpEvents();
+    EXPECT_EQ(payloadsOf("message.search_mentions").last().value("query").toString(), "ops");
+    ASSERT_EQ(composer->mentionSuggestions().size(), 2);
+    EXPECT_TRUE(composer->mentionPopupVisible());
+    EXPECT_EQ(composer->mentionSuggestions().at(1).toMap().value("secondary").toString(), "сейчас в сети");
+
+    EXPECT_TRUE(composer->handleKey(Qt::Key_Down, Qt::NoModifier, false, false));
+    EXPECT_TRUE(composer->handleKey(Qt::Key_Down, Qt::NoModifier, false, false));
+    EXPECT_EQ(composer->mentionHighlight(), 0) << "wrapped to the first";
+    EXPECT_TRUE(composer->handleKey(Qt::Key_Up, Qt::NoModifier, false, false));
+    EXPECT_TRUE(composer->handleKey(Qt::Key_Return, Qt::NoModifier, false, false));
+    EXPECT_EQ(composer->controller()->text(), "привет @here ");
+    EXPECT_FALSE(composer->mentionActive());
+    ASSERT_EQ(composer->mentionDetails().size(), 1);
+    EXPECT_EQ(composer->mentionDetails().first().type, "here");
+
+    // The mention survives edits elsewhere and leaves with its name.
+    type("всем");
+    EXPECT_EQ(composer->mentionDetails().size(), 1);
+    composer->textEdited("привет @he всем", 10, 10, 10);
+    EXPECT_TRUE(composer->mentionDetails().isEmpty());
+}
+
+TEST_F(ComposerTest, TheCounterAndTheLimit) {
+    QSignalSpy notices(composer.get(), &MessageComposerModel::notice);
+    type(QString(3800, 'a'));
+    EXPECT_FALSE(composer->counterVisible());
+    type("a");
+    EXPECT_TRUE(composer->counterVisible());
+    EXPECT_EQ(composer->counterText(), "3801 / 4000");
+    EXPECT_EQ(composer->counterTone(), 0);
+    type(QString(199, 'a'));
+    EXPECT_EQ(composer->counterTone(), 1);
+    EXPECT_TRUE(composer->canSend());
+    type("a");
+    EXPECT_EQ(composer->counterTone(), 2);
+    EXPECT_FALSE(composer->canSend());
+    sendAndWait();
+    EXPECT_EQ(client.count("message.send"), 0);
+    ASSERT_EQ(notices.count(), 1);
+    EXPECT_EQ(notices.first().first().toString(), "Сообщение слишком длинное (4001/4000 символов)");
+    EXPECT_EQ(composer->controller()->text().size(), 4001) << "the text stays";
+}
+
+TEST(ComposerPlaceholder, ByModeAndConversation) {
+    Conversation channel;
+    channel.name = "general";
+    Conversation direct = channel;
+    direct.isDirect = true;
+    direct.name = "Анна";
+    Conversation blank = channel;
+    blank.name = "  ";
+    EXPECT_EQ(composerPlaceholder(true, false, channel), "Редактирование сообщения...");
+    EXPECT_EQ(composerPlaceholder(false, true, std::nullopt), "Ответить в треде...");
+    EXPECT_EQ(composerPlaceholder(false, false, std::nullopt), "Введите сообщение...");
+    EXPECT_EQ(composerPlaceholder(false, false, blank), "Введите сообщение...");
+    EXPECT_EQ(composerPlaceholder(false, false, channel), "Написать в #general");
+    EXPECT_EQ(composerPlaceholder(false, false, direct), "Написать Анна");
+}
