@@ -144,3 +144,34 @@ TEST_F(MessageTimelineView, TheLoadingRowStandsAboveTheOldestMessageWhileOlderPa
     auto *panel = timeline->property("panel").value<QObject *>();
     EXPECT_EQ(footer->property("active").toBool(), panel->property("hasMore").toBool());
 }
+
+TEST_F(MessageTimelineView, TheKeyboardScrollsBackToTheOldestMessageAndDownAgain) {
+    QQuickItem *timeline = showTimeline();
+    ASSERT_TRUE(timeline);
+    QQuickItem *list = harness->find("timelineList");
+    ASSERT_TRUE(list);
+    harness->click(list);
+    ASSERT_TRUE(list->hasActiveFocus());
+    const auto contentY = [&] { return list->property("contentY").toDouble(); };
+    const double newest = contentY();
+
+    harness->key(Qt::Key_Up);
+    EXPECT_DOUBLE_EQ(contentY(), newest - 40);
+    harness->key(Qt::Key_Down);
+    EXPECT_DOUBLE_EQ(contentY(), newest);
+    harness->key(Qt::Key_PageUp);
+    EXPECT_NEAR(contentY(), newest - list->height() * 0.9, 0.5);
+    harness->key(Qt::Key_PageDown);
+    harness->key(Qt::Key_PageDown);  // never past the newest message
+    EXPECT_TRUE(list->property("atYEnd").toBool());
+
+    harness->key(Qt::Key_Home);
+    const int last = list->property("count").toInt() - 1;
+    QQuickItem *oldest = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, oldest), Q_ARG(int, last));
+    ASSERT_TRUE(oldest) << "the oldest row is not on screen";
+    EXPECT_EQ(oldest->property("messageId").toString(), "m1");
+
+    harness->key(Qt::Key_End);
+    EXPECT_TRUE(list->property("atYEnd").toBool());
+}

@@ -76,6 +76,19 @@ Item {
         clip: true
         ScrollBar.vertical: ScrollBar {}
         onContentYChanged: root.reportScroll()
+        // The timeline scrolls from the keyboard once it has the focus (a click on it gives it).
+        activeFocusOnTab: true
+        keyNavigationEnabled: false
+        Keys.onPressed: event => {
+            if (event.modifiers !== Qt.NoModifier) return
+            if (event.key === Qt.Key_End) {
+                if (root.driver) root.driver.scrollToBottom(false)
+                event.accepted = true
+            } else {
+                event.accepted = root.scroller.scrollByKey(event.key)
+            }
+        }
+        TapHandler { onTapped: list.forceActiveFocus() }
         onCountChanged: root.reportScroll()
         // Not a component of this file: the list could not create one bound to it.
         footer: Qt.createComponent("TimelineLoadingRow.qml")

@@ -12,6 +12,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <algorithm>
+
 namespace vintorra {
 
 namespace {
@@ -93,6 +95,34 @@ QCoro::Task<> TimelineListScroller::scrollTo(int index, double alignment, Curve,
 
 void TimelineListScroller::jumpTo(int index) {
     if (m_view) QMetaObject::invokeMethod(m_view, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 0));
+}
+
+bool TimelineListScroller::scrollByKey(int key) {
+    if (!m_view) return false;
+    if (key == Qt::Key_Home) {
+        QMetaObject::invokeMethod(m_view, "positionViewAtEnd");  // the list runs newest first, bottom to top
+        return true;
+    }
+    constexpr double kLine = 40;
+    const double page = std::max(kLine, m_view->height() * 0.9);
+    double delta = 0;
+    switch (key) {
+    case Qt::Key_Up: delta = -kLine; break;
+    case Qt::Key_Down: delta = kLine; break;
+    case Qt::Key_PageUp: delta = -page; break;
+    case Qt::Key_PageDown: delta = page; break;
+    default: return false;
+    }
+    // The list only estimates the rows it has not laid out, so either end is reached through its own
+    // positioning rather than a computed bound.
+    const double y = m_view->property("contentY").toDouble() + delta;
+    if (delta > 0 && (m_view->property("atYEnd").toBool() || y >= -m_view->height()))
+        QMetaObject::invokeMethod(m_view, "positionViewAtBeginning");
+    else if (delta < 0 && y <= m_view->property("originY").toDouble())
+        QMetaObject::invokeMethod(m_view, "positionViewAtEnd");
+    else
+        m_view->setProperty("contentY", y);
+    return true;
 }
 
 MessagesPanelModel::MessagesPanelModel(QObject *parent) : QObject(parent) {}

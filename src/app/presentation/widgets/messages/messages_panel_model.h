@@ -31,6 +31,10 @@ public:
 
     QCoro::Task<> scrollTo(int index, double alignment, Curve curve, Millis duration) override;
     void jumpTo(int index) override;
+    // Scrolls the list for a key: Up and Down by a line, Page Up and Page Down by most of a screen,
+    // Home to the oldest loaded message (older pages then follow); false for any other key. The
+    // newest message (End) is the scrolling driver's jump.
+    Q_INVOKABLE bool scrollByKey(int key);
 
 signals:
     void viewChanged();
