@@ -510,7 +510,7 @@ Conversation ConversationsProvider::selectConversationForSearchResult(const QStr
     return *m_selected;
 }
 
-QCoro::Task<> ConversationsProvider::createConversation(bool isPublic, QString name, QString spaceId,
+QCoro::Task<Result<Conversation>> ConversationsProvider::createConversation(bool isPublic, QString name, QString spaceId,
                                                         QString currentUserId, std::optional<QStringList> memberIds,
                                                         std::optional<QStringList> tagIds, ConversationType type) {
     QPointer<ConversationsProvider> self(this);
@@ -526,8 +526,8 @@ QCoro::Task<> ConversationsProvider::createConversation(bool isPublic, QString n
     input.memberIds = memberIds;
     input.currentUserId = currentUserId;
     input.tagIds = tagIds;
-    const Result<Conversation> result = co_await m_useCases.createConversation.execute(input);
-    if (!self || session != m_session) co_return;
+    Result<Conversation> result = co_await m_useCases.createConversation.execute(input);
+    if (!self || session != m_session) co_return result;
     if (result.isSuccess()) {
         const Conversation &created = result.value();
         // A conversation created for a space that is no longer shown joins its list at the next load.
@@ -545,6 +545,7 @@ QCoro::Task<> ConversationsProvider::createConversation(bool isPublic, QString n
     }
     m_isCreating = false;
     notifyListeners();
+    co_return result;
 }
 
 void ConversationsProvider::updateConversationLocally(const QString &conversationId, const QString &name) {

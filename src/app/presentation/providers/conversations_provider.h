@@ -2,6 +2,7 @@
 
 #include "core/events/event_bus.h"
 #include "core/session/session_scoped.h"
+#include "core/exceptions/result.h"
 #include "core/utils/clock.h"
 #include "domain/entities/conversation.h"
 #include "domain/entities/conversation_frames.h"
@@ -152,7 +153,9 @@ public:
     Q_INVOKABLE void selectConversation(const QString &conversationId, bool shouldLoadMessages = true);
     // A search hit: the listed conversation, or an ad-hoc thread conversation of that space.
     Conversation selectConversationForSearchResult(const QString &conversationId, const QString &spaceId);
-    QCoro::Task<> createConversation(bool isPublic, QString name, QString spaceId, QString currentUserId,
+    // Answers the creation's own outcome: forms read it rather than the holder's shared texts, which
+    // a load or another creation may have set meanwhile.
+    QCoro::Task<Result<Conversation>> createConversation(bool isPublic, QString name, QString spaceId, QString currentUserId,
                                      std::optional<QStringList> memberIds = std::nullopt,
                                      std::optional<QStringList> tagIds = std::nullopt,
                                      ConversationType type = ConversationType::chat);

@@ -45,6 +45,7 @@ SpaceTagsProvider::SpaceTagsProvider(GetSpacePermissionsCatalogUseCase &catalog,
       m_tagsUseCase(tags),
       m_userTags(userTags),
       m_manage(manage),
+      m_clock(clock),
       m_retryTimer(clock.singleShotTimer(kFirstRetryDelay)) {
     m_frames = connect(&frames, &SpaceTagFrameDecoder::tagsUpdated, this, &SpaceTagsProvider::onTagsUpdated);
     connect(m_retryTimer.get(), &ClockTimer::timeout, this, [this] {
@@ -100,7 +101,8 @@ void SpaceTagsProvider::adoptSpace(const QString &spaceId) {
     m_canManageTags = false;
     m_items = QList<SpacePermissionItem>();
     m_limits = SpaceTagLimits::none();
-    resetPermissionRetry();
+    // The retry timer serves the shown space; the back-off of the space left is kept for its return.
+    m_retryTimer->stop();
 }
 
 bool SpaceTagsProvider::isActive(quint64 loadNumber, const QString &spaceId) const {
@@ -212,33 +214,53 @@ QCoro::Task<> SpaceTagsProvider::requestPermissions(QString spaceId, QString use
     adoptSpace(spaceId);
     m_permissionUserId = userId;
 
-    if (!force && m_permissionFlight && m_permissionFlight->spaceId == spaceId && m_permissionFlight->userId == userId) {
-        // The same request is on its way: wait for it instead of sending another.
-        const quint64 joined = m_permissionFlight->sequence;
-        while (self && m_permissionFlight && m_permissionFlight->sequence == joined)
-            co_await qCoro(this, &SpaceTagsProvider::permissionLoadSettled);
-        co_return;
-    }
-    if (!force && m_retryTimer->isActive() && m_retrySpaceId == spaceId && m_retryUserId == userId) {
-        // Backing off after a failure; the scheduled retry will ask again.
-        co_return;
+    const auto inFlight = [this, &spaceId, &userId]() -> const PermissionFlight * {
+        for (const PermissionFlight &flight : m_permissionFlights)
+            if (flight.spaceId == spaceId && flight.userId == userId) return &flight;
+        return nullptr;
+    };
+    if (!force) {
+        if (const PermissionFlight *flight = inFlight()) {
+            // The same request is on its way (also one sent before the user went to another space and
+            // came back): wait for it instead of sending another.
+            const quint64 joined = flight->sequence;
+            while (self && flightIndex(joined) >= 0) co_await qCoro(this, &SpaceTagsProvider::permissionLoadSettled);
+            co_return;
+        }
+        const auto backoff = m_permissionBackoff.constFind(permissionKey(spaceId, userId));
+        const qint64 now = m_clock.monotonicMs();
+        if (backoff != m_permissionBackoff.constEnd() && now < backoff->retryAtMs) {
+            // Backing off after a failure, however often the space was left and shown again; the
+            // scheduled retry asks again.
+            armPermissionRetry(spaceId, userId, Millis(backoff->retryAtMs - now));
+            co_return;
+        }
     }
 
     m_permissionsLoaded = false;
     const quint64 sequence = ++m_permissionSequence;
-    m_permissionFlight = PermissionFlight{spaceId, userId, sequence};
+    m_permissionFlights.append(PermissionFlight{spaceId, userId, sequence});
     const auto result = co_await m_userTags.execute(spaceId, userId);
     if (!self) co_return;
 
-    const bool latest = m_permissionFlight && m_permissionFlight->sequence == sequence;
-    if (latest) m_permissionFlight.reset();
-    if (latest && m_spaceId == spaceId) {
+    const qsizetype at = flightIndex(sequence);
+    // The newest request for this space and user, not dropped by a clear meanwhile.
+    bool latest = at >= 0;
+    if (latest) {
+        m_permissionFlights.removeAt(at);
+        for (const PermissionFlight &other : std::as_const(m_permissionFlights))
+            if (other.spaceId == spaceId && other.userId == userId && other.sequence > sequence) latest = false;
+    }
+    if (latest) {
         if (result.isSuccess()) {
-            m_codes = result.value().effectivePermissions;
-            m_permissionsLoaded = true;
-            m_canManageTags = result.value().canManageTags;
-            resetPermissionRetry();
-            notifyListeners();
+            m_permissionBackoff.remove(permissionKey(spaceId, userId));
+            if (m_spaceId == spaceId) {
+                m_codes = result.value().effectivePermissions;
+                m_permissionsLoaded = true;
+                m_canManageTags = result.value().canManageTags;
+                if (m_retrySpaceId == spaceId) m_retryTimer->stop();
+                notifyListeners();
+            }
         } else {
             qDebug().noquote() << "SpaceTagsProvider: Failed to load current user permissions: " + result.errorMessage();
             onPermissionFailure(spaceId, userId);
@@ -247,17 +269,34 @@ QCoro::Task<> SpaceTagsProvider::requestPermissions(QString spaceId, QString use
     Q_EMIT permissionLoadSettled();
 }
 
+qsizetype SpaceTagsProvider::flightIndex(quint64 sequence) const {
+    for (qsizetype i = 0; i < m_permissionFlights.size(); ++i)
+        if (m_permissionFlights.at(i).sequence == sequence) return i;
+    return -1;
+}
+
+QString SpaceTagsProvider::permissionKey(const QString &spaceId, const QString &userId) {
+    return spaceId + QLatin1Char('\n') + userId;
+}
+
 void SpaceTagsProvider::onPermissionFailure(const QString &spaceId, const QString &userId) {
-    ++m_permissionFailures;
-    const int doublings = std::min(m_permissionFailures - 1, 10);
+    PermissionBackoff &backoff = m_permissionBackoff[permissionKey(spaceId, userId)];
+    ++backoff.failures;
+    const int doublings = std::min(backoff.failures - 1, 10);
     const Millis delay = std::min<Millis>(kFirstRetryDelay * (1 << doublings), kMaxRetryDelay);
+    backoff.retryAtMs = m_clock.monotonicMs() + delay.count();
+    if (m_spaceId == spaceId) armPermissionRetry(spaceId, userId, delay);
+}
+
+void SpaceTagsProvider::armPermissionRetry(const QString &spaceId, const QString &userId, Millis delay) {
+    if (m_retryTimer->isActive() && m_retrySpaceId == spaceId && m_retryUserId == userId) return;
     m_retrySpaceId = spaceId;
     m_retryUserId = userId;
     m_retryTimer->start(delay);
 }
 
 void SpaceTagsProvider::resetPermissionRetry() {
-    m_permissionFailures = 0;
+    m_permissionBackoff.clear();
     m_retryTimer->stop();
 }
 
@@ -308,7 +347,7 @@ void SpaceTagsProvider::clear() {
     m_items = QList<SpacePermissionItem>();
     m_isLoading = false;
     m_error.reset();
-    m_permissionFlight.reset();
+    m_permissionFlights.clear();
     resetPermissionRetry();
     notifyListeners();
 }

@@ -33,8 +33,9 @@ class SpaceTagFrameDecoder;
 // them through `permissions`. Overlapping loads are settled by a load number and the space id.
 //
 // Permission loads: a load for the space and user already in flight is joined rather than sent
-// again, and after a failure the next attempt waits (1 s, doubling up to 60 s) and then runs by
-// itself. Switching to another space drops the old space's codes at once.
+// again (also after a visit to another space), and after a failure the next attempt for that space
+// waits (1 s, doubling up to 60 s) and then runs by itself while the space is shown. Switching to
+// another space drops the old space's codes at once.
 //
 // A busy holder: the permissions are read by many views (every action a right allows), while tags
 // and assignments reload whenever someone edits them; so the tags, the permissions and the status
@@ -122,6 +123,9 @@ private:
     // Sends "user.space_tags" (or joins a request for the same space and user).
     QCoro::Task<> requestPermissions(QString spaceId, QString userId, bool force);
     void onPermissionFailure(const QString &spaceId, const QString &userId);
+    void armPermissionRetry(const QString &spaceId, const QString &userId, Millis delay);
+    qsizetype flightIndex(quint64 sequence) const;
+    static QString permissionKey(const QString &spaceId, const QString &userId);
     void resetPermissionRetry();
     QCoro::Task<bool> mutate(SpaceTagManageRequest request);
     // The service says the tags of `spaceId` changed.
@@ -132,6 +136,7 @@ private:
     GetSpaceTagsUseCase &m_tagsUseCase;
     GetUserSpaceTagsUseCase &m_userTags;
     ManageSpaceTagUseCase &m_manage;
+    Clock &m_clock;
 
     std::optional<QString> m_spaceId;
     QStringList m_lastMemberIds;
@@ -168,15 +173,21 @@ private:
     std::optional<QString> m_error;
     quint64 m_loadNumber = 0;
 
-    // The permission request in flight, if any, and its sequence number (a newer request supersedes).
+    // The permission requests in flight, one per space and user at most (a forced one supersedes):
+    // a request for a space left meanwhile is still joined when the user comes back to that space.
     struct PermissionFlight {
         QString spaceId;
         QString userId;
         quint64 sequence = 0;
     };
-    std::optional<PermissionFlight> m_permissionFlight;
+    QList<PermissionFlight> m_permissionFlights;
     quint64 m_permissionSequence = 0;
-    int m_permissionFailures = 0;
+    // Back-off after failures, per space and user: leaving a space and coming back does not skip it.
+    struct PermissionBackoff {
+        int failures = 0;
+        qint64 retryAtMs = 0;
+    };
+    QHash<QString, PermissionBackoff> m_permissionBackoff;
     QString m_retrySpaceId;
     QString m_retryUserId;
     std::unique_ptr<ClockTimer> m_retryTimer;

@@ -1,5 +1,7 @@
 #include "presentation/providers/conversations/conversation_list_model.h"
 
+#include "presentation/widgets/conversations/conversation_panel_rules.h"
+
 namespace vintorra {
 
 QVariantMap pinnedThreadToVariant(const ThreadInfo &t) {
@@ -10,6 +12,24 @@ QVariantMap pinnedThreadToVariant(const ThreadInfo &t) {
             {"lastAuthorId", t.lastAuthorId.value_or(QString())},
             {"parentConversationId", t.parentConversationId.value_or(QString())}};
 }
+
+QVariantMap badgeToVariant(const conversationpanel::Badge &badge) {
+    return {{"visible", badge.visible},
+            {"colour", badge.colour},
+            {"text", badge.text},
+            {"tooltip", badge.tooltip},
+            {"opacity", badge.opacity}};
+}
+
+namespace {
+
+conversationpanel::Badge badgeOf(const ConversationRow &row) {
+    const Conversation &c = row.conversation;
+    return conversationpanel::chatBadge({c.mentionCount, c.replyCount, c.reactionCount, c.unreadCount},
+                                        {.selected = row.selected});
+}
+
+} // namespace
 
 QVariant ConversationListModel::data(const QModelIndex &index, int role) const {
     const ConversationRow *row = rowAt(index);
@@ -42,6 +62,7 @@ QVariant ConversationListModel::data(const QModelIndex &index, int role) const {
             for (const VoiceRuntimePreview &p : c.voiceRuntime->preview) out.append(p.toJson().toVariantMap());
         return out;
     }
+    case BadgeRole: return badgeToVariant(badgeOf(*row));
     default: return {};
     }
 }
@@ -54,7 +75,8 @@ QHash<int, QByteArray> ConversationListModel::roleNames() const {
             {AttentionCursorRole, "attentionCursor"}, {PinnedThreadsRole, "pinnedThreads"},
             {UnreadThreadCountRole, "unreadThreadCount"}, {SelectedRole, "selected"},
             {VoiceActiveRole, "voiceActive"},         {ParticipantsCountRole, "participantsCount"},
-            {ScreenSharesCountRole, "screenSharesCount"}, {VoicePreviewRole, "voicePreview"}};
+            {ScreenSharesCountRole, "screenSharesCount"}, {VoicePreviewRole, "voicePreview"},
+            {BadgeRole, "badge"}};
 }
 
 void ConversationListModel::removeKey(const QString &id) {
@@ -84,6 +106,7 @@ QList<int> ConversationListModel::changedRoles(const ConversationRow &before, co
     if (ra.participantsCount != rb.participantsCount) roles << ParticipantsCountRole;
     if (ra.screenSharesCount != rb.screenSharesCount) roles << ScreenSharesCountRole;
     if (ra.preview != rb.preview) roles << VoicePreviewRole;
+    if (!(badgeOf(before) == badgeOf(after))) roles << BadgeRole;
     // A change no role shows (an index, the read mark) tells the views nothing.
     return roles;
 }

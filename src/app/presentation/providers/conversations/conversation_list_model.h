@@ -53,6 +53,8 @@ public:
         ParticipantsCountRole,
         ScreenSharesCountRole,
         VoicePreviewRole,
+        // The combined badge the row shows (visible, colour, text, tooltip, opacity).
+        BadgeRole,
     };
     Q_ENUM(Role)
 
@@ -70,6 +72,12 @@ public:
 protected:
     QList<int> changedRoles(const ConversationRow &before, const ConversationRow &after) const override;
 };
+
+namespace conversationpanel {
+struct Badge;
+}
+// A row's badge as the views read it from the BadgeRole map.
+QVariantMap badgeToVariant(const conversationpanel::Badge &badge);
 
 // A pinned thread as the views read it from the PinnedThreadsRole list.
 QVariantMap pinnedThreadToVariant(const ThreadInfo &thread);

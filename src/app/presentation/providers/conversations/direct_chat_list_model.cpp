@@ -1,10 +1,18 @@
 #include "presentation/providers/conversations/direct_chat_list_model.h"
 
+#include "presentation/providers/conversations/conversation_list_model.h"
+#include "presentation/widgets/conversations/conversation_panel_rules.h"
+
 #include <QJsonValue>
 
 namespace vintorra {
 
 namespace {
+
+conversationpanel::Badge badgeOf(const DirectChatRow &row) {
+    const DirectChat &c = row.chat;
+    return conversationpanel::directBadge({0, c.replyCount, c.reactionCount, c.unreadCount}, {.selected = row.selected});
+}
 
 QString lastMessageText(const DirectChat &chat) {
     return chat.lastMessage ? chat.lastMessage->value(QLatin1String("text")).toString() : QString();
@@ -30,6 +38,7 @@ QVariant DirectChatListModel::data(const QModelIndex &index, int role) const {
     case ReactionCountRole: return chat.reactionCount;
     case LastMessageTextRole: return lastMessageText(chat);
     case SelectedRole: return row->selected;
+    case BadgeRole: return badgeToVariant(badgeOf(*row));
     default: return {};
     }
 }
@@ -38,7 +47,8 @@ QHash<int, QByteArray> DirectChatListModel::roleNames() const {
     return {{IdRole, "conversationId"},   {NameRole, "name"},         {CompanionIdRole, "companionId"},
             {AvatarUrlRole, "avatarUrl"}, {IsDeletedRole, "isDeleted"}, {IsBotRole, "isBot"},
             {IsPendingRole, "isPending"}, {UnreadCountRole, "unreadCount"}, {ReplyCountRole, "replyCount"},
-            {ReactionCountRole, "reactionCount"}, {LastMessageTextRole, "lastMessageText"}, {SelectedRole, "selected"}};
+            {ReactionCountRole, "reactionCount"}, {LastMessageTextRole, "lastMessageText"}, {SelectedRole, "selected"},
+            {BadgeRole, "badge"}};
 }
 
 QList<int> DirectChatListModel::changedRoles(const DirectChatRow &before, const DirectChatRow &after) const {
@@ -55,6 +65,7 @@ QList<int> DirectChatListModel::changedRoles(const DirectChatRow &before, const 
     if (a.reactionCount != b.reactionCount) roles << ReactionCountRole;
     if (lastMessageText(a) != lastMessageText(b)) roles << LastMessageTextRole;
     if (before.selected != after.selected) roles << SelectedRole;
+    if (!(badgeOf(before) == badgeOf(after))) roles << BadgeRole;
     return roles;
 }
 

@@ -34,6 +34,7 @@ public:
         ReactionCountRole,
         LastMessageTextRole,
         SelectedRole,
+        BadgeRole,
     };
     Q_ENUM(Role)
 
