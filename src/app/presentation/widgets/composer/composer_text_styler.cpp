@@ -2,12 +2,25 @@
 
 #include "presentation/widgets/composer/message_composer_model.h"
 
+#include <QFontDatabase>
 #include <QTextDocument>
 
 namespace vintorra {
 
 ComposerHighlighter::ComposerHighlighter(QTextDocument *document, MessageComposerModel *composer)
     : QSyntaxHighlighter(document), m_composer(composer) {}
+
+void ComposerHighlighter::scheduleRehighlight() {
+    if (m_scheduled) return;
+    m_scheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_scheduled = false;
+            rehighlight();
+        },
+        Qt::QueuedConnection);
+}
 
 void ComposerHighlighter::setStyle(const Style &style) {
     m_style = style;
@@ -108,9 +121,12 @@ void ComposerTextStyler::rebuild() {
     m_highlighter = new ComposerHighlighter(m_document->textDocument(), m_composer);
     applyStyle();
     // Formats change without the text (a toggle) and the text reaches the composer after the
-    // document: either way the whole field is drawn again.
+    // document: either way the whole field is drawn again, once the current change has settled.
+    // Drawing reports a change of the document, which the field passes on as a change of its text:
+    // drawn at once, while the composer is ahead of the field (a draft or an edit being loaded),
+    // that report would carry the field's old text back into the composer.
     m_formatsConnection = connect(m_composer->controller(), &RichTextEditingController::formatsChanged, m_highlighter,
-                                  [h = m_highlighter] { h->rehighlight(); });
+                                  [h = m_highlighter] { h->scheduleRehighlight(); });
 }
 
 void ComposerTextStyler::applyStyle() {
@@ -119,6 +135,8 @@ void ComposerTextStyler::applyStyle() {
     style.muted = m_mutedColor;
     style.link = m_linkColor;
     style.codeBackground = m_codeBackground;
+    // The machine's own fixed-pitch font first, where none of the named ones is installed.
+    style.monoFamilies.prepend(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     m_highlighter->setStyle(style);
 }
 

@@ -29,6 +29,8 @@ public:
 
     ComposerHighlighter(QTextDocument *document, MessageComposerModel *composer);
     void setStyle(const Style &style);
+    // Draws the whole field again on a later turn of the event loop (once for many requests).
+    void scheduleRehighlight();
 
 protected:
     void highlightBlock(const QString &text) override;
@@ -36,6 +38,7 @@ protected:
 private:
     QPointer<MessageComposerModel> m_composer;
     Style m_style;
+    bool m_scheduled = false;
 };
 
 // The view's handle: give it the field's document and the composer.
