@@ -135,6 +135,13 @@ TEST_F(MessageInputView, MentionSuggestionsFollowTheTypingAndTheKeysPickOne) {
     const QJsonArray mentions = payloadsOf("message.send").first().value("mention_details").toArray();
     ASSERT_EQ(mentions.size(), 1);
     EXPECT_EQ(mentions.first().toObject().value("type").toString(), "tag");
+
+    // Leaving the field closes the suggestions.
+    typeText("@o");
+    EXPECT_TRUE(harness->isShown("mentionSuggestions"));
+    harness->find("composerField")->setFocus(false);
+    harness->settle();
+    EXPECT_FALSE(harness->isShown("mentionSuggestions"));
 }
 
 TEST_F(MessageInputView, ArrowUpEditsTheLastOwnMessageAndEscapeLeavesTheEdit) {

@@ -104,6 +104,8 @@ Item {
                     onCursorPositionChanged: composerModel.selectionMoved(cursorPosition, selectionStart, selectionEnd)
                     onSelectionStartChanged: composerModel.selectionMoved(cursorPosition, selectionStart, selectionEnd)
                     onSelectionEndChanged: composerModel.selectionMoved(cursorPosition, selectionStart, selectionEnd)
+                    // A click on a suggestion keeps the focus here; leaving the field closes them.
+                    onActiveFocusChanged: if (!activeFocus) composerModel.closeMentions()
                     Keys.onPressed: event => {
                         event.accepted = composerModel.handleKey(event.key, event.modifiers, event.isAutoRepeat,
                                                             field.preeditText.length > 0)
