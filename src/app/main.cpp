@@ -2,6 +2,7 @@
 
 #include "core/config/api_config.h"
 #include "composition/modules.h"
+#include "composition/shutdown.h"
 #include "core/di/service_locator.h"
 #include "core/logging/api_logger.h"
 #include "core/utils/task.h"
@@ -31,12 +32,14 @@ QCoro::Task<> startClient(QStringList arguments, QPointer<RootView> root, AppHos
 }
 
 // The end of the client, in a fixed order while the application object still lives: first the
-// window with its QML engine (views bind to the holders), then the registry, in the reverse order of
-// its creation (destructors still reach timers, sockets and the method channels' handler table,
-// which static destruction would already have removed), then the file log, which also takes what
-// those destructors logged.
+// window with its QML engine (views bind to the holders), then the connections (what is in flight
+// fails while its waiters live), then the registry, in the reverse order of its creation
+// (destructors still reach timers, sockets and the method channels' handler table, which static
+// destruction would already have removed), then the file log, which also takes what those
+// destructors logged.
 void shutDown(RootView *root) {
     delete root;
+    closeConnectionsForShutdown(ServiceLocator::instance());
     ServiceLocator::instance().reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ApiLogger::finishFileLogging();

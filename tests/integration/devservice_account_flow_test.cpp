@@ -54,6 +54,8 @@ struct Device {
         deps.connectivityChecker = &checker;
         auth = std::make_unique<AuthProvider>(deps);
     }
+    // Requests still in flight fail while the holders waiting for them live.
+    ~Device() { client.disconnect(); }
 
     ApiConfig config;
     EventBus bus;

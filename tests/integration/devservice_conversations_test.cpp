@@ -60,6 +60,8 @@ struct MemberClient {
         provider.setCounterCoordinator(&counters);
         provider.setThreadProvider(&threads);
     }
+    // Requests still in flight fail while the holders waiting for them live.
+    ~MemberClient() { ws.disconnect(); }
 
     ApiConfig config;
     EventBus bus;

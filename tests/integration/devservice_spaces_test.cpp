@@ -64,6 +64,8 @@ struct Client {
           upload(files),
           uploadSpacePicture(upload),
           update(repo) {}
+    // Requests still in flight fail while the holders waiting for them live.
+    ~Client() { ws.disconnect(); }
 
     ApiConfig config;
     EventBus bus;

@@ -5,6 +5,7 @@
 #include "core/config/api_config.h"
 #include "composition/module_helpers.h"
 #include "composition/modules.h"
+#include "composition/shutdown.h"
 #include "core/di/service_locator.h"
 #include "core/events/event_bus.h"
 #include "core/logging/api_logger.h"
@@ -171,7 +172,13 @@ protected:
     ServiceLocator &locator = ServiceLocator::instance();
 
     void SetUp() override { locator.reset(); }
-    void TearDown() override { locator.reset(); }
+    void TearDown() override {
+        // As the program ends: what is in flight fails first, then the registry goes. Waits the test
+        // did not run out (the catch-up's jitter) run out here, while their owners still live.
+        closeConnectionsForShutdown(locator);
+        clock.advance(1min);
+        locator.reset();
+    }
 
     // The core module's registrations, with the test's clock, store, bus and network seams.
     void registerCore(ServiceLocator &l, const ApiConfig &config) {

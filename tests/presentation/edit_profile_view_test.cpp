@@ -155,6 +155,8 @@ TEST_F(EditProfileViewTest, TheTimeZoneIsChosenFromTheKeyboard) {
         type(typed);
         for (int i = 0; i < downs; ++i) harness->key(Qt::Key_Down);
         harness->key(Qt::Key_Return);
+        // The keyboard comes back when the sheet has slid away, which the animation timer decides.
+        spinUntil([&] { return field->hasActiveFocus(); }, 2000);
     };
 
     chooseWith("Europe/Mosc", 0);

@@ -70,8 +70,8 @@ TEST_F(MediaClientTest, RunnerTracesAndBoundsEveryEngineCall) {
     EXPECT_TRUE(logger.has("E [WIN_MEDIA_TRACE] probe.fail.failed dtMs=0 error=device lost"));
 
     // get-user-media that never answers: 8 s; any other engine call: 5 s.
-    Completer<MediaStreamPtr> never;
-    engine.answer = [never](QJsonObject) -> QCoro::Task<MediaStreamPtr> { co_return co_await never.wait(); };
+    Completer<MediaStreamPtr> late;
+    engine.answer = [late](QJsonObject) -> QCoro::Task<MediaStreamPtr> { co_return co_await late.wait(); };
     Pending<MediaStreamPtr> capture(client.requestUserMedia({}, "produceAudio.getUserMedia"));
     clock.advance(7999ms);
     EXPECT_FALSE(capture.done());
@@ -84,6 +84,7 @@ TEST_F(MediaClientTest, RunnerTracesAndBoundsEveryEngineCall) {
         EXPECT_EQ(e.timeout(), 8s);
     }
     EXPECT_TRUE(logger.has("produceAudio.getUserMedia.failed dtMs=8000 error="));
+    late.complete(nullptr);  // the late answer is dropped
 
     Completer<bool> hang;
     auto stuck = [hang]() -> QCoro::Task<> { co_await hang.wait(); };

@@ -19,10 +19,14 @@ public:
     bool fails = false;
     bool holding = false;
     QStringList asked;
+    Completer<bool> held;
+
+    // A held lookup answers only when the resolver goes away, long after the checker gave up on it.
+    ~FakeResolver() override { held.complete(true); }
 
     QCoro::Task<QList<QHostAddress>> lookup(QString host) override {
         asked << host;
-        if (holding) co_await Completer<bool>().wait();  // never answers
+        if (holding) co_await held.wait();
         if (fails) throw std::runtime_error("resolver exploded");
         co_return addresses;
     }

@@ -200,7 +200,11 @@ class TokenAnswer : public WebSocketClientTest, public ::testing::WithParamInter
 
 TEST_P(TokenAnswer, AbortsTheConnectWithoutOpeningASocket) {
     const auto &c = GetParam();
-    client.setTokenRefreshCallback(c.callback);
+    // A case without a callback is one that never answers in time; its answer comes after the test.
+    Completer<std::optional<QString>> late;
+    client.setTokenRefreshCallback(c.callback ? c.callback : [late]() -> QCoro::Task<std::optional<QString>> {
+        co_return co_await late.wait();
+    });
     client.setToken("stale");
     LogCapture log;
     Pending<bool> attempt(client.tryConnect());
@@ -211,12 +215,10 @@ TEST_P(TokenAnswer, AbortsTheConnectWithoutOpeningASocket) {
     for (int i = 0; i < 10; ++i) pumpEvents();
     EXPECT_EQ(service.acceptedConnectionCount(), 0);
     EXPECT_FALSE(client.isConnected());
-}
-
-// A callback that never answers.
-QCoro::Task<std::optional<QString>> never() {
-    Completer<std::optional<QString>> noAnswer;
-    co_return co_await noAnswer.wait();
+    // The late answer is dropped, and nothing is left waiting for it.
+    late.complete(QString("late"));
+    for (int i = 0; i < 10; ++i) pumpEvents();
+    EXPECT_EQ(service.acceptedConnectionCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -230,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                             co_return std::nullopt;
                         },
                         0s, "WebSocket: Token refresh before reconnect failed: NetworkException: refresh exploded"},
-        TokenAnswerCase{"never answers", never, 15s, "WebSocket: Token refresh timed out after 15s"}),
+        TokenAnswerCase{"never answers", nullptr, 15s, "WebSocket: Token refresh timed out after 15s"}),
     [](const auto &info) { return std::string("case") + std::to_string(info.index); });
 
 TEST_F(WebSocketClientTest, DisconnectDuringTheTokenWaitEndsTheConnectWithoutOpeningASocket) {
@@ -248,6 +250,21 @@ TEST_F(WebSocketClientTest, DisconnectDuringTheTokenWaitEndsTheConnectWithoutOpe
     for (int i = 0; i < 10; ++i) pumpEvents();
     EXPECT_EQ(service.acceptedConnectionCount(), 0);
     EXPECT_FALSE(client.isConnected());
+}
+
+TEST_F(WebSocketClientTest, ARequestWaitingForTheSessionFailsAtOnceWhenTheClientIsDisconnected) {
+    Completer<std::optional<QString>> token;
+    client.setTokenRefreshCallback([token]() -> QCoro::Task<std::optional<QString>> { co_return co_await token.wait(); });
+    client.setToken("stale");
+    Pending<bool> attempt(client.tryConnect());
+    Pending<QJsonObject> request(client.send("user.get_profile", std::nullopt, 45s));
+    EXPECT_FALSE(request.done()) << "the request waits for the connect under way";
+    client.disconnect();
+    ASSERT_TRUE(request.done()) << "still waiting although nothing will connect any more";
+    EXPECT_TRUE(request.failed());
+    token.complete(QString("fresh"));  // the refresh still answers, too late
+    ASSERT_TRUE(spinUntil([&] { return attempt.done(); }));
+    EXPECT_EQ(service.acceptedConnectionCount(), 0);
 }
 
 // --- requests and replies ------------------------------------------------------------------------

@@ -463,6 +463,9 @@ TEST_F(AuthProviderTest, ConnectionPhasesMoveOnlyTheStatesTheyConcern) {
     ASSERT_EQ(auth->state(), AuthState::authenticating);
     manager.setPhase(ConnectionPhase::retrying);
     EXPECT_EQ(auth->state(), AuthState::authenticating);
+    client.release("auth.login");  // the sign-in ends within the test
+    pumpEvents();
+    EXPECT_TRUE(signingIn.done());
 }
 
 TEST_F(AuthProviderTest, AnUpdatedProfileIsMergedIntoTheSignedInUser) {

@@ -494,6 +494,8 @@ QCoro::Task<bool> WebSocketClientImpl::waitForSession(Millis limit) {
     Completer<bool> done;
     const auto connection = QObject::connect(this, &WebSocketClientImpl::sessionStateChanged, this, [this, done]() mutable {
         if (isConnected()) done.complete(true);
+        // Closed on purpose: nothing will connect again, so waiting out the limit would only delay the failure.
+        else if (m_state == State::disconnected && !m_autoReconnect) done.complete(false);
     });
     const DeferredTimer deadline = m_clock.startTimer(limit, false, nullptr, [done]() mutable { done.complete(false); });
     const bool up = co_await done.wait();
