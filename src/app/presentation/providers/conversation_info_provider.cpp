@@ -1,5 +1,7 @@
 #include "presentation/providers/conversation_info_provider.h"
 
+#include <QLocale>
+
 #include "core/utils/task.h"
 #include "domain/events/right_panel_events.h"
 #include "domain/use_cases/conversations/get_conversation_members_use_case.h"
@@ -73,6 +75,16 @@ QVariantList ConversationInfoProvider::membersForView() const {
                                {"isBot", m.isBot()},
                                {"isGuest", m.userId.startsWith(QLatin1String("g_"))}});
     return out;
+}
+
+QString ConversationInfoProvider::subtitle() const { return m_conversation ? subtitleFor(*m_conversation) : QString(); }
+
+QString ConversationInfoProvider::subtitleFor(const Conversation &conversation) {
+    const QString kind = conversation.isVoice()
+                             ? (conversation.isPublic ? QStringLiteral("Публичный голосовой") : QStringLiteral("Приватный голосовой"))
+                             : (conversation.isPublic ? QStringLiteral("Публичный канал") : QStringLiteral("Приватный канал"));
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    return kind + QStringLiteral(" · Создан ") + russian.toString(conversation.createdAt.date(), QStringLiteral("d MMM yyyy 'г.'"));
 }
 
 void ConversationInfoProvider::dispose() { m_rightPanelSub.cancel(); }

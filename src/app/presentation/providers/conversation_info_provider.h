@@ -25,6 +25,8 @@ class ConversationInfoProvider : public QObject {
     Q_PROPERTY(QString conversationId READ conversationId NOTIFY conversationChanged)
     Q_PROPERTY(QString name READ name NOTIFY conversationChanged)
     Q_PROPERTY(bool isPublic READ isPublic NOTIFY conversationChanged)
+    // "Публичный канал · Создан 7 мар. 2025 г." (the kind by type and visibility, the day in Russian).
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY conversationChanged)
     Q_PROPERTY(QVariantList members READ membersForView NOTIFY membersChanged)
     Q_PROPERTY(bool membersLoading READ membersLoading NOTIFY membersChanged)
     Q_PROPERTY(QString membersError READ membersError NOTIFY membersChanged)
@@ -45,6 +47,8 @@ public:
     QString name() const { return m_conversation ? m_conversation->name : QString(); }
     bool isPublic() const { return m_conversation && m_conversation->isPublic; }
     QVariantList membersForView() const;
+    QString subtitle() const;
+    static QString subtitleFor(const Conversation &conversation);
     bool membersLoading() const { return m_membersLoading; }
     QString membersError() const { return m_membersError.value_or(QString()); }
 

@@ -8,10 +8,14 @@ import Vintorra
 FocusScope {
     id: screen
     focus: true
+    // The thread and information holders may be missing (a screen shown without the conversations area).
+    readonly property bool threadOpen: ThreadProvider ? ThreadProvider.isOpen : false
+    readonly property bool infoOpen: ConversationInfoProvider ? ConversationInfoProvider.isOpen : false
 
     MainScreenModel {
         id: model
         windowWidth: screen.width
+        hasRightPanelContent: screen.threadOpen || screen.infoOpen
     }
     // Set as the page's state changes rather than bound: the flag decides whether the page stays
     // loaded, so a binding on the page would re-enter itself when the page goes. It must be set at
@@ -102,6 +106,19 @@ FocusScope {
             width: model.rightPanelWidth
             height: parent.height
             color: Theme.scheme.surface
+            // One right-hand panel at a time: the thread, else the conversation's information.
+            Loader {
+                objectName: "threadPanel"
+                anchors.fill: parent
+                active: screen.threadOpen && model.showRightPanel
+                source: "../widgets/threads/ThreadPanel.qml"
+            }
+            Loader {
+                objectName: "conversationInfoPanel"
+                anchors.fill: parent
+                active: !screen.threadOpen && screen.infoOpen
+                source: "../widgets/conversations/ConversationInfoPanel.qml"
+            }
         }
     }
 
@@ -196,8 +213,11 @@ FocusScope {
             y: 8
             width: parent.width - 16
         }
-        ConversationList {
-            objectName: "conversationList"
+        ConversationsPanel {
+            id: conversationsPanel
+            objectName: "conversationsPanel"
+            narrow: model.narrow
+            onCloseDrawerRequested: if (model.conversationsPanelOpen) model.toggleConversationsPanel()
             x: 8
             y: spaceSelector.y + spaceSelector.height + 8
             width: parent.width - 16
@@ -216,9 +236,21 @@ FocusScope {
     // The selected conversation: one panel, moved between the layouts like the conversation column.
     MessagesPanel {
         objectName: "messagesPanel"
+        onThreadRequested: messageId => conversationsPanel.panel.openThreadOfMessage(messageId)
+        onHeaderTapped: conversationsPanel.panel.toggleInfo()
         parent: model.narrow ? narrowMessagesSlot : messagesSlot
         anchors.fill: parent
         visible: model.content === MainScreenModel.Frame
+    }
+
+    // Below 945 wide an open thread is a page over the frame; its back arrow closes the thread.
+    Loader {
+        objectName: "threadPage"
+        anchors.fill: parent
+        z: 2
+        active: model.content === MainScreenModel.Frame && screen.threadOpen && !model.showRightPanel
+        source: "../widgets/threads/ThreadPanel.qml"
+        onLoaded: (item as ThreadPanel).asPage = true
     }
 
     // Pinned over the top edge of the frame across its full width, above both layouts.

@@ -61,6 +61,10 @@ void RootView::prepare() {
         navigator->registerPage(QStringLiteral("AppearanceSettingsScreen"), screen("AppearanceSettingsScreen.qml"));
         registerAccountPages(*navigator);
         navigator->registerPage(QStringLiteral("CreateSpaceScreen"), screen("CreateSpaceScreen.qml"));
+        navigator->registerPage(QStringLiteral("CreateConversationScreen"), screen("CreateConversationScreen.qml"));
+        navigator->registerPage(QStringLiteral("AddMembersScreen"), screen("AddMembersScreen.qml"));
+        navigator->registerPage(QStringLiteral("EditConversationScreen"), screen("EditConversationScreen.qml"));
+        navigator->registerPage(QStringLiteral("ManageConversationAccessScreen"), screen("ManageConversationAccessScreen.qml"));
         navigator->registerPage(QStringLiteral("EditSpaceScreen"), screen("EditSpaceScreen.qml"));
         navigator->registerPage(QStringLiteral("SpaceMembersScreen"), screen("SpaceMembersScreen.qml"));
         navigator->registerPage(QStringLiteral("TagEditorScreen"), screen("TagEditorScreen.qml"));

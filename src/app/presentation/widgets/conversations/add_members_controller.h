@@ -13,7 +13,7 @@ class ConversationsProvider;
 // The members-and-tags step of a private chat or voice channel: the signed-in user is picked from
 // the start (not removable), "Создать" needs one more person or a tag, and the page closes with true
 // only when its own creation succeeded.
-class AddMembersController : public AccessPickerController {
+class AddMembersController : public vintorra::AccessPickerController {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool creating READ creating NOTIFY creatingChanged)

@@ -6,10 +6,15 @@
 #include <functional>
 #include <optional>
 
+#include <qcoro/qcorotask.h>
+
 namespace vintorra {
 
 class ConversationsProvider;
 class SpaceTagsProvider;
+class ConversationInfoProvider;
+class MessagesProvider;
+class ThreadProvider;
 
 // The conversations panel's own state and what it asks of others: the three collapse flags, what
 // the list body shows, the rights its controls follow, and the signed-in user's permissions in the
@@ -36,6 +41,10 @@ public:
         ConversationsProvider *conversations = nullptr;
         SpaceTagsProvider *tags = nullptr;
         std::function<std::optional<QString>()> currentUserId;
+        ThreadProvider *threads = nullptr;
+        // The selected conversation's message list and the information panel; optional.
+        MessagesProvider *messages = nullptr;
+        ConversationInfoProvider *info = nullptr;
     };
 
     explicit ConversationsPanelModel(QObject *parent = nullptr);
@@ -61,10 +70,25 @@ public:
     // What the panel does after a change of the lists or the space; queued, once per turn.
     void ensurePermissions();
 
+    // A pinned thread: its root message from the service, then the conversation selected, the
+    // thread's unread mark cleared and the thread opened (beside the chat or as a page, by width).
+    Q_INVOKABLE void openPinnedThread(const QString &threadId, const QString &conversationId);
+    QCoro::Task<> handleOpenPinnedThread(QString threadId, QString conversationId);
+    Q_INVOKABLE void unpinThread(const QString &threadId);
+    QCoro::Task<> handleUnpinThread(QString threadId);
+    // The rename dialog's "Сохранить": a new, trimmed, non-blank title only; not awaited.
+    // A thread summary under a message of the open conversation: the thread opens.
+    Q_INVOKABLE void openThreadOfMessage(const QString &messageId);
+    // The header's name of a chat or channel: the information panel opens, or closes when it shows it.
+    Q_INVOKABLE void toggleInfo();
+    Q_INVOKABLE void renameThread(const QString &threadId, const QString &typed, const QString &current);
+
 Q_SIGNALS:
     void expandedChanged();
     void bodyChanged();
     void permissionsChanged();
+    // A short notice for the snack bar (4 s).
+    void snackbar(const QString &text);
 
 private:
     void scheduleEnsure();

@@ -12,7 +12,7 @@ class ManageConversationAccessUseCase;
 // request at a time. Refusals are gathered into one banner ("Не удалось добавить: …"), shown for 2 s
 // before the page closes with true (the edit page reloads either way). The page stays busy through
 // that pause: a press while the failures show would send every grant again.
-class ManageAccessController : public AccessPickerController {
+class ManageAccessController : public vintorra::AccessPickerController {
     Q_OBJECT
     QML_ELEMENT
 

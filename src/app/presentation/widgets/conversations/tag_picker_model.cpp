@@ -65,7 +65,7 @@ QVariant TagPickerModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> TagPickerModel::roleNames() const {
-    return {{TagIdRole, "tagId"}, {NameRole, "name"}, {ColourRole, "colour"}, {IconRole, "icon"}, {SelectedRole, "selected"}};
+    return {{TagIdRole, "tagId"}, {NameRole, "name"}, {ColourRole, "colour"}, {IconRole, "tagIcon"}, {SelectedRole, "selected"}};
 }
 
 QList<int> TagPickerModel::changedRoles(const TagPickerRow &before, const TagPickerRow &after) const {

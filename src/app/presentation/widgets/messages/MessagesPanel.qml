@@ -15,6 +15,8 @@ Item {
     signal replyRequested(string messageId)
     signal editRequested(string messageId)
     signal threadRequested(string messageId)
+    // The conversation's name in the header was tapped (the information panel opens or closes).
+    signal headerTapped()
 
     MessagesPanelModel {
         id: panel
@@ -63,6 +65,7 @@ Item {
                 }
                 Text {
                     objectName: "conversationTitle"
+                    TapHandler { onTapped: root.headerTapped() }
                     anchors.verticalCenter: parent.verticalCenter
                     width: header.width - 80
                     elide: Text.ElideRight

@@ -1,0 +1,174 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vintorra
+
+// "Настройки беседы" / "Настройки голосового канала": rename, details, members (remove a member's
+// access, open the access screen) and deletion, each offered as the user's permissions allow.
+Page {
+    id: page
+
+    property int pageId: 0
+    property string conversationId
+    readonly property alias controller: controller
+
+    background: Rectangle { color: Theme.components.pageBackground }
+
+    EditConversationController {
+        id: controller
+        onFinished: if (page.pageId === 0 || Navigator.isShown(page.pageId)) Navigator.pop()
+    }
+    Component.onCompleted: {
+        if (controller.start(page.conversationId)) nameField.text = controller.name
+    }
+
+    function openAccess() {
+        Navigator.push("ManageConversationAccessScreen", {
+            conversationId: controller.conversationId, spaceId: controller.spaceId, name: controller.name,
+            voice: controller.voice, memberIds: controller.memberIds, editor: controller })
+    }
+
+    header: AppBar {
+        title: controller.title
+        ToolButton {
+            objectName: "save"
+            visible: controller.canRename && controller.hasNameChanged(nameField.text)
+            enabled: !controller.saving
+            onClicked: controller.save(nameField.text)
+            BusyIndicator { anchors.centerIn: parent; width: 20; height: 20; visible: controller.saving; running: visible }
+            contentItem: Text {
+                opacity: controller.saving ? 0 : 1
+                text: "Сохранить"
+                font.pixelSize: 15
+                font.bold: true
+                verticalAlignment: Text.AlignVCenter
+                color: "#2BA9B3"
+            }
+        }
+    }
+
+    Dialog {
+        id: confirmDelete
+        objectName: "deleteDialog"
+        x: (page.width - width) / 2
+        y: (page.height - height) / 2
+        modal: true
+        width: Math.min(420, page.width - 32)
+        title: controller.deleteText
+        ColumnLayout {
+            anchors.fill: parent
+            Text { Layout.fillWidth: true; wrapMode: Text.Wrap; textFormat: Text.PlainText; text: controller.deleteQuestion(); color: Theme.scheme.onSurface }
+            RowLayout {
+                Layout.alignment: Qt.AlignRight
+                Button { text: "Отмена"; flat: true; onClicked: confirmDelete.close() }
+                Button {
+                    objectName: "confirmDelete"
+                    text: "Удалить"
+                    palette.buttonText: "#ED4245"
+                    onClicked: { confirmDelete.close(); controller.deleteConfirmed() }
+                }
+            }
+        }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 48
+        clip: true
+
+        ColumnLayout {
+            id: column
+            width: Math.min(560, page.width - 32)
+            x: (page.width - width) / 2
+            y: 16
+            spacing: 10
+
+            Rectangle {
+                objectName: "errorBox"
+                visible: controller.error.length > 0
+                Layout.fillWidth: true
+                implicitHeight: errorText.implicitHeight + 20
+                radius: 8
+                color: Qt.rgba(0.929, 0.259, 0.271, 0.10)
+                Text { id: errorText; anchors.fill: parent; anchors.margins: 10; wrapMode: Text.Wrap; textFormat: Text.PlainText; text: controller.error; color: "#ED4245" }
+            }
+
+            Text { text: "Название"; font.pixelSize: 13; font.bold: true; color: Theme.appColors.mutedText }
+            TextField {
+                id: nameField
+                objectName: "nameField"
+                Layout.fillWidth: true
+                placeholderText: "Название беседы"
+                readOnly: !controller.canRename
+            }
+
+            Text { Layout.topMargin: 8; text: "Детали"; font.pixelSize: 13; font.bold: true; color: Theme.appColors.mutedText }
+            Repeater {
+                model: [["Тип", controller.typeText], ["Видимость", controller.visibilityText], ["Создана", controller.createdText]]
+                delegate: RowLayout {
+                    id: detail
+                    required property var modelData
+                    Layout.fillWidth: true
+                    Text { Layout.preferredWidth: 120; text: detail.modelData[0]; color: Theme.appColors.mutedText; font.pixelSize: 14 }
+                    Text { Layout.fillWidth: true; textFormat: Text.PlainText; text: detail.modelData[1]; color: Theme.scheme.onSurface; font.pixelSize: 14 }
+                }
+            }
+
+            RowLayout {
+                Layout.topMargin: 8
+                Layout.fillWidth: true
+                Text { Layout.fillWidth: true; text: "Участники"; font.pixelSize: 13; font.bold: true; color: Theme.appColors.mutedText }
+                ToolButton {
+                    objectName: "addMember"
+                    visible: controller.canManageAccess
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Добавить участника"
+                    contentItem: MaterialIcon { name: "person_add"; size: 20; color: Theme.scheme.onSurfaceVariant }
+                    onClicked: page.openAccess()
+                }
+                ToolButton {
+                    objectName: "addTag"
+                    visible: controller.canManageAccess
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Добавить доступ по тегу"
+                    contentItem: MaterialIcon { name: "label"; size: 20; color: Theme.scheme.onSurfaceVariant }
+                    onClicked: page.openAccess()
+                }
+            }
+            BusyIndicator { Layout.alignment: Qt.AlignHCenter; visible: controller.loadingMembers; running: visible }
+            Repeater {
+                model: controller.loadingMembers ? [] : controller.members
+                delegate: RowLayout {
+                    id: memberRow
+                    required property var modelData
+                    objectName: "member_" + memberRow.modelData.userId
+                    Layout.fillWidth: true
+                    spacing: 10
+                    UserAvatar { size: 28; url: memberRow.modelData.avatarUrl; name: memberRow.modelData.displayName; seedId: memberRow.modelData.displayName }
+                    Text { Layout.fillWidth: true; elide: Text.ElideRight; textFormat: Text.PlainText; text: memberRow.modelData.displayName; color: Theme.scheme.onSurface; font.pixelSize: 14 }
+                    ToolButton {
+                        objectName: "removeAccess"
+                        visible: controller.canManageAccess
+                        ToolTip.visible: hovered
+                        ToolTip.text: "Убрать доступ"
+                        contentItem: MaterialIcon { name: "close"; size: 18; color: Theme.appColors.mutedText }
+                        onClicked: controller.removeUserGrant(memberRow.modelData.userId)
+                    }
+                }
+            }
+
+            Rectangle { visible: controller.canDelete; Layout.topMargin: 16; Layout.fillWidth: true; height: 1; color: Theme.scheme.outlineVariant }
+            Button {
+                objectName: "delete"
+                visible: controller.canDelete
+                Layout.fillWidth: true
+                enabled: !controller.deleting
+                text: controller.deleteText
+                icon.name: "delete"
+                palette.buttonText: "#ED4245"
+                onClicked: confirmDelete.open()
+            }
+        }
+    }
+}

@@ -1,0 +1,101 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vintorra
+
+// "О канале": the conversation the info holder shows, its kind and creation date, the settings
+// button for those who may edit conversations, and either "open to the whole space" or its members.
+Rectangle {
+    id: root
+
+    property bool showHeader: true
+    readonly property ConversationInfoProvider info: ConversationInfoProvider
+    readonly property SpaceTagsProvider tags: SpaceTagsProvider
+
+    color: Theme.scheme.surface
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            objectName: "infoHeader"
+            visible: root.showHeader
+            Layout.fillWidth: true
+            Layout.margins: 12
+            MaterialIcon { name: "info_outline"; size: 20; color: Theme.scheme.onSurfaceVariant }
+            Text { Layout.fillWidth: true; text: "О канале"; font.pixelSize: 15; font.bold: true; color: Theme.scheme.onSurface }
+            ToolButton {
+                objectName: "closeInfo"
+                ToolTip.visible: hovered
+                ToolTip.text: "Закрыть"
+                contentItem: MaterialIcon { name: "close"; size: 20; color: Theme.scheme.onSurfaceVariant }
+                onClicked: root.info.close()
+            }
+        }
+        ProgressBar { Layout.fillWidth: true; visible: root.info.membersLoading; indeterminate: true }
+
+        Flickable {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentHeight: body.implicitHeight + 24
+            clip: true
+            ColumnLayout {
+                id: body
+                x: 16
+                y: 12
+                width: parent.width - 32
+                spacing: 8
+                RowLayout {
+                    MaterialIcon { name: root.info.isPublic ? "tag" : "lock"; size: 20; color: Theme.scheme.onSurface }
+                    Text { Layout.fillWidth: true; elide: Text.ElideRight; textFormat: Text.PlainText; text: root.info.name; font.pixelSize: 17; font.bold: true; color: Theme.scheme.onSurface }
+                }
+                Text { text: root.info.subtitle; font.pixelSize: 13; color: Theme.appColors.mutedText }
+                Button {
+                    objectName: "openSettings"
+                    visible: root.tags.permissions.canEditConversation
+                    text: "Настройки"
+                    icon.name: "settings"
+                    onClicked: Navigator.push("EditConversationScreen", { conversationId: root.info.conversationId })
+                }
+                Text {
+                    visible: root.info.isPublic
+                    text: "Доступен всем участникам пространства"
+                    color: Theme.appColors.mutedText
+                    font.pixelSize: 14
+                }
+                Text {
+                    visible: !root.info.isPublic
+                    text: "Участники" + (root.info.members.length > 0 ? " (" + root.info.members.length + ")" : "")
+                    font.pixelSize: 14
+                    font.bold: true
+                    color: Theme.scheme.onSurface
+                }
+                Text { visible: !root.info.isPublic && root.info.membersError.length > 0; text: root.info.membersError; color: "#ED4245" }
+                Repeater {
+                    model: !root.info.isPublic && root.info.membersError.length === 0 ? root.info.members : []
+                    delegate: RowLayout {
+                        id: member
+                        required property var modelData
+                        Layout.fillWidth: true
+                        spacing: 10
+                        UserAvatar { size: 32; url: member.modelData.avatarUrl; name: member.modelData.displayName; seedId: member.modelData.userId }
+                        ColumnLayout {
+                            spacing: 0
+                            Layout.fillWidth: true
+                            Text { Layout.fillWidth: true; elide: Text.ElideRight; textFormat: Text.PlainText; text: member.modelData.displayName; color: Theme.scheme.onSurface; font.pixelSize: 14 }
+                            Text {
+                                visible: member.modelData.displayName !== member.modelData.username
+                                text: "@" + member.modelData.username
+                                textFormat: Text.PlainText
+                                color: Theme.appColors.mutedText
+                                font.pixelSize: 12
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,163 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vintorra
+
+// The open thread: beside the chat on wide windows, as a page below 945 wide (`asPage`). Its
+// header names the thread and where it hangs, offers pin and rename to holders of the pin right
+// and closes it; under the root message the replies, newest at the bottom.
+Rectangle {
+    id: root
+
+    property bool asPage: false
+    signal closeRequested()
+    readonly property alias thread: thread
+
+    color: Theme.dark ? "#2E2F34" : "#FAFBFC"
+
+    ThreadPanelModel {
+        id: thread
+        onSnackbar: text => SnackBar.show(text, 4000)
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            objectName: "threadHeader"
+            Layout.fillWidth: true
+            implicitHeight: 56
+            color: "transparent"
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 12
+                anchors.rightMargin: 8
+                spacing: 8
+                ToolButton {
+                    visible: root.asPage
+                    contentItem: MaterialIcon { name: "arrow_back"; size: 20; color: Theme.scheme.onSurface }
+                    onClicked: thread.close()
+                }
+                MaterialIcon { name: "forum"; size: 20; color: "#1A7F87" }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 0
+                    Text {
+                        objectName: "threadTitle"
+                        Layout.fillWidth: true
+                        elide: Text.ElideRight
+                        textFormat: Text.PlainText
+                        text: thread.title
+                        font.pixelSize: 15
+                        font.bold: true
+                        color: Theme.scheme.onSurface
+                    }
+                    Text {
+                        visible: !root.asPage && thread.subtitle.length > 0
+                        Layout.fillWidth: true
+                        elide: Text.ElideRight
+                        textFormat: Text.PlainText
+                        text: thread.subtitle
+                        font.pixelSize: 12
+                        color: Theme.appColors.mutedText
+                    }
+                }
+                ToolButton {
+                    objectName: "pinThread"
+                    visible: thread.canPin
+                    enabled: !thread.pinning
+                    ToolTip.visible: hovered
+                    ToolTip.text: thread.isPinned ? "Открепить" : (root.asPage ? "Закрепить" : "Закрепить в sidebar")
+                    contentItem: MaterialIcon { name: "push_pin"; size: 20; color: thread.isPinned ? "#2BA9B3" : Theme.scheme.onSurfaceVariant }
+                    onClicked: thread.togglePin()
+                }
+                ToolButton {
+                    objectName: "renameThread"
+                    visible: thread.canPin
+                    ToolTip.visible: hovered
+                    ToolTip.text: root.asPage ? "Переименовать" : "Переименовать тред"
+                    contentItem: MaterialIcon { name: "edit"; size: 20; color: Theme.scheme.onSurfaceVariant }
+                    onClicked: renameDialog.ask("", thread.title)
+                }
+                ToolButton {
+                    objectName: "closeThread"
+                    visible: !root.asPage
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Закрыть"
+                    contentItem: MaterialIcon { name: "close"; size: 20; color: Theme.scheme.onSurfaceVariant }
+                    onClicked: thread.close()
+                }
+            }
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.scheme.outlineVariant }
+        }
+
+        // The root message on a faint tint with the accent line, then the replies caption.
+        Rectangle {
+            objectName: "threadRoot"
+            Layout.fillWidth: true
+            implicitHeight: rootText.implicitHeight + 24
+            color: Theme.dark ? Qt.rgba(1, 1, 1, 5 / 255) : Qt.rgba(0, 0, 0, 5 / 255)
+            Rectangle { width: 2; height: parent.height; color: "#1A7F87" }
+            Text {
+                id: rootText
+                x: 14
+                y: 12
+                width: parent.width - 28
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: thread.rootText
+                color: Theme.scheme.onSurface
+                font.pixelSize: 14
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 8
+            spacing: 8
+            Rectangle { Layout.fillWidth: true; height: 1; color: Theme.dark ? Qt.rgba(1, 1, 1, 20 / 255) : Qt.rgba(0, 0, 0, 20 / 255) }
+            Text { text: "ОТВЕТЫ"; font.pixelSize: 11; font.letterSpacing: 1.3; color: Theme.appColors.mutedText }
+            Rectangle { Layout.fillWidth: true; height: 1; color: Theme.dark ? Qt.rgba(1, 1, 1, 20 / 255) : Qt.rgba(0, 0, 0, 20 / 255) }
+        }
+
+        ListView {
+            id: replies
+            objectName: "threadReplies"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            verticalLayoutDirection: ListView.BottomToTop
+            model: thread.replies
+            delegate: Item {
+                id: reply
+                required property string authorName
+                required property string text
+                required property bool isDeleted
+                width: ListView.view.width
+                implicitHeight: replyColumn.implicitHeight + 12
+                ColumnLayout {
+                    id: replyColumn
+                    x: 14
+                    y: 6
+                    width: parent.width - 28
+                    spacing: 2
+                    Text { text: reply.authorName; textFormat: Text.PlainText; font.pixelSize: 13; font.bold: true; color: Theme.scheme.onSurface }
+                    Text {
+                        Layout.fillWidth: true
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                        text: reply.isDeleted ? "Сообщение удалено" : reply.text
+                        font.pixelSize: 14
+                        color: reply.isDeleted ? Theme.appColors.mutedText : Theme.scheme.onSurface
+                    }
+                }
+            }
+        }
+    }
+
+    ThreadRenameDialog {
+        id: renameDialog
+        onSubmitted: (threadId, typed) => thread.rename(typed)
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+namespace vintorra {
+
+class ConversationsProvider;
+class SpaceTagsProvider;
+class ThreadProvider;
+
+// The open thread as its side panel and page show it: the title (pinned title, else the root's
+// thread title, else "Тред"), where it hangs ("в #канал"), the root message, pinning and renaming
+// for holders of the pin right, and closing.
+class ThreadPanelModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool isOpen READ isOpen NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
+    Q_PROPERTY(QString rootText READ rootText NOTIFY changed)
+    Q_PROPERTY(QAbstractItemModel *replies READ replies NOTIFY changed)
+    Q_PROPERTY(bool isPinned READ isPinned NOTIFY changed)
+    Q_PROPERTY(bool canPin READ canPin NOTIFY changed)
+    Q_PROPERTY(bool pinning READ pinning NOTIFY changed)
+
+public:
+    struct Dependencies {
+        ThreadProvider *threads = nullptr;
+        ConversationsProvider *conversations = nullptr;
+        SpaceTagsProvider *tags = nullptr;
+    };
+    explicit ThreadPanelModel(QObject *parent = nullptr);
+    ThreadPanelModel(Dependencies dependencies, QObject *parent = nullptr);
+
+    bool isOpen() const;
+    QString title() const;
+    QString subtitle() const;
+    QString rootText() const;
+    // The open thread's messages, newest first; none while no list is open.
+    QAbstractItemModel *replies() const;
+    bool isPinned() const;
+    bool canPin() const;
+    bool pinning() const { return m_pinning; }
+
+    Q_INVOKABLE void togglePin();
+    QCoro::Task<> handleTogglePin();
+    Q_INVOKABLE void rename(const QString &typed);
+    Q_INVOKABLE void close();
+
+Q_SIGNALS:
+    void changed();
+    void snackbar(const QString &text);
+
+private:
+    Dependencies m_deps;
+    bool m_pinning = false;
+};
+
+} // namespace vintorra
