@@ -175,3 +175,26 @@ TEST_F(MessageTimelineView, TheKeyboardScrollsBackToTheOldestMessageAndDownAgain
     harness->key(Qt::Key_End);
     EXPECT_TRUE(list->property("atYEnd").toBool());
 }
+
+TEST_F(MessageTimelineView, TheAttentionButtonShowsWhatNeedsAttentionAndLiftsOverTheJumpButton) {
+    QQuickItem *timeline = showTimeline();
+    ASSERT_TRUE(timeline);
+    EXPECT_FALSE(harness->isShown("attentionButton"));
+
+    // Replies and reactions the user has not seen, counted by the conversation, plus unread threads.
+    MessagesProvider::Selection selection;
+    selection.attentionCount = 150;
+    selection.attentionCursorMsgIndex = 81;
+    provider->setSelectedConversation(conversation("c1"), selection);
+    harness->settle();
+    ASSERT_TRUE(harness->isShown("attentionButton"));
+    EXPECT_EQ(harness->property("attentionCount", "text").toString(), "99+");
+    auto *button = harness->find("attentionButton");
+    const double lowest = button->y();
+
+    QQuickItem *list = harness->find("timelineList");
+    harness->click(list);
+    harness->key(Qt::Key_Home);
+    ASSERT_TRUE(harness->isShown("scrollToBottom"));
+    EXPECT_DOUBLE_EQ(button->y(), lowest - 44);  // 60 above the bottom instead of 16
+}

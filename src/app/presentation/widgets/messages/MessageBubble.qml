@@ -35,6 +35,7 @@ Item {
     required property bool mentionsMe
     required property bool isAttention
     required property int threadReplyCount
+    required property string threadLabel
     required property var reactions
     required property var editedAt
 
@@ -318,7 +319,7 @@ Item {
                 Text {
                     objectName: "threadSummary"
                     visible: root.threadReplyCount > 0
-                    text: root.threadReplyCount + " " + (root.threadReplyCount === 1 ? "ответ" : "ответов")
+                    text: root.threadLabel
                     font.pixelSize: 12
                     font.weight: Font.DemiBold
                     color: "#2BA9B3"

@@ -144,6 +144,17 @@ Column {
                         background: Item {}
                     }
                 }
+                // Code in a named language is shown in the highlighter's light look whatever the theme
+                // (there is no highlighter here, so unhighlighted) and is copied with the button only;
+                // code without one is plain selectable text.
+                readonly property bool hasLanguage: segment.kind === "code" && segment.modelData.language !== ""
+                Rectangle {
+                    y: codeHeader.height
+                    width: parent.width
+                    height: parent.height - codeHeader.height
+                    visible: code.hasLanguage
+                    color: "#F8F8F8"
+                }
                 Flickable {
                     x: 12
                     y: codeHeader.height + 8
@@ -154,13 +165,16 @@ Column {
                     clip: true
                     TextEdit {
                         id: codeText
+                        objectName: "codeText"
                         readOnly: true
-                        selectByMouse: true
+                        selectByMouse: !code.hasLanguage
                         textFormat: TextEdit.PlainText
                         text: segment.kind === "code" ? segment.modelData.code : ""
                         font.family: "SF Mono, Consolas, Courier New, monospace"
                         font.pixelSize: 13
-                        color: Theme.scheme.onSurface
+                        tabStopDistance: codeMetrics.averageCharacterWidth * 8
+                        color: code.hasLanguage ? "#333333" : Theme.scheme.onSurface
+                        FontMetrics { id: codeMetrics; font: codeText.font }
                     }
                 }
             }

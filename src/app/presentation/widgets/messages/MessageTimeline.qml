@@ -171,6 +171,30 @@ Item {
         contentItem: MaterialIcon { name: "keyboard_arrow_down"; size: 20; color: Theme.scheme.onSurfaceVariant }
     }
 
+    // Jump to the oldest message that still needs the user's attention (reactions, replies, threads).
+    AbstractButton {
+        id: attentionButton
+        objectName: "attentionButton"
+        visible: root.driver !== null && root.panel.attentionCount > 0
+        anchors.right: parent.right
+        anchors.rightMargin: 16
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: root.driver !== null && root.driver.showScrollToBottom ? 60 : 16
+        width: 36
+        height: 36
+        onClicked: if (root.driver) root.driver.goToAttention()
+        background: Rectangle { radius: 18; color: "#FAA61A" }
+        contentItem: Text {
+            objectName: "attentionCount"
+            text: root.panel.attentionBadge
+            color: "white"
+            font.pixelSize: 11
+            font.bold: true
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+
     Popup {
         id: contextMenu
         objectName: "messageMenu"

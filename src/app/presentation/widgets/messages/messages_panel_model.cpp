@@ -178,6 +178,11 @@ void MessagesPanelModel::syncContext() {
     m_timeline.setUnreadBaselineIndex(m_messages->unreadBaselineIndex());
     m_timeline.setAttentionCursorMsgIndex(m_messages->attentionCursorMsgIndex());
     m_timeline.setUnreadThreadIds(m_messages->unreadThreadIds());
+    // Unread threads count only where their roots are loaded, so any change of the list may move it.
+    if (const int count = attentionCount(); count != m_shownAttentionCount) {
+        m_shownAttentionCount = count;
+        Q_EMIT attentionCountChanged();
+    }
 }
 
 bool MessagesPanelModel::hasConversation() const { return m_conversations && m_conversations->hasSelectedConversation(); }
@@ -191,6 +196,10 @@ bool MessagesPanelModel::isLoading() const { return m_messages && m_messages->is
 bool MessagesPanelModel::hasMore() const { return m_messages && m_messages->hasMore(); }
 QString MessagesPanelModel::loadError() const { return m_messages ? m_messages->loadErrorText() : QString(); }
 int MessagesPanelModel::attentionCount() const { return m_messages ? m_messages->combinedAttentionCountInt() : 0; }
+QString MessagesPanelModel::attentionBadge() const {
+    const int count = attentionCount();
+    return count > 99 ? QStringLiteral("99+") : QString::number(count);
+}
 
 void MessagesPanelModel::retryLoad() {
     if (!m_messages || m_messages->currentConversationIdText().isEmpty()) return;

@@ -62,7 +62,9 @@ class MessagesPanelModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY listStateChanged)
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY listStateChanged)
     Q_PROPERTY(QString loadError READ loadError NOTIFY listStateChanged)
-    Q_PROPERTY(int attentionCount READ attentionCount NOTIFY listStateChanged)
+    Q_PROPERTY(int attentionCount READ attentionCount NOTIFY attentionCountChanged)
+    // The attention button's text: the count, "99+" above 99.
+    Q_PROPERTY(QString attentionBadge READ attentionBadge NOTIFY attentionCountChanged)
 
 public:
     explicit MessagesPanelModel(QObject *parent = nullptr);
@@ -85,6 +87,7 @@ public:
     bool hasMore() const;
     QString loadError() const;
     int attentionCount() const;
+    QString attentionBadge() const;
 
     Q_INVOKABLE void retryLoad();
     Q_INVOKABLE void deleteMessage(const QString &messageId);
@@ -99,11 +102,13 @@ signals:
     void boundChanged();
     void conversationChanged();
     void listStateChanged();
+    void attentionCountChanged();
 
 private:
     void syncContext();
 
     TimelineModel m_timeline;
+    int m_shownAttentionCount = 0;
     std::unique_ptr<TimelineHover> m_hover;
     std::unique_ptr<MessageScrollSource> m_source;
     std::unique_ptr<MainScreenScroll> m_scroll;

@@ -71,7 +71,7 @@ void TimelineModel::setMessages(MessageListModel *messages) {
         // What a row shows is derived from its record: a changed record changes all of it.
         connect(messages, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
             QList<int> derived;
-            for (int role = GroupedRole; role <= IsAttentionRole; ++role) derived << role;
+            for (int role = GroupedRole; role <= ThreadLabelRole; ++role) derived << role;
             Q_EMIT dataChanged(index(topLeft.row(), 0), index(bottomRight.row(), 0), derived);
             refreshNeighbour(topLeft.row() - 1);
         });
@@ -251,6 +251,7 @@ QVariant TimelineModel::data(const QModelIndex &index, int role) const {
     case SystemTextRole: return m.isSystem ? decodeMessageHtmlEntities(m.text) : QString();
     case SystemTypeRole: return m.systemType.value_or(QString());
     case AuthorShownNameRole: return shownAuthor(m);
+    case ThreadLabelRole: return m.thread && m.thread->replyCount > 0 ? timeline::threadReplyLabel(m.thread->replyCount) : QString();
     default: return {};
     }
 }
@@ -277,6 +278,7 @@ QHash<int, QByteArray> TimelineModel::roleNames() const {
         {AuthorShownNameRole, "authorShownName"},
         {MentionsMeRole, "mentionsMe"},
         {IsAttentionRole, "isAttention"},
+        {ThreadLabelRole, "threadLabel"},
     });
     return names;
 }

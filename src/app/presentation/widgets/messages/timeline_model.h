@@ -57,6 +57,7 @@ public:
         AuthorShownNameRole, // "Удалённый аккаунт" for a deleted account
         MentionsMeRole,
         IsAttentionRole,
+        ThreadLabelRole,     // the thread summary's count text; empty without replies
     };
     Q_ENUM(Role)
 
