@@ -387,11 +387,3 @@ TEST(TimelineHoverTest, TheToolbarSurvivesTheCrossingAndTheMenu) {
     clock.advance(Millis{200});
     EXPECT_EQ(hover.hoveredId(), "");
 }
-
-TEST(TimelineThreadSummary, CountsRepliesInRussian) {
-    const QList<std::pair<qint64, QString>> cases{{1, "1 ответ"},     {21, "21 ответ"},    {2, "2 ответа"},
-                                                 {22, "22 ответа"},   {5, "5 ответов"},    {11, "11 ответов"},
-                                                 {12, "12 ответов"},  {25, "25 ответов"},  {99, "99 ответов"},
-                                                 {100, "100+ ответов"}, {250, "100+ ответов"}};
-    for (const auto &[count, label] : cases) EXPECT_EQ(timeline::threadReplyLabel(count), label) << count;
-}

@@ -7,6 +7,7 @@
 #include "presentation/widgets/messages/message_html_entities.h"
 #include "presentation/widgets/messages/message_links.h"
 #include "presentation/widgets/messages/message_menu.h"
+#include "presentation/widgets/threads/thread_rules.h"
 
 #include <QDesktopServices>
 
@@ -251,7 +252,7 @@ QVariant TimelineModel::data(const QModelIndex &index, int role) const {
     case SystemTextRole: return m.isSystem ? decodeMessageHtmlEntities(m.text) : QString();
     case SystemTypeRole: return m.systemType.value_or(QString());
     case AuthorShownNameRole: return shownAuthor(m);
-    case ThreadLabelRole: return m.thread && m.thread->replyCount > 0 ? timeline::threadReplyLabel(m.thread->replyCount) : QString();
+    case ThreadLabelRole: return m.thread && m.thread->replyCount > 0 ? threadrules::replyCountLabel(m.thread->replyCount) : QString();
     default: return {};
     }
 }

@@ -1,7 +1,5 @@
 #include "presentation/widgets/messages/timeline_rules.h"
 
-#include "presentation/widgets/spaces/member_texts.h"
-
 #include <QJsonValue>
 
 #include <algorithm>
@@ -103,12 +101,6 @@ RowActions rowActions(const Message &message, const ListContext &context, bool h
     actions.viewReactions = !message.isDeleted && !message.reactions.isEmpty();
     actions.canStartThread = context.canStartThread;
     return actions;
-}
-
-QString threadReplyLabel(qint64 replyCount) {
-    if (replyCount >= 100) return QStringLiteral("100+ ответов");
-    return QString::number(replyCount) + QLatin1Char(' ') +
-           membertexts::plural(replyCount, QStringLiteral("ответ"), QStringLiteral("ответа"), QStringLiteral("ответов"));
 }
 
 } // namespace vintorra::timeline

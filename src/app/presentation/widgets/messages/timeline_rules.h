@@ -70,9 +70,6 @@ struct RowActions {
 };
 RowActions rowActions(const Message &message, const ListContext &context, bool hasReplyTarget, bool authorTapOffered);
 
-// The thread summary's count: "1 ответ", "2 ответа", "5 ответов", from 100 on "100+ ответов".
-QString threadReplyLabel(qint64 replyCount);
-
 } // namespace timeline
 
 } // namespace vintorra
