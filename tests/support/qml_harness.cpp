@@ -6,6 +6,7 @@
 #include "presentation/screens/root_view.h"
 #include "presentation/services/snack_bar_service.h"
 
+#include <QDir>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -147,6 +148,14 @@ void QmlHarness::settle() {
 bool QmlHarness::saveScreenshot(const QString &path) {
     settle();
     return m_window->grabWindow().save(path);
+}
+
+void QmlHarness::saveForReview(const QString &name) {
+    const QString folder = qEnvironmentVariable("VINTORRA_SCREENSHOTS");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    settle();
+    saveScreenshot(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 } // namespace vintorra::testing

@@ -51,6 +51,9 @@ public:
     // Runs queued work and lays out and renders a frame.
     void settle();
     bool saveScreenshot(const QString &path);
+    // With VINTORRA_SCREENSHOTS naming a folder, saves the settled window there as `name`.png for a
+    // person to look at; otherwise does nothing.
+    void saveForReview(const QString &name);
 
 private:
     QQuickItem *attach(QObject *object, QSize size);

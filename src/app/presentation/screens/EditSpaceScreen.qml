@@ -15,6 +15,8 @@ Page {
     property var space: null
     readonly property alias settings: settings
     property bool formFilled: false
+    // Field messages show from the first press of "Сохранить" on.
+    property bool submitted: false
 
     background: Rectangle { color: Theme.components.pageBackground }
 
@@ -46,12 +48,12 @@ Page {
 
     header: AppBar {
         title: "Настройки пространства"
-        ToolButton {
+        IconButton {
             objectName: "openTags"
             visible: settings.canEdit
-            ToolTip.visible: hovered
-            ToolTip.text: "Теги и права"
-            contentItem: MaterialIcon { name: "label"; color: Theme.components.appBarForeground }
+            tip: "Теги и права"
+            iconName: "label"
+            iconColor: Theme.components.appBarForeground
             onClicked: Navigator.push("SpaceMembersScreen", { spaceId: settings.spaceId, showTagsPanel: true })
         }
     }
@@ -163,9 +165,9 @@ Page {
                 visible: !settings.canEdit
                 Layout.fillWidth: true
                 spacing: 6
-                AppText { text: "Название пространства"; font.bold: true }
+                AppText { text: "Название пространства"; textStyle: Theme.labelLarge }
                 AppText { objectName: "readOnlyName"; text: settings.space.name; Layout.fillWidth: true; wrapMode: Text.WordWrap }
-                AppText { text: "Описание"; font.bold: true }
+                AppText { text: "Описание"; textStyle: Theme.labelLarge }
                 AppText {
                     text: settings.space.description.length > 0 ? settings.space.description : "Нет описания"
                     Layout.fillWidth: true
@@ -186,7 +188,7 @@ Page {
                     label: "Название пространства"
                     hint: "Введите название пространства"
                     enabled: !settings.saving
-                    errorText: settings.validateName(text)
+                    errorText: page.submitted ? settings.validateName(text) : ""
                 }
                 AuthTextField {
                     id: slugField
@@ -196,7 +198,7 @@ Page {
                     hint: "my_space (lowercase letters, numbers, underscores)"
                     prefixIcon: "link"
                     enabled: !settings.saving
-                    errorText: settings.validateSlug(text)
+                    errorText: page.submitted ? settings.validateSlug(text) : ""
                     supportingText: "Используется в URL. Допустимы только строчные буквы, цифры и подчёркивания."
                 }
                 TextArea {
@@ -207,10 +209,15 @@ Page {
                     placeholderText: "Описание пространства (необязательно)"
                     wrapMode: TextEdit.Wrap
                     enabled: !settings.saving
+                    background: Rectangle {
+                        radius: 8
+                        color: "transparent"
+                        border.color: descriptionField.activeFocus ? Theme.accent : Theme.scheme.outline
+                    }
                 }
                 Text {
                     visible: text.length > 0
-                    text: settings.validateDescription(descriptionField.text)
+                    text: page.submitted ? settings.validateDescription(descriptionField.text) : ""
                     color: "#ED4245"
                 }
                 ErrorMessageBanner {
@@ -225,7 +232,10 @@ Page {
                     text: "Сохранить"
                     hasAction: page.canSave
                     isLoading: settings.saving
-                    onClicked: settings.submit(nameField.text, slugField.text, descriptionField.text)
+                    onClicked: {
+                        page.submitted = true
+                        settings.submit(nameField.text, slugField.text, descriptionField.text)
+                    }
                 }
             }
         }

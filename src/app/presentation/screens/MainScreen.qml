@@ -213,13 +213,23 @@ FocusScope {
             y: 8
             width: parent.width - 16
         }
+        SpaceMembersSection {
+            id: membersSection
+            objectName: "membersSection"
+            x: 8
+            y: spaceSelector.y + spaceSelector.height + 4
+            width: parent.width - 16
+            visible: spaceSelector.viewModel.hasCurrent
+            height: visible ? implicitHeight : 0
+            spaceId: spaceSelector.viewModel.current.spaceId
+        }
         ConversationsPanel {
             id: conversationsPanel
             objectName: "conversationsPanel"
             narrow: model.narrow
             onCloseDrawerRequested: if (model.conversationsPanelOpen) model.toggleConversationsPanel()
             x: 8
-            y: spaceSelector.y + spaceSelector.height + 8
+            y: membersSection.y + membersSection.height + 8
             width: parent.width - 16
             height: parent.height - y - profileMenu.height
         }

@@ -19,7 +19,11 @@ Page {
 
     background: Rectangle { color: Theme.components.pageBackground }
 
-    SpaceMembersScreenModel { id: screen; spaceId: page.spaceId }
+    SpaceMembersScreenModel {
+        id: screen
+        spaceId: page.spaceId
+        onDirectChatOpened: if (page.pageId === 0 || Navigator.isShown(page.pageId)) Navigator.pop()
+    }
     TagListViewModel { id: memberTags }
     Component.onCompleted: AfterFrame.run(page, () => screen.start())
 
@@ -27,23 +31,20 @@ Page {
         spacing: 0
         AppBar {
             Layout.fillWidth: true
-            title: screen.title
-            ToolTip.visible: titleHover.hovered && screen.tooltip.length > 0
-            ToolTip.text: screen.tooltip
-            HoverHandler { id: titleHover }
-            AppText {
-                objectName: "membersSubtitle"
-                text: screen.subtitle
-                textStyle: Theme.bodySmall
-                Layout.maximumWidth: 360
-                elide: Text.ElideRight
+            leading: AppBarTitleWithSubtitle {
+                objectName: "membersTitle"
+                width: Math.max(200, page.width - 160)
+                title: screen.title
+                subtitle: screen.subtitle
+                tooltip: screen.tooltip
+                accessibleLabel: screen.semanticLabel
             }
-            ToolButton {
+            IconButton {
                 objectName: "tagsButton"
                 visible: screen.canManageTags
-                ToolTip.visible: hovered
-                ToolTip.text: "Теги и права"
-                contentItem: MaterialIcon { name: "label"; color: Theme.components.appBarForeground }
+                tip: "Теги и права"
+                iconName: "label"
+                iconColor: Theme.components.appBarForeground
                 onClicked: page.wide ? (page.showTagsPanel = !page.showTagsPanel) : tagSheet.open()
             }
         }
@@ -85,14 +86,14 @@ Page {
                     leftPadding: 36
                     onTextChanged: screen.setSearch(text)
                     MaterialIcon { x: 8; anchors.verticalCenter: parent.verticalCenter; name: "search"; color: Theme.scheme.onSurfaceVariant }
-                    ToolButton {
+                    IconButton {
                         objectName: "clearSearch"
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         visible: screen.searchText.length > 0
-                        ToolTip.visible: hovered
-                        ToolTip.text: "Очистить поиск"
-                        contentItem: MaterialIcon { name: "close"; size: 16; color: Theme.scheme.onSurfaceVariant }
+                        tip: "Очистить поиск"
+                        iconName: "close"
+                        iconSize: 16
                         onClicked: search.text = ""
                     }
                 }
@@ -124,16 +125,20 @@ Page {
                         AppText { Layout.alignment: Qt.AlignHCenter; text: "Участников пока нет" }
                     }
 
+                    // The table is at least 600 wide: a narrower page scrolls it sideways; the rows
+                    // scroll down inside it.
                     Flickable {
+                        id: tableFlick
                         anchors.fill: parent
                         visible: screen.hasMembers
                         contentWidth: Math.max(width, 600)
+                        contentHeight: height
                         flickableDirection: Flickable.HorizontalFlick
                         clip: true
 
                         ColumnLayout {
-                            width: Math.max(parent.width, 600)
-                            height: parent.height
+                            width: Math.max(tableFlick.width, 600)
+                            height: tableFlick.height
                             spacing: 0
                             Rectangle {
                                 Layout.fillWidth: true
@@ -161,19 +166,6 @@ Page {
                                 Layout.fillHeight: true
                                 clip: true
                                 model: screen.members
-                                footer: ColumnLayout {
-                                    width: ListView.view ? ListView.view.width : 0
-                                    spacing: 4
-                                    BusyIndicator { Layout.alignment: Qt.AlignHCenter; visible: screen.isLoading; running: visible; implicitHeight: 32 }
-                                    Button {
-                                        objectName: "loadMore"
-                                        Layout.alignment: Qt.AlignHCenter
-                                        visible: screen.hasMore
-                                        enabled: !screen.isLoading
-                                        text: "Загрузить ещё"
-                                        onClicked: screen.loadNextPage()
-                                    }
-                                }
                                 delegate: ItemDelegate {
                                     id: row
                                     required property string userId
@@ -187,7 +179,25 @@ Page {
                                     onClicked: permissionsSheet.openFor(row.userId, row.displayName, row.username, row.avatarUrl)
                                     contentItem: RowLayout {
                                         spacing: 8
-                                        UserAvatar { url: row.avatarUrl; name: row.displayName; seedId: row.userId; size: 32 }
+                                        Item {
+                                            implicitWidth: 32
+                                            implicitHeight: 32
+                                            UserAvatar { anchors.fill: parent; url: row.avatarUrl; name: row.displayName; seedId: row.userId; size: 32 }
+                                            Rectangle {
+                                                visible: screen.tick >= 0 && screen.isOnline(row.userId)
+                                                width: 10
+                                                height: 10
+                                                radius: 5
+                                                color: "#43B581"
+                                                anchors.right: parent.right
+                                                anchors.bottom: parent.bottom
+                                            }
+                                            MouseArea {
+                                                anchors.fill: parent
+                                                cursorShape: Qt.PointingHandCursor
+                                                onClicked: screen.openProfile(row.userId, row.username, row.displayName, row.avatarUrl, page.width)
+                                            }
+                                        }
                                         ColumnLayout {
                                             Layout.fillWidth: true
                                             Layout.preferredWidth: 3
@@ -209,7 +219,7 @@ Page {
                                                         tagColor: modelData.color
                                                         icon: modelData.icon
                                                         compact: true
-                                                        removable: screen.canManageTags
+                                                        removable: screen.canManageTags && !modelData.isSystem
                                                         onRemoveClicked: memberTags.unassign(modelData.id, row.userId)
                                                     }
                                                 }
@@ -234,9 +244,39 @@ Page {
                                             horizontalAlignment: Text.AlignHCenter
                                             text: screen.tick >= 0 ? screen.localTime(row.timezone) : ""
                                         }
-                                        Item { Layout.preferredWidth: 48; Layout.preferredHeight: 1 }
+                                        Item {
+                                            Layout.preferredWidth: 48
+                                            Layout.preferredHeight: 40
+                                            IconButton {
+                                                objectName: "write_" + row.userId
+                                                anchors.centerIn: parent
+                                                visible: screen.canWrite && row.userId !== screen.currentUserId
+                                                tip: "Написать"
+                                                iconName: "chat_bubble_outline"
+                                                onClicked: screen.writeTo(row.userId, row.displayName, row.avatarUrl)
+                                            }
+                                        }
                                     }
                                 }
+                            }
+                            // The table's trailing rows: a spinner while a page loads, then the
+                            // next page's button while more exist. (Qt 6.4's ListView cannot make a
+                            // footer bound to this file, so they stand under the list.)
+                            BusyIndicator {
+                                objectName: "pageSpinner"
+                                Layout.alignment: Qt.AlignHCenter
+                                visible: screen.isLoading
+                                running: visible
+                                Layout.preferredHeight: 32
+                            }
+                            Button {
+                                objectName: "loadMore"
+                                Layout.alignment: Qt.AlignHCenter
+                                Layout.bottomMargin: 8
+                                visible: screen.hasMore
+                                enabled: !screen.isLoading
+                                text: "Загрузить ещё"
+                                onClicked: screen.loadNextPage()
                             }
                         }
                     }
@@ -271,6 +311,7 @@ Page {
     Popup {
         id: tagSheet
         modal: true
+        focus: true
         parent: Overlay.overlay
         width: parent ? parent.width : 400
         height: parent ? parent.height * 0.7 : 400

@@ -38,12 +38,12 @@ Page {
             title: editor.title
             popOnBack: false
             onBackClicked: editor.hasUnsavedChanges ? leaveDialog.open() : page.close()
-            ToolButton {
+            IconButton {
                 objectName: "deleteTag"
                 visible: editor.canDelete
-                ToolTip.visible: hovered
-                ToolTip.text: "Удалить тег"
-                contentItem: MaterialIcon { name: "delete"; color: Theme.scheme.error }
+                tip: "Удалить тег"
+                iconName: "delete"
+                iconColor: "#ED4245"
                 onClicked: deleteDialog.open()
             }
         }

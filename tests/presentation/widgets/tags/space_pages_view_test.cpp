@@ -8,7 +8,6 @@
 
 #include "qml_harness.h"
 
-#include <QDir>
 
 using namespace vintorra;
 using namespace vintorra::testing;
@@ -63,14 +62,6 @@ protected:
         harness->settle();
         return settings;
     }
-
-    void screenshot(const QString &name) {
-        const QString folder = qEnvironmentVariable("VINTORRA_SCREENSHOTS");
-        if (folder.isEmpty()) return;
-        QDir().mkpath(folder);
-        harness->settle();
-        harness->saveScreenshot(folder + "/" + name + ".png");
-    }
 };
 
 } // namespace
@@ -83,7 +74,7 @@ TEST_F(SpacePagesViewTest, TheOwnerEditsAndAPlainMemberOnlyReads) {
     EXPECT_TRUE(harness->isShown("pickPicture"));
     EXPECT_EQ(harness->property("spaceName", "text").toString(), "Своё пространство");
     EXPECT_FALSE(harness->property("saveSpace", "enabled").toBool());  // nothing changed yet
-    screenshot("space_settings_owner");
+    harness->saveForReview("space_settings_owner");
 
     client.replyWith("space.members", jsonObject(R"({"members": [{"user_id": "me", "role": "member"}]})"));
     EditSpaceProvider *member = open("team");
@@ -93,7 +84,7 @@ TEST_F(SpacePagesViewTest, TheOwnerEditsAndAPlainMemberOnlyReads) {
     EXPECT_FALSE(harness->isShown("editableForm"));
     EXPECT_FALSE(harness->isShown("pickPicture"));
     EXPECT_EQ(harness->property("readOnlyName", "text").toString(), "Команда");
-    screenshot("space_settings_member");
+    harness->saveForReview("space_settings_member");
 }
 
 TEST_F(SpacePagesViewTest, AFailedRoleLookupShowsItsErrorWithARetry) {

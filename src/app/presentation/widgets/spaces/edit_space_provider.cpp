@@ -1,6 +1,7 @@
 #include "presentation/widgets/spaces/edit_space_provider.h"
 
 #include "core/di/service_locator.h"
+#include "presentation/utils/registered.h"
 #include "core/events/event_bus.h"
 #include "core/utils/task.h"
 #include "domain/events/space_events.h"
@@ -17,11 +18,6 @@ namespace vintorra {
 
 namespace {
 
-template <typename T>
-T *registered() {
-    auto &locator = ServiceLocator::instance();
-    return locator.isRegistered<T>() ? &locator.get<T>() : nullptr;
-}
 
 const QString kOwner = QStringLiteral("owner");
 const QString kAdmin = QStringLiteral("admin");
@@ -32,10 +28,10 @@ const QString kMember = QStringLiteral("member");
 EditSpaceProvider::EditSpaceProvider(QObject *parent)
     : EditSpaceProvider(Dependencies{[] { return std::ref(getIt<UpdateSpaceUseCase>()); },
                                      [] { return std::ref(getIt<GetSpaceMembersUseCase>()); },
-                                     [] { return std::ref(getIt<UploadSpaceAvatarUseCase>()); }, registered<EventBus>(),
-                                     registered<SpacesProvider>(), registered<SpaceTagsProvider>()},
+                                     [] { return std::ref(getIt<UploadSpaceAvatarUseCase>()); }, registeredOrNull<EventBus>(),
+                                     registeredOrNull<SpacesProvider>(), registeredOrNull<SpaceTagsProvider>()},
                         parent) {
-    if (auto *user = registered<CurrentUserSource>()) {
+    if (auto *user = registeredOrNull<CurrentUserSource>()) {
         if (const auto me = user->currentUser()) m_userId = me->userId;
     }
 }

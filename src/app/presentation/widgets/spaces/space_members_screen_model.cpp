@@ -1,34 +1,27 @@
 #include "presentation/widgets/spaces/space_members_screen_model.h"
 
 #include "core/di/service_locator.h"
+#include "presentation/utils/registered.h"
 #include "core/utils/task.h"
+#include "presentation/providers/conversations_provider.h"
 #include "presentation/providers/current_user_source.h"
 #include "presentation/providers/presence_provider.h"
 #include "presentation/providers/space_members_provider.h"
 #include "presentation/providers/space_tags_provider.h"
 #include "presentation/providers/spaces_provider.h"
+#include "presentation/widgets/profile/open_member_profile.h"
 #include "presentation/widgets/spaces/member_texts.h"
 
 namespace vintorra {
 
-namespace {
-
-template <typename T>
-T *registered() {
-    auto &locator = ServiceLocator::instance();
-    return locator.isRegistered<T>() ? &locator.get<T>() : nullptr;
-}
-
-} // namespace
-
 struct SpaceMembersScreenModel::Title : membertexts::SpaceTitle {};
 
 SpaceMembersScreenModel::SpaceMembersScreenModel(QObject *parent)
-    : SpaceMembersScreenModel(Dependencies{registered<SpacesProvider>(), registered<SpaceMembersProvider>(),
-                                           registered<SpaceTagsProvider>(), registered<PresenceProvider>(),
-                                           registered<Clock>()},
+    : SpaceMembersScreenModel(Dependencies{registeredOrNull<SpacesProvider>(), registeredOrNull<SpaceMembersProvider>(),
+                                           registeredOrNull<SpaceTagsProvider>(), registeredOrNull<PresenceProvider>(),
+                                           registeredOrNull<Clock>(), registeredOrNull<ConversationsProvider>()},
                               parent) {
-    if (auto *user = registered<CurrentUserSource>()) {
+    if (auto *user = registeredOrNull<CurrentUserSource>()) {
         if (const auto me = user->currentUser()) m_currentUserId = me->userId;
     }
 }
@@ -177,6 +170,26 @@ bool SpaceMembersScreenModel::isOnline(const QString &userId) const {
 
 QString SpaceMembersScreenModel::localTime(const QString &timezone) const {
     return membertexts::localTime(timezone, m_deps.clock ? m_deps.clock->now() : QDateTime::currentDateTimeUtc());
+}
+
+} // namespace vintorra
+
+namespace vintorra {
+
+void SpaceMembersScreenModel::openProfile(const QString &userId, const QString &username, const QString &displayName,
+                                          const QString &avatarUrl, double windowWidth) {
+    openMemberProfile(this, windowWidth, userId, username, displayName, avatarUrl);
+}
+
+void SpaceMembersScreenModel::writeTo(const QString &userId, const QString &displayName, const QString &avatarUrl) {
+    if (!m_deps.conversations) return;
+    spawn(
+        [](QPointer<SpaceMembersScreenModel> self, QPointer<ConversationsProvider> conversations, QString userId,
+           QString displayName, QString avatarUrl, QString spaceId) -> QCoro::Task<> {
+            co_await conversations->openDirectChatFromMember(avatarUrl, userId, displayName, spaceId);
+            if (self) Q_EMIT self->directChatOpened();
+        }(this, m_deps.conversations, userId, displayName, avatarUrl, m_spaceId),
+        "SpaceMembersScreenModel.writeTo");
 }
 
 } // namespace vintorra

@@ -16,6 +16,7 @@ class QAbstractItemModel;
 
 namespace vintorra {
 
+class ConversationsProvider;
 class PresenceProvider;
 class SpaceMembersProvider;
 class SpaceTagsProvider;
@@ -44,6 +45,7 @@ class SpaceMembersScreenModel : public QObject {
     Q_PROPERTY(bool canManageTags READ canManageTags NOTIFY changed)
     Q_PROPERTY(bool canInvite READ canInvite NOTIFY changed)
     Q_PROPERTY(QString currentUserId READ currentUserId WRITE setCurrentUserId NOTIFY changed)
+    Q_PROPERTY(bool canWrite READ canWrite CONSTANT)
     // Bumped when presences or the minute change, so rows read their status and time again.
     Q_PROPERTY(int tick READ tick NOTIFY tickChanged)
 
@@ -57,6 +59,7 @@ public:
         SpaceTagsProvider *tags = nullptr;
         PresenceProvider *presence = nullptr;  // may be null: no status column
         Clock *clock = nullptr;
+        ConversationsProvider *conversations = nullptr;  // may be null: no "Написать"
     };
 
     explicit SpaceMembersScreenModel(QObject *parent = nullptr);  // the registry's holders
@@ -83,6 +86,7 @@ public:
     bool canManageTags() const;
     bool canInvite() const;
     int tick() const { return m_tick; }
+    bool canWrite() const { return m_deps.conversations != nullptr; }
 
     // The first page (after the first frame) with the search as it stands.
     Q_INVOKABLE void start();
@@ -93,10 +97,15 @@ public:
     Q_INVOKABLE QString statusText(const QString &userId) const;
     Q_INVOKABLE bool isOnline(const QString &userId) const;
     Q_INVOKABLE QString localTime(const QString &timezone) const;
+    // "Написать": opens the direct chat with the member; `directChatOpened` once that has finished.
+    Q_INVOKABLE void openProfile(const QString &userId, const QString &username, const QString &displayName,
+                                 const QString &avatarUrl, double windowWidth);
+    Q_INVOKABLE void writeTo(const QString &userId, const QString &displayName, const QString &avatarUrl);
 
 Q_SIGNALS:
     void changed();
     void tickChanged();
+    void directChatOpened();
 
 private:
     struct Title;

@@ -46,6 +46,8 @@ AbstractButton {
         width: assigner.wide ? 260 : (parent ? parent.width : 400)
         height: Math.min(320, column.implicitHeight + 16)
         padding: 8
+        // Kept inside the window: near its bottom the list opens above the button.
+        margins: 8
         onOpened: search.forceActiveFocus()
         background: Rectangle { color: Theme.scheme.surface; radius: 8; border.color: Theme.scheme.outline }
 

@@ -15,6 +15,7 @@ Popup {
     property string avatarUrl
 
     modal: true
+    focus: true
     parent: Overlay.overlay
     width: parent ? Math.min(parent.width, 640) : 400
     height: parent ? parent.height * 0.6 : 400
@@ -38,7 +39,7 @@ Popup {
                 AppText { text: "@" + sheet.username; textStyle: Theme.bodySmall }
             }
         }
-        AppText { visible: grants.tags.length > 0; text: "ТЕГИ"; textStyle: Theme.labelSmall }
+        AppText { visible: grants.tags.length > 0; text: "ТЕГИ"; textStyle: Theme.bodySmall }
         Flow {
             Layout.fillWidth: true
             spacing: 4
@@ -64,5 +65,6 @@ Popup {
             readOnly: true
             model: grants.permissionsModel
         }
+        Item { Layout.fillHeight: true; visible: !grants.hasGrants }
     }
 }

@@ -28,19 +28,18 @@ Rectangle {
             spacing: 8
             MaterialIcon { name: "label"; color: Theme.accent }
             AppText { text: "Управление тегами"; textStyle: Theme.labelLarge; Layout.fillWidth: true }
-            ToolButton {
+            IconButton {
                 objectName: "newTagButton"
                 visible: tags.canManageTags
-                ToolTip.visible: hovered
-                ToolTip.text: "Новый тег"
-                contentItem: MaterialIcon { name: "add"; color: Theme.accent }
+                tip: "Новый тег"
+                iconName: "add"
+                iconColor: Theme.accent
                 onClicked: Navigator.push("TagEditorScreen", { spaceId: panel.spaceId, tagId: "" })
             }
-            ToolButton {
+            IconButton {
                 objectName: "closeTagPanel"
-                ToolTip.visible: hovered
-                ToolTip.text: "Закрыть"
-                contentItem: MaterialIcon { name: "close"; color: Theme.scheme.onSurfaceVariant }
+                tip: "Закрыть"
+                iconName: "close"
                 onClicked: panel.closeRequested()
             }
         }
@@ -51,6 +50,18 @@ Rectangle {
             Layout.fillHeight: true
 
             BusyIndicator { anchors.centerIn: parent; visible: tags.showSpinner; running: visible }
+            // Under the list (Qt 6.4's ListView cannot make a footer bound to this file).
+            AppText {
+                id: limitLine
+                objectName: "tagLimitLine"
+                anchors.bottom: parent.bottom
+                visible: tags.count > 0 && tags.limitLine.length > 0
+                height: 40
+                leftPadding: 16
+                verticalAlignment: Text.AlignVCenter
+                text: tags.limitLine
+                textStyle: Theme.bodySmall
+            }
             AppText {
                 anchors.centerIn: parent
                 width: parent.width - 32
@@ -70,17 +81,10 @@ Rectangle {
                 id: list
                 objectName: "tagPanelList"
                 anchors.fill: parent
+                anchors.bottomMargin: limitLine.visible ? limitLine.height : 0
                 clip: true
                 visible: tags.count > 0
                 model: tags.rows
-                footer: AppText {
-                    visible: tags.limitLine.length > 0
-                    height: visible ? 40 : 0
-                    leftPadding: 16
-                    verticalAlignment: Text.AlignVCenter
-                    text: tags.limitLine
-                    textStyle: Theme.bodySmall
-                }
                 delegate: ItemDelegate {
                     id: tagRow
                     required property string tagId

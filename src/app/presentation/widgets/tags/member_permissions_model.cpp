@@ -1,22 +1,14 @@
 #include "presentation/widgets/tags/member_permissions_model.h"
 
 #include "core/di/service_locator.h"
+#include "presentation/utils/registered.h"
 #include "presentation/providers/space_tags_provider.h"
 #include "presentation/utils/variant_rows_model.h"
 #include "presentation/widgets/tags/tag_editor_model.h"
 
 namespace vintorra {
 
-namespace {
-
-SpaceTagsProvider *registeredTags() {
-    auto &locator = ServiceLocator::instance();
-    return locator.isRegistered<SpaceTagsProvider>() ? &locator.get<SpaceTagsProvider>() : nullptr;
-}
-
-} // namespace
-
-MemberPermissionsModel::MemberPermissionsModel(QObject *parent) : MemberPermissionsModel(registeredTags(), parent) {}
+MemberPermissionsModel::MemberPermissionsModel(QObject *parent) : MemberPermissionsModel(registeredOrNull<SpaceTagsProvider>(), parent) {}
 
 MemberPermissionsModel::MemberPermissionsModel(SpaceTagsProvider *tags, QObject *parent)
     : QObject(parent), m_tags(tags), m_rows(std::make_unique<VariantRowsModel>(permissionRowRoles())) {

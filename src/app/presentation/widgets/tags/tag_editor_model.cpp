@@ -1,6 +1,7 @@
 #include "presentation/widgets/tags/tag_editor_model.h"
 
 #include "core/di/service_locator.h"
+#include "presentation/utils/registered.h"
 #include "core/utils/task.h"
 #include "presentation/providers/space_members_provider.h"
 #include "presentation/providers/space_tags_provider.h"
@@ -15,11 +16,6 @@ namespace vintorra {
 
 namespace {
 
-template <typename T>
-T *registered() {
-    auto &locator = ServiceLocator::instance();
-    return locator.isRegistered<T>() ? &locator.get<T>() : nullptr;
-}
 
 bool sameSet(const QStringList &a, const QStringList &b) {
     return QSet<QString>(a.cbegin(), a.cend()) == QSet<QString>(b.cbegin(), b.cend());
@@ -54,7 +50,7 @@ void fillPermissionRows(VariantRowsModel &model, const QList<SpacePermissionItem
 }
 
 TagEditorModel::TagEditorModel(QObject *parent)
-    : TagEditorModel(Dependencies{registered<SpaceTagsProvider>(), registered<SpaceMembersProvider>()}, parent) {}
+    : TagEditorModel(Dependencies{registeredOrNull<SpaceTagsProvider>(), registeredOrNull<SpaceMembersProvider>()}, parent) {}
 
 TagEditorModel::TagEditorModel(Dependencies dependencies, QObject *parent)
     : QObject(parent), m_deps(dependencies),

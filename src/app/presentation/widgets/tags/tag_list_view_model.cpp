@@ -1,6 +1,7 @@
 #include "presentation/widgets/tags/tag_list_view_model.h"
 
 #include "core/di/service_locator.h"
+#include "presentation/utils/registered.h"
 #include "core/utils/task.h"
 #include "presentation/providers/space_tags_provider.h"
 #include "presentation/utils/variant_rows_model.h"
@@ -10,18 +11,15 @@ namespace vintorra {
 
 namespace {
 
-SpaceTagsProvider *registeredTags() {
-    auto &locator = ServiceLocator::instance();
-    return locator.isRegistered<SpaceTagsProvider>() ? &locator.get<SpaceTagsProvider>() : nullptr;
-}
 
 QVariantMap chip(const SpaceTag &tag) {
-    return {{"id", tag.id}, {"name", tag.name}, {"color", tag.color}, {"icon", tag.icon}};
+    // Built-in tags follow the roles and are not taken off by hand.
+    return {{"id", tag.id}, {"name", tag.name}, {"color", tag.color}, {"icon", tag.icon}, {"isSystem", tag.isSystem}};
 }
 
 } // namespace
 
-TagListViewModel::TagListViewModel(QObject *parent) : TagListViewModel(registeredTags(), parent) {}
+TagListViewModel::TagListViewModel(QObject *parent) : TagListViewModel(registeredOrNull<SpaceTagsProvider>(), parent) {}
 
 TagListViewModel::TagListViewModel(SpaceTagsProvider *tags, QObject *parent)
     : QObject(parent), m_tags(tags),

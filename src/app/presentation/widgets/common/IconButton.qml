@@ -1,0 +1,26 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Vintorra
+
+// A round button showing one icon, with a tooltip on hover and the focus ring for the keyboard.
+AbstractButton {
+    id: button
+
+    property string iconName
+    property color iconColor: Theme.scheme.onSurfaceVariant
+    property int iconSize: 20
+    property string tip
+
+    implicitWidth: 36
+    implicitHeight: 36
+    hoverEnabled: true
+    Accessible.name: tip
+    ToolTip.visible: hovered && tip.length > 0
+    ToolTip.text: tip
+    contentItem: MaterialIcon { name: button.iconName; color: button.iconColor; size: button.iconSize }
+    background: Rectangle {
+        radius: width / 2
+        color: button.hovered || button.down ? Theme.appColors.accentBackground : "transparent"
+        FocusRing { shown: button.visualFocus; radius: width / 2 }
+    }
+}

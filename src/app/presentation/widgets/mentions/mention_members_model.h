@@ -1,0 +1,78 @@
+#pragma once
+
+#include "domain/entities/space_member.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+class QAbstractItemModel;
+
+namespace vintorra {
+
+class PresenceProvider;
+class SpaceMembersProvider;
+class SpaceTagsProvider;
+class VariantRowsModel;
+
+// Who a group mention reaches, for the mention members sheet: every held member ("Все участники"),
+// those online ("Участники онлайн") or a tag's carriers ("@name — участники", whose records may
+// still have to be fetched). Rows put members who are online first, then by display name, and
+// follow presence changes row by row.
+class MentionMembersModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool failed READ failed NOTIFY changed)
+    Q_PROPERTY(int count READ count NOTIFY changed)
+    Q_PROPERTY(QString countText READ countText NOTIFY changed)
+    Q_PROPERTY(QAbstractItemModel *rows READ rows CONSTANT)
+
+public:
+    struct Dependencies {
+        SpaceMembersProvider *members = nullptr;
+        SpaceTagsProvider *tags = nullptr;
+        PresenceProvider *presence = nullptr;
+    };
+
+    explicit MentionMembersModel(QObject *parent = nullptr);
+    MentionMembersModel(Dependencies dependencies, QObject *parent = nullptr);
+    ~MentionMembersModel() override;
+
+    QString title() const { return m_title; }
+    bool loading() const { return m_loading; }
+    bool failed() const { return m_failed; }
+    int count() const;
+    QString countText() const;
+    QAbstractItemModel *rows() const;
+
+    Q_INVOKABLE void showAll();
+    Q_INVOKABLE void showOnline();
+    Q_INVOKABLE void showTag(const QString &tagId, const QString &tagName, const QString &spaceId);
+    QCoro::Task<> loadTag(QString tagId, QString spaceId);
+    Q_INVOKABLE void openProfile(const QString &userId, const QString &username, const QString &displayName,
+                                 const QString &avatarUrl, double windowWidth);
+    // A list given by the caller.
+    void showMembers(const QString &title, QList<SpaceMember> members);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void refresh();
+
+    Dependencies m_deps;
+    QString m_title;
+    bool m_loading = false;
+    bool m_failed = false;
+    QList<SpaceMember> m_members;
+    quint64 m_generation = 0;
+    std::unique_ptr<VariantRowsModel> m_rows;
+};
+
+} // namespace vintorra
