@@ -5,6 +5,7 @@
 #include "core/di/service_locator.h"
 #include "core/events/event_bus.h"
 #include "core/logging/api_logger.h"
+#include "core/services/file_cache_service.h"
 #include "core/utils/clock.h"
 #include "data/datasources/websocket/websocket_client.h"
 #include "data/repositories/file_repository_impl.h"
@@ -63,7 +64,11 @@ void registerProfileDependencies(ServiceLocator &locator) {
     const auto &config = locator.get<ApiConfig>();
     const auto &logger = locator.get<ApiLogger>();
     locator.registerSingleton<UserRepository>(std::make_shared<UserRepositoryImpl>(client, config, logger));
-    locator.registerSingleton<FileRepository>(std::make_shared<FileRepositoryImpl>(client, config, logger));
+    // The core module provides the cache; registries built without it get one in the default folder.
+    if (!locator.isRegistered<FileCacheService>())
+        locator.registerSingleton<FileCacheService>(std::make_shared<FileCacheService>(nullptr));
+    locator.registerSingleton<FileRepository>(std::make_shared<FileRepositoryImpl>(
+        client, config, logger, locator.get<FileCacheService>(), locator.get<Clock>()));
     locator.registerSingleton<SessionRepository>(std::make_shared<SessionRepositoryImpl>(client, config, logger));
 
     registerUseCase<GetCurrentUserProfileUseCase, UserRepository>(locator);

@@ -1,13 +1,18 @@
 #include "core/exceptions/api_exception.h"
 #include "core/logging/api_logger.h"
+#include "core/services/file_cache_service.h"
 #include "data/repositories/file_repository_impl.h"
 #include "domain/use_cases/files/upload_avatar_use_case.h"
 
 #include "async_helpers.h"
 #include "fake_http_server.h"
 #include "fake_websocket_client.h"
+#include "image_bytes.h"
+#include "manual_clock.h"
 
+#include <QFile>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +176,27 @@ TEST_F(FileRepositoryTest, AvatarUploadRunsTheThreeStepsAsPng) {
     EXPECT_EQ(client.requestsOf("file.confirm_upload")[1].payload->value("space_id").toString(), "s9");
 }
 
+// The content type is what the picture is, whatever its name says.
+TEST_F(FileRepositoryTest, AvatarIsSentAsItsRealType) {
+    UploadAvatarUseCase upload(repository);
+    struct Case {
+        QByteArray bytes;
+        const char *name;
+        const char *type;
+    };
+    const Case cases[] = {
+        {filledImage(QSize(2, 2), Qt::red, "PNG"), "avatar.png", "image/png"},
+        {filledImage(QSize(2, 2), Qt::red, "JPEG", QImage::Format_RGB32), "avatar.png", "image/jpeg"},
+        {QByteArray("GIF89a...."), "space.png", "image/gif"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(runTask(upload.execute(c.bytes, c.name)).isSuccess()) << c.type;
+        EXPECT_EQ(client.requestsOf("file.get_upload_url").last().payload->value("mime_type").toString(), c.type);
+        EXPECT_EQ(http.requestsTo("/upload/f1").last().header("content-type"), QByteArray(c.type));
+        EXPECT_EQ(client.requestsOf("file.confirm_upload").last().payload->value("mime_type").toString(), c.type);
+    }
+}
+
 TEST_F(FileRepositoryTest, AvatarChecksComeBeforeAnyRequest) {
     UploadAvatarUseCase upload(repository);
     EXPECT_TRUE(runTask(upload.execute(QByteArray(5 * 1024 * 1024, 'x'), "a.png")).isSuccess());
@@ -199,4 +225,125 @@ TEST_F(FileRepositoryTest, TheSignedAddressReachesADebugLogOnlyMasked) {
     EXPECT_TRUE(out.contains("file.get_upload_url response: ")) << out.toStdString();
     EXPECT_FALSE(out.contains("SIG-123")) << out.toStdString();
     EXPECT_TRUE(out.contains("X-Amz-Expires=900")) << out.toStdString();
+}
+
+namespace {
+
+QByteArray contentOf(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Downloads go through a cache in a folder of their own and a clock the test moves.
+struct FileDownloadTest : FileRepositoryTest {
+    void SetUp() override {
+        FileRepositoryTest::SetUp();
+        client.setHandler("file.get_download_url", [this](const FakeWebSocketClient::Request &r) {
+            const QString id = r.payload->value("file_id").toString();
+            return QJsonObject{{"type", "file.get_download_url.response"},
+                               {"payload", QJsonObject{{"download_url", http.url("/get/" + id).toString()},
+                                                       {"expires_at", expiresAt}}}};
+        });
+        http.route("GET", "/get/f1", {200, {}, body, true});
+    }
+    QTemporaryDir folder;
+    FileCacheService cache{nullptr, folder.path()};
+    ManualClock clock;
+    FileRepositoryImpl downloads{client, ApiConfig{}, logger, cache, clock};
+    qint64 expiresAt = clock.now().toSecsSinceEpoch() + 3600;
+    QByteArray body = QByteArray(200000, 'd');
+};
+
+} // namespace
+
+TEST_F(FileDownloadTest, TheAddressIsReusedUntilFiveMinutesBeforeItsExpiry) {
+    const QString first = runTask(downloads.getDownloadUrl("f1"));
+    EXPECT_EQ(first, http.url("/get/f1").toString());
+    EXPECT_EQ(client.requestsOf("file.get_download_url")[0].payload->keys(), QStringList({"file_id"}));
+    clock.advance(3300s);  // exactly 300 s before the expiry: still good
+    runTask(downloads.getDownloadUrl("f1"));
+    EXPECT_EQ(client.count("file.get_download_url"), 1);
+    clock.advance(1s);
+    runTask(downloads.getDownloadUrl("f1"));
+    EXPECT_EQ(client.count("file.get_download_url"), 2);
+
+    // An address that is already inside the margin is asked for again at every call.
+    expiresAt = clock.now().toSecsSinceEpoch() + 200;
+    runTask(downloads.getDownloadUrl("f2"));
+    runTask(downloads.getDownloadUrl("f2"));
+    EXPECT_EQ(client.count("file.get_download_url"), 4);
+}
+
+TEST_F(FileDownloadTest, AddressRepliesThatFail) {
+    struct Case {
+        QJsonObject reply;
+        const char *message;
+    };
+    const Case cases[] = {
+        {{{"type", "error"}, {"payload", QJsonObject{{"code", "access_denied"}}}}, "Нет доступа к файлу."},
+        {{{"type", "error"}}, "Download URL error"},
+        {{{"type", "file.get_download_url.response"}}, "Empty response from file.get_download_url"},
+        {{{"type", "r"}, {"payload", QJsonObject{{"download_url", "http://x"}}}}, "Backend failed to provide download details"},
+        {{{"type", "r"}, {"payload", QJsonObject{{"expires_at", 5}, {"error", "gone"}}}}, "gone"},
+    };
+    for (const Case &c : cases) {
+        client.setHandler("file.get_download_url", [&](const auto &) { return c.reply; });
+        EXPECT_EQ(failureOf(downloads.getDownloadUrl("f1")).second, QString(c.message)) << c.message;
+    }
+    client.setHandler("file.get_download_url", [](const auto &) {
+        return QJsonObject{{"type", "r"}, {"payload", QJsonObject{{"download_url", 7}, {"expires_at", 5}}}};
+    });
+    EXPECT_TRUE(failureOf(downloads.getDownloadUrl("f1")).second.startsWith("Failed to get download URL: "));
+}
+
+TEST_F(FileDownloadTest, ConcurrentCallersShareOneDownloadAndTheCacheAnswersLaterOnes) {
+    http.hold("GET", "/get/f1");
+    QList<double> early, late;
+    Pending<QString> first(downloads.getLocalFilePath("f1", [&](double f) { early.append(f); }));
+    ASSERT_TRUE(spinUntil([&] { return http.heldCount() == 1; }));
+    Pending<QString> second(downloads.getLocalFilePath("f1", [&](double f) { late.append(f); }));
+    EXPECT_EQ(http.release("GET", "/get/f1"), 1);
+    ASSERT_TRUE(spinUntil([&] { return first.done() && second.done(); }));
+    EXPECT_EQ(first.value(), second.value());
+    EXPECT_EQ(contentOf(first.value()), body);
+    EXPECT_EQ(http.requestsTo("/get/f1").size(), 1);
+    ASSERT_FALSE(early.isEmpty());
+    EXPECT_EQ(early.last(), 1.0);
+    EXPECT_EQ(late.last(), 1.0);
+    EXPECT_TRUE(std::is_sorted(early.begin(), early.end()));
+
+    QList<double> cached;
+    EXPECT_EQ(runTask(downloads.getLocalFilePath("f1", [&](double f) { cached.append(f); })), first.value());
+    EXPECT_EQ(cached, QList<double>{1.0});
+    EXPECT_EQ(http.requestsTo("/get/f1").size(), 1);
+    EXPECT_EQ(client.count("file.get_download_url"), 1);
+}
+
+TEST_F(FileDownloadTest, WithoutADeclaredLengthOnlyTheFinalFractionIsReported) {
+    http.route("GET", "/get/f1", {200, {}, body, false});
+    QList<double> reports;
+    runTask(downloads.getLocalFilePath("f1", [&](double f) { reports.append(f); }));
+    EXPECT_EQ(reports, QList<double>{1.0});
+}
+
+TEST_F(FileDownloadTest, AFailedDownloadLeavesNothingBehindAndTheNextCallStartsAfresh) {
+    http.route("GET", "/get/f1", {404, {}, "nope", true});
+    EXPECT_EQ(failureOf(downloads.getLocalFilePath("f1")).second, "Failed to download file: HTTP 404");
+    EXPECT_EQ(QDir(folder.path() + "/file_cache").entryList(QDir::Files), QStringList());
+    http.route("GET", "/get/f1", {200, {}, body, true});
+    EXPECT_EQ(contentOf(runTask(downloads.getLocalFilePath("f1"))), body);
+}
+
+TEST_F(FileDownloadTest, OnlyWebAddressesAreFetched) {
+    QFile secret(folder.path() + "/secret.txt");
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("private");
+    secret.close();
+    client.setHandler("file.get_download_url", [&](const auto &) {
+        return QJsonObject{{"type", "r"},
+                           {"payload", QJsonObject{{"download_url", QUrl::fromLocalFile(secret.fileName()).toString()},
+                                                   {"expires_at", expiresAt}}}};
+    });
+    EXPECT_EQ(failureOf(downloads.getLocalFilePath("f1")).second, "Failed to download file: not a web address");
+    EXPECT_FALSE(runTask(cache.getCachedFilePath("f1")).has_value());
 }

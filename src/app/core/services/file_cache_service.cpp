@@ -79,6 +79,25 @@ QCoro::Task<QString> FileCacheService::saveFile(QString fileId, QByteArray bytes
     co_return path;
 }
 
+QString FileCacheService::partialPath(const QString &fileId) {
+    const QString name = sanitizeFileId(fileId);
+    if (name.isEmpty()) throw std::invalid_argument("Invalid fileId for caching");
+    return QDir(cacheFolder()).filePath(name + QStringLiteral(".part"));
+}
+
+QString FileCacheService::adoptFile(const QString &fileId, const QString &partialPath) {
+    const QString name = sanitizeFileId(fileId);
+    if (name.isEmpty()) throw std::invalid_argument("Invalid fileId for caching");
+    const QString target = QDir(cacheFolder()).filePath(name);
+    QFile::remove(target);
+    if (!QFile::rename(partialPath, target)) {
+        QFile::remove(partialPath);
+        throw std::runtime_error(QStringLiteral("cannot rename %1").arg(partialPath).toStdString());
+    }
+    m_paths.insert(name, target);
+    return target;
+}
+
 QCoro::Task<std::optional<QString>> FileCacheService::getCachedFilePath(QString fileId) {
     const QString name = sanitizeFileId(fileId);
     if (name.isEmpty()) co_return std::nullopt;

@@ -27,6 +27,13 @@ public:
     QCoro::Task<QString> saveFile(QString fileId, QByteArray bytes);
     QCoro::Task<std::optional<QString>> getCachedFilePath(QString fileId);
 
+    // A download is written, as it arrives, to this path beside its final place (same folder, so
+    // the move into place is a rename); `adoptFile` then moves it in and answers the final path.
+    // Both fail like `saveFile` for an id that reduces to nothing; `adoptFile` throws
+    // std::runtime_error when the move fails.
+    QString partialPath(const QString &fileId);
+    QString adoptFile(const QString &fileId, const QString &partialPath);
+
     static QString sanitizeFileId(const QString &fileId);
 
 private:

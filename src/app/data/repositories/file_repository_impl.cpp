@@ -2,11 +2,14 @@
 
 #include "core/exceptions/api_exception.h"
 #include "core/logging/api_logger.h"
+#include "core/services/file_cache_service.h"
+#include "core/utils/clock.h"
 #include "core/utils/json_reader.h"
 #include "data/datasources/websocket/frame_redactor.h"
 #include "data/datasources/websocket/websocket_client.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -74,8 +77,15 @@ bool isSocketFailure(QNetworkReply::NetworkError error) {
 
 } // namespace
 
+FileRepositoryImpl::FileRepositoryImpl(WebSocketClient &client, ApiConfig config, const ApiLogger &logger,
+                                       FileCacheService &cache, const Clock &clock)
+    : m_client(client), m_config(std::move(config)), m_logger(logger), m_cache(cache), m_clock(clock),
+      m_network(std::make_unique<QNetworkAccessManager>()) {}
+
 FileRepositoryImpl::FileRepositoryImpl(WebSocketClient &client, ApiConfig config, const ApiLogger &logger)
-    : m_client(client), m_config(std::move(config)), m_logger(logger), m_network(std::make_unique<QNetworkAccessManager>()) {}
+    : m_client(client), m_config(std::move(config)), m_logger(logger),
+      m_ownCache(std::make_shared<FileCacheService>(nullptr)), m_ownClock(std::make_shared<SystemClock>()),
+      m_cache(*m_ownCache), m_clock(*m_ownClock), m_network(std::make_unique<QNetworkAccessManager>()) {}
 
 FileRepositoryImpl::~FileRepositoryImpl() = default;
 
@@ -196,6 +206,141 @@ QCoro::Task<QString> FileRepositoryImpl::confirmUpload(QString fileId, QString f
     const QString text = QStringLiteral("Failed to confirm upload: ") + currentErrorText(failure);
     m_logger.error(text);
     throw UnknownApiException(text);
+}
+
+QCoro::Task<QString> FileRepositoryImpl::getDownloadUrl(QString fileId) {
+    if (const auto it = m_downloadUrls.constFind(fileId); it != m_downloadUrls.constEnd() && m_clock.now() <= it->expiresAt)
+        co_return it->url;
+    QJsonObject payload;
+    payload.insert(QLatin1String("file_id"), fileId);
+    std::exception_ptr failure;
+    try {
+        const QJsonObject reply =
+            co_await m_client.send(QStringLiteral("file.get_download_url"), payload, m_config.requestTimeout);
+        throwIfErrorReply(reply, QStringLiteral("Download URL error"));
+        const auto body = json::optObject(reply, QLatin1StringView("payload"));
+        if (!body) throw UnknownApiException(QStringLiteral("Empty response from file.get_download_url"));
+        const auto url = json::optString(*body, QLatin1StringView("download_url"));
+        const auto expiresAt = json::optNumber(*body, QLatin1StringView("expires_at"));
+        if (!url || !expiresAt)
+            throw UnknownApiException(json::stringOr(*body, QLatin1StringView("error"),
+                                                     QStringLiteral("Backend failed to provide download details")));
+        const QDateTime expires =
+            QDateTime::fromSecsSinceEpoch(qint64(*expiresAt), Qt::UTC).addSecs(-kDownloadUrlMarginSeconds);
+        m_downloadUrls.insert(fileId, CachedUrl{*url, expires});
+        m_logger.debug(QStringLiteral("file.get_download_url success for fileId: ") + fileId);
+        co_return *url;
+    } catch (const ApiException &) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const QString text = QStringLiteral("Failed to get download URL: ") + currentErrorText(failure);
+    m_logger.error(text);
+    throw UnknownApiException(text);
+}
+
+QCoro::Task<QString> FileRepositoryImpl::getLocalFilePath(QString fileId, Progress onProgress) {
+    if (const std::optional<QString> cached = co_await m_cache.getCachedFilePath(fileId)) {
+        if (onProgress) onProgress(1.0);
+        co_return *cached;
+    }
+    if (const auto running = m_downloadsInFlight.constFind(fileId); running != m_downloadsInFlight.constEnd()) {
+        if (onProgress) m_progressListeners[fileId].append(std::move(onProgress));
+        const Completer<QString> shared = *running;
+        co_return co_await shared.wait();
+    }
+    Completer<QString> outcome;
+    m_downloadsInFlight.insert(fileId, outcome);
+    m_progressListeners.insert(fileId, onProgress ? QList<Progress>{std::move(onProgress)} : QList<Progress>{});
+    std::exception_ptr failure;
+    QString path;
+    try {
+        path = co_await downloadAndCache(fileId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    m_downloadsInFlight.remove(fileId);
+    m_progressListeners.remove(fileId);
+    if (failure) {
+        outcome.fail(failure);
+        std::rethrow_exception(failure);
+    }
+    outcome.complete(path);
+    co_return path;
+}
+
+void FileRepositoryImpl::notifyProgress(const QString &fileId, double fraction) const {
+    // A copy: a listener may join (append) while the others are told.
+    const QList<Progress> listeners = m_progressListeners.value(fileId);
+    for (const Progress &listener : listeners) listener(fraction);
+}
+
+QCoro::Task<QString> FileRepositoryImpl::downloadAndCache(QString fileId) {
+    const QString address = co_await getDownloadUrl(fileId);
+    const QUrl url(address);
+    // Only a web address is fetched: anything else (a local file, a custom scheme) is refused.
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        throw UnknownApiException(QStringLiteral("Failed to download file: not a web address"));
+
+    std::exception_ptr failure;
+    QString partial;
+    try {
+        partial = m_cache.partialPath(fileId);
+        QFile file(partial);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error(file.errorString().toStdString());
+
+        QNetworkRequest request{url};
+        request.setTransferTimeout(int(kTransferStallTimeout.count()));
+        QNetworkReply *reply = m_network->get(request);
+        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) {
+            r->disconnect();
+            r->deleteLater();
+        });
+        qint64 received = 0;
+        bool writeFailed = false;
+        const auto isOk = [reply] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200; };
+        // The body goes to disk chunk by chunk as it arrives, never whole into memory.
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [&, reply] {
+            const QByteArray chunk = reply->readAll();
+            if (!isOk() || writeFailed) return;
+            if (file.write(chunk) != chunk.size()) {
+                writeFailed = true;
+                reply->abort();
+                return;
+            }
+            received += chunk.size();
+            const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+            const qint64 total = declared.isValid() ? declared.toLongLong() : -1;
+            if (total >= 1) notifyProgress(fileId, double(received) / double(total));
+        });
+        co_await qCoro(reply).waitForFinished();
+        if (writeFailed) throw std::runtime_error(file.errorString().toStdString());
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid() && status.toInt() != 200)
+            throw UnknownApiException(QStringLiteral("Failed to download file: HTTP %1").arg(status.toInt()));
+        if (!status.isValid()) {
+            if (isSocketFailure(reply->error()))
+                throw NetworkException(QStringLiteral("Network error during download: ") + reply->errorString());
+            throw std::runtime_error(reply->errorString().toStdString());
+        }
+        if (!file.flush()) throw std::runtime_error(file.errorString().toStdString());
+        file.close();
+        const QString path = m_cache.adoptFile(fileId, partial);
+        notifyProgress(fileId, 1.0);
+        m_logger.debug(QStringLiteral("Downloaded and cached file %1 (%2 bytes)").arg(fileId).arg(received));
+        co_return path;
+    } catch (const ApiException &) {
+        if (!partial.isEmpty()) QFile::remove(partial);
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!partial.isEmpty()) QFile::remove(partial);
+    const QString error = currentErrorText(failure);
+    m_logger.error(QStringLiteral("Failed to download file %1: %2").arg(fileId, error));
+    throw UnknownApiException(QStringLiteral("Failed to download file: ") + error);
 }
 
 } // namespace vintorra

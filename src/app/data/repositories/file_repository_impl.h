@@ -3,6 +3,12 @@
 #include "core/config/api_config.h"
 #include "domain/repositories/file_repository.h"
 
+#include "core/utils/completer.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+
 #include <memory>
 
 class QNetworkAccessManager;
@@ -10,12 +16,18 @@ class QNetworkAccessManager;
 namespace vintorra {
 
 class ApiLogger;
+class Clock;
+class FileCacheService;
 class WebSocketClient;
 
-// The upload half of the file service. (Downloads and the download-address cache join here with
-// the attachment views.)
+// The file service over the WebSocket and HTTP: uploads through pre-signed PUT addresses, downloads
+// through pre-signed GET addresses into the local file cache (streamed to disk as they arrive).
 class FileRepositoryImpl final : public FileRepository {
 public:
+    FileRepositoryImpl(WebSocketClient &client, ApiConfig config, const ApiLogger &logger, FileCacheService &cache,
+                       const Clock &clock);
+    // Uploads only need these; downloads then go to a cache in the default folder, timed by the
+    // system clock.
     FileRepositoryImpl(WebSocketClient &client, ApiConfig config, const ApiLogger &logger);
     ~FileRepositoryImpl() override;
 
@@ -28,6 +40,8 @@ public:
     QCoro::Task<QString> confirmUpload(QString fileId, QString fileName, qint64 fileSize, QString mimeType,
                                        std::optional<QString> fileType = std::nullopt,
                                        std::optional<QString> spaceId = std::nullopt) override;
+    QCoro::Task<QString> getDownloadUrl(QString fileId) override;
+    QCoro::Task<QString> getLocalFilePath(QString fileId, Progress onProgress = {}) override;
 
     // An error reply of the file requests as a failure, by its "code".
     [[noreturn]] static void throwErrorCode(const std::optional<QString> &code, const QString &message);
@@ -36,12 +50,29 @@ public:
     static constexpr Millis kUploadUrlTimeout = 5s;
     // A PUT that moves no byte for this long fails, so a stalled transfer cannot hold uploads forever.
     static constexpr Millis kTransferStallTimeout = 60s;
+    // A download address counts as expired this long before the service's expiry.
+    static constexpr qint64 kDownloadUrlMarginSeconds = 300;
 
 private:
+    struct CachedUrl {
+        QString url;
+        QDateTime expiresAt;  // the service's expiry minus the margin
+    };
+
+    QCoro::Task<QString> downloadAndCache(QString fileId);
+    void notifyProgress(const QString &fileId, double fraction) const;
+
     WebSocketClient &m_client;
     ApiConfig m_config;
     const ApiLogger &m_logger;
+    std::shared_ptr<FileCacheService> m_ownCache;
+    std::shared_ptr<const Clock> m_ownClock;
+    FileCacheService &m_cache;
+    const Clock &m_clock;
     std::unique_ptr<QNetworkAccessManager> m_network;
+    QHash<QString, CachedUrl> m_downloadUrls;
+    QHash<QString, Completer<QString>> m_downloadsInFlight;
+    QHash<QString, QList<Progress>> m_progressListeners;
 };
 
 } // namespace vintorra

@@ -17,8 +17,9 @@ struct UploadUrlResult {
 };
 
 // File bytes to and from the service: an upload is reserved over the WebSocket
-// ("file.get_upload_url"), PUT to the pre-signed address, and confirmed ("file.confirm_upload").
-// Chat files, avatars, space pictures and sounds differ only in the file type they pass.
+// ("file.get_upload_url"), PUT to the pre-signed address, and confirmed ("file.confirm_upload"); a
+// download asks for a short-lived address ("file.get_download_url") and keeps the file in the local
+// file cache. Chat files, avatars, space pictures and sounds differ only in the file type they pass.
 // Operations throw kinds of ApiException.
 class FileRepository {
 public:
@@ -40,6 +41,13 @@ public:
     virtual QCoro::Task<QString> confirmUpload(QString fileId, QString fileName, qint64 fileSize, QString mimeType,
                                                std::optional<QString> fileType = std::nullopt,
                                                std::optional<QString> spaceId = std::nullopt) = 0;
+
+    // A signed GET address of the file, reused until 300 s before the service's expiry.
+    virtual QCoro::Task<QString> getDownloadUrl(QString fileId) = 0;
+    // The path of the file's local copy, downloaded into the file cache when it is not there yet.
+    // Callers asking for the same file at once share one download; each progress callback hears the
+    // fractions reported after it joined (only when the response declares its length) and a final 1.0.
+    virtual QCoro::Task<QString> getLocalFilePath(QString fileId, Progress onProgress = {}) = 0;
 };
 
 } // namespace vintorra

@@ -12,7 +12,7 @@ namespace vintorra {
 
 class FileRepository;
 
-// Uploads a PNG picture through the three upload steps (reserve, PUT, confirm) and yields the
+// Uploads a picture (sent as the type its bytes show) through the three upload steps (reserve, PUT, confirm) and yields the
 // confirmed file id: the user's avatar ("avatar") or, with its space, a space's picture
 // ("space_avatar").
 class UploadAvatarUseCase final : public AvatarUploader {
