@@ -13,6 +13,7 @@
 #include "data/services/updater/update_installer.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonArray>
@@ -76,7 +77,7 @@ TEST_F(DevServiceServicesTest, AvatarUploadedThroughThePreSignedAddressBecomesTh
     UserRepositoryImpl users(*client, config, logger);
 
     const UploadUrlResult slot = runTask(files.getUploadUrl("avatar_cropped.png", kPng.size(), "avatar", "image/png", std::nullopt, std::nullopt));
-    EXPECT_TRUE(slot.uploadUrl.startsWith(service.httpUrl("/files/upload/").toString()));
+    EXPECT_TRUE(slot.uploadUrl.startsWith(service.transfers().url("/files/upload/").toString()));
     runTask(files.uploadFileToUrl(slot.uploadUrl, kPng));
     const QString fileId = runTask(files.confirmUpload(slot.fileId, "avatar_cropped.png", kPng.size(), "image/png", QString("avatar"), std::nullopt));
     EXPECT_EQ(fileId, slot.fileId);
@@ -173,6 +174,51 @@ TEST_F(DevServiceServicesTest, UploadsAreRefusedOutsideTheirReservation) {
     clock.advance(std::chrono::minutes(16));
     EXPECT_EQ(http("PUT", QUrl(late.value("upload_url").toString()), kPng, "image/png").status, 403);
     EXPECT_EQ(confirm(late).value("code").toString(), "upload_expired");
+}
+
+// The bytes go to disk on the storage side; a body cut short by a dropped connection stores nothing,
+// and the same address takes the whole body afterwards.
+TEST_F(DevServiceServicesTest, UploadedBytesLieOnDiskAndACutBodyStoresNothing) {
+    const SignedIn anna = signUp("anna");
+    connect(*client, anna);
+    EXPECT_EQ(reserve({{"file_name", "a.txt"}, {"file_size", 3}, {"mime_type", "text/plain"}, {"file_type", "chat_file"},
+                       {"space_id", "nowhere"}, {"conversation_id", "c"}})
+                  .value("code").toString(),
+              "access_denied");
+
+    const QByteArray picture = kPng + QByteArray(300000, 'z');
+    const QJsonObject slot = avatarReservation(picture.size());
+    const QUrl upload(slot.value("upload_url").toString());
+    const QString id = slot.value("file_id").toString();
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, upload.port());
+        ASSERT_TRUE(spinUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+        socket.write("PUT " + upload.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) +
+                     " HTTP/1.1\r\nHost: x\r\nContent-Type: image/png\r\nContent-Length: " +
+                     QByteArray::number(picture.size()) + "\r\n\r\n" + picture.left(100000));
+        ASSERT_TRUE(spinUntil([&] { return socket.bytesToWrite() == 0; }));
+        ASSERT_TRUE(spinUntil([&] { return QFileInfo(service.files().partialPathOf(id)).size() == 100000; }));
+        socket.abort();
+    }
+    ASSERT_TRUE(spinUntil([&] { return !QFileInfo::exists(service.files().partialPathOf(id)); }));
+    const auto confirm = [&] {
+        return payloadOf(request(*client, "file.confirm_upload",
+                                 QJsonObject{{"file_id", id}, {"file_name", "a.png"}, {"file_size", picture.size()},
+                                             {"mime_type", "image/png"}}));
+    };
+    EXPECT_EQ(confirm().value("code").toString(), "upload_not_found");
+
+    ASSERT_EQ(http("PUT", upload, picture, "image/png").status, 200);
+    EXPECT_TRUE(confirm().value("success").toBool());
+    QFile stored(service.files().pathOf(id));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), picture);
+    const QJsonObject download = payloadOf(request(*client, "file.get_download_url", QJsonObject{{"file_id", id}}));
+    const auto fetched = http("GET", QUrl(download.value("download_url").toString()));
+    EXPECT_EQ(fetched.status, 200);
+    EXPECT_EQ(fetched.body, picture);
+    EXPECT_EQ(fetched.contentType, "image/png");
 }
 
 TEST_F(DevServiceServicesTest, PresenceFollowsConnectionsAndIsPushedWithSequenceNumbers) {
@@ -380,7 +426,7 @@ TEST_F(DevServiceServicesTest, HttpSideAnswersPipelinedRequestsInOrder) {
     ASSERT_TRUE(spinUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
     socket.write("GET /nowhere HTTP/1.1\r\nHost: x\r\n\r\n"
                  "POST /desktop/updates.json HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nhi"
-                 "PUT /files/upload/x?expires=1&signature=AAAA HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nhi");
+                 "PUT /avatars/x HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nhi");
     QByteArray received;
     ASSERT_TRUE(spinUntil([&] {
         received += socket.readAll();
@@ -392,7 +438,7 @@ TEST_F(DevServiceServicesTest, HttpSideAnswersPipelinedRequestsInOrder) {
             if (line.startsWith("HTTP/1.1 ")) out.append(line.mid(9, 3));
         return out;
     }();
-    EXPECT_EQ(statuses, (QList<QByteArray>{"404", "405", "403"}));
+    EXPECT_EQ(statuses, (QList<QByteArray>{"404", "405", "405"}));
 }
 
 TEST_F(DevServiceServicesTest, UpgradesThatCannotBecomeConnectionsAreRefusedBeforeTheHandshake) {

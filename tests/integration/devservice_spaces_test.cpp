@@ -205,7 +205,7 @@ TEST_F(DevServiceSpacesTest, ANewSpaceGetsThePictureChosenOnTheCreatePage) {
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->fileType, "space_avatar");
     EXPECT_EQ(stored->spaceId, current.spaceId);
-    EXPECT_EQ(QImage::fromData(stored->bytes).size(), QSize(512, 512));
+    EXPECT_EQ(QImage::fromData(service.files().contentOf(*stored)).size(), QSize(512, 512));
 }
 
 TEST_F(DevServiceSpacesTest, APictureUploadedForOneSpaceCannotBeAttachedToAnother) {

@@ -39,7 +39,7 @@ DevService::DevService(Clock &clock, QObject *parent) : DevService(clock, standa
 DevService::DevService(Clock &clock, std::vector<std::unique_ptr<ServiceFamily>> families, QObject *parent)
     : QObject(parent), m_clock(clock), m_accounts(m_stores.create<AccountStore>(clock)),
       m_pins(m_stores.create<PinBook>(clock)), m_files(m_stores.create<FileStore>(clock)),
-      m_host(std::make_unique<DevServiceHost>(m_accounts, m_http)) {
+      m_host(std::make_unique<DevServiceHost>(m_accounts, m_http)), m_transfers(std::make_unique<FileTransferServer>()) {
     m_console = [](const QString &line) {
         std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
         std::fflush(stdout);
@@ -63,9 +63,12 @@ DevService::~DevService() {
     QObject::disconnect(m_host.get(), nullptr, this, nullptr);
     for (ServiceConnection *connection : m_host->openConnections()) QObject::disconnect(connection, nullptr, this, nullptr);
     m_host.reset();
+    m_transfers.reset();
 }
 
-bool DevService::listen(const QHostAddress &address, quint16 port) { return m_host->listen(address, port); }
+bool DevService::listen(const QHostAddress &address, quint16 port) {
+    return m_host->listen(address, port) && m_transfers->listen(address, 0);
+}
 
 QUrl DevService::httpUrl(const QString &path) const {
     QUrl url(QStringLiteral("http://127.0.0.1:%1").arg(port()));

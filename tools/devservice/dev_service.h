@@ -2,6 +2,7 @@
 
 #include "account_store.h"
 #include "file_store.h"
+#include "file_transfer_server.h"
 #include "http_routes.h"
 #include "pin_book.h"
 #include "service_family.h"
@@ -73,6 +74,8 @@ public:
     QUrl wsUrl() const { return m_host->url(); }
     // "http://127.0.0.1:<port><path>"
     QUrl httpUrl(const QString &path) const;
+    // The storage side (pre-signed PUTs and GETs of file bytes), on a port of its own.
+    FileTransferServer &transfers() { return *m_transfers; }
 
     // --- for families ---------------------------------------------------------------------------
     Clock &clock() const { return m_clock; }
@@ -124,6 +127,7 @@ private:
     FileStore &m_files;
     HttpRoutes m_http;
     std::unique_ptr<DevServiceHost> m_host;
+    std::unique_ptr<FileTransferServer> m_transfers;
     std::vector<std::unique_ptr<ServiceFamily>> m_families;
     std::vector<ConnectionHook> m_connectedHooks;
     std::vector<std::function<void(const QString &, const QString &)>> m_disconnectedHooks;

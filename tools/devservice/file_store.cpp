@@ -5,12 +5,39 @@
 #include "core/utils/clock.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QMessageAuthenticationCode>
 #include <QUuid>
 
+#include <stdexcept>
+
 namespace vintorra::devservice {
 
-FileStore::FileStore(Clock &clock) : m_clock(clock), m_key(newSecretToken(32).toLatin1()) {}
+FileStore::FileStore(Clock &clock)
+    : m_clock(clock), m_folder(std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vintorra-devfiles-XXXXXX"))),
+      m_key(newSecretToken(32).toLatin1()) {
+    if (!m_folder->isValid()) throw std::runtime_error("cannot create the file storage folder");
+}
+
+FileStore::~FileStore() = default;
+
+QString FileStore::pathOf(const QString &id) const { return m_folder->filePath(id); }
+
+QString FileStore::partialPathOf(const QString &id) const { return m_folder->filePath(id + QStringLiteral(".part")); }
+
+QByteArray FileStore::head(const StoredFile &file, qint64 count) const {
+    if (file.path.isEmpty()) return {};
+    QFile stored(file.path);
+    return stored.open(QIODevice::ReadOnly) ? stored.read(count) : QByteArray();
+}
+
+QByteArray FileStore::contentOf(const StoredFile &file) const {
+    if (file.path.isEmpty()) return {};
+    QFile stored(file.path);
+    return stored.open(QIODevice::ReadOnly) ? stored.readAll() : QByteArray();
+}
 
 StoredFile &FileStore::reserve(const QString &ownerId, const QString &fileName, const QString &mimeType,
                                const QString &fileType, const QString &spaceId, qint64 size) {

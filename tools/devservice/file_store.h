@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class QTemporaryDir;
+
 namespace vintorra {
 class Clock;
 }
@@ -23,13 +25,13 @@ struct StoredFile {
     QString fileType;  // "avatar", "space_avatar", …
     QString spaceId;
     qint64 declaredSize = 0;
-    QByteArray bytes;
+    QString path;  // where its bytes lie once uploaded
     bool uploaded = false;
     bool confirmed = false;
     QDateTime uploadExpiresAt;
 };
 
-// Files in memory, and the signatures of their pre-signed addresses: an HMAC-SHA256 under a key made
+// Files on disk (in a folder of their own that ends with the store), and the signatures of their pre-signed addresses: an HMAC-SHA256 under a key made
 // up per start over the operation, the file id and the expiry, so an address cannot be forged or
 // stretched.
 class FileStore {
@@ -38,10 +40,18 @@ public:
     static constexpr qint64 kDownloadWindowSeconds = 60 * 60;
 
     explicit FileStore(Clock &clock);
+    ~FileStore();
 
     StoredFile &reserve(const QString &ownerId, const QString &fileName, const QString &mimeType,
                         const QString &fileType, const QString &spaceId, qint64 size);
     StoredFile *file(const QString &id);
+    // Where an upload of the file is written while it arrives, and where it lies once complete.
+    QString partialPathOf(const QString &id) const;
+    QString pathOf(const QString &id) const;
+    // The first `count` bytes of the stored file (its signature), or all of them (small pictures,
+    // tests); empty when nothing is stored.
+    QByteArray head(const StoredFile &file, qint64 count) const;
+    QByteArray contentOf(const StoredFile &file) const;
 
     // "expires" and "signature" for the query of an address of `operation` ("put", "get").
     QUrlQuery sign(const QString &operation, const QString &fileId, const QDateTime &expiresAt) const;
@@ -52,6 +62,7 @@ private:
     QByteArray mac(const QString &operation, const QString &fileId, qint64 expires) const;
 
     Clock &m_clock;
+    std::unique_ptr<QTemporaryDir> m_folder;
     QByteArray m_key;
     QHash<QString, std::shared_ptr<StoredFile>> m_files;
 };

@@ -1,12 +1,17 @@
 // Uploads through pre-signed addresses: "file.get_upload_url" reserves a file and hands out a signed
-// PUT address on the HTTP side, "file.confirm_upload" checks what arrived, "file.get_download_url"
-// hands out a signed GET address. Pictures used as avatars are also served at a plain address.
+// PUT address on the storage side (the transfer port), "file.confirm_upload" checks what arrived,
+// "file.get_download_url" hands out a signed GET address there. The bytes stream to and from disk.
+// Pictures used as avatars are also served at a plain address on the main port.
 #include "dev_service.h"
 #include "families/families.h"
 
+#include "families/conversation_store.h"
 #include "families/space_store.h"
 
 #include "core/utils/clock.h"
+
+#include <QFile>
+#include <QUrlQuery>
 
 namespace vintorra::devservice {
 
@@ -35,16 +40,17 @@ public:
     void install(DevService &service) override {
         m_service = &service;
         m_spaces = &service.stores().get<SpaceStore>();
+        m_conversations = &service.stores().get<ConversationStore>();
         service.handleSession(QStringLiteral("file.get_upload_url"),
                               [this](const ServiceRequest &r, const Caller &c) { reserve(r, c); });
         service.handleSession(QStringLiteral("file.confirm_upload"),
                               [this](const ServiceRequest &r, const Caller &c) { confirm(r, c); });
         service.handleSession(QStringLiteral("file.get_download_url"),
                               [this](const ServiceRequest &r, const Caller &c) { downloadUrl(r, c); });
-        using Method = HttpRoutes::Method;
-        service.http().route(Method::Put, QStringLiteral("/files/upload/"), [this](const QHttpServerRequest &h) { return put(h); });
-        service.http().route(Method::Get, QStringLiteral("/files/"), [this](const QHttpServerRequest &h) { return get(h); });
-        service.http().route(Method::Get, QStringLiteral("/avatars/"), [this](const QHttpServerRequest &h) { return avatar(h); });
+        service.transfers().onPut([this](const FileTransferServer::Head &h) { return put(h); });
+        service.transfers().onGet([this](const FileTransferServer::Head &h) { return get(h); });
+        service.http().route(HttpRoutes::Method::Get, QStringLiteral("/avatars/"),
+                             [this](const QHttpServerRequest &h) { return avatar(h); });
     }
 
 private:
@@ -65,29 +71,48 @@ private:
         }
         if (fileType == QLatin1String("space_avatar") && (spaceId.isEmpty() || !m_spaces->isMember(spaceId, c.user.id)))
             return replyFileError(r, QStringLiteral("access_denied"), QStringLiteral("Not a member of this space"));
+        if (fileType.startsWith(QLatin1String("chat_"))) {
+            const QString conversationId = textArg(r, "conversation_id");
+            if (spaceId.isEmpty() || !m_spaces->isMember(spaceId, c.user.id) || conversationId.isEmpty() ||
+                !m_conversations->canAccess(conversationId, c.user.id))
+                return replyFileError(r, QStringLiteral("access_denied"), QStringLiteral("No access to this conversation"));
+        }
 
         const StoredFile &file = m_service->files().reserve(c.user.id, textArg(r, "file_name"), mimeType, fileType, spaceId, size);
-        QUrl url = m_service->httpUrl(QStringLiteral("/files/upload/") + file.id);
+        QUrl url = m_service->transfers().url(QStringLiteral("/files/upload/") + file.id);
         url.setQuery(m_service->files().sign(QStringLiteral("put"), file.id, file.uploadExpiresAt));
         r.reply(QJsonObject{{"upload_url", url.toString(QUrl::FullyEncoded)},
                             {"file_id", file.id},
                             {"expires_at", file.uploadExpiresAt.toSecsSinceEpoch()}});
     }
 
-    QHttpServerResponse put(const QHttpServerRequest &h) {
-        using Status = QHttpServerResponse::StatusCode;
-        const QString id = fileIdFromPath(h.url().path(), QStringLiteral("/files/upload/"));
+    // Decided on the head; the body goes to a partial file and becomes the file only when whole.
+    FileTransferServer::PutPlan put(const FileTransferServer::Head &h) {
+        using Answer = FileTransferServer::Answer;
+        const auto refuse = [](int status, const QByteArray &reason) {
+            return FileTransferServer::PutPlan{Answer{status, reason + '\n', {}, {}}, {}, {}};
+        };
+        if (!h.url.path().startsWith(QLatin1String("/files/upload/"))) return refuse(404, "not found");
+        const QString id = fileIdFromPath(h.url.path(), QStringLiteral("/files/upload/"));
         StoredFile *file = m_service->files().file(id);
-        const FileStore::Access access = m_service->files().check(QStringLiteral("put"), id, h.query());
-        if (!file || access == FileStore::Access::Forged) return httpError(Status::Forbidden, "signature does not match");
-        if (access == FileStore::Access::Expired) return httpError(Status::Forbidden, "upload address expired");
-        if (file->confirmed) return httpError(Status::Conflict, "file already confirmed");
-        if (QString::fromLatin1(headerOf(h, "Content-Type")).toLower() != file->mimeType)
-            return httpError(Status::Forbidden, "content type does not match the reservation");
-        if (h.body().size() != file->declaredSize) return httpError(Status::BadRequest, "size does not match the reservation");
-        file->bytes = h.body();
-        file->uploaded = true;
-        return QHttpServerResponse(Status::Ok);
+        const FileStore::Access access = m_service->files().check(QStringLiteral("put"), id, QUrlQuery(h.url));
+        if (!file || access == FileStore::Access::Forged) return refuse(403, "signature does not match");
+        if (access == FileStore::Access::Expired) return refuse(403, "upload address expired");
+        if (file->confirmed) return refuse(409, "file already confirmed");
+        if (QString::fromLatin1(h.headers.value("content-type")).toLower() != file->mimeType)
+            return refuse(403, "content type does not match the reservation");
+        if (h.contentLength != file->declaredSize) return refuse(400, "size does not match the reservation");
+        FileStore &files = m_service->files();
+        return FileTransferServer::PutPlan{std::nullopt, files.partialPathOf(id), [this, id](bool complete) {
+            StoredFile *target = m_service->files().file(id);
+            if (!complete || !target) return Answer{400, "incomplete body\n", {}, {}};
+            const QString path = m_service->files().pathOf(id);
+            QFile::remove(path);
+            if (!QFile::rename(m_service->files().partialPathOf(id), path)) return Answer{500, "cannot store\n", {}, {}};
+            target->path = path;
+            target->uploaded = true;
+            return Answer{};
+        }};
     }
 
     void confirm(const ServiceRequest &r, const Caller &c) {
@@ -99,8 +124,9 @@ private:
                 return replyFileError(r, QStringLiteral("upload_expired"), QStringLiteral("Upload window has closed"));
             return replyFileError(r, QStringLiteral("upload_not_found"), QStringLiteral("Nothing was uploaded for this file"));
         }
-        if (!contentMatchesType(file->bytes, file->mimeType)) {
-            file->bytes.clear();
+        if (!contentMatchesType(m_service->files().head(*file, 16), file->mimeType)) {
+            QFile::remove(file->path);
+            file->path.clear();
             file->uploaded = false;
             return replyFileError(r, QStringLiteral("invalid_magic_bytes"), QStringLiteral("Content does not match its type"));
         }
@@ -115,29 +141,31 @@ private:
                               (!file->spaceId.isEmpty() && m_spaces->isMember(file->spaceId, c.user.id)));
         if (!visible) return replyFileError(r, QStringLiteral("access_denied"), QStringLiteral("No such file"));
         const QDateTime expires = m_service->clock().now().addSecs(FileStore::kDownloadWindowSeconds);
-        QUrl url = m_service->httpUrl(QStringLiteral("/files/") + file->id);
+        QUrl url = m_service->transfers().url(QStringLiteral("/files/") + file->id);
         url.setQuery(m_service->files().sign(QStringLiteral("get"), file->id, expires));
         r.reply(QJsonObject{{"download_url", url.toString(QUrl::FullyEncoded)}, {"expires_at", expires.toSecsSinceEpoch()}});
     }
 
-    QHttpServerResponse get(const QHttpServerRequest &h) {
-        const QString id = fileIdFromPath(h.url().path(), QStringLiteral("/files/"));
+    FileTransferServer::Answer get(const FileTransferServer::Head &h) {
+        const QString id = fileIdFromPath(h.url.path(), QStringLiteral("/files/"));
         const StoredFile *file = m_service->files().file(id);
-        const FileStore::Access access = m_service->files().check(QStringLiteral("get"), id, h.query());
-        if (!file || !file->confirmed || access != FileStore::Access::Ok)
-            return httpError(QHttpServerResponse::StatusCode::Forbidden, "signature does not match or has expired");
-        return httpBytes(file->bytes, file->mimeType.toUtf8());
+        const FileStore::Access access = m_service->files().check(QStringLiteral("get"), id, QUrlQuery(h.url));
+        if (!h.url.path().startsWith(QLatin1String("/files/")) || !file || !file->confirmed || access != FileStore::Access::Ok)
+            return {403, "signature does not match or has expired\n", {}, {}};
+        return {200, {}, file->path, file->mimeType.toUtf8()};
     }
 
     QHttpServerResponse avatar(const QHttpServerRequest &h) {
         const StoredFile *file = m_service->files().file(fileIdFromPath(h.url().path(), QStringLiteral("/avatars/")));
         if (!file || !file->confirmed || !isPictureType(file->fileType))
             return httpError(QHttpServerResponse::StatusCode::NotFound, "not found");
-        return httpBytes(file->bytes, file->mimeType.toUtf8());
+        // Pictures are small (5 MB at most): read whole for the plain address.
+        return httpBytes(m_service->files().contentOf(*file), file->mimeType.toUtf8());
     }
 
     DevService *m_service = nullptr;
     const SpaceStore *m_spaces = nullptr;
+    const ConversationStore *m_conversations = nullptr;
 };
 
 } // namespace
