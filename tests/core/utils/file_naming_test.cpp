@@ -111,6 +111,29 @@ TEST(FileNaming, ImageExtensions) {
         {"pic", "", "pic.png"},
     };
     for (const auto &c : cases) EXPECT_EQ(ensureImageExtension(c.name, c.mime), c.result) << c.name.toStdString();
-    EXPECT_EQ(memeFileName("", "image/gif"), "meme.gif");
-    EXPECT_EQ(memeFileName("Funny cat", "image/png"), "Funny cat.png");
+}
+
+TEST(FileNaming, MemeTitlesBecomeSafeBaseNames) {
+    struct Case {
+        QString title, mime, result;
+    };
+    const std::vector<Case> cases = {
+        {"", "image/gif", "meme.gif"},
+        {"   ", "image/gif", "meme.gif"},
+        {"Funny cat", "image/png", "Funny cat.png"},
+        {"../../.config/autostart/run", "image/gif", "run.gif"},
+        {"..\\..\\Startup\\evil.gif", "image/png", "evil.gif"},
+        {"cat.gif/..", "image/gif", "file.gif"},
+        {"a:b*c?", "image/webp", "abc.webp"},
+        {"CON", "image/png", "_CON.png"},
+        {QString(300, QLatin1Char('x')), "image/gif", QString(196, QLatin1Char('x')) + ".gif"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(memeFileName(c.title, c.mime), c.result) << c.title.toStdString();
+
+    // Saved under such a name, the file stays inside the target folder.
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/downloads";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = runTask(resolveTargetFile(folder, memeFileName("../../escape", "image/gif")));
+    EXPECT_EQ(target, folder + "/escape.gif");
 }

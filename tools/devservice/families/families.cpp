@@ -20,6 +20,7 @@ std::vector<std::unique_ptr<ServiceFamily>> standardFamilies() {
     families.push_back(makeSyncFamily());
     families.push_back(makeUpdateFamily());
     families.push_back(makeVoiceFamily());
+    families.push_back(makeMemeFamily());
     return families;
 }
 

@@ -115,7 +115,10 @@ QString ensureImageExtension(const QString &name, const QString &mimeType) {
 }
 
 QString memeFileName(const QString &title, const QString &mimeType) {
-    return ensureImageExtension(title.isEmpty() ? QStringLiteral("meme") : title, mimeType);
+    // A title is anyone's text: only a plain base name may reach the save folder. Made safe before
+    // the extension is judged ("x.gif/.." must not count as a GIF) and after it is added (length).
+    const QString base = title.trimmed().isEmpty() ? QStringLiteral("meme") : safeFileName(title);
+    return safeFileName(ensureImageExtension(base, mimeType));
 }
 
 } // namespace vintorra

@@ -26,7 +26,7 @@ QString imageExtensionFromMime(const QString &mimeType);
 // Keeps a name that already ends in an image extension (".gif", ".png", ".jpg", ".jpeg", ".webp",
 // ".bmp", ".svg", any case, not as the name's first character); otherwise appends the MIME type's.
 QString ensureImageExtension(const QString &name, const QString &mimeType);
-// The title ("meme" when empty) with an image extension ensured.
+// The title as a safe base name (`safeFileName`; "meme" when blank) with an image extension ensured.
 QString memeFileName(const QString &title, const QString &mimeType);
 
 } // namespace vintorra
