@@ -4,6 +4,7 @@
 #include "core/logging/api_logger.h"
 #include "core/logging/debug_print_tee.h"
 #include "data/datasources/websocket/seq_tracker.h"
+#include "data/services/file_upload_service.h"
 #include "domain/repositories/storage_repository.h"
 #include "presentation/navigation/desktop_deep_link_handler.h"
 #include "presentation/providers/app_update_provider.h"
@@ -29,12 +30,17 @@ QCoro::Task<> initFileLogging(ServiceLocator &locator) {
     }
 }
 
+// The chat uploads' pending confirmations, when the uploads area is registered.
+static QCoro::Task<> initUploads(ServiceLocator &registry) {
+    if (registry.isRegistered<FileUploadService>()) co_await registry.get<FileUploadService>().init();
+}
+
 std::vector<StartupStep> standardStartupSteps(ServiceLocator &locator, const QStringList &arguments) {
     ServiceLocator *registry = &locator;
     std::vector<StartupStep> steps;
     // Each step whose feature has not landed stays empty until it does.
     steps.push_back({QStringLiteral("SeqTracker.init"), true, [registry] { return registry->get<SeqTracker>().init(); }});
-    steps.push_back({QStringLiteral("FileUploadService.init"), true, {}});
+    steps.push_back({QStringLiteral("FileUploadService.init"), true, [registry] { return initUploads(*registry); }});
     steps.push_back({QStringLiteral("BadgeCoordinator.loadBadgePreference"), true, {}});
     steps.push_back({QStringLiteral("initFileLogging"), true, [registry] { return initFileLogging(*registry); }});
     steps.push_back({QStringLiteral("LocalNotifications.init"), true, {}});

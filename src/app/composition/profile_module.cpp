@@ -6,6 +6,11 @@
 #include "core/events/event_bus.h"
 #include "core/logging/api_logger.h"
 #include "core/services/file_cache_service.h"
+#include "core/session/session_scope.h"
+#include "data/services/file_upload_service.h"
+#include "domain/repositories/auth_repository.h"
+#include "domain/repositories/storage_repository.h"
+#include "domain/use_cases/files/upload_chat_file_use_case.h"
 #include "core/utils/clock.h"
 #include "data/datasources/websocket/websocket_client.h"
 #include "data/repositories/file_repository_impl.h"
@@ -57,6 +62,22 @@ void registerAccountScreenSeams(ServiceLocator &locator) {
     });
 }
 
+// The queue of the composer's chat uploads over the file repository; its pending confirmations are
+// the signed-in user's and end with the session.
+void registerChatUploads(ServiceLocator &locator) {
+    if (!locator.isRegistered<AuthRepository>() || !locator.isRegistered<StorageRepository>()) return;
+    auto &files = locator.get<FileRepository>();
+    auto &clock = locator.get<Clock>();
+    auto useCase = std::make_shared<UploadChatFileUseCase>(files, clock);
+    locator.registerSingleton<UploadChatFileUseCase>(useCase);
+    locator.registerSingleton<FileUploadService>(std::make_shared<FileUploadService>(
+        *useCase, files, locator.get<EventBus>(), locator.get<StorageRepository>(), locator.get<AuthRepository>(), clock,
+        locator.get<ApiLogger>()));
+    if (locator.isRegistered<SessionScope>())
+        locator.get<SessionScope>().join(QStringLiteral("FileUploadService"), typeid(FileUploadService),
+                                         [&locator] { return locator.get<FileUploadService>().clearPendingUploads(); });
+}
+
 } // namespace
 
 void registerProfileDependencies(ServiceLocator &locator) {
@@ -70,6 +91,8 @@ void registerProfileDependencies(ServiceLocator &locator) {
     locator.registerSingleton<FileRepository>(std::make_shared<FileRepositoryImpl>(
         client, config, logger, locator.get<FileCacheService>(), locator.get<Clock>()));
     locator.registerSingleton<SessionRepository>(std::make_shared<SessionRepositoryImpl>(client, config, logger));
+
+    registerChatUploads(locator);
 
     registerUseCase<GetCurrentUserProfileUseCase, UserRepository>(locator);
     registerUseCase<GetUserPublicProfileUseCase, UserRepository>(locator);

@@ -6,6 +6,7 @@
 #include "families/families.h"
 
 #include "families/conversation_store.h"
+#include "families/message_store.h"
 #include "families/space_store.h"
 
 #include "core/utils/clock.h"
@@ -41,6 +42,7 @@ public:
         m_service = &service;
         m_spaces = &service.stores().get<SpaceStore>();
         m_conversations = &service.stores().get<ConversationStore>();
+        m_messages = service.stores().find<MessageStore>();
         service.handleSession(QStringLiteral("file.get_upload_url"),
                               [this](const ServiceRequest &r, const Caller &c) { reserve(r, c); });
         service.handleSession(QStringLiteral("file.confirm_upload"),
@@ -132,6 +134,10 @@ private:
         }
         file->confirmed = true;
         r.reply(QJsonObject{{"success", true}, {"file_id", file->id}});
+        // A message sent while its file was still uploading shows it ready from now on.
+        if (m_messages)
+            for (const auto &push : m_messages->attachmentReady(file->id))
+                for (const QString &userId : push.userIds) m_service->pushToUser(userId, push.type, push.payload);
     }
 
     void downloadUrl(const ServiceRequest &r, const Caller &c) {
@@ -166,6 +172,7 @@ private:
     DevService *m_service = nullptr;
     const SpaceStore *m_spaces = nullptr;
     const ConversationStore *m_conversations = nullptr;
+    MessageStore *m_messages = nullptr;
 };
 
 } // namespace

@@ -111,6 +111,29 @@ QJsonObject MessageStore::json(const MessageRecord &message, const QString &view
     return out;
 }
 
+QList<MessageStore::Push> MessageStore::attachmentReady(const QString &fileId) {
+    QList<Push> pushes;
+    for (auto it = m_byConversation.begin(); it != m_byConversation.end(); ++it) {
+        for (MessageRecord &m : *it) {
+            bool changed = false;
+            for (qsizetype i = 0; i < m.attachments.size(); ++i) {
+                QJsonObject a = m.attachments[i].toObject();
+                if (a.value("file_id").toString() != fileId || a.value("status").toString() == QLatin1String("ready")) continue;
+                a.insert("status", "ready");
+                m.attachments[i] = a;
+                changed = true;
+            }
+            if (!changed) continue;
+            m.modifiedAt = m_clock.now();
+            const QJsonObject payload{{"message_id", m.id}, {"conversation_id", m.conversationId}, {"file_id", fileId},
+                                      {"status", "ready"}};
+            pushes += toEveryone(m.conversationId, QStringLiteral("message.attachment_updated"),
+                                 [payload](const QString &) { return payload; });
+        }
+    }
+    return pushes;
+}
+
 QList<MessageStore::Push> MessageStore::toEveryone(const QString &conversationId, const QString &type,
                                                    const std::function<QJsonObject(const QString &)> &payloadFor) const {
     QList<Push> pushes;

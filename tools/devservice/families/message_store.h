@@ -48,6 +48,10 @@ public:
     Outcome upsertPreset(const QString &caller, const QJsonObject &payload);
     Outcome searchMentions(const QString &caller, const QJsonObject &payload) const;
 
+    // A file was confirmed: the messages that carry it as "uploading" now carry it "ready", and
+    // everyone who sees them is told ("message.attachment_updated").
+    QList<Push> attachmentReady(const QString &fileId);
+
     // A seeded conversation gets its history: thousands of messages in the first channel of a demo
     // space, a few dozen elsewhere, with replies, reactions, mentions and attachment records; a
     // seeded thread gets its root message in the parent and replies of its own.

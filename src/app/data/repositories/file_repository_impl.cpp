@@ -23,35 +23,36 @@ namespace vintorra {
 
 namespace {
 
-// Serves the body in fixed slices and reports each slice's end just before its first byte is read.
+// Serves the body from its source in fixed slices and reports each slice's end just before its
+// first byte is read.
 class SlicedBodyDevice final : public QIODevice {
 public:
-    SlicedBodyDevice(QByteArray bytes, qint64 slice, FileRepository::Progress progress)
-        : m_bytes(std::move(bytes)), m_slice(slice), m_progress(std::move(progress)) {}
+    SlicedBodyDevice(std::unique_ptr<QIODevice> source, qint64 size, qint64 slice, FileRepository::Progress progress)
+        : m_source(std::move(source)), m_size(size), m_slice(slice), m_progress(std::move(progress)) {}
     bool isSequential() const override { return false; }
-    qint64 size() const override { return m_bytes.size(); }
+    qint64 size() const override { return m_size; }
     bool seek(qint64 pos) override {
         QIODevice::seek(pos);
-        return true;
+        return m_source->seek(pos);
     }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override {
         const qint64 position = pos();
-        if (position >= m_bytes.size()) return 0;
-        const qint64 sliceEnd = std::min<qint64>((position / m_slice + 1) * m_slice, m_bytes.size());
+        if (position >= m_size) return 0;
+        const qint64 sliceEnd = std::min<qint64>((position / m_slice + 1) * m_slice, m_size);
         if (position % m_slice == 0 && position / m_slice >= m_reported) {
             m_reported = position / m_slice + 1;
-            if (m_progress) m_progress(double(sliceEnd) / double(m_bytes.size()));
+            if (m_progress) m_progress(double(sliceEnd) / double(m_size));
         }
-        const qint64 n = std::min(maxSize, sliceEnd - position);
-        std::copy_n(m_bytes.constData() + position, n, data);
-        return n;
+        if (m_source->pos() != position && !m_source->seek(position)) return -1;
+        return m_source->read(data, std::min(maxSize, sliceEnd - position));
     }
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
-    QByteArray m_bytes;
+    std::unique_ptr<QIODevice> m_source;
+    qint64 m_size;
     qint64 m_slice;
     FileRepository::Progress m_progress;
     qint64 m_reported = 0;
@@ -140,17 +141,18 @@ QCoro::Task<UploadUrlResult> FileRepositoryImpl::getUploadUrl(QString fileName, 
     throw UnknownApiException(text);
 }
 
-QCoro::Task<> FileRepositoryImpl::uploadFileToUrlWithProgress(QString uploadUrl, QByteArray bytes, QString contentType,
-                                                              Progress onProgress) {
+QCoro::Task<> FileRepositoryImpl::uploadFileToUrlWithProgress(QString uploadUrl, UploadSource source,
+                                                              QString contentType, Progress onProgress) {
+    std::unique_ptr<QIODevice> reader = source.open();
+    if (!reader) throw UnknownApiException(QStringLiteral("Failed to upload file: cannot read ") + source.path());
     QNetworkRequest request{QUrl(uploadUrl)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    request.setHeader(QNetworkRequest::ContentLengthHeader, bytes.size());
+    request.setHeader(QNetworkRequest::ContentLengthHeader, source.size());
     request.setTransferTimeout(int(kTransferStallTimeout.count()));
-    const bool sliced = onProgress && !bytes.isEmpty();
-    QIODevice *body = sliced ? static_cast<QIODevice *>(new SlicedBodyDevice(bytes, kUploadSliceBytes, onProgress))
-                             : static_cast<QIODevice *>(new QBuffer());
-    if (!sliced) static_cast<QBuffer *>(body)->setData(bytes);
-    body->open(QIODevice::ReadOnly);
+    QIODevice *body = onProgress && source.size() > 0
+                          ? new SlicedBodyDevice(std::move(reader), source.size(), kUploadSliceBytes, std::move(onProgress))
+                          : reader.release();
+    if (!body->isOpen()) body->open(QIODevice::ReadOnly);
     QNetworkReply *reply = m_network->put(request, body);
     body->setParent(reply);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });

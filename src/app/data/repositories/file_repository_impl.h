@@ -34,7 +34,7 @@ public:
     QCoro::Task<UploadUrlResult> getUploadUrl(QString fileName, qint64 fileSize, QString fileType, QString mimeType,
                                               std::optional<QString> spaceId,
                                               std::optional<QString> conversationId = std::nullopt) override;
-    QCoro::Task<> uploadFileToUrlWithProgress(QString uploadUrl, QByteArray bytes, QString contentType,
+    QCoro::Task<> uploadFileToUrlWithProgress(QString uploadUrl, UploadSource body, QString contentType,
                                               Progress onProgress = {}) override;
     QCoro::Task<> uploadFileToUrl(QString uploadUrl, QByteArray bytes) override;
     QCoro::Task<QString> confirmUpload(QString fileId, QString fileName, qint64 fileSize, QString mimeType,

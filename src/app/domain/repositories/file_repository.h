@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+#include "domain/entities/upload_source.h"
+
 #include <qcoro/qcorotask.h>
 
 namespace vintorra {
@@ -32,8 +34,9 @@ public:
                                                       QString mimeType, std::optional<QString> spaceId,
                                                       std::optional<QString> conversationId = std::nullopt) = 0;
     // One PUT with the content type and length; with a progress callback the body goes out in
-    // slices of 65,536 bytes, each reported (end of slice ÷ total) just before it is sent.
-    virtual QCoro::Task<> uploadFileToUrlWithProgress(QString uploadUrl, QByteArray bytes, QString contentType,
+    // slices of 65,536 bytes, each reported (end of slice ÷ total) just before it is sent. A file
+    // is read as it goes, never whole.
+    virtual QCoro::Task<> uploadFileToUrlWithProgress(QString uploadUrl, UploadSource body, QString contentType,
                                                       Progress onProgress = {}) = 0;
     // The same PUT as "image/png" without progress (avatars and space pictures).
     virtual QCoro::Task<> uploadFileToUrl(QString uploadUrl, QByteArray bytes) = 0;

@@ -1,12 +1,21 @@
 #include "presentation/providers/messages_fixture.h"
 #include "presentation/services/draft_service.h"
 #include "presentation/widgets/composer/message_composer_model.h"
+#include "core/logging/api_logger.h"
+#include "data/services/file_upload_service.h"
+#include "domain/use_cases/files/upload_chat_file_use_case.h"
 
 #include "core/di/service_locator.h"
 #include "qml_harness.h"
+#include "fake_auth_repository.h"
+#include "image_bytes.h"
+#include "memory_storage_repository.h"
+#include "scripted_file_repository.h"
 #include "support/async_helpers.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QTest>
@@ -154,4 +163,85 @@ TEST_F(MessageInputView, ArrowUpEditsTheLastOwnMessageAndEscapeLeavesTheEdit) {
     harness->key(Qt::Key_Escape);
     EXPECT_FALSE(harness->isShown("editBar"));
     EXPECT_EQ(fieldText(), "");
+}
+
+namespace {
+
+// The composer with the upload queue over a scripted file service.
+class MessageInputAttachments : public MessageInputView {
+protected:
+    ScriptedFileRepository files;
+    UploadChatFileUseCase useCase{files, clock};
+    MemoryStorageRepository storage;
+    FakeAuthRepository auth;
+    ApiLogger logger{LogLevel::error};
+    std::unique_ptr<FileUploadService> uploads;
+    QTemporaryDir dir;
+
+    void SetUp() override {
+        uploads = std::make_unique<FileUploadService>(useCase, files, bus, storage, auth, clock, logger);
+        auto &locator = ServiceLocator::instance();
+        locator.reset();
+        locator.registerSingleton<FileUploadService>(std::shared_ptr<FileUploadService>(uploads.get(), [](FileUploadService *) {}));
+        locator.registerSingleton<EventBus>(std::shared_ptr<EventBus>(&bus, [](EventBus *) {}));
+        MessagesFixture::SetUp();
+        history.fill("c1", 1, 3);
+        client.replyWith("message.send", QJsonObject{{"message", messageJson("s1", 5, "me", "c1", "sent")}});
+        locator.registerSingleton<Clock>(std::shared_ptr<Clock>(&clock, [](Clock *) {}));
+        locator.registerSingleton<MessagesProvider>(std::shared_ptr<MessagesProvider>(provider.get(), [](MessagesProvider *) {}));
+        locator.registerSingleton<DraftService>(std::shared_ptr<DraftService>(&drafts, [](DraftService *) {}));
+        harness = std::make_unique<QmlHarness>();
+        open();
+    }
+    QUrl file(const QString &name, const QByteArray &content) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return QUrl::fromLocalFile(f.fileName());
+    }
+    int stripCount() const { return harness->property("attachmentStrip", "count").toInt(); }
+};
+
+} // namespace
+
+TEST_F(MessageInputAttachments, PickedFilesShowInTheStripAndGoOutWithTheMessage) {
+    ASSERT_TRUE(show());
+    files.held["put"] = true;
+    composer()->attachFiles({file("photo.png", filledImage(QSize(200, 100), Qt::darkCyan)), file("notes.pdf", "%PDF-1.4 x")});
+    harness->settle();
+    EXPECT_EQ(stripCount(), 2);
+    ASSERT_TRUE(spinUntil([&] { return files.waiting("put") == 1; }));
+    harness->settle();
+    screenshot("upload-strip");
+    QQuickItem *photoTile = harness->find("attachmentTile_photo.png");
+    ASSERT_TRUE(photoTile);
+    EXPECT_EQ(photoTile->width(), 160) << "a 2:1 picture";
+    EXPECT_TRUE(harness->find("attachmentTile_notes.pdf"));
+
+    // Send while the bytes are still on their way: both go with the message, the strip empties and
+    // the uploads go on.
+    typeText("look");
+    harness->key(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return client.count("message.send") == 1; }));
+    const QJsonArray sent = payloadsOf("message.send").first().value("attachments").toArray();
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[0].toObject().value("file_name").toString(), "photo.png");
+    EXPECT_EQ(sent[0].toObject().value("mime_type").toString(), "image/png");
+    EXPECT_EQ(sent[1].toObject().value("file_type").toString(), "document");
+    harness->settle();
+    EXPECT_EQ(stripCount(), 0);
+    files.held["put"] = false;
+    files.release("put");
+    ASSERT_TRUE(spinUntil([&] { return files.log.filter("confirm").size() == 2; })) << files.log.join(", ").toStdString();
+}
+
+TEST_F(MessageInputAttachments, ARemovedTileLeavesTheMessage) {
+    ASSERT_TRUE(show());
+    composer()->attachFiles({file("a.txt", "aaa")});
+    harness->settle();
+    ASSERT_EQ(stripCount(), 1);
+    harness->click("removeAttachment");
+    harness->settle();
+    EXPECT_EQ(stripCount(), 0);
+    EXPECT_FALSE(composer()->canSend());
 }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Dialogs
 import Vintorra
 
 // The composer at the foot of a message list: the reply or edit bar, the rich-text field drawn
@@ -39,6 +40,21 @@ Item {
         function onFocusRequested() { field.forceActiveFocus() }
     }
 
+    FileDialog {
+        id: filePicker
+        objectName: "filePicker"
+        title: "Выберите файлы"
+        fileMode: FileDialog.OpenFiles
+        onAccepted: composerModel.attachFiles(selectedFiles)
+    }
+    FileDialog {
+        id: mediaPicker
+        title: "Выберите фото или видео"
+        fileMode: FileDialog.OpenFiles
+        nameFilters: ["Фото и видео (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.heic *.mp4 *.mov *.webm *.mkv *.avi)"]
+        onAccepted: composerModel.attachFiles(selectedFiles)
+    }
+
     MentionSuggestions {
         id: mentions
         objectName: "mentionSuggestions"
@@ -71,6 +87,23 @@ Item {
             InputContextBar {
                 width: parent.width
                 composer: composerModel
+            }
+
+            Item {
+                width: parent.width
+                height: strip.visible ? 88 : 0
+                AttachmentStrip {
+                    id: strip
+                    objectName: "attachmentStrip"
+                    x: 8
+                    y: 8
+                    width: parent.width - 16
+                    provider: composerModel.attachments
+                    visible: count > 0 && !composerModel.isEditing
+                    height: visible ? 80 : 0
+                    onRemoveRequested: id => composerModel.removeAttachment(id)
+                    onRetryRequested: id => composerModel.retryAttachment(id)
+                }
             }
 
             Flickable {
@@ -107,6 +140,11 @@ Item {
                     // A click on a suggestion keeps the focus here; leaving the field closes them.
                     onActiveFocusChanged: if (!activeFocus) composerModel.closeMentions()
                     Keys.onPressed: event => {
+                        // A picture or files on the clipboard become attachments; text pastes as text.
+                        if (event.matches(StandardKey.Paste) && composerModel.pasteFromClipboard()) {
+                            event.accepted = true
+                            return
+                        }
                         event.accepted = composerModel.handleKey(event.key, event.modifiers, event.isAutoRepeat,
                                                             field.preeditText.length > 0)
                     }
@@ -131,6 +169,12 @@ Item {
                     x: 6
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 2
+                    AttachmentMenuButton {
+                        objectName: "attachButton"
+                        visible: !composerModel.isEditing && composerModel.attachments !== null
+                        onPickPhotos: mediaPicker.open()
+                        onPickFiles: filePicker.open()
+                    }
                     ComposerIconButton {
                         objectName: "formattingToggle"
                         icon: "text_format"

@@ -1,6 +1,11 @@
 #include "presentation/widgets/composer/message_composer_model.h"
 
 #include "core/di/service_locator.h"
+#include "core/events/event_bus.h"
+#include "data/services/file_upload_service.h"
+#include "presentation/providers/attachments/attachment_provider.h"
+#include "presentation/providers/spaces_provider.h"
+#include "presentation/widgets/composer/attachment_intake.h"
 #include "core/utils/clock.h"
 #include "core/utils/task.h"
 #include "presentation/providers/conversations_provider.h"
@@ -11,7 +16,11 @@
 #include "presentation/widgets/composer/message_input_limits.h"
 #include "presentation/widgets/messages/message_html_entities.h"
 
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
 #include <QJsonObject>
+#include <QMimeData>
 
 namespace vintorra {
 
@@ -65,6 +74,9 @@ void MessageComposerModel::componentComplete() {
     b.settings = fromRegistry<ChatSettingsProvider>();
     b.drafts = fromRegistry<DraftService>();
     b.snackBar = fromRegistry<SnackBarService>();
+    b.uploads = fromRegistry<FileUploadService>();
+    b.bus = fromRegistry<EventBus>();
+    b.spaces = fromRegistry<SpacesProvider>();
     bind(b);
 }
 
@@ -76,6 +88,9 @@ void MessageComposerModel::bind(Bindings b) {
     m_settings = b.settings;
     m_drafts = b.drafts;
     m_snackBar = b.snackBar;
+    m_uploads = b.uploads;
+    m_bus = b.bus;
+    m_spaces = b.spaces;
     m_bound = true;
     if (m_messages) {
         m_mentionTimer = m_messages->clock().createTimer();
@@ -91,6 +106,7 @@ void MessageComposerModel::bind(Bindings b) {
             connect(m_conversations, &ConversationsProvider::selectedConversationChanged, this, &MessageComposerModel::changed));
     if (m_settings) m_connections.push_back(connect(m_settings, &ChatSettingsProvider::changed, this, &MessageComposerModel::changed));
     followBinding();
+    if (!m_attachments) renewAttachments();
 }
 
 QObject *MessageComposerModel::messagesObject() const { return m_messages.data(); }
@@ -100,7 +116,7 @@ void MessageComposerModel::setMessagesObject(QObject *messages) {
     if (list == m_messages) return;
     m_messages = list;
     if (m_bound) {
-        Bindings b{list, m_conversations, m_settings, m_drafts, m_snackBar};
+        Bindings b{list, m_conversations, m_settings, m_drafts, m_snackBar, m_uploads, m_bus, m_spaces};
         bind(b);
     }
     Q_EMIT changed();
@@ -123,10 +139,86 @@ void MessageComposerModel::followBinding() {
     m_replyTo.reset();
     m_conversationId = id;
     ++m_generation;
+    renewAttachments();
     restoreDraft();
     replaceTextInView();
     Q_EMIT changed();
     Q_EMIT mentionsChanged();
+}
+
+// Each conversation has a list of its own: leaving one cancels its uploads that were never sent.
+void MessageComposerModel::renewAttachments() {
+    if (m_attachments) {
+        m_attachments->dispose();
+        m_attachments->deleteLater();
+        m_attachments = nullptr;
+    }
+    if (m_uploads && m_bus && !m_conversationId.isEmpty()) {
+        m_attachments = new AttachmentProvider(*m_uploads, *m_bus, this);
+        connect(m_attachments, &AttachmentProvider::changed, this, &MessageComposerModel::changed);
+    }
+    Q_EMIT attachmentsChanged();
+}
+
+struct MessageComposerModel::AttachmentContext : attachmentintake::Context {};
+
+MessageComposerModel::AttachmentContext MessageComposerModel::attachmentContext() const {
+    AttachmentContext c;
+    c.conversationId = m_conversationId;
+    const QString spaceId = currentSpaceId();
+    if (!spaceId.isEmpty()) c.spaceId = spaceId;
+    if (m_spaces && !spaceId.isEmpty()) {
+        std::optional<Space> space = m_spaces->findSpace(spaceId);
+        if (space && space->limits) {
+            c.maxFileSize = space->limits->chatFileMaxSize;
+            c.maxCount = space->limits->chatAttachmentMaxCount;
+        }
+    }
+    return c;
+}
+
+void MessageComposerModel::addFromUrls(const QList<QUrl> &urls, bool dropped) {
+    if (!m_attachments || isEditing()) return;
+    QStringList paths;
+    for (const QUrl &url : urls)
+        if (url.isLocalFile()) paths.append(url.toLocalFile());
+    const QStringList notices =
+        attachmentintake::addFiles(*m_attachments, attachmentContext(), paths,
+                                   dropped ? attachmentintake::Source::drop : attachmentintake::Source::picker);
+    for (const QString &text : notices) showNotice(text, true);
+}
+
+void MessageComposerModel::attachFiles(const QList<QUrl> &urls) { addFromUrls(urls, false); }
+
+void MessageComposerModel::dropFiles(const QList<QUrl> &urls) { addFromUrls(urls, true); }
+
+bool MessageComposerModel::pasteFromClipboard() {
+    const QMimeData *data = QGuiApplication::clipboard() ? QGuiApplication::clipboard()->mimeData() : nullptr;
+    if (!m_attachments || isEditing() || !data) return false;
+    if (const auto picture = attachmentintake::clipboardPicture(data)) {
+        const QDateTime now = m_messages ? m_messages->clock().now() : QDateTime::currentDateTimeUtc();
+        const QStringList notices = attachmentintake::addPastedPicture(*m_attachments, attachmentContext(), *picture, now,
+                                                                       QDir::tempPath());
+        for (const QString &text : notices) showNotice(text, true);
+        return true;
+    }
+    const QStringList files = attachmentintake::clipboardFiles(data);
+    if (files.isEmpty()) return false;
+    for (const QString &text :
+         attachmentintake::addFiles(*m_attachments, attachmentContext(), files, attachmentintake::Source::picker))
+        showNotice(text, true);
+    return true;
+}
+
+void MessageComposerModel::retryAttachment(const QString &id) {
+    if (!m_attachments) return;
+    const AttachmentContext c = attachmentContext();
+    if (!m_attachments->retryAttachment(id, c.conversationId, c.spaceId, c.maxFileSize))
+        showNotice(QStringLiteral("Файл для повтора не найден"), true);
+}
+
+void MessageComposerModel::removeAttachment(const QString &id) {
+    if (m_attachments) m_attachments->removeAttachment(id);
 }
 
 void MessageComposerModel::saveDraft() {
@@ -185,7 +277,7 @@ bool MessageComposerModel::canSend() const {
     if (!enabled() || m_isSending || overLimit()) return false;
     const bool hasText = !m_controller.text().trimmed().isEmpty();
     if (m_editing) return hasText || !m_editFiles.isEmpty() || !m_editMemes.isEmpty();
-    return hasText || !m_pendingMemes.isEmpty();
+    return hasText || !m_pendingMemes.isEmpty() || (m_attachments && m_attachments->hasAttachments());
 }
 
 bool MessageComposerModel::counterVisible() const { return composerlimits::counterFor(measuredLength()).visible; }
@@ -330,7 +422,7 @@ ComposerKeyContext MessageComposerModel::keyContext(bool composing) const {
     c.mentionActive = m_mention.has_value();
     c.mentionCount = m_messages && m_mention ? int(m_messages->mentionSuggestions().size()) : 0;
     c.textEmpty = m_controller.text().isEmpty();
-    c.hasAttachments = !m_pendingMemes.isEmpty();
+    c.hasAttachments = !m_pendingMemes.isEmpty() || (m_attachments && m_attachments->hasAttachments());
     c.editing = isEditing();
     c.replying = isReplying();
     c.enter = enterBehavior();
@@ -465,7 +557,8 @@ QCoro::Task<> MessageComposerModel::sendNow() {
     if (!enabled() || m_isSending) co_return;
     const QString text = m_controller.toMarkdown().trimmed();
     const bool editing = isEditing();
-    if (!editing && text.isEmpty() && m_pendingMemes.isEmpty()) co_return;
+    const bool hasFiles = !editing && m_attachments && m_attachments->hasAttachments();
+    if (!editing && text.isEmpty() && m_pendingMemes.isEmpty() && !hasFiles) co_return;
     if (text.size() > composerlimits::kMaxLength) {
         showNotice(composerlimits::tooLongText(int(text.size())), true);
         co_return;
@@ -480,11 +573,35 @@ QCoro::Task<> MessageComposerModel::sendNow() {
     m_isSending = true;
     Q_EMIT changed();
 
+    QPointer<AttachmentProvider> files = m_attachments;
+    std::optional<AttachmentProvider::ReadyPayload> ready;
+    if (!editing && files && files->hasAttachments()) {
+        // Files still being reserved get a moment to receive their ids.
+        const bool waited = co_await waitForReservations(!text.isEmpty());
+        if (!self || !waited || !files) {
+            if (self) {
+                m_isSending = false;
+                Q_EMIT changed();
+            }
+            co_return;
+        }
+        ready = files->readyPayload();
+        if (!ready && text.isEmpty() && m_pendingMemes.isEmpty()) {
+            showNotice(files->hasFailed() ? files->failedAttachmentMessage()
+                                          : QStringLiteral("Файлы подготавливаются, подождите..."),
+                       files->hasFailed());
+            m_isSending = false;
+            Q_EMIT changed();
+            co_return;
+        }
+    }
+
     if (!editing) {
         const Unsent unsent{m_controller.toMarkdown(), composermentions::stillInText(m_mentionDetails, m_controller.text()),
                             m_pendingMemes, m_replyTo};
         QList<QJsonObject> attachments;
         for (const MemeAttachment &m : m_pendingMemes) attachments.append(memePayload(m));
+        if (ready) attachments.append(ready->maps);
         const QString conversationId = m_conversationId;
         const quint64 generation = m_generation;
         const std::optional<QString> parent = m_replyTo ? std::optional<QString>(m_replyTo->id) : std::nullopt;
@@ -496,6 +613,9 @@ QCoro::Task<> MessageComposerModel::sendNow() {
         replaceTextInView();
         Q_EMIT changed();
 
+        // The sent files leave the composer at once; their uploads go on (the message shows them
+        // until they are confirmed). Files that were not sent stay for the next message.
+        if (ready && files) files->clearSentAttachments(ready->ids);
         const SendOutcome outcome = co_await messages->send(conversationId, text, attachments, unsent.mentions, parent);
         if (!self) co_return;
         if (outcome == SendOutcome::failedNotKept) {
@@ -525,6 +645,20 @@ QCoro::Task<> MessageComposerModel::sendNow() {
     }
     m_isSending = false;
     Q_EMIT changed();
+}
+
+QCoro::Task<bool> MessageComposerModel::waitForReservations(bool hasText) {
+    if (!m_attachments || !m_messages) co_return true;
+    QPointer<MessageComposerModel> self(this);
+    QPointer<MessagesProvider> messages = m_messages;
+    const quint64 generation = m_generation;
+    const auto limit = hasText ? kReservingWaitWithText : kReservingWaitWithoutText;
+    for (auto waited = std::chrono::milliseconds(0); m_attachments && m_attachments->hasReserving() && waited < limit;
+         waited += std::chrono::milliseconds(100)) {
+        co_await messages->clock().delay(std::chrono::milliseconds(100));
+        if (!self || !messages || generation != m_generation) co_return false;
+    }
+    co_return true;
 }
 
 // A send that failed without a failed copy in the list would lose the message: it comes back into

@@ -2,6 +2,7 @@
 
 #include "domain/entities/conversation.h"
 #include "domain/entities/message.h"
+#include "presentation/providers/attachments/attachment_provider.h"
 #include "presentation/widgets/composer/composer_mentions.h"
 #include "presentation/widgets/composer/message_input_formatting.h"
 #include "presentation/widgets/composer/message_input_keys.h"
@@ -22,6 +23,9 @@ namespace vintorra {
 
 class ChatSettingsProvider;
 class ClockTimer;
+class EventBus;
+class FileUploadService;
+class SpacesProvider;
 class ConversationsProvider;
 class DraftService;
 class MessagesProvider;
@@ -68,6 +72,8 @@ class MessageComposerModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int mentionHighlight READ mentionHighlight NOTIFY mentionsChanged)
     // Rows of {id, type, primary, secondary, avatarUrl, here}.
     Q_PROPERTY(QVariantList mentionSuggestions READ mentionSuggestions NOTIFY mentionsChanged)
+    // The files chosen for the next message (none while no conversation or no upload service).
+    Q_PROPERTY(vintorra::AttachmentProvider *attachments READ attachments NOTIFY attachmentsChanged)
 
 public:
     struct Bindings {
@@ -76,7 +82,13 @@ public:
         ChatSettingsProvider *settings = nullptr;
         DraftService *drafts = nullptr;
         SnackBarService *snackBar = nullptr;
+        FileUploadService *uploads = nullptr;
+        EventBus *bus = nullptr;
+        SpacesProvider *spaces = nullptr;
     };
+    // How long a send waits for attachments still being reserved: with text, without.
+    static constexpr std::chrono::milliseconds kReservingWaitWithText{500};
+    static constexpr std::chrono::milliseconds kReservingWaitWithoutText{2000};
     // The pause after the last keystroke of a mention query before the members are searched.
     static constexpr std::chrono::milliseconds kMentionSearchDelay{200};
 
@@ -144,6 +156,16 @@ public:
     // The user's newest own message, edited (ArrowUp in an empty field).
     Q_INVOKABLE void editLastMessage();
 
+    // --- attachments ----------------------------------------------------------------------------
+    AttachmentProvider *attachments() const { return m_attachments; }
+    // Files from the picker, and files dropped on the chat column.
+    Q_INVOKABLE void attachFiles(const QList<QUrl> &urls);
+    Q_INVOKABLE void dropFiles(const QList<QUrl> &urls);
+    // A picture (or files) from the clipboard; false when it holds neither, so the field pastes text.
+    Q_INVOKABLE bool pasteFromClipboard();
+    Q_INVOKABLE void retryAttachment(const QString &id);
+    Q_INVOKABLE void removeAttachment(const QString &id);
+
     QCoro::Task<> sendNow();
 
 Q_SIGNALS:
@@ -153,6 +175,7 @@ Q_SIGNALS:
     void textReplaced(const QString &text, int selectionStart, int selectionEnd);
     void focusRequested();
     void notice(const QString &text, bool isError);
+    void attachmentsChanged();
 
 private:
     struct Unsent {
@@ -172,6 +195,11 @@ private:
     void takeBack(const Unsent &unsent, const QString &conversationId, quint64 generation);
     void showNotice(const QString &text, bool isError);
     QString currentSpaceId() const;
+    void renewAttachments();
+    void addFromUrls(const QList<QUrl> &urls, bool dropped);
+    struct AttachmentContext;
+    AttachmentContext attachmentContext() const;
+    QCoro::Task<bool> waitForReservations(bool hasText);
     EnterKeyBehavior enterBehavior() const;
     ComposerKeyContext keyContext(bool composing) const;
     int measuredLength() const;
@@ -183,6 +211,10 @@ private:
     QPointer<ChatSettingsProvider> m_settings;
     DraftService *m_drafts = nullptr;
     QPointer<SnackBarService> m_snackBar;
+    FileUploadService *m_uploads = nullptr;
+    EventBus *m_bus = nullptr;
+    QPointer<SpacesProvider> m_spaces;
+    AttachmentProvider *m_attachments = nullptr;  // a child, one per conversation
     std::vector<QMetaObject::Connection> m_connections;
     bool m_isThread = false;
     bool m_bound = false;

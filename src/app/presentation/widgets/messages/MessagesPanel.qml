@@ -119,5 +119,14 @@ Item {
                 function onEditRequested(messageId: string) { composerInput.composer.startEdit(messageId) }
             }
         }
+
+        // Files dragged from the desktop over the column go to the composer.
+        ChatDropZone {
+            objectName: "chatDropZone"
+            anchors.top: header.bottom
+            anchors.bottom: parent.bottom
+            width: parent.width
+            onFilesDropped: urls => composerInput.composer.dropFiles(urls)
+        }
     }
 }

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+namespace vintorra {
+
+enum class AttachmentUploadStatus { reserving, uploading, uploaded, failed };
+
+// A file chosen for the next message, with its upload state.
+struct PendingAttachment {
+    QString id;         // a random UUID made when the file is added
+    QString localPath;  // the file on disk (re-read for a retry)
+    QString fileName;   // a safe base name
+    QString mimeType;
+    qint64 fileSize = 0;
+    std::optional<int> width;
+    std::optional<int> height;
+    bool temporary = false;  // a file made for this attachment (a pasted picture), removed after use
+    AttachmentUploadStatus status = AttachmentUploadStatus::reserving;
+    double progress = 0.0;
+    std::optional<QString> fileId;
+    std::optional<QString> fileType;  // "image", "video", "audio" or "document"
+    std::optional<QString> error;
+
+    const QString &key() const { return id; }
+    bool isImage() const { return mimeType.startsWith(QLatin1String("image/")); }
+    bool isReady() const { return fileId.has_value() && status != AttachmentUploadStatus::failed; }
+    // The attachment map of the send request.
+    QJsonObject toPayload() const;
+    bool operator==(const PendingAttachment &) const = default;
+};
+
+} // namespace vintorra

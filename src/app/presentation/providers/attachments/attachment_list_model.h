@@ -1,0 +1,49 @@
+#pragma once
+
+#include "domain/entities/pending_attachment.h"
+#include "presentation/utils/keyed_list_model.h"
+
+#include <QtQml/qqmlregistration.h>
+
+namespace vintorra {
+
+// The composer's pending attachments as the strip shows them, changed row by row.
+class AttachmentListModel : public KeyedListModel<PendingAttachment> {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Provided by AttachmentProvider")
+public:
+    enum Role {
+        AttachmentIdRole = Qt::UserRole + 1,
+        FileNameRole,
+        MimeTypeRole,
+        IsImageRole,
+        SizeTextRole,
+        StatusRole,  // "reserving", "uploading", "uploaded", "failed"
+        ProgressRole,
+        ErrorTextRole,
+        PreviewUrlRole,  // the picture's file, for images
+        IconRole,        // "pdf", "document", "archive", "video", "audio", "image", "file"
+        TileWidthRole,   // images: by their shape; files: 160
+        IsGifRole,
+    };
+    Q_ENUM(Role)
+
+    using KeyedListModel::KeyedListModel;
+
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    void setAttachments(QList<PendingAttachment> rows) { applyRows(std::move(rows)); }
+
+    static QString statusName(AttachmentUploadStatus status);
+    static QString iconFor(const QString &mimeType);
+    // The strip's tiles are 80 high; a picture's tile follows its shape (ratio kept within 0.75 …
+    // 2.75, width within 72 … 220; square when the size is unknown).
+    static int imageTileWidth(std::optional<int> width, std::optional<int> height);
+    static bool isGif(const QString &mimeType, const QString &fileName);
+
+protected:
+    QList<int> changedRoles(const PendingAttachment &before, const PendingAttachment &after) const override;
+};
+
+} // namespace vintorra

@@ -1,0 +1,267 @@
+#include "core/logging/api_logger.h"
+#include "data/services/file_upload_service.h"
+#include "domain/events/conversation_events.h"
+#include "domain/use_cases/files/upload_chat_file_use_case.h"
+#include "presentation/providers/attachments/attachment_provider.h"
+#include "presentation/widgets/composer/attachment_intake.h"
+
+#include "async_helpers.h"
+#include "fake_auth_repository.h"
+#include "image_bytes.h"
+#include "manual_clock.h"
+#include "memory_storage_repository.h"
+#include "scripted_file_repository.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace vintorra;
+using namespace vintorra::testing;
+
+namespace {
+
+struct AttachmentProviderTest : ::testing::Test {
+    void SetUp() override {
+        auth.validToken = true;
+        auth.accessToken = QString("a1");
+    }
+    QString file(const QString &name, const QByteArray &content = "hello") {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return f.fileName();
+    }
+    AttachmentProvider::AddRequest request(const QString &path, const QString &mime = "text/plain") {
+        return {"c1", QString("s1"), path, QFileInfo(path).fileName(), mime, std::nullopt, std::nullopt, std::nullopt, false};
+    }
+    QStringList statuses() const {
+        QStringList out;
+        for (const auto &a : provider.attachments()) out << AttachmentListModel::statusName(a.status);
+        return out;
+    }
+
+    QTemporaryDir dir;
+    ScriptedFileRepository files;
+    ManualClock clock;
+    UploadChatFileUseCase useCase{files, clock};
+    EventBus bus;
+    MemoryStorageRepository storage;
+    FakeAuthRepository auth;
+    ApiLogger logger{LogLevel::error};
+    FileUploadService uploads{useCase, files, bus, storage, auth, clock, logger};
+    AttachmentProvider provider{uploads, bus};
+};
+
+} // namespace
+
+TEST_F(AttachmentProviderTest, AnAddedFileUploadsAndItsPayloadFollowsItsState) {
+    files.held["put"] = true;
+    ASSERT_TRUE(provider.addAttachment(request(file("report.pdf"), "application/pdf")));
+    auto picture = request(file("photo.png"), "image/png");
+    picture.width = 640;
+    picture.height = 480;
+    ASSERT_TRUE(provider.addAttachment(picture));
+    EXPECT_EQ(statuses(), QStringList({"reserving", "reserving"}));
+    EXPECT_FALSE(provider.readyPayload().has_value());
+    ASSERT_TRUE(spinUntil([&] { return statuses() == QStringList({"uploading", "uploading"}); }));
+
+    // Reserved but still sending: part of the message, as "uploading".
+    auto ready = provider.readyPayload();
+    ASSERT_TRUE(ready.has_value());
+    ASSERT_EQ(ready->maps.size(), 2);
+    EXPECT_EQ(ready->ids, QStringList({provider.attachments()[0].id, provider.attachments()[1].id}));
+    EXPECT_EQ(ready->maps[0].keys(), QStringList({"file_id", "file_name", "file_size", "file_type", "mime_type", "status"}));
+    EXPECT_EQ(ready->maps[0].value("file_type").toString(), "document");
+    EXPECT_EQ(ready->maps[0].value("status").toString(), "uploading");
+    EXPECT_EQ(ready->maps[1].value("width").toInt(), 640);
+    EXPECT_EQ(ready->maps[1].value("file_type").toString(), "image");
+
+    files.held["put"] = false;
+    files.release("put");
+    ASSERT_TRUE(spinUntil([&] { return statuses() == QStringList({"uploaded", "uploaded"}); }));
+    EXPECT_EQ(provider.readyPayload()->maps[0].value("status").toString(), "ready");
+    EXPECT_EQ(provider.attachments()[0].progress, 1.0);
+}
+
+// After a send the sent files leave the composer while their uploads go on; clearing the composer
+// cancels only what was never sent.
+TEST_F(AttachmentProviderTest, SentAttachmentsLeaveWithoutCancellingTheirUploads) {
+    files.held["put"] = true;
+    provider.addAttachment(request(file("a.txt")));
+    provider.addAttachment(request(file("b.txt")));
+    ASSERT_TRUE(spinUntil([&] { return files.waiting("put") == 1 && provider.hasReadyAttachments(); }));
+    const auto ready = provider.readyPayload();
+    ASSERT_EQ(ready->ids.size(), 2);
+    provider.clearSentAttachments(ready->ids);
+    EXPECT_FALSE(provider.hasAttachments());
+    files.held["put"] = false;
+    files.release("put");
+    ASSERT_TRUE(spinUntil([&] { return files.log.filter("confirm").size() == 2; }))
+        << "the sent files were still uploaded and confirmed: " << files.log.join(", ").toStdString();
+
+    // Not sent: a conversation switch (dispose) cancels the one still on its way, not the uploaded one.
+    files.held["put"] = true;
+    provider.addAttachment(request(file("c.txt")));
+    ASSERT_TRUE(spinUntil([&] { return files.waiting("put") == 1; }));
+    files.held["put"] = false;
+    const QString cId = provider.attachments()[0].id;
+    provider.dispose();
+    EXPECT_FALSE(uploads.isUploading(cId));
+    files.release("put");
+    pumpEvents();
+}
+
+TEST_F(AttachmentProviderTest, TheLimitOnAttachments) {
+    provider.updateMaxAttachments(2);
+    EXPECT_TRUE(provider.addAttachment(request(file("1.txt"))));
+    EXPECT_TRUE(provider.addAttachment(request(file("2.txt"))));
+    EXPECT_FALSE(provider.addAttachment(request(file("3.txt"))));
+    EXPECT_EQ(provider.count(), 2);
+    int notified = 0;
+    QObject::connect(&provider, &AttachmentProvider::changed, [&] { ++notified; });
+    provider.updateMaxAttachments(-5);
+    EXPECT_EQ(provider.maxAttachments(), 0);
+    provider.updateMaxAttachments(0);
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(provider.freeSlots(), 0);
+    provider.updateMaxAttachments(std::nullopt);
+    EXPECT_FALSE(provider.freeSlots().has_value());
+}
+
+// A confirmation after a reconnection reaches the attachment even when its upload had been shown
+// failed: the file is on the service, and a retry would upload it twice.
+TEST_F(AttachmentProviderTest, ALateConfirmationMakesTheFailedAttachmentUploaded) {
+    files.failNext("confirm", TimeoutException::request("file.confirm_upload", 45s));
+    provider.addAttachment(request(file("a.txt")));
+    ASSERT_TRUE(spinUntil([&] { return statuses() == QStringList({"failed"}); }));
+    EXPECT_FALSE(provider.readyPayload().has_value()) << "a failed file is left out";
+    EXPECT_EQ(provider.failedAttachmentMessage(),
+              "The server is taking too long to respond to \"file.confirm_upload\" request. Please try again. (after 45s)");
+    bus.emit(FileUploadConfirmedEvent("f-other"));
+    pumpEvents();
+    EXPECT_EQ(statuses(), QStringList({"failed"}));
+    bus.emit(FileUploadConfirmedEvent("f1"));
+    ASSERT_TRUE(spinUntil([&] { return statuses() == QStringList({"uploaded"}); }));
+    EXPECT_EQ(provider.readyPayload()->maps[0].value("status").toString(), "ready");
+}
+
+TEST_F(AttachmentProviderTest, ARetryUploadsTheFileAgainAndAMissingFileCannotBeRetried) {
+    files.failNext("put", UnknownApiException("S3 upload failed with status 500"));
+    const QString path = file("a.txt");
+    provider.addAttachment(request(path));
+    ASSERT_TRUE(spinUntil([&] { return statuses() == QStringList({"failed"}); }));
+    const QString id = provider.attachments()[0].id;
+    EXPECT_TRUE(provider.retryAttachment(id, "c1", QString("s1"), std::nullopt));
+    EXPECT_EQ(provider.attachments()[0].progress, 0.0);
+    ASSERT_TRUE(spinUntil([&] { return statuses() == QStringList({"uploaded"}); }));
+    QFile::remove(path);
+    EXPECT_FALSE(provider.retryAttachment(id, "c1", QString("s1"), std::nullopt));
+}
+
+// ---- intake -------------------------------------------------------------------------------------
+
+TEST_F(AttachmentProviderTest, DroppedAndPickedFilesAreNamedByASafeBaseNameAndTypedByContent) {
+    QDir(dir.path()).mkpath("sub");
+    const QString png = file("sub/holiday photo.txt", filledImage(QSize(30, 20), Qt::red));
+    const QString weird = file("sub/CON.txt", "x");
+    attachmentintake::Context context{"c1", QString("s1"), std::nullopt, std::nullopt};
+    const QStringList notices =
+        attachmentintake::addFiles(provider, context, {png, dir.filePath("sub"), dir.filePath("missing.txt"), weird},
+                                   attachmentintake::Source::drop);
+    EXPECT_TRUE(notices.isEmpty()) << notices.join("; ").toStdString();
+    ASSERT_EQ(provider.count(), 2) << "the folder and the missing file are skipped";
+    const PendingAttachment first = provider.attachments()[0];
+    EXPECT_EQ(first.fileName, "holiday photo.txt") << "the base name, never the path";
+    EXPECT_EQ(first.mimeType, "image/png") << "the real type";
+    EXPECT_EQ(first.width, 30);
+    EXPECT_EQ(first.height, 20);
+    EXPECT_EQ(provider.attachments()[1].fileName, "_CON.txt");
+    EXPECT_EQ(attachmentintake::attachmentName("C:\\Users\\me\\..\\secret.txt"), "secret.txt");
+    EXPECT_EQ(attachmentintake::attachmentName("/home/me/../../etc/passwd"), "passwd");
+}
+
+TEST_F(AttachmentProviderTest, IntakeLimitsAndTheirNotices) {
+    const qint64 MiB = 1024 * 1024;
+    const auto big = [&](const QString &name, qint64 size) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(f.resize(size));
+        return f.fileName();
+    };
+    struct Case {
+        const char *what;
+        attachmentintake::Source source;
+        std::optional<qint64> maxSize;
+        std::optional<qint64> maxCount;
+        QList<qint64> sizes;
+        int added;
+        QStringList notices;
+    };
+    const Case cases[] = {
+        {"a size limit of 0 means the cap", attachmentintake::Source::drop, 0, std::nullopt, {100 * MiB, 100 * MiB + 1}, 1,
+         {"Некоторые файлы превышают максимально допустимый размер (100 МБ)."}},
+        {"a negative limit too", attachmentintake::Source::picker, -1, std::nullopt, {100 * MiB + 1}, 0,
+         {"Файл f0 слишком велик. Максимальный размер: 100 МБ"}},
+        {"a larger limit is capped", attachmentintake::Source::picker, 200 * MiB, std::nullopt, {100 * MiB + 1}, 0,
+         {"Файл f0 слишком велик. Максимальный размер: 100 МБ"}},
+        {"a smaller limit holds", attachmentintake::Source::drop, 10 * MiB, std::nullopt, {10 * MiB, 10 * MiB + 1}, 1,
+         {"Некоторые файлы превышают максимально допустимый размер (10 МБ)."}},
+        {"count limit from a drop", attachmentintake::Source::drop, std::nullopt, 3, {1, 1, 1, 1, 1}, 3,
+         {"Максимум 3 вложений в одном сообщении."}},
+        {"count limit 0", attachmentintake::Source::picker, std::nullopt, 0, {1}, 0,
+         {"Вложения отключены в этом пространстве."}},
+    };
+    for (const Case &c : cases) {
+        provider.clear();
+        QStringList paths;
+        for (int i = 0; i < c.sizes.size(); ++i) paths << big(QString("f%1").arg(i), c.sizes[i]);
+        const QStringList notices = attachmentintake::addFiles(
+            provider, {"c1", QString("s1"), c.maxSize, c.maxCount}, paths, c.source);
+        EXPECT_EQ(provider.count(), c.added) << c.what;
+        EXPECT_EQ(notices, c.notices) << c.what;
+    }
+    EXPECT_EQ(attachmentintake::limitNotice(std::nullopt), "Достигнут лимит вложений для этого пространства.");
+}
+
+// A pasted picture is written to a file of its own that only this user can read, named for the
+// message, and removed once the attachment is done with it.
+TEST_F(AttachmentProviderTest, APastedPictureUsesAPrivateFileThatGoesAfterUse) {
+    files.held["put"] = true;
+    QMimeData clipboard;
+    clipboard.setData("image/png", filledImage(QSize(8, 6), Qt::blue));
+    const auto picture = attachmentintake::clipboardPicture(&clipboard);
+    ASSERT_TRUE(picture.has_value());
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC);
+    EXPECT_TRUE(attachmentintake::addPastedPicture(provider, {"c1", QString("s1"), std::nullopt, std::nullopt}, *picture,
+                                                   now, dir.path())
+                    .isEmpty());
+    ASSERT_EQ(provider.count(), 1);
+    const PendingAttachment pasted = provider.attachments()[0];
+    EXPECT_EQ(pasted.fileName, "paste_1700000000123.png");
+    EXPECT_EQ(pasted.mimeType, "image/png");
+    EXPECT_EQ(pasted.width, 8);
+    const QFileInfo info(pasted.localPath);
+    EXPECT_EQ(info.dir().path(), QDir(dir.path()).path());
+    EXPECT_NE(info.fileName(), "paste_1700000000123.png") << "a name nobody can guess in advance";
+    EXPECT_EQ(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther), 0);
+
+    // Removed while uploading: the file stays until the upload has read it.
+    ASSERT_TRUE(spinUntil([&] { return files.waiting("put") == 1; }));
+    provider.removeAttachment(pasted.id);
+    EXPECT_TRUE(info.exists());
+    files.held["put"] = false;
+    files.release("put");
+    ASSERT_TRUE(spinUntil([&] { return !QFileInfo::exists(pasted.localPath); }));
+
+    QMimeData text;
+    text.setText("just words");
+    EXPECT_FALSE(attachmentintake::clipboardPicture(&text).has_value());
+    EXPECT_TRUE(attachmentintake::addPastedPicture(provider, {"c1", QString("s1"), std::nullopt, std::nullopt},
+                                                   "not a picture", now, dir.path())
+                    .isEmpty());
+    EXPECT_EQ(provider.count(), 0);
+}
