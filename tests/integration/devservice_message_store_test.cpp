@@ -308,3 +308,25 @@ TEST_F(MessageStoreTest, MentionSearchOffersEveryoneAndTheMembersWhoCanSeeTheCon
               QStringList{"bob"});
     EXPECT_EQ(usernames(store.searchMentions(alice, {{"space_id", space}, {"query", "al"}})), (QStringList{"all", "alice"}));
 }
+
+// A message sent while its file was still uploading shows the file ready once it is confirmed:
+// everyone who sees the message is told, and a page shows it ready from then on.
+TEST_F(MessageStoreTest, AConfirmedFileTurnsItsUploadingAttachmentsReady) {
+    const QString channel = privateChannel({alice});
+    const QJsonObject file{{"file_id", "f-1"}, {"file_name", "a.pdf"}, {"mime_type", "application/pdf"},
+                           {"file_type", "document"}, {"file_size", 3}, {"status", "uploading"}};
+    const QString id = sent(owner, channel, "report", {{"attachments", QJsonArray{file}}});
+    sent(owner, general, "elsewhere");
+    EXPECT_TRUE(store.attachmentReady("f-other").isEmpty());
+
+    const auto pushes = store.attachmentReady("f-1");
+    EXPECT_EQ(recipientsOf(pushes, "message.attachment_updated"), sorted({owner, alice}));
+    const QJsonObject told = pushedTo(pushes, "message.attachment_updated", alice);
+    EXPECT_EQ(told["message_id"].toString(), id);
+    EXPECT_EQ(told["conversation_id"].toString(), channel);
+    EXPECT_EQ(told["file_id"].toString(), "f-1");
+    EXPECT_EQ(told["status"].toString(), "ready");
+    EXPECT_EQ(store.list(alice, {{"conversation_id", channel}}).payload["messages"][0]["attachments"][0]["status"].toString(),
+              "ready");
+    EXPECT_TRUE(store.attachmentReady("f-1").isEmpty()) << "told once";
+}

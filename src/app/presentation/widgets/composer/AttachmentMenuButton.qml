@@ -12,6 +12,7 @@ ComposerIconButton {
 
     icon: "add_circle_outline"
     tip: "Прикрепить файл"
+    suppressTip: menu.visible
     onClicked: menu.open()
 
     Menu {

@@ -107,7 +107,7 @@ ListView {
                 color: tile.failed ? Theme.scheme.error : Theme.accent
             }
             Column {
-                width: tile.width - 56
+                width: tile.width - 72  // clear of the remove button
                 spacing: 4
                 Text {
                     width: parent.width

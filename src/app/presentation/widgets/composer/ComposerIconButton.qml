@@ -29,7 +29,9 @@ Rectangle {
         cursorShape: Qt.PointingHandCursor
         onClicked: button.clicked()
     }
-    ToolTip.visible: area.containsMouse && tip.length > 0
+    // Hidden while the button is held open by something it opened (a menu), which it would cover.
+    property bool suppressTip: false
+    ToolTip.visible: area.containsMouse && tip.length > 0 && !suppressTip
     ToolTip.text: tip
     ToolTip.delay: 400
 }
