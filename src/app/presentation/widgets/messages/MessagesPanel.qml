@@ -57,23 +57,64 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 x: 16
                 spacing: 8
-                MaterialIcon {
+                // A direct chat shows its companion: the picture with the online dot, or a plain
+                // person for a deleted account.
+                Item {
+                    objectName: "companionAvatar"
+                    visible: panel.isDirect
                     anchors.verticalCenter: parent.verticalCenter
-                    name: panel.isDirect ? "person" : (panel.isPublic ? "tag" : "lock_outline")
+                    width: 24
+                    height: 24
+                    UserAvatar {
+                        size: 24
+                        url: panel.companionAvatarUrl
+                        name: panel.companionDeleted ? "" : panel.conversationName
+                        seedId: panel.companionId
+                        neutral: panel.companionDeleted
+                        iconName: panel.companionDeleted ? "person" : ""
+                    }
+                    OnlineStatusIndicator {
+                        objectName: "companionOnline"
+                        visible: panel.companionOnline
+                        diameter: 10
+                        ringColor: Theme.components.pageBackground
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        anchors.rightMargin: -2
+                        anchors.bottomMargin: -2
+                    }
+                }
+                MaterialIcon {
+                    visible: !panel.isDirect
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: panel.isPublic ? "tag" : "lock_outline"
                     size: 20
                     color: Theme.scheme.onSurfaceVariant
                 }
-                Text {
-                    objectName: "conversationTitle"
-                    TapHandler { onTapped: root.headerTapped() }
+                Column {
                     anchors.verticalCenter: parent.verticalCenter
                     width: header.width - 80
-                    elide: Text.ElideRight
-                    textFormat: Text.PlainText
-                    text: panel.conversationName
-                    color: Theme.scheme.onSurface
-                    font.pixelSize: 14
-                    font.bold: true
+                    TapHandler { onTapped: root.headerTapped() }
+                    Text {
+                        objectName: "conversationTitle"
+                        width: parent.width
+                        elide: Text.ElideRight
+                        textFormat: Text.PlainText
+                        text: panel.title
+                        color: panel.companionDeleted ? Theme.appColors.mutedText : Theme.scheme.onSurface
+                        font.pixelSize: 14
+                        font.bold: true
+                    }
+                    Text {
+                        objectName: "companionPresence"
+                        visible: text.length > 0
+                        width: parent.width
+                        elide: Text.ElideRight
+                        textFormat: Text.PlainText
+                        text: panel.presenceText
+                        color: panel.companionOnline ? "#43B581" : Theme.appColors.mutedText
+                        font.pixelSize: 11
+                    }
                 }
             }
             Rectangle {
@@ -88,12 +129,48 @@ Item {
             id: timelineList
             objectName: "messageTimeline"
             anchors.top: header.bottom
-            anchors.bottom: composerSlot.top
+            anchors.bottom: deletedBanner.top
             width: parent.width
             panel: panel
             onReplyRequested: id => root.replyRequested(id)
             onEditRequested: id => root.editRequested(id)
             onThreadRequested: id => root.threadRequested(id)
+        }
+
+        // Nothing written here reaches a companion who deleted the account.
+        Rectangle {
+            id: deletedBanner
+            objectName: "deletedCompanionBanner"
+            anchors.bottom: composerSlot.top
+            width: parent.width
+            visible: panel.companionDeleted
+            height: visible ? deletedText.implicitHeight + 24 : 0
+            color: Theme.scheme.surfaceContainerHighest
+            Rectangle {
+                width: parent.width
+                height: 1
+                color: Theme.scheme.outlineVariant
+            }
+            MaterialIcon {
+                id: deletedIcon
+                x: 16
+                anchors.verticalCenter: parent.verticalCenter
+                name: "info"
+                size: 18
+                color: Theme.scheme.onSurfaceVariant
+            }
+            Text {
+                id: deletedText
+                anchors.left: deletedIcon.right
+                anchors.leftMargin: 8
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                wrapMode: Text.Wrap
+                text: "Пользователь удалил аккаунт. Сообщения больше не доставляются."
+                color: Theme.scheme.onSurfaceVariant
+                font.pixelSize: 14
+            }
         }
 
         // The composer.
@@ -112,6 +189,7 @@ Item {
                 id: composerInput
                 objectName: "messageInput"
                 width: parent.width
+                enabled: panel.composerEnabled
             }
             Connections {
                 target: root

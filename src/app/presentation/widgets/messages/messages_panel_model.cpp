@@ -5,6 +5,7 @@
 #include "core/utils/task.h"
 #include "presentation/providers/conversations_provider.h"
 #include "presentation/providers/messages/messages_provider.h"
+#include "presentation/providers/presence_provider.h"
 #include "presentation/screens/main_screen_scroll.h"
 #include "presentation/screens/message_scroll_source.h"
 #include "presentation/services/snack_bar_service.h"
@@ -134,13 +135,15 @@ MessagesPanelModel::~MessagesPanelModel() {
 void MessagesPanelModel::componentComplete() {
     auto &locator = ServiceLocator::instance();
     bind(locator.isRegistered<MessagesProvider>() ? &locator.get<MessagesProvider>() : nullptr,
-         locator.isRegistered<ConversationsProvider>() ? &locator.get<ConversationsProvider>() : nullptr);
+         locator.isRegistered<ConversationsProvider>() ? &locator.get<ConversationsProvider>() : nullptr,
+         locator.isRegistered<PresenceProvider>() ? &locator.get<PresenceProvider>() : nullptr);
 }
 
-void MessagesPanelModel::bind(MessagesProvider *messages, ConversationsProvider *conversations) {
+void MessagesPanelModel::bind(MessagesProvider *messages, ConversationsProvider *conversations, PresenceProvider *presence) {
     auto &locator = ServiceLocator::instance();
     m_messages = messages;
     m_conversations = conversations;
+    m_presence = presence;
     if (m_messages) {
         Clock &clock = m_messages->clock();
         m_timeline.setClock(&clock);
@@ -154,7 +157,10 @@ void MessagesPanelModel::bind(MessagesProvider *messages, ConversationsProvider 
             if (m_hover) m_hover->clear();
             Q_EMIT listStateChanged();
         });
-        connect(m_messages, &MessagesProvider::loadStateChanged, this, &MessagesPanelModel::listStateChanged);
+        connect(m_messages, &MessagesProvider::loadStateChanged, this, [this] {
+            Q_EMIT listStateChanged();
+            syncHeader();
+        });
         connect(m_messages, &MessagesProvider::attentionChanged, this, [this] {
             syncContext();
             Q_EMIT listStateChanged();
@@ -163,9 +169,20 @@ void MessagesPanelModel::bind(MessagesProvider *messages, ConversationsProvider 
         connect(m_scroll.get(), &MainScreenScroll::changed, this,
                 [this] { m_timeline.setHighlightedMessageId(m_scroll->highlightedMessageId()); });
     }
-    if (m_conversations)
-        connect(m_conversations, &ConversationsProvider::selectedConversationChanged, this, &MessagesPanelModel::conversationChanged);
+    if (m_conversations) {
+        connect(m_conversations, &ConversationsProvider::selectedConversationChanged, this, [this] {
+            Q_EMIT conversationChanged();
+            syncHeader();
+        });
+        // A companion who deletes the account or changes the picture reaches the header.
+        connect(m_conversations, &ConversationsProvider::listsChanged, this, &MessagesPanelModel::syncHeader);
+    }
+    if (m_presence)
+        connect(m_presence, &PresenceProvider::presencesChanged, this, [this](const QStringList &userIds) {
+            if (!m_header.companionId.isEmpty() && (userIds.isEmpty() || userIds.contains(m_header.companionId))) syncHeader();
+        });
     syncContext();
+    syncHeader();
     Q_EMIT boundChanged();
     Q_EMIT conversationChanged();
     Q_EMIT listStateChanged();
@@ -183,6 +200,40 @@ void MessagesPanelModel::syncContext() {
         m_shownAttentionCount = count;
         Q_EMIT attentionCountChanged();
     }
+}
+
+void MessagesPanelModel::syncHeader() {
+    std::optional<DirectChatCompanion> companion;
+    if (m_conversations && m_conversations->selectedIsDirect()) {
+        const QString id = m_conversations->selectedConversation()->id;
+        for (const DirectChat &chat : m_conversations->directChats())
+            if (chat.id == id) {
+                companion = chat.companion;
+                break;
+            }
+    }
+    std::optional<UserPresence> presence;
+    // The last-seen line is worded against the message list's clock.
+    if (companion && m_presence && m_messages) presence = m_presence->getPresence(companion->id);
+    const QDateTime now = presence ? m_messages->clock().now() : QDateTime();
+    DirectChatHeader header = DirectChatHeader::from(companion, conversationName(), presence, now);
+    const bool newCompanion = header.companionId != m_header.companionId;
+    if (header != m_header) {
+        m_header = std::move(header);
+        Q_EMIT companionChanged();
+    }
+    // The presence of a newly shown companion is asked for once; the answer comes back as a change.
+    if (newCompanion && !m_header.companionId.isEmpty() && !m_header.deleted && m_presence && !presence)
+        m_presence->requestPresences({m_header.companionId});
+    if (const bool enabled = composerEnabled(); enabled != m_composerEnabled) {
+        m_composerEnabled = enabled;
+        Q_EMIT composerEnabledChanged();
+    }
+}
+
+bool MessagesPanelModel::composerEnabled() const {
+    const bool firstPageLoading = isLoading() && m_timeline.rowCount() == 0;
+    return hasConversation() && !firstPageLoading && !m_header.deleted;
 }
 
 bool MessagesPanelModel::hasConversation() const { return m_conversations && m_conversations->hasSelectedConversation(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presentation/screens/message_list_scroller.h"
+#include "presentation/widgets/messages/direct_chat_header.h"
 #include "presentation/widgets/messages/timeline_hover.h"
 #include "presentation/widgets/messages/timeline_model.h"
 
@@ -18,6 +19,7 @@ class ConversationsProvider;
 class MainScreenScroll;
 class MessageScrollSource;
 class MessagesProvider;
+class PresenceProvider;
 
 // The message list on screen as the scrolling driver moves it: a ListView, item 0 newest.
 class TimelineListScroller : public MessageListScroller {
@@ -65,6 +67,17 @@ class MessagesPanelModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int attentionCount READ attentionCount NOTIFY attentionCountChanged)
     // The attention button's text: the count, "99+" above 99.
     Q_PROPERTY(QString attentionBadge READ attentionBadge NOTIFY attentionCountChanged)
+    // The header's title: the conversation's name, "Удалённый аккаунт" for a deleted companion.
+    Q_PROPERTY(QString title READ title NOTIFY companionChanged)
+    // A direct chat's companion; empty values for other conversations.
+    Q_PROPERTY(QString companionId READ companionId NOTIFY companionChanged)
+    Q_PROPERTY(QString companionAvatarUrl READ companionAvatarUrl NOTIFY companionChanged)
+    Q_PROPERTY(bool companionDeleted READ companionDeleted NOTIFY companionChanged)
+    Q_PROPERTY(bool companionOnline READ companionOnline NOTIFY companionChanged)
+    Q_PROPERTY(QString presenceText READ presenceText NOTIFY companionChanged)
+    // Nothing can be written while the first page loads (older pages leave the field alone, so typing
+    // goes on while scrolling back) or to a companion who deleted the account.
+    Q_PROPERTY(bool composerEnabled READ composerEnabled NOTIFY composerEnabledChanged)
 
 public:
     explicit MessagesPanelModel(QObject *parent = nullptr);
@@ -73,7 +86,7 @@ public:
     void classBegin() override {}
     void componentComplete() override;
     // Tests hand the holders in; the view's model takes them from the registry.
-    void bind(MessagesProvider *messages, ConversationsProvider *conversations);
+    void bind(MessagesProvider *messages, ConversationsProvider *conversations, PresenceProvider *presence = nullptr);
 
     TimelineModel *timeline() { return &m_timeline; }
     TimelineHover *hover() { return m_hover.get(); }
@@ -88,6 +101,13 @@ public:
     QString loadError() const;
     int attentionCount() const;
     QString attentionBadge() const;
+    QString title() const { return m_header.title; }
+    QString companionId() const { return m_header.companionId; }
+    QString companionAvatarUrl() const { return m_header.avatarUrl; }
+    bool companionDeleted() const { return m_header.deleted; }
+    bool companionOnline() const { return m_header.online; }
+    QString presenceText() const { return m_header.presenceText; }
+    bool composerEnabled() const;
 
     Q_INVOKABLE void retryLoad();
     Q_INVOKABLE void deleteMessage(const QString &messageId);
@@ -103,9 +123,12 @@ signals:
     void conversationChanged();
     void listStateChanged();
     void attentionCountChanged();
+    void companionChanged();
+    void composerEnabledChanged();
 
 private:
     void syncContext();
+    void syncHeader();
 
     TimelineModel m_timeline;
     int m_shownAttentionCount = 0;
@@ -114,6 +137,9 @@ private:
     std::unique_ptr<MainScreenScroll> m_scroll;
     QPointer<MessagesProvider> m_messages;
     QPointer<ConversationsProvider> m_conversations;
+    QPointer<PresenceProvider> m_presence;
+    DirectChatHeader m_header;
+    bool m_composerEnabled = false;
 };
 
 } // namespace vintorra
