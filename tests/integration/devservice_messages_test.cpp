@@ -27,7 +27,8 @@ namespace {
 // One signed-in client of one member with an open message list.
 struct MessageClient {
     MessageClient(DevServiceFixture &f, const DevUser &user)
-        : userId(user.id),
+        : clock(f.clock),
+          userId(user.id),
           config(f.config),
           ws(config, bus, seq, f.clock),
           router(ws),
@@ -53,7 +54,15 @@ struct MessageClient {
             if (read.readerId == userId) ownReads.append(read.lastReadIndex);
         });
     }
+    // Requests in flight fail while the holders waiting for them live, and the read marks they
+    // retry run out of attempts (their waits are on the test's clock), so no task is left hanging.
+    ~MessageClient() {
+        ws.disconnect();
+        clock.advance(1min);
+        pumpEvents();
+    }
 
+    ManualClock &clock;
     QString userId;
     ApiConfig config;
     EventBus bus;
