@@ -293,3 +293,67 @@ TEST(ComposerPlaceholder, ByModeAndConversation) {
     EXPECT_EQ(composerPlaceholder(false, false, channel), "Написать в #general");
     EXPECT_EQ(composerPlaceholder(false, false, direct), "Написать Анна");
 }
+
+namespace {
+ContentItem memeItem(const QString &id, MemeContentType type = MemeContentType::gif) {
+    ContentItem item;
+    item.id = id;
+    item.contentType = type;
+    item.title = "Кот " + id;
+    item.originalUrl = "https://memes.example/" + id + ".gif";
+    item.previewUrl = "https://memes.example/" + id + "-preview.gif";
+    item.width = 240;
+    item.height = 135;
+    item.mimeType = "image/gif";
+    return item;
+}
+} // namespace
+
+// A picked GIF or sticker joins the message being written (once), or the message being edited,
+// where it marks the attachments changed; the panel closes on a pick and stays open for emoji.
+TEST_F(ComposerTest, PickedMemesJoinTheNewOrTheEditedMessage) {
+    composer->setShowFormatting(true);
+    composer->setShowMediaPanel(true);
+    EXPECT_FALSE(composer->showFormatting());
+    type("ab");
+    composer->selectionMoved(1, 1, 1);
+    composer->insertEmoji("😀");
+    EXPECT_EQ(composer->controller()->text(), "a😀b");
+    EXPECT_TRUE(composer->showMediaPanel());
+
+    composer->addMeme(memeItem("g1"));
+    composer->addMeme(memeItem("g1"));
+    composer->addMeme(memeItem("s1", MemeContentType::sticker));
+    EXPECT_FALSE(composer->showMediaPanel());
+    ASSERT_EQ(composer->pendingMemes().size(), 2);
+    EXPECT_EQ(composer->pendingMemes().first().thumbnailUrl, "https://memes.example/g1-preview.gif");  // no still: the preview
+    composer->removeMeme("s1");
+    ASSERT_EQ(composer->memeChips().size(), 1);
+
+    replySent("s9", 6);
+    sendAndWait();
+    const QJsonArray sent = payloadsOf("message.send").last().value("attachments").toArray();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().toObject().value("title"), "Кот g1");
+    EXPECT_EQ(sent.first().toObject().value("width"), 240);
+
+    composer->startEdit("m4");
+    composer->addMeme(memeItem("g2"));
+    client.replyWith("message.edit", QJsonObject{{"success", true}});
+    sendAndWait();
+    const QJsonObject edit = payloadsOf("message.edit").last();
+    EXPECT_EQ(edit.value("attachments").toArray(), (QJsonArray{QJsonObject{{"type", "meme"}, {"item_id", "g2"}}}));
+}
+
+// A send that fails without a failed copy brings its memes back with its text.
+TEST_F(ComposerTest, AFailedSendBringsItsMemesBack) {
+    provider->setSelectedConversation(conversation("pending:u7"));
+    pumpEvents();
+    link.error = "not allowed";
+    type("смотри");
+    composer->addMeme(memeItem("g1"));
+    sendAndWait();
+    EXPECT_EQ(markdown(), "смотри");
+    ASSERT_EQ(composer->pendingMemes().size(), 1);
+    EXPECT_EQ(composer->pendingMemes().first().itemId, "g1");
+}

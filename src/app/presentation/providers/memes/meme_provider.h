@@ -33,7 +33,7 @@ class MemeProvider : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the media picker")
-    Q_PROPERTY(MemeItemListModel *items READ itemsModel CONSTANT)
+    Q_PROPERTY(vintorra::MemeItemListModel *items READ itemsModel CONSTANT)
     Q_PROPERTY(QString contentType READ contentType NOTIFY changed)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
     Q_PROPERTY(bool isLoadingMore READ isLoadingMore NOTIFY changed)

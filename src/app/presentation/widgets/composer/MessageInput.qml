@@ -17,7 +17,7 @@ Item {
     property QtObject messages: null
     property bool isThread: false
 
-    implicitHeight: frame.height + 24
+    implicitHeight: frame.height + 24 + (mediaPanel.active ? mediaPanel.height + 8 : 0)
 
     MessageComposerModel {
         id: composerModel
@@ -106,6 +106,11 @@ Item {
                 }
             }
 
+            ComposerMemeStrip {
+                width: parent.width
+                composer: composerModel
+            }
+
             Flickable {
                 id: scroller
                 width: parent.width
@@ -138,7 +143,13 @@ Item {
                     onSelectionStartChanged: composerModel.selectionMoved(cursorPosition, selectionStart, selectionEnd)
                     onSelectionEndChanged: composerModel.selectionMoved(cursorPosition, selectionStart, selectionEnd)
                     // A click on a suggestion keeps the focus here; leaving the field closes them.
-                    onActiveFocusChanged: if (!activeFocus) composerModel.closeMentions()
+                    onActiveFocusChanged: {
+                        if (!activeFocus)
+                            composerModel.closeMentions()
+                        // Back to typing: the emoji and media panel steps aside.
+                        else if (composerModel.showMediaPanel)
+                            composerModel.showMediaPanel = false
+                    }
                     Keys.onPressed: event => {
                         // A picture or files on the clipboard become attachments; text pastes as text.
                         if (event.matches(StandardKey.Paste) && composerModel.pasteFromClipboard()) {
@@ -181,6 +192,13 @@ Item {
                         tip: "Форматирование"
                         active: composerModel.showFormatting
                         onClicked: composerModel.showFormatting = !composerModel.showFormatting
+                    }
+                    ComposerIconButton {
+                        objectName: "emojiToggle"
+                        icon: "emoji_emotions"
+                        tip: "Эмодзи, GIF и стикеры"
+                        active: composerModel.showMediaPanel
+                        onClicked: composerModel.showMediaPanel = !composerModel.showMediaPanel
                     }
                 }
 
@@ -261,5 +279,23 @@ Item {
                 }
             }
         }
+    }
+
+    // Made when the composer opens it and dropped when it closes, so nothing of it outlives one opening.
+    Loader {
+        id: mediaPanel
+        objectName: "mediaPanelLoader"
+        x: frame.x
+        y: frame.y + frame.height + 8
+        width: frame.width
+        height: 260
+        active: composerModel.showMediaPanel
+        source: "MediaPickerPanel.qml"
+    }
+    Connections {
+        target: mediaPanel.item
+        function onEmojiPicked(emoji: string) { composerModel.insertEmoji(emoji) }
+        function onMemePicked(holder: QtObject, itemId: string) { composerModel.pickMeme(holder, itemId) }
+        function onCloseRequested() { composerModel.showMediaPanel = false }
     }
 }

@@ -8,11 +8,14 @@
 #include "presentation/widgets/composer/attachment_intake.h"
 #include "core/utils/clock.h"
 #include "core/utils/task.h"
+#include "domain/use_cases/memes/record_meme_usage_use_case.h"
+#include "presentation/providers/memes/meme_provider.h"
 #include "presentation/providers/conversations_provider.h"
 #include "presentation/providers/messages/chat_settings_provider.h"
 #include "presentation/providers/messages/messages_provider.h"
 #include "presentation/services/draft_service.h"
 #include "presentation/services/snack_bar_service.h"
+#include "presentation/widgets/composer/composer_memes.h"
 #include "presentation/widgets/composer/message_input_limits.h"
 #include "presentation/widgets/messages/message_html_entities.h"
 
@@ -77,6 +80,7 @@ void MessageComposerModel::componentComplete() {
     b.uploads = fromRegistry<FileUploadService>();
     b.bus = fromRegistry<EventBus>();
     b.spaces = fromRegistry<SpacesProvider>();
+    b.recordMemeUsage = fromRegistry<RecordMemeUsageUseCase>();
     bind(b);
 }
 
@@ -91,6 +95,7 @@ void MessageComposerModel::bind(Bindings b) {
     m_uploads = b.uploads;
     m_bus = b.bus;
     m_spaces = b.spaces;
+    m_recordMemeUsage = b.recordMemeUsage;
     m_bound = true;
     if (m_messages) {
         m_mentionTimer = m_messages->clock().createTimer();
@@ -116,7 +121,7 @@ void MessageComposerModel::setMessagesObject(QObject *messages) {
     if (list == m_messages) return;
     m_messages = list;
     if (m_bound) {
-        Bindings b{list, m_conversations, m_settings, m_drafts, m_snackBar, m_uploads, m_bus, m_spaces};
+        Bindings b{list, m_conversations, m_settings, m_drafts, m_snackBar, m_uploads, m_bus, m_spaces, m_recordMemeUsage};
         bind(b);
     }
     Q_EMIT changed();
@@ -290,6 +295,56 @@ bool MessageComposerModel::overLimit() const { return composerlimits::counterFor
 void MessageComposerModel::setShowFormatting(bool show) {
     if (m_showFormatting == show) return;
     m_showFormatting = show;
+    if (show) m_showMediaPanel = false;
+    Q_EMIT changed();
+}
+
+void MessageComposerModel::setShowMediaPanel(bool show) {
+    if (m_showMediaPanel == show) return;
+    m_showMediaPanel = show;
+    if (show) {
+        m_showFormatting = false;
+        closeMentions();
+    }
+    Q_EMIT changed();
+}
+
+QVariantList MessageComposerModel::memeChips() const { return composermemes::chipRows(m_editing ? m_editMemes : m_pendingMemes); }
+
+void MessageComposerModel::insertEmoji(const QString &emoji) {
+    if (!enabled() || emoji.isEmpty()) return;
+    const TextValue v = m_controller.value();
+    const int start = v.isValid() ? v.start() : int(v.text.size());
+    const int end = v.isValid() ? v.end() : start;
+    const QString text = v.text.left(start) + emoji + v.text.mid(end);
+    const int caret = start + int(emoji.size());
+    m_controller.setValue({text, caret, caret});
+    replaceTextInView();
+    Q_EMIT changed();
+}
+
+void MessageComposerModel::pickMeme(QObject *memeProvider, const QString &itemId) {
+    auto *provider = qobject_cast<MemeProvider *>(memeProvider);
+    if (!provider) return;
+    if (const std::optional<ContentItem> item = provider->item(itemId)) addMeme(*item);
+}
+
+void MessageComposerModel::addMeme(const ContentItem &item) {
+    if (!enabled()) return;
+    if (m_recordMemeUsage) spawn(m_recordMemeUsage->execute(item.id), "record meme usage");
+    const MemeAttachment meme = composermemes::attachmentFor(item);
+    if (m_editing) m_attachmentsChanged = composermemes::addOnce(m_editMemes, meme) || m_attachmentsChanged;
+    else composermemes::addOnce(m_pendingMemes, meme);
+    m_showMediaPanel = false;
+    Q_EMIT changed();
+    Q_EMIT focusRequested();
+}
+
+void MessageComposerModel::removeMeme(const QString &itemId) {
+    QList<MemeAttachment> &memes = m_editing ? m_editMemes : m_pendingMemes;
+    const qsizetype removed = memes.removeIf([&](const MemeAttachment &m) { return m.identity() == itemId; });
+    if (removed == 0) return;
+    if (m_editing) m_attachmentsChanged = true;
     Q_EMIT changed();
 }
 

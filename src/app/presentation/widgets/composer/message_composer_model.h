@@ -29,7 +29,9 @@ class SpacesProvider;
 class ConversationsProvider;
 class DraftService;
 class MessagesProvider;
+class RecordMemeUsageUseCase;
 class SnackBarService;
+struct ContentItem;
 
 // The placeholder of an empty field.
 QString composerPlaceholder(bool editing, bool isThread, const std::optional<Conversation> &conversation);
@@ -63,6 +65,10 @@ class MessageComposerModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool overLimit READ overLimit NOTIFY changed)
     Q_PROPERTY(bool showFormatting READ showFormatting WRITE setShowFormatting NOTIFY changed)
     Q_PROPERTY(int activeFormats READ activeFormats NOTIFY changed)
+    // The emoji and media panel under the composer; opening it closes the formatting toolbar.
+    Q_PROPERTY(bool showMediaPanel READ showMediaPanel WRITE setShowMediaPanel NOTIFY changed)
+    // The memes the message carries (new ones, or the edited message's): {itemId, title, thumbnailUrl, isSticker}.
+    Q_PROPERTY(QVariantList memeChips READ memeChips NOTIFY changed)
     Q_PROPERTY(QString sendTooltip READ sendTooltip NOTIFY changed)
     Q_PROPERTY(QString keyboardHint READ keyboardHint NOTIFY changed)
     Q_PROPERTY(QString keyboardHintTooltip READ keyboardHintTooltip NOTIFY changed)
@@ -85,6 +91,7 @@ public:
         FileUploadService *uploads = nullptr;
         EventBus *bus = nullptr;
         SpacesProvider *spaces = nullptr;
+        RecordMemeUsageUseCase *recordMemeUsage = nullptr;
     };
     // How long a send waits for attachments still being reserved: with text, without.
     static constexpr std::chrono::milliseconds kReservingWaitWithText{500};
@@ -121,6 +128,10 @@ public:
     bool showFormatting() const { return m_showFormatting; }
     void setShowFormatting(bool show);
     int activeFormats() const { return m_controller.activeFormats(); }
+    bool showMediaPanel() const { return m_showMediaPanel; }
+    void setShowMediaPanel(bool show);
+    QVariantList memeChips() const;
+    const QList<MemeAttachment> &pendingMemes() const { return m_pendingMemes; }
     QString sendTooltip() const;
     QString keyboardHint() const;
     QString keyboardHintTooltip() const;
@@ -155,6 +166,13 @@ public:
     Q_INVOKABLE void cancelReply();
     // The user's newest own message, edited (ArrowUp in an empty field).
     Q_INVOKABLE void editLastMessage();
+    // From the media panel: an emoji goes in at the caret (the panel stays open); a GIF or sticker
+    // (by its id in the tab's holder) becomes a meme of the message, its use is recorded and the
+    // panel closes.
+    Q_INVOKABLE void insertEmoji(const QString &emoji);
+    Q_INVOKABLE void pickMeme(QObject *memeProvider, const QString &itemId);
+    void addMeme(const ContentItem &item);
+    Q_INVOKABLE void removeMeme(const QString &itemId);
 
     // --- attachments ----------------------------------------------------------------------------
     AttachmentProvider *attachments() const { return m_attachments; }
@@ -230,6 +248,8 @@ private:
     bool m_attachmentsChanged = false;
     bool m_isSending = false;
     bool m_showFormatting = false;
+    bool m_showMediaPanel = false;
+    RecordMemeUsageUseCase *m_recordMemeUsage = nullptr;
 
     std::optional<composermentions::MentionQuery> m_mention;
     int m_mentionHighlight = 0;
