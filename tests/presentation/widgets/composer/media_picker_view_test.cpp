@@ -99,6 +99,12 @@ TEST_F(MediaPickerView, ATabLoadsItsCatalogueOnceAndAPickedGifGoesWithTheMessage
     EXPECT_TRUE(harness->isShown("emojiTab"));
     EXPECT_EQ(client.count("meme.trending"), 0);  // nothing before a meme tab opens
 
+    // An emoji of the emoji tab goes into the field; the panel stays for the next one.
+    QMetaObject::invokeMethod(harness->find("emojiTab"), "selected", Q_ARG(QString, QStringLiteral("😀")));
+    harness->settle();
+    EXPECT_EQ(harness->property("composerField", "text").toString(), "😀");
+    EXPECT_TRUE(harness->isShown("mediaPickerPanel"));
+
     click("mediaTab1");
     click("mediaTab0");
     click("mediaTab1");
@@ -130,6 +136,7 @@ TEST_F(MediaPickerView, ATabLoadsItsCatalogueOnceAndAPickedGifGoesWithTheMessage
     harness->saveForReview("composer-with-meme");
 
     runTask(composer()->sendNow());
+    EXPECT_EQ(payloadsOf("message.send").last().value("text"), "😀");
     const QJsonArray attachments = payloadsOf("message.send").last().value("attachments").toArray();
     ASSERT_EQ(attachments.size(), 1);
     const QJsonObject meme = attachments.first().toObject();
