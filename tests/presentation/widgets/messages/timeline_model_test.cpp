@@ -150,3 +150,56 @@ TEST_F(TimelineFixture, MenuAndCopyComeFromTheRow) {
     EXPECT_EQ(timeline.copyText(0, "b"), "b");
     EXPECT_TRUE(timeline.menuEntries(5, {}, false, {}).isEmpty());
 }
+
+TEST_F(TimelineFixture, AttachmentsAreGroupedByTheirViewAndFollowUploads) {
+    Message m = message("a", "ann", 0, 1);
+    FileAttachment picture;
+    picture.fileId = "p1";
+    picture.fileName = "Cat.GIF";
+    picture.mimeType = "image/png";
+    picture.fileSize = 2048;
+    picture.width = 640;
+    picture.height = 480;
+    picture.status = FileAttachmentStatus::uploading;
+    FileAttachment pdf;
+    pdf.fileId = "d1";
+    pdf.fileName = "report.pdf";
+    pdf.mimeType = "application/pdf";
+    FileAttachment song;
+    song.fileId = "s1";
+    song.mimeType = "audio/ogg";
+    m.attachments = {picture, pdf, song};
+    messages.resetTo({m});
+
+    QVariantMap groups = at(0, TimelineModel::AttachmentGroupsRole).toMap();
+    EXPECT_EQ(groups.value("count").toInt(), 3);
+    const QVariantList images = groups.value("images").toList();
+    ASSERT_EQ(images.size(), 1);
+    const QVariantMap image = images.first().toMap();
+    EXPECT_EQ(image.value("file_id").toString(), "p1");
+    EXPECT_EQ(image.value("status").toString(), "uploading");
+    EXPECT_TRUE(image.value("isGif").toBool());
+    EXPECT_EQ(image.value("width").toInt(), 640);
+    EXPECT_EQ(image.value("sizeText").toString(), "2.0 KB");
+    // The map reads back as the same record, so the views can hand it to the layout rules.
+    EXPECT_TRUE(FileAttachment::fromJson(QJsonObject::fromVariantMap(image)).sameAs(picture));
+    EXPECT_EQ(groups.value("files").toList().size(), 1);
+    EXPECT_EQ(groups.value("audio").toList().size(), 1);
+    EXPECT_TRUE(groups.value("videos").toList().isEmpty());
+
+    // The upload ends: the row tells its views.
+    QSignalSpy changed(&timeline, &QAbstractItemModel::dataChanged);
+    m.attachments[0] = picture.copyWith(FileAttachmentStatus::ready);
+    messages.replace(m);
+    bool told = false;
+    for (const auto &args : changed) told |= args.at(2).value<QList<int>>().contains(TimelineModel::AttachmentGroupsRole);
+    EXPECT_TRUE(told);
+    groups = at(0, TimelineModel::AttachmentGroupsRole).toMap();
+    EXPECT_EQ(groups.value("images").toList().first().toMap().value("status").toString(), "ready");
+
+    // A deleted message shows none of its files.
+    Message deleted = m;
+    deleted.isDeleted = true;
+    messages.replace(deleted);
+    EXPECT_EQ(at(0, TimelineModel::AttachmentGroupsRole).toMap().value("count").toInt(), 0);
+}

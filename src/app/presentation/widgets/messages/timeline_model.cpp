@@ -3,6 +3,7 @@
 #include "core/di/service_locator.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_formatter.h"
+#include "presentation/widgets/messages/attachment_rules.h"
 #include "presentation/widgets/messages/markdown_span_builder.h"
 #include "presentation/widgets/messages/message_html_entities.h"
 #include "presentation/widgets/messages/message_links.h"
@@ -36,6 +37,23 @@ QString deliveryName(MessageStatus status) {
     case MessageStatus::failed: return QStringLiteral("failed");
     }
     return {};
+}
+
+QVariantList attachmentMaps(const QList<FileAttachment> &attachments) {
+    QVariantList out;
+    out.reserve(attachments.size());
+    for (const FileAttachment &a : attachments) out << TimelineModel::attachmentMap(a);
+    return out;
+}
+
+QVariantMap attachmentGroups(const Message &m) {
+    if (m.isDeleted || m.attachments.isEmpty()) return {{"count", 0}};
+    const attachmentrules::AttachmentGroups groups = attachmentrules::classify(m.attachments);
+    return {{"images", attachmentMaps(groups.images)},
+            {"videos", attachmentMaps(groups.videos)},
+            {"audio", attachmentMaps(groups.audio)},
+            {"files", attachmentMaps(groups.files)},
+            {"count", static_cast<int>(m.attachments.size())}};
 }
 
 QString shownAuthor(const Message &message) {
@@ -72,7 +90,8 @@ void TimelineModel::setMessages(MessageListModel *messages) {
         // What a row shows is derived from its record: a changed record changes all of it.
         connect(messages, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
             QList<int> derived;
-            for (int role = GroupedRole; role <= ThreadLabelRole; ++role) derived << role;
+            for (int role : roleNames().keys())
+                if (role >= GroupedRole) derived << role;
             Q_EMIT dataChanged(index(topLeft.row(), 0), index(bottomRight.row(), 0), derived);
             refreshNeighbour(topLeft.row() - 1);
         });
@@ -252,9 +271,18 @@ QVariant TimelineModel::data(const QModelIndex &index, int role) const {
     case SystemTextRole: return m.isSystem ? decodeMessageHtmlEntities(m.text) : QString();
     case SystemTypeRole: return m.systemType.value_or(QString());
     case AuthorShownNameRole: return shownAuthor(m);
+    case AttachmentGroupsRole: return attachmentGroups(m);
     case ThreadLabelRole: return m.thread && m.thread->replyCount > 0 ? threadrules::replyCountLabel(m.thread->replyCount) : QString();
     default: return {};
     }
+}
+
+QVariantMap TimelineModel::attachmentMap(const FileAttachment &attachment) {
+    QVariantMap map = attachment.toJson().toVariantMap();
+    map.insert("isGif", attachmentrules::isGif(attachment));
+    map.insert("linkedMeme", attachmentrules::isLinkedMeme(attachment));
+    map.insert("sizeText", attachment.fileSizeFormatted());
+    return map;
 }
 
 QHash<int, QByteArray> TimelineModel::roleNames() const {
@@ -280,6 +308,7 @@ QHash<int, QByteArray> TimelineModel::roleNames() const {
         {MentionsMeRole, "mentionsMe"},
         {IsAttentionRole, "isAttention"},
         {ThreadLabelRole, "threadLabel"},
+        {AttachmentGroupsRole, "attachmentGroups"},
     });
     return names;
 }

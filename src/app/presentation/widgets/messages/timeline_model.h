@@ -58,6 +58,7 @@ public:
         MentionsMeRole,
         IsAttentionRole,
         ThreadLabelRole,     // the thread summary's count text; empty without replies
+        AttachmentGroupsRole, // {images, videos, audio, files, count}: lists of attachment maps (attachmentMap)
     };
     Q_ENUM(Role)
 
@@ -94,6 +95,10 @@ public:
 
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
+
+    // One attachment as its view reads it: the wire keys of the record plus "isGif", "linkedMeme"
+    // (shown from its own address) and "sizeText".
+    static QVariantMap attachmentMap(const FileAttachment &attachment);
 
     // The message of a row; null outside the list.
     const Message *messageAt(int row) const;
