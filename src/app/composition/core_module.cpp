@@ -15,10 +15,12 @@
 #include "data/datasources/websocket/websocket_client_impl.h"
 #include "data/repositories/storage_repository_impl.h"
 #include "platform/device_info_service.h"
+#include "platform/qt_audio_player.h"
 #include "platform/qt_connectivity_monitor.h"
 #include "platform/qt_host_resolver.h"
 #include "platform/file_reveal_service.h"
 #include "platform/wake_lock_service.h"
+#include "presentation/services/media_playback_service.h"
 #include "presentation/services/network_image_cache.h"
 
 namespace vintorra {
@@ -68,7 +70,9 @@ void registerCoreDependencies(ServiceLocator &locator, const ApiConfig &config) 
     locator.registerSingleton<FileRevealServiceInterface>(std::make_shared<FileRevealService>());
     // Pictures by address (avatars, saved images, message media); nothing is touched before first use.
     locator.registerSingleton<NetworkImageCache>(std::make_shared<NetworkImageCache>());
-    // Next, when media playback lands: the media playback service.
+    // The one audio player of every audio attachment; its player is made on the first play.
+    locator.registerSingleton<MediaPlaybackService>(std::make_shared<MediaPlaybackService>(
+        locator.get<EventBus>(), [] { return std::make_unique<QtAudioPlayer>(); }));
 }
 
 } // namespace vintorra

@@ -1,0 +1,62 @@
+#include "presentation/services/media_playback_service.h"
+
+#include "domain/events/call_events.h"
+#include "presentation/widgets/messages/attachment_rules.h"
+
+#include <stdexcept>
+
+namespace vintorra {
+
+MediaPlaybackService::MediaPlaybackService(EventBus &bus, PlayerFactory makePlayer, QObject *parent)
+    : QObject(parent), m_makePlayer(std::move(makePlayer)) {
+    m_callScreenSub = bus.on<OpenCallScreenEvent>(this, [this](const OpenCallScreenEvent &) { stop(); });
+}
+
+MediaPlaybackService::~MediaPlaybackService() = default;
+
+AudioPlayer &MediaPlaybackService::ensurePlayer() {
+    if (!m_player) {
+        m_player = m_makePlayer();
+        connect(m_player.get(), &AudioPlayer::playingChanged, this, &MediaPlaybackService::playingChanged);
+        connect(m_player.get(), &AudioPlayer::positionChanged, this, &MediaPlaybackService::positionChanged);
+        connect(m_player.get(), &AudioPlayer::durationChanged, this, &MediaPlaybackService::durationChanged);
+        connect(m_player.get(), &AudioPlayer::completedChanged, this, &MediaPlaybackService::completedChanged);
+    }
+    return *m_player;
+}
+
+QCoro::Task<> MediaPlaybackService::playFromUrl(QString fileId, QString url) {
+    const QUrl address = attachmentrules::playableMediaUrl(url);
+    if (address.isEmpty()) throw std::invalid_argument("audio address is not http(s)");
+    if (m_activeFileId == fileId && isPlaying()) co_return;
+    AudioPlayer &player = ensurePlayer();
+    if (m_activeFileId != fileId) player.stop();
+    m_activeFileId = fileId;
+    Q_EMIT activeFileIdChanged(fileId);
+    const quint64 generation = ++m_generation;
+    // The service lives as long as the process; the player it opens in is never replaced.
+    co_await player.open(address);
+    // A stop while it opened wins: the file must not start playing behind the stop.
+    if (generation != m_generation && !m_activeFileId) player.stop();
+}
+
+void MediaPlaybackService::playOrPause() { ensurePlayer().playOrPause(); }
+
+void MediaPlaybackService::seek(std::chrono::milliseconds position) { ensurePlayer().seek(position); }
+
+void MediaPlaybackService::stop() {
+    ++m_generation;
+    if (m_player) m_player->stop();
+    m_activeFileId.reset();
+    Q_EMIT activeFileIdChanged(QString());
+}
+
+std::chrono::milliseconds MediaPlaybackService::position() const {
+    return m_player ? m_player->position() : std::chrono::milliseconds::zero();
+}
+
+std::chrono::milliseconds MediaPlaybackService::duration() const {
+    return m_player ? m_player->duration() : std::chrono::milliseconds::zero();
+}
+
+} // namespace vintorra

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/events/event_bus.h"
+#include "platform/audio_player.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace vintorra {
+
+// The one audio player of the client: every audio attachment plays through it, so starting one
+// file stops the one before, and every view can tell which file is loaded. The player is made on
+// first need and kept. Opening the call screen stops it. Its reports are forwarded as they come;
+// nothing is replayed, so a view made later reads the current values first.
+class MediaPlaybackService : public QObject {
+    Q_OBJECT
+public:
+    using PlayerFactory = std::function<std::unique_ptr<AudioPlayer>()>;
+
+    MediaPlaybackService(EventBus &bus, PlayerFactory makePlayer, QObject *parent = nullptr);
+    ~MediaPlaybackService() override;
+
+    // Starts the audio at `url` as the file `fileId`: nothing when that file already plays; a
+    // different file stops the one before first; then the file becomes the active one (announced)
+    // and is opened from its beginning. Failures of the player reach the caller, the file staying
+    // active. An address other than http(s) is refused (std::invalid_argument) before anything changes.
+    QCoro::Task<> playFromUrl(QString fileId, QString url);
+    void playOrPause();
+    void seek(std::chrono::milliseconds position);
+    // Stops the player when there is one; no file is active afterwards (announced).
+    void stop();
+
+    bool isPlaying() const { return m_player && m_player->isPlaying(); }
+    std::chrono::milliseconds position() const;
+    std::chrono::milliseconds duration() const;
+    const std::optional<QString> &activeFileId() const { return m_activeFileId; }
+    bool hasPlayer() const { return m_player != nullptr; }
+
+signals:
+    // The new active file's id, empty after a stop.
+    void activeFileIdChanged(const QString &fileId);
+    void playingChanged(bool playing);
+    void positionChanged(qint64 positionMs);
+    void durationChanged(qint64 durationMs);
+    void completedChanged(bool completed);
+
+private:
+    AudioPlayer &ensurePlayer();
+
+    PlayerFactory m_makePlayer;
+    std::unique_ptr<AudioPlayer> m_player;
+    std::optional<QString> m_activeFileId;
+    quint64 m_generation = 0;  // every play and stop; an opening that finds it moved was overtaken
+    Subscription m_callScreenSub;
+};
+
+} // namespace vintorra
