@@ -38,12 +38,14 @@ Item {
     required property string threadLabel
     required property var reactions
     required property var editedAt
+    required property var attachmentGroups
 
     required property MessagesPanelModel panel
     property real viewportTop: 0
     property real viewportHeight: 0
 
     signal menuRequested(int row, string messageId, real x, real y, string selectedText)
+    signal attachmentMenuRequested(int row, string messageId, real x, real y, string downloadLabel, var download)
 
     readonly property bool hovered: panel.hover !== null && panel.hover.hoveredId === messageId
     // Only rows that report their visibility follow the viewport.
@@ -273,6 +275,17 @@ Item {
                         font.pixelSize: 11
                         font.weight: Font.Medium
                         color: "#6B6D72"
+                    }
+                }
+
+                MessageAttachmentsView {
+                    objectName: "attachments"
+                    groups: root.attachmentGroups
+                    offeredWidth: parent.width
+                    onMenuRequested: (x, y, label, download) => {
+                        if (!root.actions.menu) return
+                        const p = mapToItem(root, x, y)
+                        root.attachmentMenuRequested(root.index, root.messageId, p.x, p.y, label, download)
                     }
                 }
 

@@ -21,11 +21,19 @@ Item {
 
     // Opens the message menu of a row at a point of this item.
     function openMenu(row: int, messageId: string, x: real, y: real, selectedText: string) {
+        root.showMenu(row, messageId, x, y, selectedText, "", null)
+    }
+    // The menu of an attachment: the message's entries with the attachment's own download entry.
+    function openAttachmentMenu(row: int, messageId: string, x: real, y: real, downloadLabel: string, download: var) {
+        root.showMenu(row, messageId, x, y, "", downloadLabel, download)
+    }
+    function showMenu(row: int, messageId: string, x: real, y: real, selectedText: string, downloadLabel: string, download: var) {
         if (!root.panel.hover || !root.panel.hover.openMenu(messageId)) return
         contextMenu.row = row
         contextMenu.messageId = messageId
         contextMenu.selectedText = selectedText
-        contextMenu.entries = root.panel.timeline.menuEntries(row, selectedText, false, "")
+        contextMenu.download = download
+        contextMenu.entries = root.panel.timeline.menuEntries(row, selectedText, download !== null, downloadLabel)
         const p = root.mapToItem(contextMenu.parent, x, y)
         contextMenu.x = Math.max(8, Math.min(p.x, contextMenu.parent.width - contextMenu.width - 8))
         contextMenu.y = Math.max(8, Math.min(p.y + 8, contextMenu.parent.height - contextMenu.implicitHeight - 8))
@@ -41,6 +49,7 @@ Item {
         case "create_thread":
         case "open_thread": root.threadRequested(id); break
         case "delete": deleteDialog.messageId = id; deleteDialog.open(); break
+        case "download": if (contextMenu.download) contextMenu.download(); break
         default: break
         }
     }
@@ -106,6 +115,10 @@ Item {
             onMenuRequested: (row, messageId, px, py, selected) => {
                 const p = mapToItem(root, px, py)
                 root.openMenu(row, messageId, p.x, p.y, selected)
+            }
+            onAttachmentMenuRequested: (row, messageId, px, py, label, download) => {
+                const p = mapToItem(root, px, py)
+                root.openAttachmentMenu(row, messageId, p.x, p.y, label, download)
             }
         }
     }
@@ -202,6 +215,7 @@ Item {
         property string messageId: ""
         property string selectedText: ""
         property var entries: []
+        property var download: null
         parent: Overlay.overlay
         padding: 0
         topPadding: 4

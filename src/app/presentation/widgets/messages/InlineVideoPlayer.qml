@@ -1,0 +1,128 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtMultimedia
+import Vintorra
+
+// The player of a video tile, made once the tile has the video's address: the picture fitted on
+// black, a spinner while buffering, and controls (play/pause, seek bar, times, save) that hide
+// while the video plays.
+Rectangle {
+    id: root
+
+    property VideoTileModel model
+    property AttachmentSaver saver
+
+    // The player's times through an untyped reference: its 64-bit numbers have no QML type here.
+    readonly property var media: player
+
+    color: "black"
+
+    MediaPlayer {
+        id: player
+        source: root.model ? root.model.source : ""
+        videoOutput: output
+        audioOutput: AudioOutput {}
+        onPlaybackStateChanged: if (root.model) root.model.playing = playbackState === MediaPlayer.PlayingState
+        onErrorOccurred: if (root.model) root.model.playbackFailed()
+        onMediaStatusChanged: if (mediaStatus === MediaPlayer.EndOfMedia) root.media.position = 0
+        Component.onCompleted: play()
+    }
+    VideoOutput {
+        id: output
+        anchors.fill: parent
+        fillMode: VideoOutput.PreserveAspectFit
+    }
+    TapHandler { onTapped: if (root.model) root.model.toggleControls() }
+    BusyIndicator {
+        anchors.centerIn: parent
+        width: 32
+        height: 32
+        visible: player.mediaStatus === MediaPlayer.BufferingMedia || player.mediaStatus === MediaPlayer.LoadingMedia
+        running: visible
+    }
+
+    Item {
+        objectName: "videoControls"
+        anchors.fill: parent
+        visible: root.model !== null && root.model.controlsVisible
+
+        Rectangle {
+            anchors.centerIn: parent
+            width: 44
+            height: 44
+            radius: 22
+            color: "#8A000000"
+            MaterialIcon {
+                anchors.centerIn: parent
+                name: player.playbackState === MediaPlayer.PlayingState ? "pause" : "play_arrow"
+                size: 28
+                color: "white"
+            }
+            TapHandler {
+                onTapped: {
+                    if (player.playbackState === MediaPlayer.PlayingState) player.pause()
+                    else player.play()
+                    if (root.model) root.model.showControls()
+                }
+            }
+        }
+
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: 52
+            gradient: Gradient {
+                GradientStop { position: 0; color: "transparent" }
+                GradientStop { position: 1; color: "#8A000000" }
+            }
+            Slider {
+                objectName: "videoSeekBar"
+                x: 8
+                y: 6
+                width: parent.width - 16
+                height: 14
+                padding: 0
+                from: 0
+                to: AttachmentRules.seekMaximum(root.media.duration)
+                value: AttachmentRules.seekValue(root.media.position, root.media.duration)
+                onMoved: {
+                    root.media.position = value
+                    if (root.model) root.model.showControls()
+                }
+                background: Rectangle {
+                    y: (parent.height - height) / 2
+                    width: parent.width
+                    height: 2
+                    color: "#3DFFFFFF"
+                    Rectangle { width: parent.width * (parent.parent as Slider).visualPosition; height: 2; color: "white" }
+                }
+                handle: Rectangle {
+                    x: (parent as Slider).visualPosition * ((parent as Slider).width - width)
+                    y: ((parent as Slider).height - height) / 2
+                    width: 10
+                    height: 10
+                    radius: 5
+                    color: "white"
+                }
+            }
+            Text {
+                x: 8
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 8
+                text: AttachmentRules.videoTimeText(root.media.position, root.media.duration)
+                font.pixelSize: 10
+                color: "#B3FFFFFF"
+            }
+            AttachmentSaveButton {
+                anchors.right: parent.right
+                anchors.rightMargin: 4
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 2
+                visible: root.saver !== null
+                saver: root.saver
+                iconColor: "white"
+            }
+        }
+    }
+}

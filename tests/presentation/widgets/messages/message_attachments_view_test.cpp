@@ -1,0 +1,211 @@
+#include "presentation/services/media_playback_service.h"
+#include "presentation/services/snack_bar_service.h"
+#include "presentation/widgets/messages/timeline_model.h"
+
+#include "core/di/service_locator.h"
+#include "qml_harness.h"
+#include "support/async_helpers.h"
+#include "support/fake_attachment_files.h"
+#include "support/fake_audio_player.h"
+#include "support/fake_file_reveal.h"
+#include "support/gif_bytes.h"
+#include "support/image_bytes.h"
+#include "support/manual_clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQuickItem>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace vintorra;
+using namespace vintorra::testing;
+
+namespace {
+
+template <typename T>
+std::shared_ptr<T> borrowed(T &object) {
+    return std::shared_ptr<T>(&object, [](T *) {});
+}
+
+// The attachments of one message in the offscreen harness, over a fake file service and a fake
+// shared player.
+class MessageAttachmentsViewTest : public ::testing::Test {
+protected:
+    ManualClock clock;
+    EventBus bus;
+    FakeAudioPlayer *player = nullptr;
+    MediaPlaybackService playback{bus, [this] {
+                                      auto p = std::make_unique<FakeAudioPlayer>();
+                                      player = p.get();
+                                      return p;
+                                  }};
+    FakeAttachmentFiles files;
+    FakeFileReveal reveal;
+    SnackBarService snackBar{clock};
+    QTemporaryDir dir;
+    std::unique_ptr<QmlHarness> harness;
+
+    QTemporaryDir home;
+    QByteArray savedHome = qgetenv("HOME");
+    QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+
+    void SetUp() override {
+        // Saves go to the Downloads folder of a home of the test's own.
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
+        ASSERT_TRUE(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation).startsWith(home.path()));
+        auto &locator = ServiceLocator::instance();
+        locator.reset();
+        locator.registerSingleton<Clock>(borrowed<Clock>(clock));
+        locator.registerSingleton<MediaPlaybackService>(borrowed(playback));
+        locator.registerSingleton<AttachmentFiles>(borrowed<AttachmentFiles>(files));
+        locator.registerSingleton<FileRevealServiceInterface>(borrowed<FileRevealServiceInterface>(reveal));
+        locator.registerSingleton<SnackBarService>(borrowed(snackBar));
+        harness = std::make_unique<QmlHarness>();
+    }
+    void TearDown() override {
+        harness.reset();
+        ServiceLocator::instance().reset();
+        qputenv("HOME", savedHome);
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+        if (savedConfig.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    FileAttachment file(const QString &id, const QString &name, const QString &mime, qint64 size = 2048) {
+        FileAttachment a;
+        a.fileId = id;
+        a.fileName = name;
+        a.mimeType = mime;
+        a.fileSize = size;
+        return a;
+    }
+    QString cache(const QString &id, const QByteArray &bytes) {
+        const QString path = dir.filePath("cache-" + id);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        files.paths.insert(id, path);
+        return path;
+    }
+    QQuickItem *show(const QList<FileAttachment> &attachments, double width = 600) {
+        Message m;
+        m.id = "m1";
+        m.attachments = attachments;
+        MessageListModel list;
+        list.resetTo({m});
+        TimelineModel timeline;
+        timeline.setMessages(&list);
+        const QVariant groups = timeline.data(timeline.index(0, 0), TimelineModel::AttachmentGroupsRole);
+        QQuickItem *root = harness->load("presentation/widgets/messages/MessageAttachmentsView.qml",
+                                         {{"groups", groups}, {"offeredWidth", width}}, QSize(700, 900));
+        EXPECT_TRUE(root) << harness->errors().toStdString();
+        settle();
+        return root;
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            pumpEvents();
+            harness->settle();
+        }
+    }
+    // Every item of that name in the window, through the visual tree (delegates have no QObject parent).
+    QList<QQuickItem *> all(const QString &objectName) {
+        QList<QQuickItem *> found;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (item->objectName() == objectName) found << item;
+            for (QQuickItem *child : item->childItems()) walk(child);
+        };
+        walk(harness->window()->contentItem());
+        return found;
+    }
+    QList<QQuickItem *> shownOnly(const QList<QQuickItem *> &items) {
+        QList<QQuickItem *> out;
+        for (QQuickItem *i : items)
+            if (i->isVisible()) out << i;
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(MessageAttachmentsViewTest, PicturesFillTheGridAndEveryOtherFileItsOwnView) {
+    for (const char *id : {"p1", "p2", "p3"}) cache(id, filledImage({300, 200}, Qt::darkCyan));
+    cache("g1", animatedGif({{Qt::red, 5}, {Qt::blue, 5}}, {40, 40}));
+    FileAttachment p1 = file("p1", "a.png", "image/png"), p2 = file("p2", "b.png", "image/png"),
+                   p3 = file("p3", "c.png", "image/png"), gif = file("g1", "fun.GIF", "image/png");
+    for (FileAttachment *a : {&p1, &p2, &p3}) a->width = 300, a->height = 200;
+    FileAttachment uploading = file("p4", "d.png", "image/png");
+    uploading.status = FileAttachmentStatus::uploading;
+    QQuickItem *root = show({p1, file("v1", "clip.webm", "video/webm", 5 << 20), p2, file("s1", "song.ogg", "audio/ogg"),
+                             p3, gif, file("d1", "report.pdf", "application/pdf"), uploading});
+    ASSERT_TRUE(root);
+    harness->saveForReview("attachments-view");
+
+    // Five pictures: a row of two and a row of three, inside the 420 the grid may use.
+    const auto tiles = all("imageFrame");
+    EXPECT_EQ(tiles.size(), 5);
+    const QQuickItem *grid = harness->find("imageGrid");
+    ASSERT_TRUE(grid);
+    EXPECT_LE(grid->width(), 420.0);
+    EXPECT_GT(grid->width(), 400.0);
+    EXPECT_EQ(shownOnly(tiles).size(), 4);  // the uploading one shows its placeholder
+    // The GIF plays through the looping player, the others as pictures.
+    const auto gifs = shownOnly(all("gifPlayer"));
+    ASSERT_EQ(gifs.size(), 1);
+    EXPECT_FALSE(gifs.first()->property("error").toBool());
+    // Nothing was downloaded for the upload, nor for the video before a click.
+    EXPECT_FALSE(files.calls.contains("local p4"));
+    EXPECT_FALSE(files.calls.contains("url v1"));
+    EXPECT_TRUE(harness->isShown("videoPlaceholder"));
+    EXPECT_EQ(harness->property("fileName", "text").toString(), "report.pdf");
+    EXPECT_EQ(harness->property("fileStatus", "text").toString(), "2.0 KB");
+    EXPECT_EQ(harness->property("timeText", "text").toString(), "2.0 KB");
+}
+
+TEST_F(MessageAttachmentsViewTest, AFileCardSavesIntoDownloadsAndThenShowsTheCopy) {
+    cache("d1", "%PDF-1.4 the report");
+    ASSERT_TRUE(show({file("d1", "../../report.pdf", "application/pdf")}));
+    harness->click("saveButton");
+    settle();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    const QString saved = QDir(folder).filePath("report.pdf");
+    EXPECT_TRUE(QFile::exists(saved));
+    EXPECT_EQ(snackBar.text(), "Сохранено: " + saved);
+    EXPECT_EQ(harness->property("saveButton", "tip").toString(), "Показать в папке");
+    harness->click("saveButton");
+    settle();
+    EXPECT_EQ(reveal.revealed, QStringList{saved});
+}
+
+TEST_F(MessageAttachmentsViewTest, AudioCardsPlayThroughTheSharedPlayer) {
+    files.urls.insert("s1", "https://files.example/s1");
+    ASSERT_TRUE(show({file("s1", "song.ogg", "audio/ogg")}));
+    harness->click("playButton");
+    settle();
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(player->calls.contains("open https://files.example/s1"));
+    player->report(std::chrono::seconds(3), std::chrono::seconds(65));
+    settle();
+    EXPECT_EQ(harness->property("timeText", "text").toString(), "00:03 / 01:05");
+    EXPECT_TRUE(harness->property("seekBar", "enabled").toBool());
+    harness->saveForReview("attachments-audio-playing");
+    harness->click("playButton");
+    EXPECT_FALSE(playback.isPlaying());
+}
+
+TEST_F(MessageAttachmentsViewTest, AVideoClickFetchesItsAddressAndStopsTheAudio) {
+    files.urls.insert("s1", "https://files.example/s1");
+    files.urls.insert("v1", "https://files.example/v1");
+    ASSERT_TRUE(show({file("v1", "clip.webm", "video/webm"), file("s1", "song.ogg", "audio/ogg")}));
+    harness->click("playButton");
+    settle();
+    ASSERT_TRUE(playback.isPlaying());
+    harness->click("playBadge");
+    settle();
+    EXPECT_TRUE(files.calls.contains("url v1"));
+    EXPECT_FALSE(playback.activeFileId());
+    EXPECT_TRUE(harness->find("videoPlayer")->property("active").toBool());
+}
