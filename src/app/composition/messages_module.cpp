@@ -19,6 +19,7 @@
 #include "presentation/providers/messages/chat_settings_provider.h"
 #include "presentation/providers/messages/message_list_factory.h"
 #include "presentation/providers/messages/messages_provider.h"
+#include "presentation/services/repository_attachment_files.h"
 
 namespace vintorra {
 
@@ -114,6 +115,9 @@ void registerMessagesDependencies(ServiceLocator &locator) {
 
     locator.registerSingleton<ChatSettingsRepository>(std::make_shared<ChatSettingsRepositoryImpl>(locator.get<StorageRepository>()));
     locator.registerSingleton<ChatSettingsProvider>(std::make_shared<ChatSettingsProvider>(locator.get<ChatSettingsRepository>()));
+    // The files of messages come through the file repository the users module registers.
+    locator.registerFactory<AttachmentFiles>(
+        [&locator] { return std::make_shared<RepositoryAttachmentFiles>(locator.get<FileRepository>()); });
 }
 
 } // namespace vintorra

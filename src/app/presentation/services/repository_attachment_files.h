@@ -1,0 +1,22 @@
+#pragma once
+
+#include "domain/repositories/file_repository.h"
+#include "presentation/services/attachment_files.h"
+
+namespace vintorra {
+
+// The attachment views' file service: the file repository's download address and local copy.
+class RepositoryAttachmentFiles final : public AttachmentFiles {
+public:
+    explicit RepositoryAttachmentFiles(FileRepository &files) : m_files(files) {}
+
+    QCoro::Task<QString> downloadUrl(QString fileId) override { return m_files.getDownloadUrl(std::move(fileId)); }
+    QCoro::Task<QString> localFilePath(QString fileId, Progress onProgress) override {
+        return m_files.getLocalFilePath(std::move(fileId), std::move(onProgress));
+    }
+
+private:
+    FileRepository &m_files;
+};
+
+} // namespace vintorra
