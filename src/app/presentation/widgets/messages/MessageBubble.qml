@@ -36,7 +36,8 @@ Item {
     required property bool isAttention
     required property int threadReplyCount
     required property string threadLabel
-    required property var reactions
+    required property var reactionChips
+    required property int reactionSkeletons
     required property var editedAt
     required property var attachmentGroups
 
@@ -46,6 +47,9 @@ Item {
 
     signal menuRequested(int row, string messageId, real x, real y, string selectedText)
     signal attachmentMenuRequested(int row, string messageId, real x, real y, string downloadLabel, var download)
+    // The quick reaction bar, anchored at the bottom centre of `anchor`.
+    signal quickBarRequested(string messageId, Item anchor)
+    signal reactionDetailsRequested(string messageId)
 
     readonly property bool hovered: panel.hover !== null && panel.hover.hoveredId === messageId
     // Only rows that report their visibility follow the viewport.
@@ -301,31 +305,18 @@ Item {
                     }
                 }
 
-                // Reactions, as counts; the chips with their own actions come with the reactions view.
-                Row {
-                    visible: !root.isDeleted && root.reactions.length > 0
-                    spacing: 4
-                    Repeater {
-                        model: root.isDeleted ? [] : root.reactions
-                        delegate: Rectangle {
-                            id: chip
-                            required property var modelData
-                            width: chipText.width + 12
-                            height: 22
-                            radius: 11
-                            color: chip.modelData.byMe ? "#262BA9B3" : Theme.appColors.secondaryBackground
-                            border.width: chip.modelData.byMe ? 1 : 0
-                            border.color: "#2BA9B3"
-                            Text {
-                                id: chipText
-                                anchors.centerIn: parent
-                                textFormat: Text.PlainText
-                                text: chip.modelData.value + " " + chip.modelData.count
-                                font.pixelSize: 12
-                                color: Theme.scheme.onSurface
-                            }
-                        }
-                    }
+                // Reactions: chips, the add button, or placeholders while counted reactions load.
+                ReactionChipsRow {
+                    objectName: "reactionChips"
+                    visible: !root.isDeleted && (root.reactionChips.length > 0 || root.reactionSkeletons > 0)
+                    width: parent.width
+                    chips: root.isDeleted ? [] : root.reactionChips
+                    skeletons: root.isDeleted ? 0 : root.reactionSkeletons
+                    canAdd: root.actions.toggleReaction
+                    canShowDetails: true
+                    onReactionTapped: key => root.panel.toggleReaction(root.messageId, key)
+                    onDetailsRequested: root.reactionDetailsRequested(root.messageId)
+                    onAddRequested: anchor => root.quickBarRequested(root.messageId, anchor)
                 }
 
                 // Thread summary.
@@ -356,6 +347,7 @@ Item {
                     bar.offerReaction = root.actions.toggleReaction
                     bar.canStartThread = root.actions.canStartThread
                     bar.hasThread = root.actions.hasThread
+                    bar.reactionRequested.connect(() => root.quickBarRequested(root.messageId, bar))
                     bar.entered.connect(() => root.panel.hover.enter(root.messageId))
                     bar.exited.connect(() => root.panel.hover.exit(root.messageId))
                     bar.moreRequested.connect((x, y) => {

@@ -40,9 +40,27 @@ Item {
         contextMenu.open()
     }
 
+    // The quick reaction bar of a message, floating over the bottom centre of `anchor`.
+    function openQuickBar(messageId: string, anchor: Item) {
+        const area = quickBar.parent
+        const p = anchor.mapToItem(area, anchor.width / 2, anchor.height)
+        quickBar.showAt(messageId, root.panel.quickBar(messageId, p.x, p.y, area.width, area.height))
+    }
+
+    function openReactionDetails(messageId: string) {
+        detailsSheet.openFor(root.panel, messageId)
+    }
+
     function choose(value: string) {
         const id = contextMenu.messageId
         switch (value) {
+        case "add_reaction": {
+            // From the menu the bar is anchored at the message's row.
+            const row = list.itemAtIndex(contextMenu.row)
+            if (row) root.openQuickBar(id, row)
+            break
+        }
+        case "view_reactions": root.openReactionDetails(id); break
         case "copy": root.panel.copy(contextMenu.row, contextMenu.selectedText); break
         case "reply": root.replyRequested(id); break
         case "edit": root.editRequested(id); break
@@ -120,6 +138,8 @@ Item {
                 const p = mapToItem(root, px, py)
                 root.openAttachmentMenu(row, messageId, p.x, p.y, label, download)
             }
+            onQuickBarRequested: (messageId, anchor) => root.openQuickBar(messageId, anchor)
+            onReactionDetailsRequested: messageId => root.openReactionDetails(messageId)
         }
     }
 
@@ -284,6 +304,26 @@ Item {
             }
         }
     }
+
+    QuickReactionBar {
+        id: quickBar
+        objectName: "quickReactionBar"
+        onPicked: key => root.panel.toggleReaction(quickBar.messageId, key)
+        onMoreRequested: {
+            reactionPicker.messageId = quickBar.messageId
+            reactionPicker.open()
+        }
+    }
+
+    // The full picker behind the bar's "+": its choice is the reaction's key.
+    EmojiReactionPickerSheet {
+        id: reactionPicker
+        property string messageId
+        parent: Overlay.overlay
+        onSelected: emoji => root.panel.toggleReaction(reactionPicker.messageId, emoji)
+    }
+
+    ReactionDetailsSheet { id: detailsSheet }
 
     Dialog {
         id: deleteDialog

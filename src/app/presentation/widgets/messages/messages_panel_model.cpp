@@ -9,6 +9,8 @@
 #include "presentation/screens/main_screen_scroll.h"
 #include "presentation/screens/message_scroll_source.h"
 #include "presentation/services/snack_bar_service.h"
+#include "presentation/widgets/messages/reaction_view_rules.h"
+#include "domain/events/conversation_events.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -166,6 +168,13 @@ void MessagesPanelModel::bind(MessagesProvider *messages, ConversationsProvider 
             Q_EMIT listStateChanged();
         });
         connect(m_messages, &MessagesProvider::changed, this, &MessagesPanelModel::syncContext);
+        // A space's presets changed: fetch them again now, so the next quick bar already offers them.
+        m_presetsUpdated = m_messages->bus().on<PresetsUpdatedEvent>(this, [this](const PresetsUpdatedEvent &event) {
+            if (m_messages && m_messages->selectedConversation() && m_messages->selectedConversation()->spaceId == event.spaceId)
+                spawn([](QPointer<MessagesProvider> messages, QString spaceId) -> QCoro::Task<> {
+                    if (messages) co_await messages->loadReactionPresets(spaceId);
+                }(m_messages, event.spaceId), "MessagesPanel: presets");
+        });
         connect(m_scroll.get(), &MainScreenScroll::changed, this,
                 [this] { m_timeline.setHighlightedMessageId(m_scroll->highlightedMessageId()); });
     }
@@ -267,6 +276,26 @@ void MessagesPanelModel::retryMessage(const QString &messageId) {
 
 void MessagesPanelModel::toggleReaction(const QString &messageId, const QString &key) {
     if (m_messages) spawn(m_messages->toggleReaction(messageId, key), "MessagesPanel: reaction");
+}
+
+MessagesProvider *MessagesPanelModel::messages() const { return m_messages; }
+
+QVariantMap MessagesPanelModel::quickBar(const QString &messageId, double anchorX, double anchorY, double areaWidth,
+                                         double areaHeight) const {
+    std::optional<QList<ReactionPreset>> presets;
+    if (m_messages && m_messages->selectedConversation())
+        presets = m_messages->getReactionPresets(m_messages->selectedConversation()->spaceId);
+    const Message *message = m_messages ? m_messages->getMessageById(messageId) : nullptr;
+    const QList<reactionviews::QuickReaction> offered = reactionviews::quickReactions(presets);
+    const reactionviews::QuickBarPlacement placed =
+        reactionviews::placeQuickBar(QPointF(anchorX, anchorY), QSizeF(areaWidth, areaHeight), offered.size());
+    return {{QStringLiteral("x"), placed.rect.x()},
+            {QStringLiteral("y"), placed.rect.y()},
+            {QStringLiteral("width"), placed.rect.width()},
+            {QStringLiteral("height"), placed.rect.height()},
+            {QStringLiteral("below"), placed.below},
+            {QStringLiteral("entries"),
+             reactionviews::quickBarEntries(offered, message ? message->reactions : QList<ReactionSummary>())}};
 }
 
 void MessagesPanelModel::copy(int row, const QString &selectedText) {

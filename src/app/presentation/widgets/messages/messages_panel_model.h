@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/events/event_bus.h"
 #include "presentation/screens/message_list_scroller.h"
 #include "presentation/widgets/messages/direct_chat_header.h"
 #include "presentation/widgets/messages/timeline_hover.h"
@@ -89,6 +90,7 @@ public:
     void bind(MessagesProvider *messages, ConversationsProvider *conversations, PresenceProvider *presence = nullptr);
 
     TimelineModel *timeline() { return &m_timeline; }
+    MessagesProvider *messages() const;
     TimelineHover *hover() { return m_hover.get(); }
     MainScreenScroll *scroll() { return m_scroll.get(); }
     bool hasConversation() const;
@@ -113,6 +115,11 @@ public:
     Q_INVOKABLE void deleteMessage(const QString &messageId);
     Q_INVOKABLE void retryMessage(const QString &messageId);
     Q_INVOKABLE void toggleReaction(const QString &messageId, const QString &key);
+    // The quick reaction bar for a message, anchored at a point of an area of the given size:
+    // {x, y, width, height, below, entries: [{emoji, key, selected}]}; the current space's presets
+    // or the built-in reactions.
+    Q_INVOKABLE QVariantMap quickBar(const QString &messageId, double anchorX, double anchorY, double areaWidth,
+                                     double areaHeight) const;
     Q_INVOKABLE void copy(int row, const QString &selectedText);
     Q_INVOKABLE void activateLink(const QString &link);
     // A row's visible fraction changed (mention read, attention seen or hidden).
@@ -140,6 +147,7 @@ private:
     QPointer<PresenceProvider> m_presence;
     DirectChatHeader m_header;
     bool m_composerEnabled = false;
+    Subscription m_presetsUpdated;
 };
 
 } // namespace vintorra

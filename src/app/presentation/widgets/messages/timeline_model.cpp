@@ -8,6 +8,7 @@
 #include "presentation/widgets/messages/message_html_entities.h"
 #include "presentation/widgets/messages/message_links.h"
 #include "presentation/widgets/messages/message_menu.h"
+#include "presentation/widgets/messages/reaction_view_rules.h"
 #include "presentation/widgets/threads/thread_rules.h"
 
 #include <QDesktopServices>
@@ -273,6 +274,15 @@ QVariant TimelineModel::data(const QModelIndex &index, int role) const {
     case AuthorShownNameRole: return shownAuthor(m);
     case AttachmentGroupsRole: return attachmentGroups(m);
     case ThreadLabelRole: return m.thread && m.thread->replyCount > 0 ? threadrules::replyCountLabel(m.thread->replyCount) : QString();
+    case ReactionChipsRole: {
+        QVariantList chips;
+        for (const ReactionSummary &r : m.reactions)
+            chips.append(QVariantMap{{QStringLiteral("key"), r.reactionKey}, {QStringLiteral("value"), r.reactionValue},
+                                     {QStringLiteral("count"), r.count}, {QStringLiteral("byMe"), r.reactedByMe},
+                                     {QStringLiteral("tooltip"), reactionviews::chipTooltip(r)}});
+        return chips;
+    }
+    case ReactionSkeletonsRole: return reactionviews::skeletonCount(m.reactions.size(), m.reactionCount);
     default: return {};
     }
 }
@@ -309,6 +319,8 @@ QHash<int, QByteArray> TimelineModel::roleNames() const {
         {IsAttentionRole, "isAttention"},
         {ThreadLabelRole, "threadLabel"},
         {AttachmentGroupsRole, "attachmentGroups"},
+        {ReactionChipsRole, "reactionChips"},
+        {ReactionSkeletonsRole, "reactionSkeletons"},
     });
     return names;
 }

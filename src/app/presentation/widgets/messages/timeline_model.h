@@ -59,6 +59,9 @@ public:
         IsAttentionRole,
         ThreadLabelRole,     // the thread summary's count text; empty without replies
         AttachmentGroupsRole, // {images, videos, audio, files, count}: lists of attachment maps (attachmentMap)
+        ReactionChipsRole,   // list of {key, value, count, byMe, tooltip}, in the service's order
+        ReactionSkeletonsRole, // placeholder chips while counted reactions are not loaded
+        LastRole = ReactionSkeletonsRole,
     };
     Q_ENUM(Role)
 
