@@ -33,6 +33,30 @@ bool sameAttachments(const QList<FileAttachment> &a, const QList<FileAttachment>
     return true;
 }
 
+// What a meme view needs; the identity is the file id once the service stored the item.
+QVariantList memesOf(const Message &m) {
+    QVariantList out;
+    for (const MemeAttachment &a : m.memeAttachments)
+        out.append(QVariantMap{{"identity", a.identity()},
+                               {"type", memeContentTypeName(a.type)},
+                               {"title", a.title},
+                               {"originalUrl", a.originalUrl},
+                               {"thumbnailUrl", a.thumbnailUrl},
+                               {"width", a.width},
+                               {"height", a.height},
+                               {"mimeType", a.mimeType}});
+    return out;
+}
+
+bool sameMemes(const QList<MemeAttachment> &a, const QList<MemeAttachment> &b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a.at(i).identity() != b.at(i).identity() || a.at(i).originalUrl != b.at(i).originalUrl ||
+            a.at(i).thumbnailUrl != b.at(i).thumbnailUrl)
+            return false;
+    return true;
+}
+
 } // namespace
 
 QVariant MessageListModel::data(const QModelIndex &index, int role) const {
@@ -59,6 +83,7 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const {
     case ReactionsRole: return reactionsOf(m);
     case AttachmentsRole: return attachmentsOf(m);
     case MemeCountRole: return static_cast<int>(m.memeAttachments.size());
+    case MemesRole: return memesOf(m);
     default: return {};
     }
 }
@@ -82,7 +107,8 @@ QHash<int, QByteArray> MessageListModel::roleNames() const {
             {ThreadIdRole, "threadId"},
             {ReactionsRole, "reactions"},
             {AttachmentsRole, "attachments"},
-            {MemeCountRole, "memeCount"}};
+            {MemeCountRole, "memeCount"},
+            {MemesRole, "memes"}};
 }
 
 QList<int> MessageListModel::changedRoles(const MessageRow &before, const MessageRow &after) const {
@@ -103,6 +129,7 @@ QList<int> MessageListModel::changedRoles(const MessageRow &before, const Messag
     if (a.reactions != b.reactions || a.reactionCount != b.reactionCount) roles << ReactionsRole;
     if (!sameAttachments(a.attachments, b.attachments)) roles << AttachmentsRole;
     if (a.memeAttachments.size() != b.memeAttachments.size()) roles << MemeCountRole;
+    if (!sameMemes(a.memeAttachments, b.memeAttachments)) roles << MemesRole;
     if (a.msgIndex != b.msgIndex) roles << MsgIndexRole;
     // Empty: a change no role names (a thread's unread count, metadata); views re-read the whole row.
     return roles;

@@ -47,6 +47,7 @@ public:
         ReactionsRole,       // list of {key, value, count, byMe}
         AttachmentsRole,     // list of {fileId, fileName, mimeType, fileSize, status}
         MemeCountRole,
+        MemesRole,           // list of {identity, type, title, originalUrl, thumbnailUrl, width, height, mimeType}
     };
     Q_ENUM(Role)
 

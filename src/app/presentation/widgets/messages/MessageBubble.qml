@@ -38,6 +38,7 @@ Item {
     required property string threadLabel
     required property var reactionChips
     required property int reactionSkeletons
+    required property var memes
     required property var editedAt
     required property var attachmentGroups
 
@@ -302,6 +303,21 @@ Item {
                         if (!root.actions.menu) return
                         const p = mapToItem(root, x, y)
                         root.menuRequested(root.index, root.messageId, p.x, p.y, selected)
+                    }
+                }
+
+                // GIFs and stickers, each within its box.
+                Column {
+                    objectName: "messageMemes"
+                    visible: !root.isDeleted && root.memes.length > 0
+                    spacing: 4
+                    Repeater {
+                        model: root.isDeleted ? [] : root.memes
+                        delegate: MemeAttachmentView {
+                            required property var modelData
+                            meme: modelData
+                            availableWidth: body.width
+                        }
                     }
                 }
 

@@ -1,0 +1,94 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Vintorra
+
+// One GIF, sticker, clip or meme of a message, within its box: 160 for a sticker, 320 for the
+// others, never wider than the message. A GIF plays from the cached file; a sticker is fitted
+// whole, the others fill their box; the still or a plain box stands in while the picture comes.
+// A right click offers to save it.
+Item {
+    id: view
+
+    required property var meme
+    property real availableWidth: 320
+
+    readonly property string kind: meme.type
+    readonly property size box: media.boxSize(kind, meme.width, meme.height, availableWidth)
+    readonly property bool isSticker: kind === "sticker"
+    readonly property bool isClip: kind === "clip"
+    readonly property bool animated: !isClip && meme.mimeType.toLowerCase().indexOf("image/gif") === 0
+
+    objectName: "memeAttachment"
+    width: box.width
+    height: box.height
+
+    MemeMediaSource {
+        id: media
+        url: view.isClip ? "" : view.meme.originalUrl
+    }
+    ImageSaver { id: saver }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 8
+        clip: true
+        color: view.isSticker ? "transparent" : Theme.components.inputFill
+
+        // The still while the picture comes (and for a clip, always).
+        Image {
+            id: still
+            anchors.fill: parent
+            visible: view.isClip || !picture.visible
+            fillMode: view.isSticker ? Image.PreserveAspectFit : Image.PreserveAspectCrop
+            asynchronous: true
+            source: NetworkImages.source(view.meme.thumbnailUrl)
+        }
+        AnimatedImage {
+            id: picture
+            objectName: "memePicture"
+            anchors.fill: parent
+            visible: !view.isClip && status === Image.Ready
+            fillMode: view.isSticker ? Image.PreserveAspectFit : Image.PreserveAspectCrop
+            asynchronous: true
+            playing: view.animated
+            source: media.localUrl
+        }
+        BusyIndicator {
+            anchors.centerIn: parent
+            width: 24
+            height: 24
+            visible: media.loading
+            running: visible
+        }
+        MaterialIcon {
+            anchors.centerIn: parent
+            visible: media.failed && !view.isClip
+            name: "broken_image"
+            color: Theme.appColors.mutedText
+        }
+        Rectangle {
+            anchors.centerIn: parent
+            visible: view.isClip
+            width: 44
+            height: 44
+            radius: 22
+            color: Qt.rgba(0, 0, 0, 0.55)
+            MaterialIcon { anchors.centerIn: parent; name: "play_arrow"; size: 28; color: "white" }
+        }
+    }
+
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: menu.popup()
+    }
+    HoverHandler { cursorShape: Qt.PointingHandCursor }
+    Menu {
+        id: menu
+        MenuItem {
+            text: "Скачать изображение"
+            enabled: !view.isClip
+            onTriggered: saver.saveFromNetwork(media.saveName(view.meme.title, view.meme.mimeType), view.meme.mimeType,
+                                               view.meme.originalUrl)
+        }
+    }
+}
