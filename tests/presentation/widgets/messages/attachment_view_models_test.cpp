@@ -7,6 +7,7 @@
 #include "presentation/widgets/messages/video_tile_model.h"
 
 #include "support/async_helpers.h"
+#include "support/attachment_view_fakes.h"
 #include "support/fake_attachment_files.h"
 #include "support/fake_audio_player.h"
 #include "support/fake_file_reveal.h"
@@ -24,21 +25,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class AttachmentViewModels : public ::testing::Test {
+class AttachmentViewModels : public ::testing::Test, public AttachmentViewFakes {
 protected:
-    ManualClock clock;
-    EventBus bus;
-    FakeAudioPlayer *player = nullptr;
-    MediaPlaybackService playback{bus, [this] {
-                                      auto p = std::make_unique<FakeAudioPlayer>();
-                                      player = p.get();
-                                      return p;
-                                  }};
-    FakeAttachmentFiles files;
-    FakeFileReveal reveal;
-    SnackBarService snackBar{clock};
-    QTemporaryDir dir;
-
     void SetUp() override {
         for (const char *id : {"a", "b"}) files.urls.insert(id, QStringLiteral("https://files.example/") + id);
         files.urls.insert("local", "file:///home/user/a.webm");
@@ -48,14 +36,6 @@ protected:
         model->setProperty("fileSize", qint64(3 * 1024 * 1024));
         model->setFileId(fileId);
         return model;
-    }
-    QString cached(const QString &id, const QByteArray &bytes) {
-        const QString path = dir.filePath("cache-" + id);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        files.paths.insert(id, path);
-        return path;
     }
 };
 

@@ -5,6 +5,7 @@
 #include "core/di/service_locator.h"
 #include "qml_harness.h"
 #include "support/async_helpers.h"
+#include "support/attachment_view_fakes.h"
 #include "support/fake_attachment_files.h"
 #include "support/fake_audio_player.h"
 #include "support/fake_file_reveal.h"
@@ -32,20 +33,8 @@ std::shared_ptr<T> borrowed(T &object) {
 
 // The attachments of one message in the offscreen harness, over a fake file service and a fake
 // shared player.
-class MessageAttachmentsViewTest : public ::testing::Test {
+class MessageAttachmentsViewTest : public ::testing::Test, public AttachmentViewFakes {
 protected:
-    ManualClock clock;
-    EventBus bus;
-    FakeAudioPlayer *player = nullptr;
-    MediaPlaybackService playback{bus, [this] {
-                                      auto p = std::make_unique<FakeAudioPlayer>();
-                                      player = p.get();
-                                      return p;
-                                  }};
-    FakeAttachmentFiles files;
-    FakeFileReveal reveal;
-    SnackBarService snackBar{clock};
-    QTemporaryDir dir;
     std::unique_ptr<QmlHarness> harness;
 
     QTemporaryDir home;
@@ -81,14 +70,6 @@ protected:
         a.mimeType = mime;
         a.fileSize = size;
         return a;
-    }
-    QString cache(const QString &id, const QByteArray &bytes) {
-        const QString path = dir.filePath("cache-" + id);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-        files.paths.insert(id, path);
-        return path;
     }
     QQuickItem *show(const QList<FileAttachment> &attachments, double width = 600) {
         Message m;
@@ -132,8 +113,8 @@ protected:
 } // namespace
 
 TEST_F(MessageAttachmentsViewTest, PicturesFillTheGridAndEveryOtherFileItsOwnView) {
-    for (const char *id : {"p1", "p2", "p3"}) cache(id, filledImage({300, 200}, Qt::darkCyan));
-    cache("g1", animatedGif({{Qt::red, 5}, {Qt::blue, 5}}, {40, 40}));
+    for (const char *id : {"p1", "p2", "p3"}) cached(id, filledImage({300, 200}, Qt::darkCyan));
+    cached("g1", animatedGif({{Qt::red, 5}, {Qt::blue, 5}}, {40, 40}));
     FileAttachment p1 = file("p1", "a.png", "image/png"), p2 = file("p2", "b.png", "image/png"),
                    p3 = file("p3", "c.png", "image/png"), gif = file("g1", "fun.GIF", "image/png");
     for (FileAttachment *a : {&p1, &p2, &p3}) a->width = 300, a->height = 200;
@@ -166,7 +147,7 @@ TEST_F(MessageAttachmentsViewTest, PicturesFillTheGridAndEveryOtherFileItsOwnVie
 }
 
 TEST_F(MessageAttachmentsViewTest, AFileCardSavesIntoDownloadsAndThenShowsTheCopy) {
-    cache("d1", "%PDF-1.4 the report");
+    cached("d1", "%PDF-1.4 the report");
     ASSERT_TRUE(show({file("d1", "../../report.pdf", "application/pdf")}));
     harness->click("saveButton");
     settle();
