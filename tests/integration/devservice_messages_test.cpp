@@ -275,3 +275,35 @@ TEST_F(DevServiceMessagesTest, AReplyToAThreadsRootGoesIntoTheThreadNotTheChanne
     ASSERT_EQ(channelPage.value().size(), 1);
     EXPECT_EQ(channelPage.value().first().id, rootId);
 }
+
+TEST_F(DevServiceMessagesTest, OnlyTheSpacesAdministratorsChangeItsPresetsAndEveryMemberHearsOfIt) {
+    MessageClient alice(*this, userA);  // the space's owner
+    MessageClient bob(*this, userB);
+    ASSERT_TRUE(alice.signedIn && bob.signedIn);
+    alice.open(channel, space);
+    bob.open(channel, space);
+    ASSERT_TRUE(spinUntil([&] { return !alice.provider.isLoading() && !bob.provider.isLoading(); }));
+    EXPECT_TRUE(runTask(bob.provider.loadReactionPresets(space)).isEmpty());
+
+    ReactionPreset coffee;
+    coffee.reactionKey = QStringLiteral("coffee");
+    coffee.reactionValue = QStringLiteral("☕");
+    coffee.label = QStringLiteral("Coffee break");
+    const auto refused = runTask(bob.provider.upsertReactionPreset(space, coffee));
+    ASSERT_TRUE(refused.isFailure());
+    EXPECT_EQ(refused.errorMessage(), "permission denied");
+
+    ASSERT_TRUE(runTask(alice.provider.upsertReactionPreset(space, coffee)).isSuccess());
+    // The push drops what bob's list held, so the next load asks the service again.
+    ASSERT_TRUE(spinUntil([&] { return !bob.provider.getReactionPresets(space).has_value(); }));
+    const QList<ReactionPreset> seen = runTask(bob.provider.loadReactionPresets(space));
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen.first().reactionValue, "☕");
+    EXPECT_EQ(seen.first().label, "Coffee break");
+    EXPECT_TRUE(seen.first().isActive);
+
+    coffee.isActive = false;
+    ASSERT_TRUE(runTask(alice.provider.upsertReactionPreset(space, coffee)).isSuccess());
+    ASSERT_TRUE(spinUntil([&] { return !bob.provider.getReactionPresets(space).has_value(); }));
+    EXPECT_FALSE(runTask(bob.provider.loadReactionPresets(space)).first().isActive);
+}

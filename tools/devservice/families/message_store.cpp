@@ -380,6 +380,11 @@ MessageStore::Outcome MessageStore::presets(const QString &caller, const QJsonOb
 MessageStore::Outcome MessageStore::upsertPreset(const QString &caller, const QJsonObject &payload) {
     const QString spaceId = json::stringOr(payload, QLatin1StringView("space_id"));
     if (!m_spaces.isMember(spaceId, caller)) return Outcome::refuse(kSpaceNotFound);
+    // A space's quick reactions are its owner's and administrators' to choose.
+    const std::optional<QJsonObject> member = m_spaces.memberJsonOf(spaceId, caller);
+    const QString role = member ? json::stringOr(*member, QLatin1StringView("role")) : QString();
+    if (role != QLatin1StringView("owner") && role != QLatin1StringView("admin"))
+        return Outcome::refuse(QStringLiteral("permission denied"));
     const QJsonObject preset = json::optObject(payload, QLatin1StringView("preset")).value_or(QJsonObject());
     ReactionPresetRecord p{json::stringOr(preset, QLatin1StringView("reaction_key")), json::stringOr(preset, QLatin1StringView("reaction_value")),
                            json::stringOr(preset, QLatin1StringView("label")), false,
@@ -387,8 +392,12 @@ MessageStore::Outcome MessageStore::upsertPreset(const QString &caller, const QJ
     if (p.key.isEmpty() || p.value.isEmpty()) return Outcome::refuse(QStringLiteral("reaction_key and reaction_value are required"));
     QList<ReactionPresetRecord> &list = m_presets[spaceId];
     auto it = std::find_if(list.begin(), list.end(), [&](const ReactionPresetRecord &r) { return r.key == p.key; });
-    if (it == list.end()) list.append(p);
-    else *it = p;
+    if (it == list.end()) {
+        list.append(p);
+    } else {
+        p.isDefault = it->isDefault;  // the default mark is the service's, not the caller's
+        *it = p;
+    }
     QList<Push> pushes;
     for (const QString &userId : m_spaces.memberIdsOf(spaceId))
         pushes.append(Push{{userId}, QStringLiteral("message.reaction.presets.updated"), QJsonObject{{"space_id", spaceId}}});

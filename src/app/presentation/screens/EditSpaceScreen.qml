@@ -56,6 +56,14 @@ Page {
             iconColor: Theme.components.appBarForeground
             onClicked: Navigator.push("SpaceMembersScreen", { spaceId: settings.spaceId, showTagsPanel: true })
         }
+        IconButton {
+            objectName: "openReactionPresets"
+            visible: settings.canEdit
+            tip: "Пресеты реакций"
+            iconName: "add_reaction"
+            iconColor: Theme.components.appBarForeground
+            onClicked: Navigator.push("ReactionPresetsScreen", { spaceId: settings.spaceId })
+        }
     }
 
     BusyIndicator { anchors.centerIn: parent; visible: settings.loadingRole; running: visible }

@@ -68,6 +68,7 @@ void RootView::prepare() {
         navigator->registerPage(QStringLiteral("EditSpaceScreen"), screen("EditSpaceScreen.qml"));
         navigator->registerPage(QStringLiteral("SpaceMembersScreen"), screen("SpaceMembersScreen.qml"));
         navigator->registerPage(QStringLiteral("TagEditorScreen"), screen("TagEditorScreen.qml"));
+        navigator->registerPage(QStringLiteral("ReactionPresetsScreen"), screen("ReactionPresetsScreen.qml"));
         locator.registerSingleton<Navigator>(navigator);
     }
 }
