@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Vintorra
@@ -126,6 +127,7 @@ Page {
                 Switch {
                     objectName: "presetSwitch_" + row.key
                     Layout.leftMargin: 8
+                    palette.dark: "#1A7F87"
                     checked: row.isActive
                     enabled: !presets.saving
                     // The switch shows what the service confirmed: a press asks, the list answers.
@@ -139,6 +141,7 @@ Page {
     }
 
     RoundButton {
+        id: addButton
         objectName: "addPreset"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -152,7 +155,7 @@ Page {
             labelField.text = ""
             addDialog.open()
         }
-        background: Rectangle { radius: 28; color: "#1A7F87"; opacity: parent.enabled ? 1 : 0.5 }
+        background: Rectangle { radius: 28; color: "#1A7F87"; opacity: addButton.enabled ? 1 : 0.5 }
         contentItem: MaterialIcon { name: "add"; size: 24; color: "white" }
     }
 

@@ -6,7 +6,10 @@
 #include "domain/use_cases/spaces/upload_space_avatar_use_case.h"
 #include "presentation/widgets/spaces/edit_space_provider.h"
 
+#include "presentation/navigation/navigator.h"
 #include "qml_harness.h"
+
+#include <QSignalSpy>
 
 
 using namespace vintorra;
@@ -100,4 +103,29 @@ TEST_F(SpacePagesViewTest, AFailedRoleLookupShowsItsErrorWithARetry) {
     EXPECT_FALSE(harness->isShown("roleError"));
     EXPECT_TRUE(harness->isShown("editableForm"));
     EXPECT_FALSE(harness->isShown("pickPicture"));  // an administrator does not change the picture
+}
+
+TEST_F(SpacePagesViewTest, OnlyTheOwnerAndAdministratorsAreOfferedTheReactionPresets) {
+    struct Case {
+        const char *space;
+        const char *role;  // what the member list says of "me"; the owner is known by the space itself
+        bool offered;
+    };
+    const Case cases[] = {{"own", "", true}, {"team", "admin", true}, {"team", "member", false}, {"team", "", false}};
+    for (const Case &c : cases) {
+        const QString members = *c.role ? QStringLiteral(R"({"members": [{"user_id": "me", "role": "%1"}]})").arg(c.role)
+                                        : QStringLiteral(R"({"members": []})");
+        client.replyWith("space.members", jsonObject(members.toUtf8()));
+        ASSERT_TRUE(open(c.space));
+        EXPECT_EQ(harness->isShown("openReactionPresets"), c.offered) << c.space << " " << c.role;
+    }
+
+    client.replyWith("space.members", jsonObject(R"({"members": [{"user_id": "me", "role": "admin"}]})"));
+    ASSERT_TRUE(open("team"));
+    Navigator &navigator = getIt<Navigator>();
+    QSignalSpy pushed(&navigator, &Navigator::stackRequested);
+    harness->click("openReactionPresets");
+    EXPECT_EQ(navigator.currentPage(), "ReactionPresetsScreen");
+    ASSERT_EQ(pushed.size(), 1);
+    EXPECT_EQ(pushed.first().at(2).toMap().value("spaceId").toString(), "team");
 }

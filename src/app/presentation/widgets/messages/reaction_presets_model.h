@@ -20,7 +20,7 @@ class ReactionPresetsModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString spaceId READ spaceId WRITE setSpaceId NOTIFY changed)
-    Q_PROPERTY(vintorra::VariantRowsModel *presets READ presets CONSTANT)  // key, value, label, isDefault, isActive
+    Q_PROPERTY(QAbstractItemModel *presets READ presetModel CONSTANT)  // key, value, label, isDefault, isActive
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
@@ -33,7 +33,7 @@ public:
 
     QString spaceId() const { return m_spaceId; }
     void setSpaceId(const QString &id);
-    VariantRowsModel *presets() { return &m_rows; }
+    QAbstractItemModel *presetModel() { return &m_rows; }
     bool loading() const { return m_loading; }
     bool saving() const { return m_saving; }
     QString error() const { return m_error; }
