@@ -28,21 +28,24 @@ void FakeWebSocketClient::holdReplies(const QString &type) { m_held.insert(type)
 
 void FakeWebSocketClient::release(const QString &type) {
     m_held.remove(type);
-    Q_EMIT released(type);
+    for (const quint64 ticket : m_waiting.take(type)) open(ticket);
 }
 
 void FakeWebSocketClient::releaseOldest(const QString &type) {
     auto &waiting = m_waiting[type];
-    if (waiting.isEmpty()) return;
-    m_passes.insert(waiting.takeFirst());
-    Q_EMIT released(type);
+    if (!waiting.isEmpty()) open(waiting.takeFirst());
 }
 
 void FakeWebSocketClient::releaseNewest(const QString &type) {
     auto &waiting = m_waiting[type];
-    if (waiting.isEmpty()) return;
-    m_passes.insert(waiting.takeLast());
-    Q_EMIT released(type);
+    if (!waiting.isEmpty()) open(waiting.takeLast());
+}
+
+bool FakeWebSocketClient::open(quint64 ticket) {
+    HeldRequestGate *gate = m_gates.take(ticket);
+    if (!gate) return false;
+    Q_EMIT gate->opened();
+    return true;
 }
 
 QList<FakeWebSocketClient::Request> FakeWebSocketClient::requestsOf(const QString &type) const {
@@ -125,19 +128,21 @@ QCoro::Task<QJsonObject> FakeWebSocketClient::send(QString type, std::optional<Q
     if (m_held.contains(type)) {
         const quint64 ticket = ++m_nextTicket;
         m_waiting[type].append(ticket);
+        // The gate resumes this request once, on the turn after it was opened; it goes after the
+        // request resumed, or with this client when the request never resumes.
+        auto *gate = new HeldRequestGate(this);
+        m_gates.insert(ticket, gate);
         DeferredTimer limit;
         if (heldRequestsTimeOut && m_clock) {
             limit = m_clock->startTimer(timeout, false, this, [this, ticket, type] {
+                if (!m_gates.contains(ticket)) return;  // let through already
+                m_waiting[type].removeOne(ticket);
                 m_timedOut.insert(ticket);
-                Q_EMIT released(type);
+                open(ticket);
             });
         }
-        while (m_held.contains(type) && !m_passes.contains(ticket) && !m_timedOut.contains(ticket)) {
-            const QString releasedType = co_await qCoro(this, &FakeWebSocketClient::released);
-            Q_UNUSED(releasedType);
-        }
-        m_passes.remove(ticket);
-        m_waiting[type].removeOne(ticket);
+        co_await qCoro(gate, &HeldRequestGate::opened);
+        gate->deleteLater();  // it is still delivering the call that resumed this request
         if (m_timedOut.remove(ticket)) throw TimeoutException::request(type, timeout);
     }
     auto it = m_handlers.constFind(type);

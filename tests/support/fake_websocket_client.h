@@ -17,6 +17,16 @@ class Clock;
 
 namespace vintorra::testing {
 
+// The way on of one held request: opened once, by a release or by the request's time-out. Each
+// waiting request awaits its own gate, so several released in one event-loop turn each resume once.
+class HeldRequestGate : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+Q_SIGNALS:
+    void opened();
+};
+
 // An in-memory WebSocketClient for repository, state-holder and connection-manager tests: scripted
 // replies per request type, a record of every request, pushed server events, and connect attempts
 // that succeed or fail as the test scripts them. Transport behaviour itself is tested against the
@@ -111,17 +121,16 @@ public:
     void setTokenRefreshCallback(TokenRefreshCallback callback) override { m_refresh = std::move(callback); }
     void setOnConnectionLost(std::function<void()> callback) override { m_onLost = std::move(callback); }
 
-Q_SIGNALS:
-    void released(const QString &type);
-
 private:
     QCoro::Task<bool> attempt();
+    // Lets the held request of `ticket` go on, once; false when it already went.
+    bool open(quint64 ticket);
 
     Clock *m_clock;
     QHash<QString, Handler> m_handlers;
     QSet<QString> m_held;
     QHash<QString, QList<quint64>> m_waiting;  // tickets of held requests, oldest first
-    QSet<quint64> m_passes;
+    QHash<quint64, HeldRequestGate *> m_gates;  // of the tickets not yet let through
     QSet<quint64> m_timedOut;
     quint64 m_nextTicket = 0;
     QList<Request> m_requests;

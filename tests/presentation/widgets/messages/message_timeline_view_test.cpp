@@ -1,8 +1,7 @@
 #include "presentation/providers/messages_fixture.h"
 #include "presentation/widgets/messages/messages_panel_model.h"
 
-#include "core/di/service_locator.h"
-#include "qml_harness.h"
+#include "timeline_harness.h"
 #include "support/async_helpers.h"
 
 #include <QClipboard>
@@ -20,7 +19,7 @@ namespace {
 // The timeline over a real message list with a scripted history, in the offscreen harness.
 class MessageTimelineView : public MessagesFixture {
 protected:
-    std::unique_ptr<QmlHarness> harness;
+    std::unique_ptr<TimelineHarness> harness;
 
     void SetUp() override {
         MessagesFixture::SetUp();
@@ -31,28 +30,16 @@ protected:
         QJsonObject reply = messageJson("m82", 82, "u2", "c1", "<img src=x> see https://e.example and [bad](javascript:alert(1))");
         reply.insert("parent_message_id", "m81");
         history.add(reply);
-        auto &locator = ServiceLocator::instance();
-        locator.reset();
-        locator.registerSingleton<Clock>(std::shared_ptr<Clock>(&clock, [](Clock *) {}));
-        locator.registerSingleton<MessagesProvider>(std::shared_ptr<MessagesProvider>(provider.get(), [](MessagesProvider *) {}));
-        harness = std::make_unique<QmlHarness>();
+        harness = std::make_unique<TimelineHarness>(clock, *provider);
         open();
     }
 
-    void TearDown() override {
-        harness.reset();
-        ServiceLocator::instance().reset();
-    }
+    void TearDown() override { harness.reset(); }
 
     QQuickItem *showTimeline() {
-        QQuickItem *root = harness->loadInline(
-            "Rectangle { color: Theme.components.pageBackground\n"
-            "  MessagesPanelModel { id: panelModel }\n"
-            "  MessageTimeline { objectName: \"timeline\"; anchors.fill: parent; panel: panelModel } }",
-            QSize(900, 700));
-        EXPECT_TRUE(root) << harness->errors().toStdString();
-        harness->settle();
-        return harness->find("timeline");
+        QQuickItem *timeline = harness->showTimeline();
+        EXPECT_TRUE(timeline) << harness->errors().toStdString();
+        return timeline;
     }
 
     void screenshot(const QString &name) {

@@ -1,9 +1,8 @@
 #include "presentation/providers/messages_fixture.h"
 #include "presentation/widgets/messages/reaction_presets_model.h"
 
-#include "core/di/service_locator.h"
 #include "presentation/services/snack_bar_service.h"
-#include "qml_harness.h"
+#include "timeline_harness.h"
 #include "support/async_helpers.h"
 
 #include <QJsonArray>
@@ -158,20 +157,13 @@ namespace {
 // registry's message list as the running client's does.
 class ReactionPresetsScreenView : public ReactionPresetsPage {
 protected:
-    std::unique_ptr<QmlHarness> harness;
+    std::unique_ptr<TimelineHarness> harness;
 
     void SetUp() override {
         ReactionPresetsPage::SetUp();
-        auto &locator = ServiceLocator::instance();
-        locator.reset();
-        locator.registerSingleton<Clock>(std::shared_ptr<Clock>(&clock, [](Clock *) {}));
-        locator.registerSingleton<MessagesProvider>(std::shared_ptr<MessagesProvider>(provider.get(), [](MessagesProvider *) {}));
-        harness = std::make_unique<QmlHarness>();
+        harness = std::make_unique<TimelineHarness>(clock, *provider);
     }
-    void TearDown() override {
-        harness.reset();
-        ServiceLocator::instance().reset();
-    }
+    void TearDown() override { harness.reset(); }
 
     bool show() {
         const bool loaded = harness->load("presentation/screens/ReactionPresetsScreen.qml", {{"spaceId", "s1"}}, {600, 700});

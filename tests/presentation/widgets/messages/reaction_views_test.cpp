@@ -5,7 +5,7 @@
 
 #include "core/di/service_locator.h"
 #include "platform/emoji_data_set.h"
-#include "qml_harness.h"
+#include "timeline_harness.h"
 #include "support/async_helpers.h"
 
 #include <QJsonArray>
@@ -155,11 +155,9 @@ protected:
         ServiceLocator::instance().reset();
         panel.bind(provider.get(), nullptr);
     }
-    // Held requests are answered before the test ends, one kind per turn (a waiting request
-    // resumes on the turn after its release).
+    // Held requests are answered before the test ends.
     void TearDown() override {
         client.release("message.reaction.list");
-        pumpEvents();
         client.release("message.reaction.list_batch");
         pumpEvents();
     }
@@ -239,7 +237,7 @@ namespace {
 // that answers toggles as the service does (the message's complete list).
 class ReactionTimelineView : public MessagesFixture {
 protected:
-    std::unique_ptr<QmlHarness> harness;
+    std::unique_ptr<TimelineHarness> harness;
     QString lastToggled;
 
     void SetUp() override {
@@ -260,32 +258,22 @@ protected:
                                                         reactionJson(lastToggled, lastToggled, 1, true, {"me"})}}}}};
         });
         client.holdReplies("message.reaction.list_batch");  // m5's reactions stay unloaded
-        auto &locator = ServiceLocator::instance();
-        locator.reset();
-        locator.registerSingleton<Clock>(std::shared_ptr<Clock>(&clock, [](Clock *) {}));
-        locator.registerSingleton<MessagesProvider>(std::shared_ptr<MessagesProvider>(provider.get(), [](MessagesProvider *) {}));
-        locator.registerSingleton<EmojiDataSet>(std::make_shared<EmojiDataSet>(EmojiDataSet::parse(
+        harness = std::make_unique<TimelineHarness>(clock, *provider);
+        ServiceLocator::instance().registerSingleton<EmojiDataSet>(std::make_shared<EmojiDataSet>(EmojiDataSet::parse(
             "# group: Smileys & Emotion\n1F600 ; fully-qualified # 😀 E1.0 grinning face\n")));
-        harness = std::make_unique<QmlHarness>();
         open();
     }
 
     void TearDown() override {
         harness.reset();
-        ServiceLocator::instance().reset();
         client.release("message.reaction.list_batch");
         pumpEvents();
     }
 
     QQuickItem *showTimeline() {
-        QQuickItem *root = harness->loadInline(
-            "Rectangle { color: Theme.components.pageBackground\n"
-            "  MessagesPanelModel { id: panelModel }\n"
-            "  MessageTimeline { objectName: \"timeline\"; anchors.fill: parent; panel: panelModel } }",
-            QSize(900, 700));
-        EXPECT_TRUE(root) << harness->errors().toStdString();
-        harness->settle();
-        return harness->find("timeline");
+        QQuickItem *timeline = harness->showTimeline();
+        EXPECT_TRUE(timeline) << harness->errors().toStdString();
+        return timeline;
     }
     // The first visible item of that name inside `within` (or the window), depth first.
     QQuickItem *findIn(QQuickItem *within, const QString &name) const {
