@@ -1,11 +1,16 @@
+#include "core/di/service_locator.h"
 #include "data/repositories/appearance_repository_impl.h"
+#include "data/repositories/chat_settings_repository_impl.h"
 #include "platform/native_appearance_service.h"
 #include "presentation/providers/appearance_provider.h"
+#include "presentation/providers/messages/chat_settings_provider.h"
 #include "support/async_helpers.h"
 #include "support/memory_storage_repository.h"
+#include "support/qml_harness.h"
 #include "theme/app_colors_extension.h"
 #include "theme/app_theme.h"
 
+#include <QQuickItem>
 #include <QSignalSpy>
 
 #include <limits>
@@ -14,6 +19,8 @@
 
 using namespace vintorra;
 using vintorra::testing::MemoryStorageRepository;
+using vintorra::testing::pumpEvents;
+using vintorra::testing::QmlHarness;
 using vintorra::testing::runTask;
 
 namespace {
@@ -195,3 +202,73 @@ TEST(Theme, TextStylesAndViewSizesGrowWithTheTextScaleOnly) {
 }
 
 } // namespace
+
+TEST(ChatSettings, ThePagesChoiceTakesOnlyTheStoredNames) {
+    struct Case {
+        const char *name;
+        EnterKeyBehavior expected;
+        int writes;
+    };
+    const Case cases[] = {
+        {"newline", EnterKeyBehavior::newline, 1},
+        {"Newline", EnterKeyBehavior::send, 0},
+        {"", EnterKeyBehavior::send, 0},
+        {"send", EnterKeyBehavior::send, 0},  // already in effect: nothing written
+    };
+    for (const Case &c : cases) {
+        MemoryStorageRepository storage;
+        ChatSettingsRepositoryImpl repository(storage);
+        ChatSettingsProvider settings(repository);
+        settings.chooseEnterKeyBehavior(c.name);
+        pumpEvents();
+        EXPECT_EQ(settings.settings().enterKeyBehavior, c.expected) << c.name;
+        EXPECT_EQ(storage.writeCount, c.writes) << c.name;
+    }
+}
+
+// The page in the offscreen harness over the real holders and one storage kept in memory.
+TEST(AppearanceSettingsView, TheEnterKeyChoiceShowsTheCurrentOneAndIsStoredUnderTheChatSettingsKey) {
+    auto storage = std::make_shared<MemoryStorageRepository>();
+    AppearanceRun appearance(storage);
+    ChatSettingsRepositoryImpl chatRepository(*storage);
+    ChatSettingsProvider chat(chatRepository);
+    auto &locator = ServiceLocator::instance();
+    locator.reset();
+    locator.registerSingleton<AppearanceProvider>(std::shared_ptr<AppearanceProvider>(&appearance.provider, [](AppearanceProvider *) {}));
+    locator.registerSingleton<ChatSettingsProvider>(std::shared_ptr<ChatSettingsProvider>(&chat, [](ChatSettingsProvider *) {}));
+    {
+        QmlHarness harness;
+        ASSERT_TRUE(harness.load("presentation/screens/AppearanceSettingsScreen.qml", {}, {700, 1000}))
+            << harness.errors().toStdString();
+        EXPECT_EQ(harness.property("enterSends", "secondLine").toString(), "Shift+Enter — новая строка");
+        EXPECT_EQ(harness.property("enterBreaksLine", "label").toString(), "Enter — новая строка");
+
+        struct Step {
+            const char *row;
+            const char *stored;
+            bool sendsMarked;
+            int writes;
+        };
+        const Step steps[] = {
+            {nullptr, nullptr, true, 0},  // nothing stored: Enter sends
+            {"enterBreaksLine", "newline", false, 1},
+            {"enterBreaksLine", "newline", false, 1},  // the current one again: nothing written
+            {"enterSends", "send", true, 2},
+        };
+        for (const Step &step : steps) {
+            if (step.row) harness.click(step.row);
+            pumpEvents();
+            harness.settle();
+            const QString what = step.row ? step.row : "start";
+            EXPECT_EQ(harness.property("enterSends", "current").toBool(), step.sendsMarked) << what.toStdString();
+            EXPECT_EQ(harness.property("enterBreaksLine", "current").toBool(), !step.sendsMarked) << what.toStdString();
+            EXPECT_EQ(storage->writeCount, step.writes) << what.toStdString();
+            if (step.stored) {
+                EXPECT_EQ(storage->values.value("chat_enter_key_behavior"), step.stored) << what.toStdString();
+            }
+            if (step.row && QString(step.row) == "enterBreaksLine") harness.saveForReview("appearance-enter-key");
+        }
+        EXPECT_EQ(storage->values.keys(), QStringList{"chat_enter_key_behavior"}) << "no appearance key written";
+    }
+    locator.reset();
+}

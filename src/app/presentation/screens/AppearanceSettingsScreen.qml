@@ -3,12 +3,11 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Vintorra
 
-// "Внешний вид": theme mode and chat text size, applied at once, with a live preview. The Enter-key
-// choice of the chat settings joins as `enterKeySection` when the chat settings land.
+// "Внешний вид": theme mode and chat text size, applied at once, with a live preview, and what Enter
+// does in the composer (the chat settings' own choice, stored under its own key).
 Page {
     id: page
     property int pageId: 0
-    property Component enterKeySection: null
 
     background: Rectangle { color: Theme.components.pageBackground }
 
@@ -114,10 +113,29 @@ Page {
                 }
             }
 
-            Loader {
-                Layout.fillWidth: true
-                Layout.topMargin: 24
-                sourceComponent: page.enterKeySection
+            Text { text: "Клавиша Enter"; color: Theme.scheme.onSurface; font.pixelSize: Theme.sp(16); font.weight: Font.DemiBold; Layout.topMargin: 24 }
+            AppText {
+                text: "Что делает Enter при вводе сообщения"
+                textStyle: Theme.bodyMedium
+                color: Theme.scheme.onSurfaceVariant
+                Layout.bottomMargin: 8
+            }
+            OptionRow {
+                objectName: "enterSends"
+                iconName: "send"
+                label: "Enter — отправить"
+                secondLine: "Shift+Enter — новая строка"
+                current: ChatSettingsProvider.enterKeyBehavior === "send"
+                onClicked: ChatSettingsProvider.chooseEnterKeyBehavior("send")
+            }
+            OptionRow {
+                objectName: "enterBreaksLine"
+                iconName: "keyboard_return"
+                label: "Enter — новая строка"
+                secondLine: "Ctrl+Enter — отправить"
+                current: ChatSettingsProvider.enterKeyBehavior === "newline"
+                onClicked: ChatSettingsProvider.chooseEnterKeyBehavior("newline")
+                Layout.bottomMargin: 16
             }
         }
     }

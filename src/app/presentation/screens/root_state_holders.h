@@ -9,6 +9,7 @@
 #include "presentation/providers/conversations_provider.h"
 #include "presentation/providers/cross_space_activity_provider.h"
 #include "presentation/providers/member_profile_provider.h"
+#include "presentation/providers/messages/chat_settings_provider.h"
 #include "presentation/providers/presence_provider.h"
 #include "presentation/providers/space_members_provider.h"
 #include "presentation/providers/space_tags_provider.h"
@@ -52,6 +53,7 @@ VINTORRA_REGISTRY_HOLDER_IN_QML(ConnectionStatusProvider)
 VINTORRA_REGISTRY_HOLDER_IN_QML(CrossSpaceActivityProvider)
 VINTORRA_REGISTRY_HOLDER_IN_QML(AppUpdateProvider)
 VINTORRA_REGISTRY_HOLDER_IN_QML(AppearanceProvider)
+VINTORRA_REGISTRY_HOLDER_IN_QML(ChatSettingsProvider)
 
 } // namespace vintorra::qmlholders
 

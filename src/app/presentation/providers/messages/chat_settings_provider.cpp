@@ -1,5 +1,6 @@
 #include "presentation/providers/messages/chat_settings_provider.h"
 
+#include "core/utils/task.h"
 #include "domain/repositories/chat_settings_repository.h"
 
 #include <QPointer>
@@ -24,6 +25,15 @@ QCoro::Task<> ChatSettingsProvider::setEnterKeyBehavior(EnterKeyBehavior behavio
     m_settings = m_settings.copyWith(behavior);
     Q_EMIT changed();
     co_await m_repository.saveEnterKeyBehavior(behavior);
+}
+
+void ChatSettingsProvider::chooseEnterKeyBehavior(const QString &name) {
+    for (const EnterKeyBehavior behavior : {EnterKeyBehavior::send, EnterKeyBehavior::newline}) {
+        if (name == vintorra::enterKeyBehaviorName(behavior)) {
+            spawn(setEnterKeyBehavior(behavior), "ChatSettingsProvider.setEnterKeyBehavior");
+            return;
+        }
+    }
 }
 
 void ChatSettingsProvider::reset() {

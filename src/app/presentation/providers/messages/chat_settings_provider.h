@@ -25,6 +25,9 @@ public:
     QCoro::Task<> loadSettings();
     // In effect at once; the write follows, and its failure reaches the caller.
     QCoro::Task<> setEnterKeyBehavior(EnterKeyBehavior behavior);
+    // The settings page's choice by the stored name, "send" or "newline" (any other text changes
+    // nothing). A failed write is logged; the choice stays in effect for the run.
+    Q_INVOKABLE void chooseEnterKeyBehavior(const QString &name);
     // Back to the defaults (sign-out).
     void reset();
 
