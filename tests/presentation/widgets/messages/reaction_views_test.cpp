@@ -10,6 +10,7 @@
 
 #include <QJsonArray>
 #include <QQuickItem>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -367,4 +368,38 @@ TEST_F(ReactionTimelineView, TheMenuOpensTheDetailsSheetListingWhoReacted) {
     harness->settle();
     EXPECT_TRUE(findIn(overlay(), "reactionUser_id-me"));
     EXPECT_FALSE(findIn(overlay(), "reactionUser_id-ann"));
+}
+
+TEST_F(ReactionTimelineView, ARightClickOnAChipOpensOnlyTheDetailsNotTheMessageMenu) {
+    ASSERT_TRUE(showTimeline());
+    client.replyWith("message.reaction.list", QJsonObject{{"reactions", QJsonArray{reactionJson("heart", "❤️", 2, false, {"ann", "bob"}),
+                                                    reactionJson("thumbs_up", "👍", 1, true, {"me"})}}});
+    QQuickItem *heart = findIn(nullptr, "reactionChip_heart");
+    ASSERT_TRUE(heart);
+    const QPoint at = heart->mapToScene(QPointF(heart->width() / 2, heart->height() / 2)).toPoint();
+    QTest::mouseClick(harness->window(), Qt::RightButton, Qt::NoModifier, at);
+    for (int i = 0; i < 5; ++i) harness->settle();
+    EXPECT_TRUE(findIn(overlay(), "reactionUser_id-ann")) << "the details sheet lists who reacted";
+    QStringList menuEntries;
+    QList<QQuickItem *> items{harness->window()->contentItem()};
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items.at(i)->objectName().startsWith("menu_") && items.at(i)->isVisible()) menuEntries << items.at(i)->objectName();
+        items += items.at(i)->childItems();
+    }
+    EXPECT_TRUE(menuEntries.isEmpty()) << menuEntries.join(", ").toStdString();
+
+    // Elsewhere on the message the right click still opens its menu.
+    QQuickItem *text = findIn(nullptr, "reactionChip_thumbs_up");
+    const QPoint beside = text->mapToScene(QPointF(text->width() + 200, text->height() / 2)).toPoint();
+    QTest::keyClick(harness->window(), Qt::Key_Escape);
+    harness->settle();
+    QTest::mouseClick(harness->window(), Qt::RightButton, Qt::NoModifier, beside);
+    harness->settle();
+    bool menuShown = false;
+    items = {harness->window()->contentItem()};
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        menuShown = menuShown || (items.at(i)->objectName().startsWith("menu_") && items.at(i)->isVisible());
+        items += items.at(i)->childItems();
+    }
+    EXPECT_TRUE(menuShown);
 }

@@ -50,9 +50,13 @@ Rectangle {
         onTapped: chip.tapped()
         onLongPressed: if (chip.detailsOffered) chip.detailsRequested()
     }
-    TapHandler {
+    // A mouse area, not a tap handler: it takes the right click for itself, so the message row's
+    // own right-click menu does not open under the details as well.
+    MouseArea {
+        anchors.fill: parent
+        enabled: chip.detailsOffered
         acceptedButtons: Qt.RightButton
-        onTapped: if (chip.detailsOffered) chip.detailsRequested()
+        onClicked: chip.detailsRequested()
     }
     ToolTip.visible: hover.hovered && chip.tooltip !== ""
     ToolTip.delay: 500
