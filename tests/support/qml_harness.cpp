@@ -4,6 +4,7 @@
 #include "core/di/service_locator.h"
 #include "core/utils/clock.h"
 #include "presentation/screens/root_view.h"
+#include "presentation/services/full_screen_host.h"
 #include "presentation/services/snack_bar_service.h"
 
 #include <QDir>
@@ -31,6 +32,7 @@ QmlHarness::QmlHarness() {
     if (!locator.isRegistered<Clock>()) locator.registerSingleton<Clock>(std::make_shared<SystemClock>());
     if (!locator.isRegistered<SnackBarService>())
         locator.registerSingleton<SnackBarService>(std::make_shared<SnackBarService>(locator.get<Clock>()));
+    if (!locator.isRegistered<FullScreenHost>()) locator.registerSingleton<FullScreenHost>(std::make_shared<FullScreenHost>(nullptr));
     m_engine = std::make_unique<QQmlEngine>();
     RootView::configureEngine(*m_engine);
     m_window = std::make_unique<QQuickWindow>();

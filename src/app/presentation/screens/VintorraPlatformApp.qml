@@ -81,4 +81,7 @@ ApplicationWindow {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
     }
+
+    // Full-screen media (the image viewer, the video player) over every page.
+    FullScreenDialogHost {}
 }

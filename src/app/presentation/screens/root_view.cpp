@@ -5,8 +5,10 @@
 #include "platform/system_theme_monitor.h"
 #include "presentation/navigation/navigator.h"
 #include "presentation/providers/appearance_provider.h"
+#include "presentation/services/full_screen_host.h"
 #include "presentation/services/network_image_provider.h"
 #include "presentation/services/snack_bar_service.h"
+#include "presentation/widgets/media/viewer_image_provider.h"
 #include "presentation/screens/account_pages.h"
 #include "theme/app_theme.h"
 
@@ -99,6 +101,9 @@ void RootView::configureEngine(QQmlEngine &engine) {
     // "image://net/…": pictures by address through the network image cache.
     const QString pictures = QLatin1String(NetworkImageProvider::kProviderId);
     if (!engine.imageProvider(pictures)) engine.addImageProvider(pictures, new NetworkImageProvider);
+    // "image://viewer/…": the image viewer's pages, decoded within bounds.
+    const QString viewerPages = QLatin1String(ViewerImageProvider::kProviderId);
+    if (!engine.imageProvider(viewerPages)) engine.addImageProvider(viewerPages, new ViewerImageProvider);
 }
 
 void RootView::ensureEngine() {
@@ -119,6 +124,7 @@ bool RootView::show(const std::function<void(QQuickWindow *)> &windowCreated) {
     auto &locator = ServiceLocator::instance();
     if (!locator.isRegistered<SnackBarService>())
         locator.registerSingleton<SnackBarService>(std::make_shared<SnackBarService>(locator.get<Clock>()));
+    if (!locator.isRegistered<FullScreenHost>()) locator.registerSingleton<FullScreenHost>(std::make_shared<FullScreenHost>(nullptr));
     wireTheme();
     m_engine->load(QUrl(kRootUrl));
     const auto roots = m_engine->rootObjects();

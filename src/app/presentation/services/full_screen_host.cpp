@@ -1,0 +1,35 @@
+#include "presentation/services/full_screen_host.h"
+
+#include "presentation/navigation/qml_singleton.h"
+
+namespace vintorra {
+
+FullScreenHost::FullScreenHost(QObject *parent) : QObject(parent) {}
+
+FullScreenHost *FullScreenHost::create(QQmlEngine *, QJSEngine *) {
+    return qmlSingletonFromRegistry<FullScreenHost>();
+}
+
+void FullScreenHost::show(const QUrl &screen, const QVariantMap &properties) {
+    if (screen.isEmpty()) return;
+    const bool changed = !m_shown || m_screen != screen;
+    m_shown = true;
+    m_screen = screen;
+    if (changed) Q_EMIT shownChanged();
+    Q_EMIT showRequested(screen, properties);
+}
+
+void FullScreenHost::close() {
+    if (!m_shown) return;
+    Q_EMIT closeRequested();
+}
+
+void FullScreenHost::markClosed() {
+    if (!m_shown) return;
+    m_shown = false;
+    m_screen.clear();
+    Q_EMIT shownChanged();
+    Q_EMIT closed();
+}
+
+} // namespace vintorra
