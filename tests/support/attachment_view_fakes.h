@@ -9,6 +9,8 @@
 #include "support/fake_file_reveal.h"
 #include "support/manual_clock.h"
 
+#include "core/di/service_locator.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -32,6 +34,21 @@ struct AttachmentViewFakes {
     SnackBarService snackBar{clock};
     QTemporaryDir dir;
 
+    // Puts the clock, the file service, the folder opener and the notices into the registry (emptied
+    // first), as the views and saving reach them.
+    void registerAll() {
+        auto &locator = ServiceLocator::instance();
+        locator.reset();
+        const auto borrow = [](auto &object) {
+            using T = std::remove_reference_t<decltype(object)>;
+            return std::shared_ptr<T>(&object, [](T *) {});
+        };
+        locator.registerSingleton<Clock>(std::shared_ptr<Clock>(borrow(clock)));
+        locator.registerSingleton<AttachmentFiles>(std::shared_ptr<AttachmentFiles>(borrow(files)));
+        locator.registerSingleton<FileRevealServiceInterface>(std::shared_ptr<FileRevealServiceInterface>(borrow(reveal)));
+        locator.registerSingleton<SnackBarService>(borrow(snackBar));
+    }
+
     // A local copy of the file `id` holding `bytes`, handed out by the fake file service.
     QString cached(const QString &id, const QByteArray &bytes) {
         const QString path = dir.filePath("cache-" + id);
@@ -40,6 +57,23 @@ struct AttachmentViewFakes {
         file.write(bytes);
         files.paths.insert(id, path);
         return path;
+    }
+};
+
+// While it lives, HOME (and with it Downloads) is a folder of the test's own, so saves land there.
+struct OwnHome {
+    QTemporaryDir home;
+    QByteArray savedHome = qgetenv("HOME");
+    QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+
+    OwnHome() {
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
+    }
+    ~OwnHome() {
+        qputenv("HOME", savedHome);
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+        if (savedConfig.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
     }
 };
 

@@ -76,7 +76,9 @@ QCoro::Task<> saveAndReport(QPointer<ImageSaver> view, QString fileName, QString
     const QString folder = defaultSaveFolder();
     auto saving = saveImageToDevice(fileName, sourcePath, mimeType, fileId, folder, reveal);
     const auto saved = co_await saving;
-    if (view) reportSaved(saved);
+    if (!view) co_return;
+    reportSaved(saved);
+    Q_EMIT view->finished(saved.value_or(QString()));
 }
 
 QCoro::Task<> saveNetworkAndReport(QPointer<ImageSaver> view, QString fileName, QString mimeType, QUrl url) {
@@ -86,7 +88,9 @@ QCoro::Task<> saveNetworkAndReport(QPointer<ImageSaver> view, QString fileName, 
     std::function<bool()> stillShown = [view] { return !view.isNull(); };
     auto saving = saveNetworkImageToDevice(fileName, mimeType, url, folder, cache, reveal, stillShown);
     const auto saved = co_await saving;
-    if (view) reportSaved(saved);
+    if (!view) co_return;
+    reportSaved(saved);
+    Q_EMIT view->finished(saved.value_or(QString()));
 }
 
 } // namespace

@@ -45,6 +45,10 @@ public:
                           const QString &fileId = {});
     // The same for a picture known by its address, fetched through the network image cache.
     Q_INVOKABLE void saveFromNetwork(const QString &fileName, const QString &mimeType, const QString &url);
+
+signals:
+    // After the notice: the saved copy's path, empty when saving failed.
+    void finished(const QString &savedPath);
 };
 
 } // namespace vintorra

@@ -11,6 +11,8 @@ Item {
     required property var attachment  // an attachment map of the timeline
     property string fit: "cover"
     signal menuRequested(real x, real y, string downloadLabel, var download)
+    // A click on the picture: the viewer is to open on it.
+    signal openRequested()
 
     readonly property string shown: tile.state
     readonly property bool framed: shown === "ready" || shown === "meme"
@@ -122,6 +124,7 @@ Item {
                                                         AttachmentRules.downloadLabel("image"), () => root.download())
         }
         TapHandler {
+            onTapped: root.openRequested()
             onLongPressed: root.menuRequested(point.position.x, point.position.y,
                                               AttachmentRules.downloadLabel("image"), () => root.download())
         }

@@ -81,6 +81,11 @@ Item {
         acceptedButtons: Qt.RightButton
         onTapped: menu.popup()
     }
+    // A picture opens full screen from its own address.
+    TapHandler {
+        enabled: !view.isClip
+        onTapped: ImageViewer.showAddress(view.meme.mimeType, view.meme.title, view.meme.originalUrl)
+    }
     HoverHandler { cursorShape: Qt.PointingHandCursor }
     Menu {
         id: menu

@@ -11,6 +11,8 @@ Column {
     required property var groups  // the timeline's attachmentGroups of the row
     property real offeredWidth: 420
     signal menuRequested(real x, real y, string downloadLabel, var download)
+    // The `index`-th picture of the message was clicked.
+    signal imageOpened(int index)
 
     readonly property var images: root.groups.images ?? []
     readonly property var grid: root.images.length > 0 ? AttachmentRules.imageGrid(root.images, root.offeredWidth)
@@ -46,6 +48,7 @@ Column {
                         height: gridRow.modelData.height
                         fit: root.grid.fit
                         onMenuRequested: (x, y, label, download) => root.forward(cell, x, y, label, download)
+                        onOpenRequested: root.imageOpened(cell.modelData.index)
                     }
                 }
             }

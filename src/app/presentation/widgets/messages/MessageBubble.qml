@@ -292,6 +292,7 @@ Item {
                         const p = mapToItem(root, x, y)
                         root.attachmentMenuRequested(root.index, root.messageId, p.x, p.y, label, download)
                     }
+                    onImageOpened: index => ImageViewer.showFromTimeline(root.panel.timeline, root.messageId, index)
                 }
 
                 MessageContent {
