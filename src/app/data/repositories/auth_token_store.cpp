@@ -62,7 +62,8 @@ QCoro::Task<bool> AuthTokenStore::isAccessTokenExpired() {
 QCoro::Task<bool> AuthTokenStore::hasValidToken() {
     // Right after a start there is never a token in memory, and storage is not touched.
     if (!m_accessToken || m_accessToken->isEmpty()) co_return false;
-    if (!co_await isAccessTokenExpired()) co_return true;
+    const bool expired = co_await isAccessTokenExpired();
+    if (!expired) co_return true;
     const auto refreshToken = co_await getRefreshToken();
     if (!refreshToken || refreshToken->isEmpty()) {
         qDebug().noquote() << "AuthTokenStore: Access token expired, no refresh token. Clearing...";

@@ -245,7 +245,8 @@ void FileUploadService::dropPending(const QString &fileId) {
 }
 
 QCoro::Task<> FileUploadService::savePending(PendingConfirmation pending) {
-    if (!co_await m_auth.hasValidToken()) {
+    const bool signedIn = co_await m_auth.hasValidToken();
+    if (!signedIn) {
         m_logger.info(kTag + QStringLiteral("Skip save pending: not authenticated, fileId=%1 may be abandoned on S3 "
                                             "(server GC handles it)")
                                  .arg(pending.fileId));

@@ -11,7 +11,8 @@ QCoro::Task<Result<bool>> ResendVerificationUseCase::execute(QString userId) {
     if (userId.isEmpty()) co_return rejected<bool>(QStringLiteral("User ID is required"));
     co_return co_await guardResult<bool>(
         QStringLiteral("Unexpected error during resend verification: "), [&]() -> QCoro::Task<bool> {
-            if (co_await m_repository.resendVerification(userId)) co_return true;
+            const bool sent = co_await m_repository.resendVerification(userId);
+            if (sent) co_return true;
             throw ValidationException(QStringLiteral("Failed to resend verification email"));
         });
 }

@@ -16,7 +16,8 @@ QCoro::Task<Result<bool>> ResetPasswordUseCase::execute(QString email, QString p
     if (newPassword.size() < 8)
         co_return rejected<bool>(QStringLiteral("Пароль должен содержать не менее 8 символов"));
     co_return co_await guardResult<bool>(QStringLiteral("Unexpected error: "), [&]() -> QCoro::Task<bool> {
-        if (co_await m_repository.resetPassword(email, pinCode, newPassword)) co_return true;
+        const bool reset = co_await m_repository.resetPassword(email, pinCode, newPassword);
+        if (reset) co_return true;
         throw UnknownApiException(QStringLiteral("Не удалось сбросить пароль"));
     });
 }

@@ -13,7 +13,8 @@ QCoro::Task<Result<bool>> VerifyEmailUseCase::execute(QString userId, QString pi
     if (!matchesWhole(pinCode, pinPattern())) co_return rejected<bool>(QStringLiteral("PIN code must be 4 digits"));
     co_return co_await guardResult<bool>(
         QStringLiteral("Unexpected error during email verification: "), [&]() -> QCoro::Task<bool> {
-            if (co_await m_repository.verifyEmail(userId, pinCode)) co_return true;
+            const bool verified = co_await m_repository.verifyEmail(userId, pinCode);
+            if (verified) co_return true;
             throw ValidationException(QStringLiteral("Invalid PIN code or email already verified"));
         });
 }
