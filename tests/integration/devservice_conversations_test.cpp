@@ -265,6 +265,8 @@ TEST_F(DevServiceConversationsTest, AfterAnOutageWithChangesBothListsEqualTheSer
     bob.bus.emit(WebSocketConnectedEvent(true, 30s));
     ASSERT_TRUE(advanceUntil([&] { return !bob.catchUp.isRunning() && bob.conversationNames() == serviceNames(userB.id); }))
         << bob.conversationNames().join(", ").toStdString() << " vs " << serviceNames(userB.id).join(", ").toStdString();
-    EXPECT_EQ(alice.conversationNames(), serviceNames(userA.id));
+    // Alice's own catch-up may answer with an id set taken before "brand-new" existed; she keeps it.
+    EXPECT_TRUE(advanceUntil([&] { return alice.conversationNames() == serviceNames(userA.id); }))
+        << alice.conversationNames().join(", ").toStdString();
     EXPECT_NE(bob.syncState.getLastSyncedAt(space), beforeOutage);  // the watermark moved on
 }

@@ -1,6 +1,7 @@
 // The catch-up's pages merged into the lists, and the thread maps: titles, members, pins, unread marks.
 #include "conversations_fixture.h"
 
+#include "core/utils/task.h"
 #include "domain/events/conversation_events.h"
 
 #include <QSignalSpy>
@@ -114,6 +115,54 @@ TEST_F(SyncTest, RemovalTakesWhatTheServiceNoLongerListsButNeverOnAnEmptySet) {
     sync({}, {"d1"});
     EXPECT_FALSE(directChatIds().contains("pending:u9"));
     EXPECT_FALSE(provider.hasSelectedConversation());
+}
+
+// A catch-up page's id set can be older than a conversation created here meanwhile (its reply was on
+// the way): the new conversation stays, and a full load settles whether the service has it.
+TEST_F(SyncTest, APageOlderThanAConversationAddedHereKeepsItUntilAFullLoadSettlesIt) {
+    client.replyWith("conversation.create", conversationJson("c9"));
+    runTask(provider.createConversation(true, "New", "s1", "me"));
+    QJsonObject created = conversationJson("c8");
+    created.insert("space_id", "s1");
+    created.insert("conversation_id", "c8");
+    push("conversation.created", created);
+    pumpEvents();
+    ASSERT_EQ(conversationIds(), (QStringList{"c1", "c2", "c9", "c8"}));
+
+    client.holdReplies("conversation.list");
+    sync({}, everything);
+    EXPECT_EQ(conversationIds(), (QStringList{"c1", "c2", "c9", "c8"}));
+    EXPECT_EQ(provider.selectedConversationId(), "c9");
+    ASSERT_TRUE(spinUntil([&] { return client.count("conversation.list") == 1; }));
+    // The service lists c8 but not c9 (gone meanwhile): the load's list is the truth.
+    serveLists({conversationJson("c1"), conversationJson("c2"), conversationJson("c8")}, {directChatJson("d1", "u2")});
+    client.release("conversation.list");
+    ASSERT_TRUE(spinUntil([&] { return !provider.isLoading(); }));
+    pumpEvents();
+    EXPECT_EQ(conversationIds(), (QStringList{"c1", "c2", "c8"}));
+
+    // After that load, a page without c8 removes it as usual, with no further load.
+    client.clearRequests();
+    sync({}, everything);
+    EXPECT_EQ(conversationIds(), (QStringList{"c1", "c2"}));
+    pumpEvents();
+    EXPECT_EQ(client.count("conversation.list"), 0);
+}
+
+// A conversation created while a load is under way is not lost to that load's older list.
+TEST_F(SyncTest, ACreationDuringALoadIsFollowedByAnotherLoad) {
+    client.holdReplies("conversation.list");
+    spawn(provider.loadConversations("s1", true), "test load");
+    ASSERT_TRUE(spinUntil([&] { return client.count("conversation.list") == 1; }));
+    client.replyWith("conversation.create", conversationJson("c9"));
+    runTask(provider.createConversation(true, "New", "s1", "me"));
+    EXPECT_TRUE(conversationIds().contains("c9"));
+
+    serveLists({conversationJson("c1"), conversationJson("c2"), conversationJson("c9")}, {directChatJson("d1", "u2")});
+    client.release("conversation.list");
+    ASSERT_TRUE(spinUntil([&] { return client.count("conversation.list") == 2 && !provider.isLoading(); }));
+    pumpEvents();
+    EXPECT_EQ(conversationIds(), (QStringList{"c1", "c2", "c9"}));
 }
 
 TEST_F(SyncTest, AnEmptySetWithEmptyListsDoesNothing) {

@@ -196,6 +196,9 @@ void ConversationsProvider::replaceDirectChatAt(qsizetype row, DirectChat chat) 
 }
 
 void ConversationsProvider::appendConversation(Conversation conversation) {
+    m_addedSinceLoad.insert(conversation.id);
+    // A load under way answers with the list as it was before this one: another load follows it.
+    if (m_isLoading) m_reloadQueued = true;
     m_conversationModel.putRow(rowFor(conversation));
     m_conversations.append(std::move(conversation));
     m_listsDirty = true;
@@ -214,6 +217,7 @@ void ConversationsProvider::setConversationsFromLoad(const QList<Conversation> &
         (c.isVoice() ? voice : regular).append(c);
     }
     m_conversations.assign(std::move(regular));
+    m_addedSinceLoad.clear();
     // A runtime a voice snapshot gave stays over the load unless the loaded one is from a later snapshot.
     m_voiceChannels.assign(VoiceChannelStateMerger::mergeRuntimeFromLocal(voice, m_voiceChannels.items()));
     QList<ConversationRow> rows, voiceRows;
@@ -822,8 +826,19 @@ void ConversationsProvider::handleIncrementalSync(const ConversationsSyncedEvent
                               .arg(event.spaceId)
                               .arg(event.changed.size())
                               .arg(event.allConversationIds.size());
+    // A conversation added here after the page's id set was taken is missing from it; it stays, and a
+    // full load settles whether the service still has it.
+    QSet<QString> listed = event.allConversationIds;
+    bool addedMeanwhile = false;
+    if (!listed.isEmpty()) {
+        for (const QString &id : std::as_const(m_addedSinceLoad)) {
+            if (listed.contains(id) || !m_conversations.contains(id)) continue;
+            listed.insert(id);
+            addedMeanwhile = true;
+        }
+    }
     const IncrementalSyncResult result = IncrementalSyncHandler::apply(
-        m_conversations, m_directChats, event.changed, event.allConversationIds,
+        m_conversations, m_directChats, event.changed, listed,
         [this](const QString &id) { return isKnownThreadConversation(id); },
         m_selected ? std::optional(m_selected->id) : std::nullopt, m_voiceChannels);
     if (result.changed) {
@@ -840,6 +855,11 @@ void ConversationsProvider::handleIncrementalSync(const ConversationsSyncedEvent
         spawn(loadConversations(*m_currentSpaceId, true), "ConversationsProvider.syncReload");
         return;
     }
+    if (addedMeanwhile) {
+        if (result.changed) notifyListeners();
+        spawn(loadConversations(*m_currentSpaceId, true), "ConversationsProvider.syncReloadAfterAdd");
+        return;
+    }
     if (result.changed) notifyListeners();
 }
 
@@ -850,6 +870,7 @@ void ConversationsProvider::clear() {
     ++m_loadGeneration;
     m_reloadQueued = false;
     m_conversations.clear();
+    m_addedSinceLoad.clear();
     m_voiceChannels.clear();
     m_directChats.clear();
     m_pinned.clear();

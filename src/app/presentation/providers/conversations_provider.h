@@ -273,6 +273,9 @@ private:
     Clock &m_clock;
 
     RecordList<Conversation> m_conversations;
+    // Conversations appended since the last full load (own creations, "created" events). A catch-up
+    // page whose id set was taken before one of them existed must not drop it.
+    QSet<QString> m_addedSinceLoad;
     RecordList<Conversation> m_voiceChannels;
     RecordList<DirectChat> m_directChats;
     PinnedThreadMap m_pinned;
