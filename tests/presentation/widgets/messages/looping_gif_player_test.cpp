@@ -113,10 +113,13 @@ TEST_F(GifPlayback, ANewPathDropsWhatTheOldLoadBrings) {
     const QString red = write("red.gif", animatedGif({{kRed, 2}, {kRed, 2}}));
     const QString blue = write("blue.gif", animatedGif({{kBlue, 2}, {kGreen, 2}}));
     player.load(red);
-    player.load(blue);  // while the first file is still being read
+    // The reading thread may finish before the player waits for it, and the first file shows at
+    // once; either way nothing of it may show once the second file is asked for.
+    const qsizetype before = shown.size();
+    player.load(blue);
     ASSERT_TRUE(spinUntil([&] { return !player.isLoading(); }));
     pumpEvents();
-    EXPECT_EQ(shown, QList<QColor>{kBlue});
+    EXPECT_EQ(shown.mid(before), QList<QColor>{kBlue});
     clock.advance(20ms);
     EXPECT_EQ(shown.last(), kGreen);
 
