@@ -16,7 +16,10 @@ struct PendingAttachment {
     QString localPath;  // the file on disk (re-read for a retry)
     QString fileName;   // a safe base name
     QString mimeType;
-    qint64 fileSize = 0;
+    qint64 fileSize = 0;  // of what is uploaded: the file, or the edited bytes
+    // The picture as the image editor left it, kept here in memory (never written to disk); uploaded,
+    // retried and shown instead of the file.
+    std::optional<QByteArray> editedBytes;
     std::optional<int> width;
     std::optional<int> height;
     bool temporary = false;  // a file made for this attachment (a pasted picture), removed after use

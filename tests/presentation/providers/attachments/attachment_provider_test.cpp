@@ -265,3 +265,90 @@ TEST_F(AttachmentProviderTest, APastedPictureUsesAPrivateFileThatGoesAfterUse) {
                     .isEmpty());
     EXPECT_EQ(provider.count(), 0);
 }
+
+// ---- edited pictures ------------------------------------------------------------------------------
+
+// Edited bytes take the picture's place: the old upload is cancelled and never heard from again, and
+// the new bytes go out from memory under the same id, whatever became of the file.
+TEST_F(AttachmentProviderTest, EditedBytesReplaceThePictureAndUploadFromMemory) {
+    files.held["put"] = true;
+    auto picture = request(file("photo.png", filledImage(QSize(40, 20), Qt::red)), "image/png");
+    picture.width = 40;
+    picture.height = 20;
+    ASSERT_TRUE(provider.addAttachment(picture));
+    provider.addAttachment(request(file("after.txt")));
+    ASSERT_TRUE(spinUntil([&] { return files.waiting("put") == 1; }));
+    const PendingAttachment before = provider.attachments()[0];
+    ASSERT_EQ(before.fileId, QString("f1"));
+
+    QList<int> changedRoles;
+    QObject::connect(provider.model(), &QAbstractItemModel::dataChanged, [&](auto, auto, const QList<int> &roles) {
+        changedRoles += roles;
+    });
+    const QByteArray edited = filledImage(QSize(10, 30), Qt::blue, "JPEG");
+    ASSERT_TRUE(provider.replaceAttachmentBytes(
+        before.id, {"c1", QString("s1"), edited, "edited_5_photo.jpg", "image/jpeg", 10, 30, std::nullopt}));
+    QFile::remove(before.localPath);
+
+    const PendingAttachment replaced = provider.attachments()[0];
+    EXPECT_EQ(replaced.id, before.id);
+    EXPECT_EQ(replaced.localPath, before.localPath);
+    EXPECT_EQ(replaced.fileName, "edited_5_photo.jpg");
+    EXPECT_EQ(replaced.mimeType, "image/jpeg");
+    EXPECT_EQ(replaced.fileSize, edited.size());
+    EXPECT_EQ(replaced.width, 10);
+    EXPECT_EQ(replaced.status, AttachmentUploadStatus::reserving);
+    EXPECT_FALSE(replaced.fileId.has_value());
+    EXPECT_EQ(provider.attachments()[1].fileName, "after.txt") << "the picture keeps its place";
+    EXPECT_TRUE(changedRoles.contains(AttachmentListModel::TileWidthRole)) << "the tile follows the new shape";
+    EXPECT_TRUE(changedRoles.contains(AttachmentListModel::EditedPreviewRole));
+    const QModelIndex row = provider.model()->index(0);
+    EXPECT_TRUE(row.data(AttachmentListModel::IsEditedRole).toBool());
+    const QImage preview = row.data(AttachmentListModel::EditedPreviewRole).value<QImage>();
+    EXPECT_EQ(preview.size(), QSize(10, 30)) << "a small picture is shown as it is";
+
+    files.held["put"] = false;
+    while (files.release("put")) pumpEvents();
+    ASSERT_TRUE(spinUntil([&] { return provider.attachments()[0].status == AttachmentUploadStatus::uploaded; }));
+    const PendingAttachment done = provider.attachments()[0];
+    EXPECT_NE(done.fileId, QString("f1")) << "the old upload's outcome never reaches the picture";
+    EXPECT_EQ(files.putSizes.value(*done.fileId), edited.size()) << "the edited bytes went out, from memory";
+    EXPECT_TRUE(files.log.contains("reserve edited_5_photo.jpg")) << files.log.join(", ").toStdString();
+    const auto ready = provider.readyPayload();
+    EXPECT_EQ(ready->maps[0].value("file_name").toString(), "edited_5_photo.jpg");
+    EXPECT_EQ(ready->maps[0].value("height").toInt(), 30);
+    EXPECT_FALSE(provider.replaceAttachmentBytes("no-such-id", {"c1", std::nullopt, edited, "x.jpg", "image/jpeg"}));
+}
+
+// An earlier upload of the picture whose confirmation is still open would be confirmed in place of a
+// new upload of the same attachment; after an edit that earlier file is the wrong picture.
+TEST_F(AttachmentProviderTest, AnOpenConfirmationOfTheOldPictureDoesNotStandInForTheEditedOne) {
+    files.failNext("confirm", TimeoutException::request("file.confirm_upload", 45s));
+    provider.addAttachment(request(file("photo.png", filledImage(QSize(8, 8), Qt::red)), "image/png"));
+    ASSERT_TRUE(spinUntil([&] { return statuses() == QStringList({"failed"}); }));
+    ASSERT_EQ(uploads.pendingConfirmations().size(), 1);
+    const QString id = provider.attachments()[0].id;
+    const QByteArray edited = filledImage(QSize(8, 8), Qt::blue, "JPEG");
+    provider.replaceAttachmentBytes(id, {"c1", QString("s1"), edited, "edited_1_photo.jpg", "image/jpeg", 8, 8, std::nullopt});
+    EXPECT_TRUE(uploads.pendingConfirmations().isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return statuses() == QStringList({"uploaded"}); }));
+    EXPECT_EQ(provider.attachments()[0].fileId, QString("f2"));
+    EXPECT_EQ(files.putSizes.value("f2"), edited.size());
+}
+
+// A retry of an edited picture sends the edited bytes again, also when the original file is gone.
+TEST_F(AttachmentProviderTest, ARetryOfAnEditedPictureSendsTheEditedBytes) {
+    const QString path = file("photo.png", filledImage(QSize(8, 8), Qt::red));
+    provider.addAttachment(request(path, "image/png"));
+    ASSERT_TRUE(spinUntil([&] { return statuses() == QStringList({"uploaded"}); }));
+    const QString id = provider.attachments()[0].id;
+    const QByteArray edited = filledImage(QSize(8, 8), Qt::blue, "JPEG");
+    files.failNext("put", UnknownApiException("S3 upload failed with status 500"));
+    provider.replaceAttachmentBytes(id, {"c1", QString("s1"), edited, "edited_1_photo.jpg", "image/jpeg", 8, 8, std::nullopt});
+    ASSERT_TRUE(spinUntil([&] { return statuses() == QStringList({"failed"}); }));
+    QFile::remove(path);
+    EXPECT_TRUE(provider.retryAttachment(id, "c1", QString("s1"), std::nullopt));
+    ASSERT_TRUE(spinUntil([&] { return statuses() == QStringList({"uploaded"}); }));
+    EXPECT_EQ(files.putSizes.value(*provider.attachments()[0].fileId), edited.size());
+    EXPECT_EQ(provider.attachments()[0].fileSize, edited.size());
+}

@@ -1,6 +1,7 @@
 #include "presentation/providers/messages_fixture.h"
 #include "presentation/services/draft_service.h"
 #include "presentation/widgets/composer/message_composer_model.h"
+#include "presentation/widgets/image_editor/image_editor_model.h"
 #include "core/logging/api_logger.h"
 #include "data/services/file_upload_service.h"
 #include "domain/use_cases/files/upload_chat_file_use_case.h"
@@ -17,7 +18,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QJsonArray>
+#include <QPointer>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -244,4 +247,109 @@ TEST_F(MessageInputAttachments, ARemovedTileLeavesTheMessage) {
     harness->settle();
     EXPECT_EQ(stripCount(), 0);
     EXPECT_FALSE(composer()->canSend());
+}
+
+// ---- editing a pending picture ----------------------------------------------------------------
+
+namespace {
+
+ImageEditorModel *editorOf(const QSignalSpy &spy) {
+    return spy.isEmpty() ? nullptr : qvariant_cast<ImageEditorModel *>(spy.last().first());
+}
+
+} // namespace
+
+// The edited picture replaces the pending one: named after it, typed by its new encoding, measured,
+// uploaded from memory, and sent with the message.
+TEST_F(MessageInputAttachments, AnEditedPictureReplacesThePendingOneAndGoesOutWithTheMessage) {
+    ASSERT_TRUE(show());
+    composer()->attachFiles({file("photo.png", filledImage(QSize(300, 100), Qt::darkCyan))});
+    ASSERT_TRUE(spinUntil([&] { return composer()->attachments()->attachments()[0].status == AttachmentUploadStatus::uploaded; }));
+    const PendingAttachment before = composer()->attachments()->attachments()[0];
+
+    QSignalSpy opened(composer(), &MessageComposerModel::imageEditorRequested);
+    composer()->editAttachment(before.id);
+    ImageEditorModel *editor = editorOf(opened);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->shownWidth(), 300);
+    EXPECT_FALSE(editor->preservePng()) << "an opaque PNG comes back as JPEG";
+    composer()->editAttachment(before.id);
+    EXPECT_EQ(opened.count(), 1) << "one editor at a time";
+
+    editor->setTool("rectangle");
+    ASSERT_TRUE(editor->commitGesture({QPointF(10, 10), QPointF(50, 50)}, 1.0));
+    editor->rotate(1);
+    QSignalSpy closed(editor, &ImageEditorModel::closed);
+    editor->finish();
+    ASSERT_TRUE(spinUntil([&] { return closed.count() == 1; })) << "the editor closes once it has its result";
+
+    const PendingAttachment after = composer()->attachments()->attachments()[0];
+    EXPECT_EQ(after.id, before.id);
+    EXPECT_EQ(after.fileName, QString("edited_%1_photo.jpg").arg(clock.now().toMSecsSinceEpoch()));
+    EXPECT_EQ(after.mimeType, "image/jpeg");
+    EXPECT_EQ(after.width, 100) << "turned a quarter";
+    EXPECT_EQ(after.height, 300);
+    ASSERT_TRUE(after.editedBytes.has_value());
+    EXPECT_TRUE(after.editedBytes->startsWith("\xFF\xD8\xFF"));
+    ASSERT_TRUE(spinUntil([&] { return composer()->attachments()->attachments()[0].status == AttachmentUploadStatus::uploaded; }));
+    EXPECT_EQ(files.putSizes.value(*composer()->attachments()->attachments()[0].fileId), after.editedBytes->size());
+
+    harness->key(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return client.count("message.send") == 1; }));
+    const QJsonObject sent = payloadsOf("message.send").first().value("attachments").toArray().first().toObject();
+    EXPECT_EQ(sent.value("file_name").toString(), after.fileName);
+    EXPECT_EQ(sent.value("mime_type").toString(), "image/jpeg");
+    EXPECT_EQ(sent.value("width").toInt(), 100);
+}
+
+TEST_F(MessageInputAttachments, WhatCannotBeEditedAndAnEditorClosedWithoutAResult) {
+    ASSERT_TRUE(show());
+    const QUrl photo = file("photo.png", filledImage(QSize(40, 40), Qt::red));
+    composer()->attachFiles({photo, file("notes.pdf", "%PDF-1.4 x"), file("cat.gif", filledImage(QSize(8, 8), Qt::red, "GIF"))});
+    ASSERT_EQ(composer()->attachments()->count(), 3);
+    const QList<PendingAttachment> pending = composer()->attachments()->attachments();
+    QSignalSpy opened(composer(), &MessageComposerModel::imageEditorRequested);
+    QSignalSpy notices(composer(), &MessageComposerModel::notice);
+    composer()->editAttachment(pending[1].id);
+    composer()->editAttachment(pending[2].id);
+    composer()->editAttachment("no-such-id");
+    EXPECT_EQ(opened.count(), 0) << "only still pictures are edited";
+    EXPECT_EQ(notices.count(), 0);
+
+    // Closed without a result: the picture stays as it was.
+    composer()->editAttachment(pending[0].id);
+    ImageEditorModel *editor = editorOf(opened);
+    ASSERT_TRUE(editor);
+    editor->setTool("line");
+    editor->commitGesture({QPointF(1, 1), QPointF(30, 30)}, 1.0);
+    QPointer<ImageEditorModel> watched(editor);
+    editor->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(watched) << "a closed editor goes";
+    EXPECT_EQ(composer()->attachments()->attachments()[0].fileName, "photo.png");
+    EXPECT_FALSE(composer()->attachments()->attachments()[0].editedBytes.has_value());
+
+    QFile::remove(photo.toLocalFile());
+    composer()->editAttachment(pending[0].id);
+    EXPECT_EQ(opened.count(), 1);
+    ASSERT_EQ(notices.count(), 1);
+    EXPECT_EQ(notices.first().first().toString(), "Файл для редактирования не найден");
+}
+
+// A result that arrives after the composer moved to another conversation has no picture to replace.
+TEST_F(MessageInputAttachments, AResultAfterTheConversationChangedIsDropped) {
+    ASSERT_TRUE(show());
+    composer()->attachFiles({file("photo.png", filledImage(QSize(40, 40), Qt::red))});
+    QSignalSpy opened(composer(), &MessageComposerModel::imageEditorRequested);
+    composer()->editAttachment(composer()->attachments()->attachments()[0].id);
+    ImageEditorModel *editor = editorOf(opened);
+    ASSERT_TRUE(editor);
+    editor->flip(true);
+    open("c2");
+    ASSERT_EQ(composer()->conversationId(), "c2");
+    QSignalSpy closed(editor, &ImageEditorModel::closed);
+    editor->finish();
+    ASSERT_TRUE(spinUntil([&] { return closed.count() == 1; }));
+    EXPECT_FALSE(composer()->attachments()->hasAttachments());
+    EXPECT_TRUE(files.log.filter("edited_").isEmpty()) << files.log.join(", ").toStdString();
 }

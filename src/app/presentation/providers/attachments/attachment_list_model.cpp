@@ -2,6 +2,8 @@
 
 #include "core/utils/file_utils.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QUrl>
 
 namespace vintorra {
@@ -38,6 +40,19 @@ bool AttachmentListModel::isGif(const QString &mimeType, const QString &fileName
            fileName.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive);
 }
 
+QImage AttachmentListModel::editedPreview(const PendingAttachment &a) {
+    if (!a.editedBytes) return {};
+    QBuffer buffer;
+    buffer.setData(*a.editedBytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize full = reader.size();
+    const QSize box(imageTileWidth(a.width, a.height) * 2, 160);
+    if (full.isValid() && (full.width() > box.width() || full.height() > box.height()))
+        reader.setScaledSize(full.scaled(box, Qt::KeepAspectRatioByExpanding).boundedTo(full));
+    return reader.read();
+}
+
 QVariant AttachmentListModel::data(const QModelIndex &index, int role) const {
     const PendingAttachment *a = rowAt(index);
     if (!a) return {};
@@ -54,6 +69,8 @@ QVariant AttachmentListModel::data(const QModelIndex &index, int role) const {
     case IconRole: return iconFor(a->mimeType);
     case TileWidthRole: return a->isImage() ? imageTileWidth(a->width, a->height) : 160;
     case IsGifRole: return isGif(a->mimeType, a->fileName);
+    case IsEditedRole: return a->editedBytes.has_value();
+    case EditedPreviewRole: return editedPreview(*a);
     default: return {};
     }
 }
@@ -63,7 +80,8 @@ QHash<int, QByteArray> AttachmentListModel::roleNames() const {
             {IsImageRole, "isImage"},           {SizeTextRole, "sizeText"},   {StatusRole, "status"},
             {ProgressRole, "progress"},         {ErrorTextRole, "errorText"}, {PreviewUrlRole, "previewUrl"},
             {IconRole, "icon"},
-            {TileWidthRole, "tileWidth"},       {IsGifRole, "isGif"}};
+            {TileWidthRole, "tileWidth"},       {IsGifRole, "isGif"},         {IsEditedRole, "isEdited"},
+            {EditedPreviewRole, "editedPreview"}};
 }
 
 QList<int> AttachmentListModel::changedRoles(const PendingAttachment &before, const PendingAttachment &after) const {
@@ -71,10 +89,12 @@ QList<int> AttachmentListModel::changedRoles(const PendingAttachment &before, co
     if (before.status != after.status) roles << StatusRole;
     if (before.progress != after.progress) roles << ProgressRole;
     if (before.error != after.error) roles << ErrorTextRole;
-    if (before.fileName != after.fileName) roles << FileNameRole;
+    if (before.fileName != after.fileName) roles << FileNameRole << IsGifRole;
     if (before.fileSize != after.fileSize) roles << SizeTextRole;
-    if (before.mimeType != after.mimeType) roles << MimeTypeRole << IsImageRole << IconRole << PreviewUrlRole;
+    if (before.mimeType != after.mimeType) roles << MimeTypeRole << IsImageRole << IconRole << PreviewUrlRole << IsGifRole;
     if (before.localPath != after.localPath) roles << PreviewUrlRole;
+    if (before.width != after.width || before.height != after.height) roles << TileWidthRole;
+    if (before.editedBytes != after.editedBytes) roles << IsEditedRole << EditedPreviewRole;
     return roles;
 }
 

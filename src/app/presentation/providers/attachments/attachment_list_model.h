@@ -3,6 +3,7 @@
 #include "domain/entities/pending_attachment.h"
 #include "presentation/utils/keyed_list_model.h"
 
+#include <QImage>
 #include <QtQml/qqmlregistration.h>
 
 namespace vintorra {
@@ -26,6 +27,8 @@ public:
         IconRole,        // "pdf", "document", "archive", "video", "audio", "image", "file"
         TileWidthRole,   // images: by their shape; files: 160
         IsGifRole,
+        IsEditedRole,       // the picture was replaced from the image editor
+        EditedPreviewRole,  // then: the edited picture, decoded for the tile (a QImage)
     };
     Q_ENUM(Role)
 
@@ -41,6 +44,8 @@ public:
     // 2.75, width within 72 … 220; square when the size is unknown).
     static int imageTileWidth(std::optional<int> width, std::optional<int> height);
     static bool isGif(const QString &mimeType, const QString &fileName);
+    // Edited bytes decoded for a tile 80 high: twice the tile's width by 160 at most.
+    static QImage editedPreview(const PendingAttachment &a);
 
 protected:
     QList<int> changedRoles(const PendingAttachment &before, const PendingAttachment &after) const override;

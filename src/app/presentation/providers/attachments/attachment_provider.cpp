@@ -74,7 +74,8 @@ bool AttachmentProvider::addAttachment(AddRequest request) {
 
 void AttachmentProvider::startUpload(const PendingAttachment &a, const QString &conversationId,
                                      std::optional<QString> spaceId, std::optional<qint64> maxFileSize) {
-    FileUploadService::Upload upload{a.id,       conversationId, std::move(spaceId), UploadSource::fromFile(a.localPath),
+    UploadSource source = a.editedBytes ? UploadSource(*a.editedBytes) : UploadSource::fromFile(a.localPath);
+    FileUploadService::Upload upload{a.id,       conversationId, std::move(spaceId), std::move(source),
                                      a.fileName, maxFileSize,    a.mimeType};
     follow(a.id, m_uploads.startUpload(std::move(upload)));
 }
@@ -148,17 +149,43 @@ bool AttachmentProvider::retryAttachment(const QString &id, const QString &conve
                                          std::optional<qint64> maxFileSize) {
     const auto it = std::find_if(m_attachments.begin(), m_attachments.end(), [&](const PendingAttachment &a) { return a.id == id; });
     if (it == m_attachments.end()) return true;
-    if (!QFileInfo::exists(it->localPath)) return false;
-    it->status = AttachmentUploadStatus::reserving;
-    it->progress = 0.0;
-    it->fileId.reset();
-    it->fileType.reset();
-    it->error.reset();
-    it->fileSize = QFileInfo(it->localPath).size();
+    // Edited bytes are the picture now: a retry sends them, whatever became of the file.
+    if (!it->editedBytes && !QFileInfo::exists(it->localPath)) return false;
+    resetUpload(*it);
+    it->fileSize = it->editedBytes ? it->editedBytes->size() : QFileInfo(it->localPath).size();
     const PendingAttachment again = *it;
     notify();
     startUpload(again, conversationId, std::move(spaceId), maxFileSize);
     return true;
+}
+
+bool AttachmentProvider::replaceAttachmentBytes(const QString &id, Replacement replacement) {
+    if (m_disposed) return false;
+    const auto it = std::find_if(m_attachments.begin(), m_attachments.end(), [&](const PendingAttachment &a) { return a.id == id; });
+    if (it == m_attachments.end()) return false;
+    // Cancelling is immediate here: the old upload's stream is closed and nothing of it reaches the
+    // attachment afterwards, so a second replacement right after simply replaces again.
+    unfollow(id);
+    m_uploads.cancelUpload(id);
+    it->fileName = replacement.fileName;
+    it->mimeType = replacement.mimeType;
+    it->fileSize = replacement.bytes.size();
+    it->width = replacement.width;
+    it->height = replacement.height;
+    it->editedBytes = std::move(replacement.bytes);
+    resetUpload(*it);
+    const PendingAttachment replaced = *it;
+    notify();
+    startUpload(replaced, replacement.conversationId, std::move(replacement.spaceId), replacement.maxFileSize);
+    return true;
+}
+
+void AttachmentProvider::resetUpload(PendingAttachment &a) {
+    a.status = AttachmentUploadStatus::reserving;
+    a.progress = 0.0;
+    a.fileId.reset();
+    a.fileType.reset();
+    a.error.reset();
 }
 
 void AttachmentProvider::clear() {

@@ -46,6 +46,17 @@ public:
         std::optional<qint64> maxFileSize;
         bool temporary = false;
     };
+    // A picture's new bytes from the image editor.
+    struct Replacement {
+        QString conversationId;
+        std::optional<QString> spaceId;
+        QByteArray bytes;
+        QString fileName;
+        QString mimeType;
+        std::optional<int> width;
+        std::optional<int> height;
+        std::optional<qint64> maxFileSize;
+    };
     struct ReadyPayload {
         QList<QJsonObject> maps;
         QStringList ids;
@@ -72,7 +83,13 @@ public:
     // False (and nothing happens) when the limit is reached.
     bool addAttachment(AddRequest request);
     Q_INVOKABLE void removeAttachment(const QString &id);
-    // Uploads the attachment's file again under the same id; false when the file is gone.
+    // Puts edited bytes in place of the attachment's picture: its upload so far is cancelled (also an
+    // earlier file still waiting for its confirmation, which must not stand in for the new bytes),
+    // and the bytes are uploaded from memory under the same id. The attachment keeps its id, place and
+    // file path. False when no attachment has the id.
+    bool replaceAttachmentBytes(const QString &id, Replacement replacement);
+    // Uploads the attachment's file (or its edited bytes) again under the same id; false when the file
+    // is gone.
     bool retryAttachment(const QString &id, const QString &conversationId, std::optional<QString> spaceId,
                          std::optional<qint64> maxFileSize);
     // Forgets every attachment; the unconfirmed uploads are cancelled.
@@ -96,6 +113,7 @@ private:
     void onConfirmed(const QString &fileId);
     void startUpload(const PendingAttachment &a, const QString &conversationId, std::optional<QString> spaceId,
                      std::optional<qint64> maxFileSize);
+    static void resetUpload(PendingAttachment &a);
     // Removes a made-up file once its upload (if any) has ended.
     void releaseFile(const PendingAttachment &a);
     void notify();

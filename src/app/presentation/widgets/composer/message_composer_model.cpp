@@ -6,6 +6,7 @@
 #include "presentation/providers/attachments/attachment_provider.h"
 #include "presentation/providers/spaces_provider.h"
 #include "presentation/widgets/composer/attachment_intake.h"
+#include "presentation/widgets/image_editor/image_editor_model.h"
 #include "core/utils/clock.h"
 #include "core/utils/task.h"
 #include "domain/use_cases/memes/record_meme_usage_use_case.h"
@@ -21,6 +22,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QMimeData>
@@ -220,6 +222,44 @@ void MessageComposerModel::retryAttachment(const QString &id) {
     const AttachmentContext c = attachmentContext();
     if (!m_attachments->retryAttachment(id, c.conversationId, c.spaceId, c.maxFileSize))
         showNotice(QStringLiteral("Файл для повтора не найден"), true);
+}
+
+void MessageComposerModel::editAttachment(const QString &id) {
+    if (!m_attachments || isEditing() || m_imageEditor) return;
+    const std::optional<PendingAttachment> a = m_attachments->find(id);
+    if (!a || !a->isImage() || AttachmentListModel::isGif(a->mimeType, a->fileName)) return;
+    QByteArray bytes;
+    if (a->editedBytes) {
+        bytes = *a->editedBytes;
+    } else {
+        QFile file(a->localPath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            showNotice(QStringLiteral("Файл для редактирования не найден"), true);
+            return;
+        }
+        bytes = file.readAll();
+    }
+    auto *editor = new ImageEditorModel(m_messages ? &m_messages->clock() : nullptr, this);
+    if (!editor->load(bytes, a->fileName, a->mimeType)) {
+        delete editor;
+        showNotice(QStringLiteral("Не удалось открыть изображение"), true);
+        return;
+    }
+    m_imageEditor = editor;
+    const quint64 generation = m_generation;
+    const QPointer<AttachmentProvider> provider = m_attachments;
+    connect(editor, &ImageEditorModel::completed, this, [this, id, generation, provider](const ImageEditorResult &result) {
+        // Another conversation by now: its list is gone, and the picture with it.
+        if (generation != m_generation || !provider || provider != m_attachments) return;
+        const AttachmentContext c = attachmentContext();
+        provider->replaceAttachmentBytes(id, {c.conversationId, c.spaceId, result.bytes, result.fileName, result.mimeType,
+                                              result.size.width(), result.size.height(), c.maxFileSize});
+    });
+    connect(editor, &ImageEditorModel::closed, this, [this, editor] {
+        if (m_imageEditor == editor) m_imageEditor = nullptr;
+        editor->deleteLater();
+    });
+    Q_EMIT imageEditorRequested(editor);
 }
 
 void MessageComposerModel::removeAttachment(const QString &id) {

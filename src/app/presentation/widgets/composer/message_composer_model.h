@@ -19,12 +19,15 @@
 
 #include <qcoro/qcorotask.h>
 
+Q_MOC_INCLUDE("presentation/widgets/image_editor/image_editor_model.h")
+
 namespace vintorra {
 
 class ChatSettingsProvider;
 class ClockTimer;
 class EventBus;
 class FileUploadService;
+class ImageEditorModel;
 class SpacesProvider;
 class ConversationsProvider;
 class DraftService;
@@ -183,6 +186,10 @@ public:
     Q_INVOKABLE bool pasteFromClipboard();
     Q_INVOKABLE void retryAttachment(const QString &id);
     Q_INVOKABLE void removeAttachment(const QString &id);
+    // Opens the image editor on a pending picture (not a GIF): its edited bytes when it has been
+    // edited before, else its file. The editor's result replaces the picture's bytes, provided the
+    // composer is still on the same conversation.
+    Q_INVOKABLE void editAttachment(const QString &id);
 
     QCoro::Task<> sendNow();
 
@@ -194,6 +201,8 @@ Q_SIGNALS:
     void focusRequested();
     void notice(const QString &text, bool isError);
     void attachmentsChanged();
+    // The view shows the editor full screen until it is closed; it deletes itself then.
+    void imageEditorRequested(vintorra::ImageEditorModel *editor);
 
 private:
     struct Unsent {
@@ -233,6 +242,7 @@ private:
     EventBus *m_bus = nullptr;
     QPointer<SpacesProvider> m_spaces;
     AttachmentProvider *m_attachments = nullptr;  // a child, one per conversation
+    QPointer<ImageEditorModel> m_imageEditor;      // the one open editor
     std::vector<QMetaObject::Connection> m_connections;
     bool m_isThread = false;
     bool m_bound = false;
