@@ -11,6 +11,7 @@ ListView {
     property AttachmentProvider provider: null
     signal removeRequested(string id)
     signal retryRequested(string id)
+    signal editRequested(string id)
 
     orientation: ListView.Horizontal
     spacing: 8
@@ -33,6 +34,8 @@ ListView {
         required property string icon
         required property int tileWidth
         required property bool isGif
+        required property bool isEdited
+        required property var editedPreview
         readonly property bool failed: status === "failed"
         readonly property bool busy: status === "reserving" || status === "uploading"
 
@@ -53,8 +56,14 @@ ListView {
             fillMode: Image.PreserveAspectCrop
             playing: visible
         }
+        // An edited picture lives in memory only: drawn from its decoded bytes.
+        PendingPicture {
+            visible: tile.isImage && !tile.isGif && tile.isEdited
+            anchors.fill: parent
+            image: tile.editedPreview
+        }
         Image {
-            visible: tile.isImage && !tile.isGif
+            visible: tile.isImage && !tile.isGif && !tile.isEdited
             anchors.fill: parent
             source: visible ? tile.previewUrl : ""
             sourceSize.width: tile.width * 2
@@ -157,6 +166,33 @@ ListView {
             ToolTip.visible: containsMouse && tile.errorText.length > 0
             ToolTip.text: tile.errorText
             hoverEnabled: true
+        }
+
+        // Edit: a still picture that did not fail.
+        Rectangle {
+            objectName: "editAttachment"
+            visible: tile.isImage && !tile.isGif && !tile.failed
+            anchors.left: parent.left
+            anchors.top: parent.top
+            anchors.margins: 4
+            width: 22
+            height: 22
+            radius: 11
+            color: "#99000000"
+            MaterialIcon {
+                anchors.centerIn: parent
+                name: "edit"
+                size: 14
+                color: "white"
+            }
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: strip.editRequested(tile.attachmentId)
+                hoverEnabled: true
+                ToolTip.visible: containsMouse
+                ToolTip.text: "Редактировать"
+            }
         }
 
         Rectangle {

@@ -38,6 +38,16 @@ Item {
             field.select(start, end)
         }
         function onFocusRequested() { field.forceActiveFocus() }
+        function onImageEditorRequested(editor: ImageEditorModel) {
+            imageEditor.editor = editor
+            imageEditor.open()
+        }
+    }
+
+    ImageEditorScreen {
+        id: imageEditor
+        objectName: "imageEditor"
+        onClosed: field.forceActiveFocus()
     }
 
     FileDialog {
@@ -103,6 +113,7 @@ Item {
                     height: visible ? 80 : 0
                     onRemoveRequested: id => composerModel.removeAttachment(id)
                     onRetryRequested: id => composerModel.retryAttachment(id)
+                    onEditRequested: id => composerModel.editAttachment(id)
                 }
             }
 
