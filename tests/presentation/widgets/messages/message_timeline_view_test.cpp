@@ -1,13 +1,19 @@
+#include "data/repositories/appearance_repository_impl.h"
+#include "platform/native_appearance_service.h"
+#include "presentation/providers/appearance_provider.h"
 #include "presentation/providers/messages_fixture.h"
 #include "presentation/widgets/messages/messages_panel_model.h"
 
 #include "timeline_harness.h"
 #include "support/async_helpers.h"
+#include "support/memory_storage_repository.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QQuickItem>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -184,4 +190,178 @@ TEST_F(MessageTimelineView, TheAttentionButtonShowsWhatNeedsAttentionAndLiftsOve
     harness->key(Qt::Key_Home);
     ASSERT_TRUE(harness->isShown("scrollToBottom"));
     EXPECT_DOUBLE_EQ(button->y(), lowest - 44);  // 60 above the bottom instead of 16
+}
+
+// Where the list stands when a message arrives decides whether it follows: from the bottom it keeps
+// the newest message in view; scrolled back it stays where the user reads; one's own send always
+// brings the list down to it.
+TEST_F(MessageTimelineView, TheListFollowsTheNewestMessageFromTheBottomAndAfterOwnSends) {
+    QQuickItem *timeline = showTimeline();
+    ASSERT_TRUE(timeline);
+    QQuickItem *list = harness->find("timelineList");
+    ASSERT_TRUE(list);
+    harness->click(list);
+    qint64 nextIndex = 83;
+    client.setHandler("message.send", [&](const FakeWebSocketClient::Request &) {
+        const qint64 index = nextIndex++;
+        return QJsonObject{{"type", "message.send.response"},
+                           {"payload", QJsonObject{{"message", messageJson(QStringLiteral("m%1").arg(index), index, "me", "c1",
+                                                                           "my own words")}}}};
+    });
+
+    // The newest row is the given message and lies wholly inside the viewport.
+    const auto newestInView = [&](const QString &id) {
+        QQuickItem *row = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, 0));
+        if (!row || row->property("messageId").toString() != id) return false;
+        const double top = list->property("contentY").toDouble();
+        return row->y() >= top - 0.5 && row->y() + row->height() <= top + list->height() + 0.5;
+    };
+    const auto arriveFromOthers = [&] {
+        const QString id = QStringLiteral("m%1").arg(nextIndex);
+        push("message.new", messageJson(id, nextIndex++, "u2", "c1", "from someone else"));
+        return id;
+    };
+    std::vector<std::unique_ptr<Pending<SendOutcome>>> sending;
+    const auto sendOwn = [&] {
+        sending.push_back(std::make_unique<Pending<SendOutcome>>(provider->send("c1", "my own words")));
+        pumpEvents();
+        // The list goes down a moment after the service has taken the message.
+        clock.advance(std::chrono::milliseconds(100));
+        return ids().first();
+    };
+
+    struct Case {
+        const char *name;
+        bool scrolledBack;
+        std::function<QString()> arrive;
+        bool follows;
+    };
+    const Case cases[] = {
+        {"at the bottom, someone else's message", false, arriveFromOthers, true},
+        {"scrolled back, someone else's message", true, arriveFromOthers, false},
+        {"scrolled back, one's own send", true, sendOwn, true},
+        {"at the bottom, one's own send", false, sendOwn, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        harness->key(c.scrolledBack ? Qt::Key_Home : Qt::Key_End);
+        harness->settle();
+        const double before = list->property("contentY").toDouble();
+        const QString id = c.arrive();
+        harness->settle();
+        EXPECT_EQ(newestInView(id), c.follows);
+        EXPECT_EQ(harness->isShown("scrollToBottom"), !c.follows);
+        if (!c.follows) {
+            EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), before);
+        }
+    }
+    for (const auto &send : sending) EXPECT_EQ(send->value(), SendOutcome::sent);
+}
+
+// A bot's row names it and its severity, shows the thread strip that opens the thread, and its
+// group mentions open the sheet of who they reach.
+TEST_F(MessageTimelineView, ABotRowShowsItsLabelsItsThreadStripAndOpensWhoAGroupMentionReaches) {
+    QQuickItem *timeline = showTimeline();
+    ASSERT_TRUE(timeline);
+    QJsonObject bot = messageJson("m83", 83, "bot1", "c1", "@all смотрите, @design тоже");
+    bot.insert("author_type", "bot");
+    bot.insert("severity", "Critical");
+    bot.insert("mention_details", QJsonArray{QJsonObject{{"type", "all"}, {"target_id", ""}, {"display_name", "@all"}},
+                                             QJsonObject{{"type", "tag"}, {"target_id", "t1"}, {"display_name", "@design"}}});
+    bot.insert("thread", QJsonObject{{"thread_id", "t83"},
+                                     {"reply_count", 3},
+                                     {"last_author_id", "u3"},
+                                     {"updated_at", clock.now().toUTC().addSecs(-3 * 3600).toString(Qt::ISODate)}});
+    push("message.new", bot);
+    harness->settle();
+
+    // The newest row's own items (every row has its badge and strip, hidden where they do not apply).
+    QQuickItem *list = harness->find("timelineList");
+    QQuickItem *row = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, 0));
+    ASSERT_TRUE(row);
+    const auto inRow = [&](const QString &name) -> QQuickItem * {
+        QList<QQuickItem *> items{row};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (items.at(i)->objectName() == name && items.at(i)->isVisible()) return items.at(i);
+            items += items.at(i)->childItems();
+        }
+        return nullptr;
+    };
+    const auto textIn = [&](const QString &name) { return inRow(name) ? inRow(name)->property("text").toString() : QString(); };
+
+    EXPECT_EQ(textIn("authorLabel"), "Бот");
+    EXPECT_EQ(textIn("severityBadge"), "Критично");
+    EXPECT_EQ(textIn("threadCount"), "3 ответа");
+    EXPECT_EQ(textIn("threadTime"), "· 3ч назад");
+    EXPECT_TRUE(inRow("threadLastAuthor"));
+    // Replies past the read mark, the last by someone else: the dot, but no count of new ones.
+    EXPECT_TRUE(inRow("threadNewsDot"));
+    EXPECT_FALSE(inRow("threadNew"));
+    screenshot("timeline_bot_thread");
+
+    QSignalSpy threads(timeline, SIGNAL(threadRequested(QString)));
+    ASSERT_TRUE(inRow("threadSummary"));
+    harness->click(inRow("threadSummary"));
+    ASSERT_EQ(threads.size(), 1);
+    EXPECT_EQ(threads.at(0).at(0).toString(), "m83");
+
+    // The body's mention anchors, tapped as the text reports them.
+    QQuickItem *body = inRow("bodyText");
+    ASSERT_TRUE(body);
+    struct Case {
+        const char *link;
+        QString title;
+    };
+    const Case cases[] = {
+        {"mention:0", "Все участники"},
+        {"mention:1", "@design"},  // the tag is not among the loaded ones: the mention's own text
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.link);
+        QMetaObject::invokeMethod(body, "linkActivated", Q_ARG(QString, QString(c.link)));
+        harness->settle();
+        ASSERT_TRUE(harness->isShown("mentionTitle"));
+        EXPECT_EQ(harness->property("mentionTitle", "text").toString(), c.title);
+        screenshot(QString("mention_sheet_") + c.link[8]);
+        harness->key(Qt::Key_Escape);
+        harness->settle();
+        EXPECT_FALSE(harness->isShown("mentionTitle"));
+    }
+}
+
+namespace {
+
+class QuietNativeAppearance final : public NativeAppearanceServiceInterface {
+public:
+    QCoro::Task<> setThemeMode(ThemeMode) override { co_return; }
+};
+
+} // namespace
+
+// Message bodies are set in the chat text size the user chose, and follow a new choice at once.
+TEST_F(MessageTimelineView, BodiesFollowTheChatTextSize) {
+    AppearanceProvider appearance(std::make_shared<QuietNativeAppearance>(),
+                                  std::make_shared<AppearanceRepositoryImpl>(std::make_shared<MemoryStorageRepository>()));
+    ServiceLocator::instance().registerSingleton<AppearanceProvider>(
+        std::shared_ptr<AppearanceProvider>(&appearance, [](AppearanceProvider *) {}));
+    runTask(appearance.setChatTextSize(ChatTextSize::Large));
+    QQuickItem *timeline = showTimeline();
+    ASSERT_TRUE(timeline);
+    const auto newestBody = [&] {
+        QQuickItem *list = harness->find("timelineList");
+        QQuickItem *row = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, 0));
+        QList<QQuickItem *> items{row};
+        for (qsizetype i = 0; row && i < items.size(); ++i) {
+            if (items.at(i)->objectName() == "bodyText" && items.at(i)->isVisible()) return items.at(i)->property("text").toString();
+            items += items.at(i)->childItems();
+        }
+        return QString();
+    };
+    EXPECT_TRUE(newestBody().contains("font-size:16px")) << newestBody().toStdString();
+    runTask(appearance.setChatTextSize(ChatTextSize::Small));
+    harness->settle();
+    EXPECT_TRUE(newestBody().contains("font-size:12px")) << newestBody().toStdString();
 }

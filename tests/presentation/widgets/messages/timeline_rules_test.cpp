@@ -387,3 +387,60 @@ TEST(TimelineHoverTest, TheToolbarSurvivesTheCrossingAndTheMenu) {
     clock.advance(Millis{200});
     EXPECT_EQ(hover.hoveredId(), "");
 }
+
+TEST(TimelineAuthorLabels, GuestWebhookAndBotLabelsWithTheBotsSeverityBadge) {
+    struct Case {
+        const char *name;
+        std::optional<QString> type;
+        std::optional<QString> subtype;
+        std::optional<QString> severity;
+        QStringList labels;
+        std::optional<SeverityBadge> badge;
+    };
+    const SeverityBadge critical{"Критично", "priority_high", true};
+    const SeverityBadge info{"Инфо", "info_outline", false};
+    const Case cases[] = {
+        {"a person", std::nullopt, std::nullopt, std::nullopt, {}, std::nullopt},
+        {"a guest", "guest", std::nullopt, std::nullopt, {"Гость"}, std::nullopt},
+        {"a bot", "bot", std::nullopt, std::nullopt, {"Бот"}, std::nullopt},
+        {"a webhook is not called a bot", "bot", "webhook", std::nullopt, {"Webhook"}, std::nullopt},
+        {"critical in any case", "bot", std::nullopt, "Critical", {"Бот"}, critical},
+        {"info", "bot", std::nullopt, "INFO", {"Бот"}, info},
+        {"a webhook's badge", "bot", "webhook", "critical", {"Webhook"}, critical},
+        {"warning shows no badge", "bot", std::nullopt, "WARNING", {"Бот"}, std::nullopt},
+        {"an unknown severity shows none", "bot", std::nullopt, "urgent", {"Бот"}, std::nullopt},
+        {"only bots carry a badge", "guest", std::nullopt, "critical", {"Гость"}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Message m = message("m1", "u2", kNoon);
+        m.authorType = c.type;
+        m.authorSubtype = c.subtype;
+        m.severity = c.severity;
+        EXPECT_EQ(authorLabels(m), c.labels);
+        EXPECT_EQ(severityBadge(m), c.badge);
+    }
+}
+
+TEST(TimelineMentionTap, PeopleOpenTheirProfileGroupsOpenWhoTheyReach) {
+    using Kind = MentionTap::Kind;
+    struct Case {
+        const char *name;
+        MentionDetail mention;
+        std::optional<QString> tagName;
+        MentionTap expected;
+    };
+    const Case cases[] = {
+        {"a person", {"user", "u7", "@Olga"}, std::nullopt, {Kind::Profile, {}}},
+        {"a person without an id", {"user", "", "@ghost"}, std::nullopt, {}},
+        {"everyone", {"all", "", "@all"}, std::nullopt, {Kind::Everyone, "Все участники"}},
+        {"those present", {"here", "", "@here"}, std::nullopt, {Kind::Online, "Участники онлайн"}},
+        {"a loaded tag", {"tag", "t1", "@design"}, QString("Дизайн"), {Kind::Tag, "@Дизайн — участники"}},
+        {"a tag not loaded keeps the mention's text", {"tag", "t9", "@old-tag"}, std::nullopt, {Kind::Tag, "@old-tag"}},
+        {"an unknown kind", {"channel", "c1", "#general"}, std::nullopt, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(mentionTap(c.mention, c.tagName), c.expected);
+    }
+}

@@ -131,6 +131,7 @@ QCoro::Task<SendOutcome> MessageActionsHandler::send(QString conversationId, QSt
             }
         }
         p.notifyStateChanged();
+        Q_EMIT p.ownMessagePlaced(stored.id);
         co_return SendOutcome::sent;
     }
 
@@ -146,14 +147,17 @@ QCoro::Task<SendOutcome> MessageActionsHandler::send(QString conversationId, QSt
     }
     m_actionError = error.message();
     SendOutcome outcome = SendOutcome::failedNotKept;
+    QString placedId;
     if (!p.currentUserId().isEmpty() && p.isBoundTo(conversationId)) {
         const Message copy = failedLocalCopy(conversationId, text, attachments, mentionDetails, parentMessageId, recipientDeleted,
                                              mayHaveReachedService(error));
         p.insertNewest(copy);
         if (isOutcomeUnknown(copy)) m_unknownOutcomeIds.insert(copy.id);
+        placedId = copy.id;
         outcome = SendOutcome::failedKept;
     }
     p.notifyStateChanged();
+    if (outcome == SendOutcome::failedKept) Q_EMIT p.ownMessagePlaced(placedId);
     co_return outcome;
 }
 

@@ -255,6 +255,8 @@ Q_SIGNALS:
     void actionErrorChanged();
     void attentionChanged();    // attention and unread threads
     void mentionSuggestionsChanged();
+    // One's own send put its message into the list (as sent, or as a failed copy to retry).
+    void ownMessagePlaced(const QString &messageId);
 
 private:
     void setBinding(const std::optional<QString> &id);

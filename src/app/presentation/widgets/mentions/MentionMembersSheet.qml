@@ -15,6 +15,7 @@ Popup {
     function showAll() { mention.showAll(); open() }
     function showOnline() { mention.showOnline(); open() }
     function showTag(tagId, tagName, spaceId) { mention.showTag(tagId, tagName, spaceId); open() }
+    function showTagMembers(tagId, title, spaceId) { mention.showTagMembers(tagId, title, spaceId); open() }
 
     modal: true
     focus: true

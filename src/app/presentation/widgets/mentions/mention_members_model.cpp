@@ -54,7 +54,11 @@ void MentionMembersModel::showOnline() {
 }
 
 void MentionMembersModel::showTag(const QString &tagId, const QString &tagName, const QString &spaceId) {
-    showMembers(QStringLiteral("@") + tagName + QStringLiteral(" — участники"), {});
+    showTagMembers(tagId, QStringLiteral("@") + tagName + QStringLiteral(" — участники"), spaceId);
+}
+
+void MentionMembersModel::showTagMembers(const QString &tagId, const QString &title, const QString &spaceId) {
+    showMembers(title, {});
     spawn(loadTag(tagId, spaceId), "MentionMembersModel.showTag");
 }
 

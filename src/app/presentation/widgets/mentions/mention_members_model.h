@@ -54,6 +54,8 @@ public:
     Q_INVOKABLE void showAll();
     Q_INVOKABLE void showOnline();
     Q_INVOKABLE void showTag(const QString &tagId, const QString &tagName, const QString &spaceId);
+    // A tag's carriers under a title of the caller's.
+    Q_INVOKABLE void showTagMembers(const QString &tagId, const QString &title, const QString &spaceId);
     QCoro::Task<> loadTag(QString tagId, QString spaceId);
     Q_INVOKABLE void openProfile(const QString &userId, const QString &username, const QString &displayName,
                                  const QString &avatarUrl, double windowWidth);

@@ -41,6 +41,9 @@ Item {
     required property var memes
     required property var editedAt
     required property var attachmentGroups
+    required property var authorLabels
+    required property var severity
+    required property var threadStrip
 
     required property MessagesPanelModel panel
     property real viewportTop: 0
@@ -51,6 +54,10 @@ Item {
     // The quick reaction bar, anchored at the bottom centre of `anchor`.
     signal quickBarRequested(string messageId, Item anchor)
     signal reactionDetailsRequested(string messageId)
+    // A mention in the body, by its index among the message's mentions.
+    signal mentionTapped(int row, int mentionIndex)
+    signal threadRequested(string messageId)
+    signal replyRequested(string messageId)
 
     readonly property bool hovered: panel.hover !== null && panel.hover.hoveredId === messageId
     // Only rows that report their visibility follow the viewport.
@@ -166,6 +173,7 @@ Item {
             }
 
             UserAvatar {
+                objectName: "authorAvatar"
                 visible: !root.grouped
                 x: 16
                 y: 16
@@ -173,6 +181,8 @@ Item {
                 url: root.authorAvatarUrl
                 name: root.authorShownName
                 seedId: root.authorId
+                HoverHandler { enabled: root.actions.authorTap; cursorShape: Qt.PointingHandCursor }
+                TapHandler { enabled: root.actions.authorTap; onTapped: root.panel.openAuthor(root.index, root.Window.width) }
             }
             Text {
                 visible: root.grouped && root.hovered
@@ -244,12 +254,69 @@ Item {
                     spacing: 8
                     Text {
                         objectName: "authorName"
+                        width: Math.min(implicitWidth, body.width - 160)
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         text: root.authorShownName
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
                         color: Theme.scheme.onSurface
+                        HoverHandler { enabled: root.actions.authorTap; cursorShape: Qt.PointingHandCursor }
+                        TapHandler { enabled: root.actions.authorTap; onTapped: root.panel.openAuthor(root.index, root.Window.width) }
+                    }
+                    // "Гость", "Webhook", "Бот".
+                    Repeater {
+                        model: root.authorLabels
+                        delegate: Rectangle {
+                            id: label
+                            required property string modelData
+                            objectName: "authorLabel"
+                            property alias text: labelText.text
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: labelText.implicitWidth + 8
+                            height: labelText.implicitHeight + 2
+                            radius: 4
+                            color: "#262BA9B3"
+                            Text {
+                                id: labelText
+                                anchors.centerIn: parent
+                                text: label.modelData
+                                font.pixelSize: 11
+                                font.weight: Font.DemiBold
+                                color: "#2BA9B3"
+                            }
+                        }
+                    }
+                    // A bot's severity.
+                    Rectangle {
+                        id: severityBadge
+                        objectName: "severityBadge"
+                        readonly property color tone: root.severity.critical ? "#ED4245" : Theme.scheme.onSurfaceVariant
+                        property alias text: severityText.text
+                        visible: root.severity.text !== undefined
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: severityRow.implicitWidth + 8
+                        height: severityRow.implicitHeight + 2
+                        radius: 4
+                        color: Qt.rgba(tone.r, tone.g, tone.b, 0.15)
+                        Row {
+                            id: severityRow
+                            anchors.centerIn: parent
+                            spacing: 2
+                            MaterialIcon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: root.severity.icon ?? ""
+                                size: 10
+                                color: severityBadge.tone
+                            }
+                            Text {
+                                id: severityText
+                                text: root.severity.text ?? ""
+                                font.pixelSize: 11
+                                font.weight: Font.DemiBold
+                                color: severityBadge.tone
+                            }
+                        }
                     }
                     Text {
                         visible: root.editedAt !== undefined && root.editedAt !== null && !isNaN(root.editedAt)
@@ -299,7 +366,13 @@ Item {
                     width: parent.width
                     segments: root.segments
                     deleted: root.isDeleted
-                    onLinkActivated: link => root.panel.activateLink(link)
+                    onLinkActivated: link => {
+                        if (link.startsWith("mention:")) {
+                            if (root.actions.mentionTap) root.mentionTapped(root.index, parseInt(link.substring(8)))
+                        } else {
+                            root.panel.activateLink(link)
+                        }
+                    }
                     onMenuRequested: (x, y, selected) => {
                         if (!root.actions.menu) return
                         const p = mapToItem(root, x, y)
@@ -336,14 +409,85 @@ Item {
                     onAddRequested: anchor => root.quickBarRequested(root.messageId, anchor)
                 }
 
-                // Thread summary.
-                Text {
+                // Thread summary: who took part, how many replies, what is new and how long ago.
+                AbstractButton {
+                    id: threadStrip
                     objectName: "threadSummary"
-                    visible: root.threadReplyCount > 0
-                    text: root.threadLabel
-                    font.pixelSize: 12
-                    font.weight: Font.DemiBold
-                    color: "#2BA9B3"
+                    visible: root.threadReplyCount > 0 && root.threadStrip.countLabel !== undefined
+                    width: stripRow.implicitWidth + 12
+                    height: visible ? 28 : 0
+                    hoverEnabled: true
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 500
+                    ToolTip.text: "Открыть тред"
+                    onClicked: if (root.actions.thread) root.threadRequested(root.messageId)
+                    HoverHandler { cursorShape: Qt.PointingHandCursor }
+                    background: Rectangle {
+                        radius: 4
+                        color: threadStrip.hovered ? "#141A7F87" : "transparent"
+                        Behavior on color { ColorAnimation { duration: 100 } }
+                    }
+                    contentItem: Item {
+                        Row {
+                            id: stripRow
+                            x: 6
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 6
+                            Item {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: root.threadStrip.lastAuthorId ? 34 : 20
+                                height: 20
+                                UserAvatar {
+                                    size: 20
+                                    url: root.authorAvatarUrl
+                                    name: root.authorShownName
+                                    seedId: root.authorId
+                                }
+                                UserAvatar {
+                                    objectName: "threadLastAuthor"
+                                    visible: !!root.threadStrip.lastAuthorId
+                                    x: 14
+                                    size: 20
+                                    url: root.threadStrip.lastAuthorAvatarUrl ?? ""
+                                    name: root.threadStrip.lastAuthorName ?? ""
+                                    seedId: root.threadStrip.lastAuthorId ?? ""
+                                }
+                            }
+                            Rectangle {
+                                objectName: "threadNewsDot"
+                                visible: !!root.threadStrip.news
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 6
+                                height: 6
+                                radius: 3
+                                color: "#1A7F87"
+                            }
+                            Text {
+                                objectName: "threadCount"
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: root.threadStrip.countLabel ?? ""
+                                font.pixelSize: 12
+                                font.weight: Font.DemiBold
+                                color: "#1A7F87"
+                            }
+                            Text {
+                                objectName: "threadNew"
+                                visible: text !== ""
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: root.threadStrip.newLabel ? "· " + root.threadStrip.newLabel : ""
+                                font.pixelSize: 12
+                                color: "#1A7F87"
+                            }
+                            Text {
+                                objectName: "threadTime"
+                                visible: text !== ""
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: root.threadStrip.timeLabel ? "· " + root.threadStrip.timeLabel : ""
+                                font.pixelSize: 12
+                                color: "#6D6F78"
+                            }
+                        }
+                    }
                 }
             }
 
@@ -365,6 +509,8 @@ Item {
                     bar.canStartThread = root.actions.canStartThread
                     bar.hasThread = root.actions.hasThread
                     bar.reactionRequested.connect(() => root.quickBarRequested(root.messageId, bar))
+                    bar.replyRequested.connect(() => root.replyRequested(root.messageId))
+                    bar.threadRequested.connect(() => root.threadRequested(root.messageId))
                     bar.entered.connect(() => root.panel.hover.enter(root.messageId))
                     bar.exited.connect(() => root.panel.hover.exit(root.messageId))
                     bar.moreRequested.connect((x, y) => {

@@ -39,6 +39,7 @@ Column {
 
             TextEdit {
                 id: inline
+                objectName: "bodyText"
                 visible: segment.kind === "inline"
                 width: parent.width
                 readOnly: true

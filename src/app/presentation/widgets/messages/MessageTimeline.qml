@@ -47,6 +47,17 @@ Item {
         quickBar.showAt(messageId, root.panel.quickBar(messageId, p.x, p.y, area.width, area.height))
     }
 
+    // A person's profile opens from the model; a group mention shows who it reaches.
+    function tapMention(row: int, mentionIndex: int) {
+        const request = root.panel.tapMention(row, mentionIndex, root.Window.window ? root.Window.window.width : root.width)
+        switch (request.sheet) {
+        case "all": mentionSheet.showAll(); break
+        case "online": mentionSheet.showOnline(); break
+        case "tag": mentionSheet.showTagMembers(request.tagId, request.title, request.spaceId); break
+        default: break
+        }
+    }
+
     function openReactionDetails(messageId: string) {
         detailsSheet.openFor(root.panel, messageId)
     }
@@ -140,6 +151,9 @@ Item {
             }
             onQuickBarRequested: (messageId, anchor) => root.openQuickBar(messageId, anchor)
             onReactionDetailsRequested: messageId => root.openReactionDetails(messageId)
+            onReplyRequested: messageId => root.replyRequested(messageId)
+            onThreadRequested: messageId => root.threadRequested(messageId)
+            onMentionTapped: (row, mentionIndex) => root.tapMention(row, mentionIndex)
         }
     }
 
@@ -324,6 +338,8 @@ Item {
     }
 
     ReactionDetailsSheet { id: detailsSheet }
+
+    MentionMembersSheet { id: mentionSheet; objectName: "mentionMembersSheet" }
 
     Dialog {
         id: deleteDialog

@@ -3,13 +3,17 @@
 #include "core/di/service_locator.h"
 #include "core/utils/clock.h"
 #include "core/utils/task.h"
+#include "presentation/providers/appearance_provider.h"
 #include "presentation/providers/conversations_provider.h"
 #include "presentation/providers/messages/messages_provider.h"
 #include "presentation/providers/presence_provider.h"
 #include "presentation/screens/main_screen_scroll.h"
 #include "presentation/screens/message_scroll_source.h"
 #include "presentation/services/snack_bar_service.h"
+#include "presentation/providers/space_tags_provider.h"
+#include "presentation/utils/registered.h"
 #include "presentation/widgets/messages/reaction_view_rules.h"
+#include "presentation/widgets/profile/open_member_profile.h"
 #include "domain/events/conversation_events.h"
 
 #include <QClipboard>
@@ -86,22 +90,51 @@ private:
 
 void TimelineListScroller::setView(QQuickItem *view) {
     if (m_view == view) return;
+    if (m_view) disconnect(m_view, nullptr, this, nullptr);
     m_view = view;
+    m_pinnedToNewest = false;
+    if (m_view) {
+        connect(m_view, SIGNAL(movementStarted()), this, SLOT(release()));
+        connect(m_view, SIGNAL(contentHeightChanged()), this, SLOT(keepPinned()));
+        connect(m_view, SIGNAL(originYChanged()), this, SLOT(keepPinned()));
+    }
     Q_EMIT viewChanged();
 }
 
+void TimelineListScroller::position(int index, int mode) {
+    m_pinnedToNewest = index == 0;
+    if (m_view) QMetaObject::invokeMethod(m_view, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, mode));
+}
+
+// A row laid out after the jump (a new row's text, a picture that arrived) changes the content's
+// size; the list stays on the newest message until the user moves it.
+void TimelineListScroller::keepPinned() {
+    if (!m_pinnedToNewest || !m_view || m_repositioning) return;
+    m_repositioning = true;
+    QPointer<TimelineListScroller> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self) return;
+            self->m_repositioning = false;
+            if (self->m_pinnedToNewest && self->m_view) self->position(0, 0);
+        },
+        Qt::QueuedConnection);
+}
+
+void TimelineListScroller::release() { m_pinnedToNewest = false; }
+
 QCoro::Task<> TimelineListScroller::scrollTo(int index, double alignment, Curve, Millis) {
     // ListView.Center = 1, ListView.Beginning = 0.
-    if (m_view) QMetaObject::invokeMethod(m_view, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, alignment > 0 ? 1 : 0));
+    position(index, alignment > 0 ? 1 : 0);
     co_return;
 }
 
-void TimelineListScroller::jumpTo(int index) {
-    if (m_view) QMetaObject::invokeMethod(m_view, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 0));
-}
+void TimelineListScroller::jumpTo(int index) { position(index, 0); }
 
 bool TimelineListScroller::scrollByKey(int key) {
     if (!m_view) return false;
+    m_pinnedToNewest = false;
     if (key == Qt::Key_Home) {
         QMetaObject::invokeMethod(m_view, "positionViewAtEnd");  // the list runs newest first, bottom to top
         return true;
@@ -128,56 +161,44 @@ bool TimelineListScroller::scrollByKey(int key) {
     return true;
 }
 
-MessagesPanelModel::MessagesPanelModel(QObject *parent) : QObject(parent) {}
+MessagesPanelModel::MessagesPanelModel(QObject *parent) : QObject(parent) { followNewest(); }
 
 MessagesPanelModel::~MessagesPanelModel() {
     if (m_scroll) m_scroll->dispose();
 }
 
 void MessagesPanelModel::componentComplete() {
-    auto &locator = ServiceLocator::instance();
-    bind(locator.isRegistered<MessagesProvider>() ? &locator.get<MessagesProvider>() : nullptr,
-         locator.isRegistered<ConversationsProvider>() ? &locator.get<ConversationsProvider>() : nullptr,
-         locator.isRegistered<PresenceProvider>() ? &locator.get<PresenceProvider>() : nullptr);
+    m_completed = true;
+    followTextSize(registeredOrNull<AppearanceProvider>());
+    bind(m_ownList ? m_givenList.data() : registeredOrNull<MessagesProvider>(), registeredOrNull<ConversationsProvider>(),
+         registeredOrNull<PresenceProvider>());
+}
+
+QObject *MessagesPanelModel::messagesObject() const { return m_messages; }
+
+void MessagesPanelModel::setMessagesObject(QObject *messages) {
+    auto *list = qobject_cast<MessagesProvider *>(messages);
+    if (m_ownList && m_givenList == list) return;
+    m_ownList = true;
+    m_givenList = list;
+    if (m_completed) {
+        bindList(list);
+        Q_EMIT boundChanged();
+        Q_EMIT listStateChanged();
+    }
+}
+
+void MessagesPanelModel::setIsThread(bool isThread) {
+    if (m_isThread == isThread) return;
+    m_isThread = isThread;
+    m_timeline.setCanStartThread(!isThread);
+    Q_EMIT boundChanged();
 }
 
 void MessagesPanelModel::bind(MessagesProvider *messages, ConversationsProvider *conversations, PresenceProvider *presence) {
-    auto &locator = ServiceLocator::instance();
-    m_messages = messages;
     m_conversations = conversations;
     m_presence = presence;
-    if (m_messages) {
-        Clock &clock = m_messages->clock();
-        m_timeline.setClock(&clock);
-        m_hover = std::make_unique<TimelineHover>(clock);
-        m_source = std::make_unique<ProviderScrollSource>(m_messages);
-        m_scroll = std::make_unique<MainScreenScroll>(
-            *m_source, clock, locator.isRegistered<SnackBarService>() ? &locator.get<SnackBarService>() : nullptr);
-        m_timeline.setMessages(m_messages->model());
-        connect(m_messages, &MessagesProvider::bindingChanged, this, [this] {
-            syncContext();
-            if (m_hover) m_hover->clear();
-            Q_EMIT listStateChanged();
-        });
-        connect(m_messages, &MessagesProvider::loadStateChanged, this, [this] {
-            Q_EMIT listStateChanged();
-            syncHeader();
-        });
-        connect(m_messages, &MessagesProvider::attentionChanged, this, [this] {
-            syncContext();
-            Q_EMIT listStateChanged();
-        });
-        connect(m_messages, &MessagesProvider::changed, this, &MessagesPanelModel::syncContext);
-        // A space's presets changed: fetch them again now, so the next quick bar already offers them.
-        m_presetsUpdated = m_messages->bus().on<PresetsUpdatedEvent>(this, [this](const PresetsUpdatedEvent &event) {
-            if (m_messages && m_messages->selectedConversation() && m_messages->selectedConversation()->spaceId == event.spaceId)
-                spawn([](QPointer<MessagesProvider> messages, QString spaceId) -> QCoro::Task<> {
-                    if (messages) co_await messages->loadReactionPresets(spaceId);
-                }(m_messages, event.spaceId), "MessagesPanel: presets");
-        });
-        connect(m_scroll.get(), &MainScreenScroll::changed, this,
-                [this] { m_timeline.setHighlightedMessageId(m_scroll->highlightedMessageId()); });
-    }
+    bindList(messages);
     if (m_conversations) {
         connect(m_conversations, &ConversationsProvider::selectedConversationChanged, this, [this] {
             Q_EMIT conversationChanged();
@@ -197,6 +218,90 @@ void MessagesPanelModel::bind(MessagesProvider *messages, ConversationsProvider 
     Q_EMIT listStateChanged();
 }
 
+void MessagesPanelModel::bindList(MessagesProvider *messages) {
+    if (m_messages) disconnect(m_messages, nullptr, this, nullptr);
+    if (m_scroll) m_scroll->dispose();
+    m_presetsUpdated = {};
+    m_messages = messages;
+    m_atNewestBeforeArrival = false;
+    if (!m_messages) {
+        m_timeline.setMessages(nullptr);
+        m_scroll.reset();
+        m_hover.reset();
+        return;
+    }
+    Clock &clock = m_messages->clock();
+    m_timeline.setClock(&clock);
+    m_hover = std::make_unique<TimelineHover>(clock);
+    if (!m_source) m_source = std::make_unique<ProviderScrollSource>(m_messages);
+    m_scroll = std::make_unique<MainScreenScroll>(*m_source, clock, registeredOrNull<SnackBarService>());
+    m_timeline.setMessages(m_messages->model());
+    connect(m_messages, &MessagesProvider::bindingChanged, this, [this] {
+        syncContext();
+        if (m_hover) m_hover->clear();
+        Q_EMIT listStateChanged();
+    });
+    connect(m_messages, &MessagesProvider::loadStateChanged, this, [this] {
+        Q_EMIT listStateChanged();
+        syncHeader();
+    });
+    connect(m_messages, &MessagesProvider::attentionChanged, this, [this] {
+        syncContext();
+        Q_EMIT listStateChanged();
+    });
+    connect(m_messages, &MessagesProvider::changed, this, &MessagesPanelModel::syncContext);
+    // One's own send brings the list down to it a moment later, wherever the user had scrolled to.
+    connect(m_messages, &MessagesProvider::ownMessagePlaced, this, [this] {
+        if (!m_messages) return;
+        QPointer<MainScreenScroll> scroll = m_scroll.get();
+        m_messages->clock().singleShot(kFollowOwnSendDelay, this, [scroll] {
+            if (scroll) scroll->scrollToBottom(true);
+        });
+    });
+    // A space's presets changed: fetch them again now, so the next quick bar already offers them.
+    m_presetsUpdated = m_messages->bus().on<PresetsUpdatedEvent>(this, [this](const PresetsUpdatedEvent &event) {
+        if (m_messages && m_messages->selectedConversation() && m_messages->selectedConversation()->spaceId == event.spaceId)
+            spawn([](QPointer<MessagesProvider> messages, QString spaceId) -> QCoro::Task<> {
+                if (messages) co_await messages->loadReactionPresets(spaceId);
+            }(m_messages, event.spaceId), "MessagesPanel: presets");
+    });
+    connect(m_scroll.get(), &MainScreenScroll::changed, this,
+            [this] { m_timeline.setHighlightedMessageId(m_scroll->highlightedMessageId()); });
+    syncContext();
+}
+
+void MessagesPanelModel::followTextSize(AppearanceProvider *appearance) {
+    if (!appearance) return;
+    QPointer<AppearanceProvider> source = appearance;
+    const auto apply = [this, source] {
+        if (source) m_timeline.setBaseFontSize(source->chatFontSize());
+    };
+    apply();
+    connect(appearance, &AppearanceProvider::changed, this, apply);
+}
+
+// The list keeps the newest message in view when it stood there as a newer message arrived. Left
+// alone, the list keeps the rows on screen in place and the arrival lands below the view.
+void MessagesPanelModel::followNewest() {
+    connect(&m_timeline, &QAbstractItemModel::rowsAboutToBeInserted, this, [this](const QModelIndex &parent, int first, int) {
+        if (parent.isValid() || first != 0) return;
+        m_atNewestBeforeArrival = m_scroll && !m_scroll->showScrollToBottom();
+        const Message *newest = m_timeline.messageAt(0);
+        m_newestIndexBeforeArrival = newest ? std::optional<qint64>(newest->msgIndex) : std::nullopt;
+    });
+    connect(&m_timeline, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &parent, int first, int) {
+        if (parent.isValid() || first != 0 || !m_atNewestBeforeArrival) return;
+        m_atNewestBeforeArrival = false;
+        // Only what is newer than the newest row: a page loaded around an older message is no arrival.
+        const Message *newest = m_timeline.messageAt(0);
+        if (!newest || (m_newestIndexBeforeArrival && newest->msgIndex <= *m_newestIndexBeforeArrival)) return;
+        // After this turn: the list hears of the new rows only after this model's own listeners.
+        QPointer<MainScreenScroll> scroll = m_scroll.get();
+        QMetaObject::invokeMethod(
+            this, [scroll] { if (scroll) scroll->scrollToBottom(false); }, Qt::QueuedConnection);
+    });
+}
+
 void MessagesPanelModel::syncContext() {
     if (!m_messages) return;
     m_timeline.setConversationId(m_messages->currentConversationIdText());
@@ -204,6 +309,7 @@ void MessagesPanelModel::syncContext() {
     m_timeline.setUnreadBaselineIndex(m_messages->unreadBaselineIndex());
     m_timeline.setAttentionCursorMsgIndex(m_messages->attentionCursorMsgIndex());
     m_timeline.setUnreadThreadIds(m_messages->unreadThreadIds());
+    m_timeline.setAuthorNames(m_messages->memberNames());
     // Unread threads count only where their roots are loaded, so any change of the list may move it.
     if (const int count = attentionCount(); count != m_shownAttentionCount) {
         m_shownAttentionCount = count;
@@ -255,7 +361,8 @@ bool MessagesPanelModel::isPending() const {
 bool MessagesPanelModel::isLoading() const { return m_messages && m_messages->isLoading(); }
 bool MessagesPanelModel::hasMore() const { return m_messages && m_messages->hasMore(); }
 QString MessagesPanelModel::loadError() const { return m_messages ? m_messages->loadErrorText() : QString(); }
-int MessagesPanelModel::attentionCount() const { return m_messages ? m_messages->combinedAttentionCountInt() : 0; }
+// A thread's list offers no jump to what needs attention.
+int MessagesPanelModel::attentionCount() const { return m_messages && !m_isThread ? m_messages->combinedAttentionCountInt() : 0; }
 QString MessagesPanelModel::attentionBadge() const {
     const int count = attentionCount();
     return count > 99 ? QStringLiteral("99+") : QString::number(count);
@@ -304,6 +411,37 @@ void MessagesPanelModel::copy(int row, const QString &selectedText) {
 }
 
 void MessagesPanelModel::activateLink(const QString &link) { m_timeline.activateLink(link); }
+
+void MessagesPanelModel::openAuthor(int row, double windowWidth) {
+    const Message *message = m_timeline.messageAt(row);
+    if (message == nullptr || message->isSystem) return;
+    openAuthorProfile(this, windowWidth,
+                      {message->authorId, message->authorName, message->authorFirstName, message->authorLastName,
+                       message->authorAvatarUrl, message->authorType.value_or(QString())});
+}
+
+QVariantMap MessagesPanelModel::tapMention(int row, int mentionIndex, double windowWidth) {
+    const Message *message = m_timeline.messageAt(row);
+    if (message == nullptr || message->isSystem || mentionIndex < 0 || mentionIndex >= message->mentionDetails.size()) return {};
+    const MentionDetail mention = message->mentionDetails.at(mentionIndex);
+    const QString spaceId = m_messages && m_messages->selectedConversation() ? m_messages->selectedConversation()->spaceId : QString();
+    std::optional<QString> tagName;
+    if (mention.type == QLatin1StringView("tag"))
+        if (auto *tags = registeredOrNull<SpaceTagsProvider>())
+            for (const SpaceTag &tag : tags->tags())
+                if (tag.id == mention.targetId) tagName = tag.name;
+    const timeline::MentionTap tap = timeline::mentionTap(mention, tagName);
+    QString sheet;
+    switch (tap.kind) {
+    case timeline::MentionTap::Kind::None: return {};
+    case timeline::MentionTap::Kind::Profile: openMentionedProfile(this, windowWidth, mention.targetId, mention.displayName); return {};
+    case timeline::MentionTap::Kind::Everyone: sheet = QStringLiteral("all"); break;
+    case timeline::MentionTap::Kind::Online: sheet = QStringLiteral("online"); break;
+    case timeline::MentionTap::Kind::Tag: sheet = QStringLiteral("tag"); break;
+    }
+    return {{QStringLiteral("sheet"), sheet}, {QStringLiteral("title"), tap.title},
+            {QStringLiteral("tagId"), mention.targetId}, {QStringLiteral("spaceId"), spaceId}};
+}
 
 void MessagesPanelModel::reportVisibility(int row, double previousFraction, double fraction) {
     const Message *message = m_timeline.messageAt(row);

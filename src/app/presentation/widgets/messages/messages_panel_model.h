@@ -16,6 +16,7 @@
 
 namespace vintorra {
 
+class AppearanceProvider;
 class ConversationsProvider;
 class MainScreenScroll;
 class MessageScrollSource;
@@ -42,8 +43,17 @@ public:
 signals:
     void viewChanged();
 
+private Q_SLOTS:
+    void keepPinned();
+    void release();
+
 private:
+    void position(int index, int mode);
+
     QPointer<QQuickItem> m_view;
+    // Brought to the newest message by a jump: stays there as rows settle, until the user scrolls.
+    bool m_pinnedToNewest = false;
+    bool m_repositioning = false;
 };
 
 // What the messages panel of the main screen shows and does: the selected conversation's header
@@ -55,6 +65,10 @@ class MessagesPanelModel : public QObject, public QQmlParserStatus {
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(vintorra::TimelineModel *timeline READ timeline CONSTANT)
+    // A message list of its own (an open thread's); the registry's list when never given.
+    Q_PROPERTY(QObject *messagesObject READ messagesObject WRITE setMessagesObject NOTIFY boundChanged)
+    // The list shows a thread: no thread is started from its rows.
+    Q_PROPERTY(bool isThread READ isThread WRITE setIsThread NOTIFY boundChanged)
     Q_PROPERTY(vintorra::TimelineHover *hover READ hover NOTIFY boundChanged)
     Q_PROPERTY(vintorra::MainScreenScroll *scroll READ scroll NOTIFY boundChanged)
     Q_PROPERTY(bool hasConversation READ hasConversation NOTIFY conversationChanged)
@@ -81,6 +95,9 @@ class MessagesPanelModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool composerEnabled READ composerEnabled NOTIFY composerEnabledChanged)
 
 public:
+    // How long after one's own send the list goes down to the newest message.
+    static constexpr Millis kFollowOwnSendDelay{100};
+
     explicit MessagesPanelModel(QObject *parent = nullptr);
     ~MessagesPanelModel() override;
 
@@ -88,8 +105,14 @@ public:
     void componentComplete() override;
     // Tests hand the holders in; the view's model takes them from the registry.
     void bind(MessagesProvider *messages, ConversationsProvider *conversations, PresenceProvider *presence = nullptr);
+    // Message bodies are set in the chat text size the user chose, and follow a new choice.
+    void followTextSize(AppearanceProvider *appearance);
 
     TimelineModel *timeline() { return &m_timeline; }
+    QObject *messagesObject() const;
+    void setMessagesObject(QObject *messages);
+    bool isThread() const { return m_isThread; }
+    void setIsThread(bool isThread);
     MessagesProvider *messages() const;
     TimelineHover *hover() { return m_hover.get(); }
     MainScreenScroll *scroll() { return m_scroll.get(); }
@@ -122,6 +145,12 @@ public:
                                      double areaHeight) const;
     Q_INVOKABLE void copy(int row, const QString &selectedText);
     Q_INVOKABLE void activateLink(const QString &link);
+    // A tap on a row's avatar or author name: the author's profile.
+    Q_INVOKABLE void openAuthor(int row, double windowWidth);
+    // A tap on a mention of a row's body (its index among the message's mentions): a person's
+    // profile opens here; for a group mention the answer tells the view which members sheet to
+    // show: {sheet: "all" | "online" | "tag" | "", title, tagId, spaceId}.
+    Q_INVOKABLE QVariantMap tapMention(int row, int mentionIndex, double windowWidth);
     // A row's visible fraction changed (mention read, attention seen or hidden).
     Q_INVOKABLE void reportVisibility(int row, double previousFraction, double fraction);
 
@@ -136,6 +165,8 @@ signals:
 private:
     void syncContext();
     void syncHeader();
+    void followNewest();
+    void bindList(MessagesProvider *messages);
 
     TimelineModel m_timeline;
     int m_shownAttentionCount = 0;
@@ -148,6 +179,13 @@ private:
     DirectChatHeader m_header;
     bool m_composerEnabled = false;
     Subscription m_presetsUpdated;
+    bool m_completed = false;
+    bool m_ownList = false;
+    bool m_isThread = false;
+    QPointer<MessagesProvider> m_givenList;
+    // The list stood at the newest message when the rows now arriving at that end were announced.
+    bool m_atNewestBeforeArrival = false;
+    std::optional<qint64> m_newestIndexBeforeArrival;
 };
 
 } // namespace vintorra

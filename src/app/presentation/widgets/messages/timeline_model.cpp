@@ -120,7 +120,8 @@ void TimelineModel::setConversationId(const QString &id) {
 void TimelineModel::setCurrentUserId(const QString &id) {
     if (m_context.currentUserId == id) return;
     m_context.currentUserId = id;
-    contextRolesChanged({IsOwnRole, UnreadBaselineRole, TintRole, DeliveryRole, ActionsRole, MentionsMeRole, IsAttentionRole});
+    contextRolesChanged({IsOwnRole, UnreadBaselineRole, TintRole, DeliveryRole, ActionsRole, MentionsMeRole, IsAttentionRole,
+                         ThreadStripRole});
 }
 
 void TimelineModel::setCanStartThread(bool can) {
@@ -267,6 +268,8 @@ QVariant TimelineModel::data(const QModelIndex &index, int role) const {
                            {QStringLiteral("viewReactions"), a.viewReactions},
                            {QStringLiteral("canStartThread"), a.canStartThread && !m.thread},
                            {QStringLiteral("hasThread"), m.thread.has_value()},
+                           {QStringLiteral("authorTap"), a.authorTap},
+                           {QStringLiteral("mentionTap"), a.mentionTap},
                            {QStringLiteral("menu"), messagemenu::rowOpensMenu(m)}};
     }
     case SystemTextRole: return m.isSystem ? decodeMessageHtmlEntities(m.text) : QString();
@@ -283,6 +286,15 @@ QVariant TimelineModel::data(const QModelIndex &index, int role) const {
         return chips;
     }
     case ReactionSkeletonsRole: return reactionviews::skeletonCount(m.reactions.size(), m.reactionCount);
+    case AuthorLabelsRole: return m.isSystem ? QStringList() : timeline::authorLabels(m);
+    case SeverityRole: {
+        const std::optional<timeline::SeverityBadge> badge = m.isSystem ? std::nullopt : timeline::severityBadge(m);
+        if (!badge) return QVariantMap();
+        return QVariantMap{{QStringLiteral("text"), badge->text}, {QStringLiteral("icon"), badge->icon},
+                           {QStringLiteral("critical"), badge->critical}};
+    }
+    case ThreadStripRole:
+        return threadStrip(m, m_context.currentUserId, m_authorNames, m_clock ? m_clock->now() : QDateTime::currentDateTime());
     default: return {};
     }
 }
@@ -293,6 +305,30 @@ QVariantMap TimelineModel::attachmentMap(const FileAttachment &attachment) {
     map.insert("linkedMeme", attachmentrules::isLinkedMeme(attachment));
     map.insert("sizeText", attachment.fileSizeFormatted());
     return map;
+}
+
+QVariantMap TimelineModel::threadStrip(const Message &message, const QString &currentUserId,
+                                       const QHash<QString, QString> &authorNames, const QDateTime &now) {
+    if (!message.thread || message.thread->replyCount < 1) return {};
+    const ThreadInfo &thread = *message.thread;
+    const std::optional<QString> me = currentUserId.isEmpty() ? std::nullopt : std::optional<QString>(currentUserId);
+    QVariantMap strip{{QStringLiteral("countLabel"), threadrules::replyCountLabel(thread.replyCount)},
+                      {QStringLiteral("news"), threadrules::hasNews(thread, me)},
+                      {QStringLiteral("newLabel"), threadrules::newRepliesLabel(thread, me)},
+                      {QStringLiteral("timeLabel"), threadrules::relativeTimeLabel(thread.updatedAt, now).value_or(QString())}};
+    // The last replier stands beside the root's author when it is someone else.
+    const QString last = thread.lastAuthorId.value_or(QString());
+    const bool second = !last.isEmpty() && last != message.authorId;
+    strip.insert(QStringLiteral("lastAuthorId"), second ? last : QString());
+    strip.insert(QStringLiteral("lastAuthorName"), second ? authorNames.value(last, QStringLiteral("?")) : QString());
+    strip.insert(QStringLiteral("lastAuthorAvatarUrl"), second ? thread.lastAuthorAvatarUrl.value_or(QString()) : QString());
+    return strip;
+}
+
+void TimelineModel::setAuthorNames(const QHash<QString, QString> &names) {
+    if (m_authorNames == names) return;
+    m_authorNames = names;
+    contextRolesChanged({ThreadStripRole});
 }
 
 QHash<int, QByteArray> TimelineModel::roleNames() const {
@@ -321,6 +357,9 @@ QHash<int, QByteArray> TimelineModel::roleNames() const {
         {AttachmentGroupsRole, "attachmentGroups"},
         {ReactionChipsRole, "reactionChips"},
         {ReactionSkeletonsRole, "reactionSkeletons"},
+        {AuthorLabelsRole, "authorLabels"},
+        {SeverityRole, "severity"},
+        {ThreadStripRole, "threadStrip"},
     });
     return names;
 }

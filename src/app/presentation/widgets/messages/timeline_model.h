@@ -61,7 +61,10 @@ public:
         AttachmentGroupsRole, // {images, videos, audio, files, count}: lists of attachment maps (attachmentMap)
         ReactionChipsRole,   // list of {key, value, count, byMe, tooltip}, in the service's order
         ReactionSkeletonsRole, // placeholder chips while counted reactions are not loaded
-        LastRole = ReactionSkeletonsRole,
+        AuthorLabelsRole,    // "Гость", "Webhook", "Бот" after the author's name
+        SeverityRole,        // a bot's badge {text, icon, critical}; empty without one
+        ThreadStripRole,     // the thread summary strip; empty without replies (threadStrip)
+        LastRole = ThreadStripRole,
     };
     Q_ENUM(Role)
 
@@ -86,6 +89,8 @@ public:
     QString highlightedMessageId() const { return m_context.highlightedMessageId; }
     void setHighlightedMessageId(const QString &id);
     void setUnreadThreadIds(const QSet<QString> &ids);
+    // The names the list knows its authors by (the thread strip's last replier).
+    void setAuthorNames(const QHash<QString, QString> &names);
 
     QColor linkColor() const { return m_colors.link; }
     void setLinkColor(const QColor &color);
@@ -102,6 +107,11 @@ public:
     // One attachment as its view reads it: the wire keys of the record plus "isGif", "linkedMeme"
     // (shown from its own address) and "sizeText".
     static QVariantMap attachmentMap(const FileAttachment &attachment);
+    // The strip under a message whose thread has replies: {countLabel, news (the dot), newLabel,
+    // timeLabel (empty for none), lastAuthorId, lastAuthorName, lastAuthorAvatarUrl (the second
+    // avatar; empty id without one)}; empty without replies. The time is worded against `now`.
+    static QVariantMap threadStrip(const Message &message, const QString &currentUserId,
+                                   const QHash<QString, QString> &authorNames, const QDateTime &now);
 
     // The message of a row; null outside the list.
     const Message *messageAt(int row) const;
@@ -131,6 +141,7 @@ private:
     const Clock *m_clock = nullptr;
     std::function<bool(const QUrl &)> m_openUrl;
     timeline::ListContext m_context;
+    QHash<QString, QString> m_authorNames;
     MessageTextColors m_colors{QColor(0xEE, 0xEE, 0xEE), QColor(0xC7, 0x25, 0x4E), QColor(0x2B, 0xA9, 0xB3)};
     double m_baseFontSize = 14;
     mutable QCache<QString, QVariantList> m_bodies{2000};

@@ -103,4 +103,33 @@ RowActions rowActions(const Message &message, const ListContext &context, bool h
     return actions;
 }
 
+QStringList authorLabels(const Message &message) {
+    QStringList labels;
+    if (message.isGuestMessage()) labels << QStringLiteral("Гость");
+    if (message.isWebhookMessage())
+        labels << QStringLiteral("Webhook");
+    else if (message.isBotMessage())
+        labels << QStringLiteral("Бот");
+    return labels;
+}
+
+std::optional<SeverityBadge> severityBadge(const Message &message) {
+    if (!message.isBotMessage() || !message.severity) return std::nullopt;
+    const QString severity = message.severity->toLower();
+    if (severity == QLatin1StringView("critical")) return SeverityBadge{QStringLiteral("Критично"), QStringLiteral("priority_high"), true};
+    if (severity == QLatin1StringView("info")) return SeverityBadge{QStringLiteral("Инфо"), QStringLiteral("info_outline"), false};
+    return std::nullopt;
+}
+
+MentionTap mentionTap(const MentionDetail &mention, const std::optional<QString> &loadedTagName) {
+    if (mention.type == QLatin1StringView("user"))
+        return mention.targetId.isEmpty() ? MentionTap{} : MentionTap{MentionTap::Kind::Profile, {}};
+    if (mention.type == QLatin1StringView("all")) return {MentionTap::Kind::Everyone, QStringLiteral("Все участники")};
+    if (mention.type == QLatin1StringView("here")) return {MentionTap::Kind::Online, QStringLiteral("Участники онлайн")};
+    if (mention.type == QLatin1StringView("tag"))
+        return {MentionTap::Kind::Tag,
+                loadedTagName ? QStringLiteral("@") + *loadedTagName + QStringLiteral(" — участники") : mention.displayName};
+    return {};
+}
+
 } // namespace vintorra::timeline

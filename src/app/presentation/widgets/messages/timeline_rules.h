@@ -3,8 +3,11 @@
 #include "domain/entities/message.h"
 
 #include <QDateTime>
+#include <QStringList>
 #include <QSet>
 #include <QString>
+
+#include <optional>
 
 namespace vintorra {
 
@@ -69,6 +72,32 @@ struct RowActions {
     bool canStartThread = false;
 };
 RowActions rowActions(const Message &message, const ListContext &context, bool hasReplyTarget, bool authorTapOffered);
+
+// The labels after the author's name: "Гость" for a guest, then "Webhook" for a webhook or else
+// "Бот" for a bot.
+QStringList authorLabels(const Message &message);
+
+// The badge after a bot's label, from the severity compared without regard to case: "critical"
+// reads "Критично" in red, "info" reads "Инфо" in the muted colour; "warning", any other value and
+// none show nothing, and neither does a message that is not a bot's.
+struct SeverityBadge {
+    QString text;
+    QString icon;       // a Material icon name
+    bool critical = false;
+    bool operator==(const SeverityBadge &) const = default;
+};
+std::optional<SeverityBadge> severityBadge(const Message &message);
+
+// What a tap on a mention in a body opens: the person's profile ("user" with an id), or the sheet
+// of who a group mention reaches, with its title: "all" every member, "here" those online, "tag"
+// the tag's carriers ("@name — участники", the mention's own text when the tag is not loaded).
+struct MentionTap {
+    enum class Kind { None, Profile, Everyone, Online, Tag };
+    Kind kind = Kind::None;
+    QString title;
+    bool operator==(const MentionTap &) const = default;
+};
+MentionTap mentionTap(const MentionDetail &mention, const std::optional<QString> &loadedTagName);
 
 } // namespace timeline
 

@@ -15,4 +15,18 @@ void openMemberProfile(QObject *context, double windowWidth, const QString &user
     opener->deleteLater();
 }
 
+void openAuthorProfile(QObject *context, double windowWidth, const MemberProfileOpener::Author &author) {
+    if (!ServiceLocator::instance().isRegistered<MemberProfileProvider>()) return;
+    auto *opener = new MemberProfileOpenerViewModel(context);
+    opener->onAuthorTap(author, windowWidth);
+    opener->deleteLater();
+}
+
+void openMentionedProfile(QObject *context, double windowWidth, const QString &userId, const QString &mentionText) {
+    if (!ServiceLocator::instance().isRegistered<MemberProfileProvider>()) return;
+    auto *opener = new MemberProfileOpenerViewModel(context);
+    opener->onUserMentionTap(userId, mentionText, windowWidth);
+    opener->deleteLater();
+}
+
 } // namespace vintorra

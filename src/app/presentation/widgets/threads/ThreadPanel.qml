@@ -121,38 +121,31 @@ Rectangle {
             Rectangle { Layout.fillWidth: true; height: 1; color: Theme.dark ? Qt.rgba(1, 1, 1, 20 / 255) : Qt.rgba(0, 0, 0, 20 / 255) }
         }
 
-        ListView {
+        // The replies as the timeline shows messages, then the composer that answers in the thread.
+        MessagesPanelModel {
+            id: replyList
+            messagesObject: thread.messages
+            isThread: true
+        }
+        Binding { target: replyList.timeline; property: "linkColor"; value: Theme.appColors.linkText }
+        Binding { target: replyList.timeline; property: "codeBackgroundColor"; value: Theme.appColors.inlineCodeBackground }
+        Binding { target: replyList.timeline; property: "inlineCodeColor"; value: Theme.appColors.inlineCodeText }
+        MessageTimeline {
             id: replies
             objectName: "threadReplies"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            clip: true
-            verticalLayoutDirection: ListView.BottomToTop
-            model: thread.replies
-            delegate: Item {
-                id: reply
-                required property string authorName
-                required property string text
-                required property bool isDeleted
-                width: ListView.view.width
-                implicitHeight: replyColumn.implicitHeight + 12
-                ColumnLayout {
-                    id: replyColumn
-                    x: 14
-                    y: 6
-                    width: parent.width - 28
-                    spacing: 2
-                    Text { text: reply.authorName; textFormat: Text.PlainText; font.pixelSize: 13; font.bold: true; color: Theme.scheme.onSurface }
-                    Text {
-                        Layout.fillWidth: true
-                        wrapMode: Text.Wrap
-                        textFormat: Text.PlainText
-                        text: reply.isDeleted ? "Сообщение удалено" : reply.text
-                        font.pixelSize: 14
-                        color: reply.isDeleted ? Theme.appColors.mutedText : Theme.scheme.onSurface
-                    }
-                }
-            }
+            panel: replyList
+            onReplyRequested: id => threadComposer.composer.startReply(id)
+            onEditRequested: id => threadComposer.composer.startEdit(id)
+        }
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.scheme.outlineVariant }
+        MessageInput {
+            id: threadComposer
+            objectName: "threadComposer"
+            Layout.fillWidth: true
+            messages: thread.messages
+            isThread: true
         }
     }
 

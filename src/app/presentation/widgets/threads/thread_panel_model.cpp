@@ -52,6 +52,8 @@ QAbstractItemModel *ThreadPanelModel::replies() const {
     return list ? list->model() : nullptr;
 }
 
+QObject *ThreadPanelModel::messages() const { return m_deps.threads->threadMessagesObject(); }
+
 bool ThreadPanelModel::isPinned() const { return m_deps.conversations->isPinnedThread(m_deps.threads->threadIdText()); }
 
 bool ThreadPanelModel::canPin() const { return m_deps.tags->permissions().canPinThread(); }

@@ -23,6 +23,8 @@ class ThreadPanelModel : public QObject {
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
     Q_PROPERTY(QString rootText READ rootText NOTIFY changed)
     Q_PROPERTY(QAbstractItemModel *replies READ replies NOTIFY changed)
+    // The open thread's message list, for the timeline and the composer; none while none is open.
+    Q_PROPERTY(QObject *messages READ messages NOTIFY changed)
     Q_PROPERTY(bool isPinned READ isPinned NOTIFY changed)
     Q_PROPERTY(bool canPin READ canPin NOTIFY changed)
     Q_PROPERTY(bool pinning READ pinning NOTIFY changed)
@@ -42,6 +44,7 @@ public:
     QString rootText() const;
     // The open thread's messages, newest first; none while no list is open.
     QAbstractItemModel *replies() const;
+    QObject *messages() const;
     bool isPinned() const;
     bool canPin() const;
     bool pinning() const { return m_pinning; }
