@@ -116,8 +116,9 @@ Item {
         property bool filled: false
         property string iconName
         visible: text.length > 0
-        width: pillRow.implicitWidth + 10
-        height: 18
+        // Its own size, so a row layout gives it its whole width instead of squeezing it.
+        implicitWidth: pillRow.implicitWidth + 10
+        implicitHeight: 18
         radius: 9
         color: filled ? tint : Qt.rgba(tint.r, tint.g, tint.b, 0.15)
         Row {
