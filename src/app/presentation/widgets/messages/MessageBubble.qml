@@ -410,24 +410,23 @@ Item {
                 }
 
                 // Thread summary: who took part, how many replies, what is new and how long ago.
-                AbstractButton {
+                Item {
                     id: threadStrip
                     objectName: "threadSummary"
                     visible: root.threadReplyCount > 0 && root.threadStrip.countLabel !== undefined
                     width: stripRow.implicitWidth + 12
                     height: visible ? 28 : 0
-                    hoverEnabled: true
-                    ToolTip.visible: hovered
+                    ToolTip.visible: stripHover.hovered
                     ToolTip.delay: 500
                     ToolTip.text: "Открыть тред"
-                    onClicked: if (root.actions.thread) root.threadRequested(root.messageId)
-                    HoverHandler { cursorShape: Qt.PointingHandCursor }
-                    background: Rectangle {
+                    HoverHandler { id: stripHover; cursorShape: Qt.PointingHandCursor }
+                    TapHandler { onTapped: if (root.actions.thread) root.threadRequested(root.messageId) }
+                    Rectangle {
+                        anchors.fill: parent
                         radius: 4
-                        color: threadStrip.hovered ? "#141A7F87" : "transparent"
+                        color: stripHover.hovered ? "#141A7F87" : "transparent"
                         Behavior on color { ColorAnimation { duration: 100 } }
                     }
-                    contentItem: Item {
                         Row {
                             id: stripRow
                             x: 6
@@ -487,7 +486,6 @@ Item {
                                 color: "#6D6F78"
                             }
                         }
-                    }
                 }
             }
 

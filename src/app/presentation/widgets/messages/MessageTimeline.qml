@@ -47,9 +47,12 @@ Item {
         quickBar.showAt(messageId, root.panel.quickBar(messageId, p.x, p.y, area.width, area.height))
     }
 
+    // The model's answer to the last mention tap, read through a plain value.
+    property var mentionRequest: ({})
     // A person's profile opens from the model; a group mention shows who it reaches.
     function tapMention(row: int, mentionIndex: int) {
-        const request = root.panel.tapMention(row, mentionIndex, root.Window.window ? root.Window.window.width : root.width)
+        root.mentionRequest = root.panel.tapMention(row, mentionIndex, root.Window.window ? root.Window.window.width : root.width)
+        const request = root.mentionRequest
         switch (request.sheet) {
         case "all": mentionSheet.showAll(); break
         case "online": mentionSheet.showOnline(); break
