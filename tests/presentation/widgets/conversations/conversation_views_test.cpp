@@ -1,4 +1,5 @@
 #include "core/di/service_locator.h"
+#include "borrowed.h"
 #include "presentation/navigation/navigator.h"
 #include "presentation/providers/conversation_info_provider.h"
 #include "presentation/providers/current_user_source.h"
@@ -26,11 +27,6 @@ public:
         return me;
     }
 };
-
-template <typename T>
-std::shared_ptr<T> borrowed(T &object) {
-    return std::shared_ptr<T>(&object, [](T *) {});
-}
 
 // The conversations panel and the access pages in the offscreen harness over the real holders.
 class ConversationViewsTest : public ::testing::Test, public ConversationScreensFixture {

@@ -1,4 +1,5 @@
 #include "presentation/providers/messages_fixture.h"
+#include "borrowed.h"
 #include "presentation/services/snack_bar_service.h"
 #include "presentation/widgets/messages/messages_panel_model.h"
 
@@ -20,11 +21,6 @@ using namespace vintorra;
 using namespace vintorra::testing;
 
 namespace {
-
-template <typename T>
-std::shared_ptr<T> borrowed(T &object) {
-    return std::shared_ptr<T>(&object, [](T *) {});
-}
 
 // A message with a file in the real timeline: the file card's right click opens the message menu
 // with the card's own download entry.

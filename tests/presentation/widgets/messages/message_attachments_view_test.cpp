@@ -1,4 +1,5 @@
 #include "presentation/services/media_playback_service.h"
+#include "borrowed.h"
 #include "presentation/services/snack_bar_service.h"
 #include "presentation/widgets/messages/timeline_model.h"
 
@@ -25,11 +26,6 @@ using namespace vintorra;
 using namespace vintorra::testing;
 
 namespace {
-
-template <typename T>
-std::shared_ptr<T> borrowed(T &object) {
-    return std::shared_ptr<T>(&object, [](T *) {});
-}
 
 // The attachments of one message in the offscreen harness, over a fake file service and a fake
 // shared player.

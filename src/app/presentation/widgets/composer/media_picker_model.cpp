@@ -29,10 +29,8 @@ MediaPickerModel::MediaPickerModel(QObject *parent) : MediaPickerModel(memesFrom
 
 MediaPickerModel::MediaPickerModel(std::optional<MemeUseCases> memes, QObject *parent) : QObject(parent) {
     if (!memes) return;
-    const MemeProvider::Dependencies d{memes->search, memes->trending, memes->categories,
-                                       memes->recent, memes->toggleFavorite, memes->clock};
-    m_gifs = new MemeProvider(d, this);
-    m_stickers = new MemeProvider(d, this);
+    m_gifs = new MemeProvider(*memes, this);
+    m_stickers = new MemeProvider(*memes, this);
     connect(m_gifs, &MemeProvider::changed, this, &MediaPickerModel::holderChanged);
     connect(m_stickers, &MemeProvider::changed, this, &MediaPickerModel::holderChanged);
 }

@@ -10,12 +10,7 @@
 
 namespace vintorra {
 
-class Clock;
-class GetMemeCategoriesUseCase;
-class GetRecentMemesUseCase;
-class GetTrendingMemesUseCase;
 class SearchMemesUseCase;
-class ToggleMemeFavoriteUseCase;
 
 // The state of the emoji and media panel under the composer: which tab shows ("Эмодзи", "GIF",
 // "Стикеры"), and a meme holder of its own for each meme tab, loaded the first time its tab opens
@@ -39,14 +34,8 @@ public:
     static constexpr double kLoadMoreDistance = 200;
     static constexpr double kMaxCellWidth = 120;
 
-    struct MemeUseCases {
-        SearchMemesUseCase &search;
-        GetTrendingMemesUseCase &trending;
-        GetMemeCategoriesUseCase &categories;
-        GetRecentMemesUseCase &recent;
-        ToggleMemeFavoriteUseCase &toggleFavorite;
-        Clock &clock;
-    };
+    // Both meme tabs are meme holders over the same use cases.
+    using MemeUseCases = MemeProvider::Dependencies;
 
     // From the registry: memes only while `SearchMemesUseCase` is registered.
     explicit MediaPickerModel(QObject *parent = nullptr);
