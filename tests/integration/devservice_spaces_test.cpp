@@ -2,6 +2,7 @@
 // loopback: the demo user's seeded spaces, switching and remembering, member paging, and a new user
 // creating a first space.
 #include "devservice_test_fixture.h"
+#include "families/conversation_store.h"
 
 #include "core/config/api_config.h"
 #include "core/events/event_bus.h"
@@ -127,6 +128,55 @@ TEST_F(DevServiceSpacesTest, DemoUserSwitchesSpacesAndTheChoiceSurvivesARestart)
     runTask(restarted.spaces.loadSpaces());
     pumpEvents();
     EXPECT_EQ(restarted.spaces.selectedSpaceId(), chosen);
+}
+
+TEST_F(DevServiceSpacesTest, TheSecondDemoAccountIsAPlainMemberOfEveryDemoSpaceAndItsPublicConversations) {
+    const DevUser &demo = service.seedDemoUser();
+    const DevUser *second = service.accounts().userByEmail("demo2@vintorra.local");
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->id, demo.id);
+    EXPECT_TRUE(second->emailVerified);
+    // Both are printed for whoever starts the service, each with its own password.
+    const QRegularExpression line("^Demo account: (demo2?@vintorra\\.local) / (\\S+)$");
+    QStringList printed, passwords;
+    for (const QString &said : std::as_const(console))
+        if (const QRegularExpressionMatch m = line.match(said); m.hasMatch()) {
+            printed.append(m.captured(1));
+            passwords.append(m.captured(2));
+        }
+    EXPECT_EQ(printed, (QStringList{"demo@vintorra.local", "demo2@vintorra.local"}));
+    ASSERT_EQ(passwords.size(), 2);
+    EXPECT_NE(passwords.at(0), passwords.at(1));
+
+    // The second account asks first: the spaces are still the demo user's, seeded once.
+    Client client(*this, *second);
+    runTask(client.spaces.loadSpaces());
+    Client demoClient(*this, demo);
+    runTask(demoClient.spaces.loadSpaces());
+    ASSERT_GE(client.spaces.count(), 4);
+    EXPECT_EQ(namesOf(client.spaces.spaces()), namesOf(demoClient.spaces.spaces()));
+    EXPECT_EQ(console.filter("Seeded the demo spaces").size(), 1);
+    EXPECT_EQ(service.stores().get<SpaceStore>().ownedBy(demo.id).size(), 1);
+    EXPECT_TRUE(service.stores().get<SpaceStore>().ownedBy(second->id).isEmpty());
+
+    const auto &conversations = service.stores().get<ConversationStore>();
+    // Every public conversation the demo user sees (channels, chats, voice channels), listed by name.
+    auto namesFor = [&](const QString &userId, const QString &spaceId, bool publicOnly) {
+        QStringList out;
+        for (const QJsonValue &c : conversations.list(userId, {{"space_id", spaceId}}).payload.value("conversations").toArray())
+            if (!publicOnly || (c.toObject().value("is_public").toBool() && !c.toObject().value("is_direct").toBool()))
+                out.append(c.toObject().value("name").toString());
+        return out;
+    };
+    for (const Space &space : client.spaces.spaces()) {
+        SCOPED_TRACE(space.name.toStdString());
+        const QJsonObject member = service.stores().get<SpaceStore>().memberJsonOf(space.spaceId, second->id).value_or(QJsonObject{});
+        EXPECT_EQ(member.value("role").toString(), "member");
+        const QStringList demoSees = namesFor(demo.id, space.spaceId, true);
+        const QStringList secondSees = namesFor(second->id, space.spaceId, false);
+        EXPECT_TRUE(demoSees.contains(QString::fromUtf8("Общий голосовой")));
+        for (const QString &name : demoSees) EXPECT_TRUE(secondSees.contains(name)) << name.toStdString();
+    }
 }
 
 TEST_F(DevServiceSpacesTest, MembersOfTheBigSpaceArrivePageByPage) {

@@ -160,13 +160,18 @@ void DevService::dropSessionConnections(const QString &sessionId, const QString 
 }
 
 DevUser &DevService::seedDemoUser() {
-    const QString email = QStringLiteral("demo@vintorra.local");
+    DevUser &demo = seedDemoAccount(kDemoEmail, QStringLiteral("demo"), QStringLiteral("Demo"));
+    seedDemoAccount(kSecondDemoEmail, QStringLiteral("demo2"), QStringLiteral("Lena"));
+    return demo;
+}
+
+DevUser &DevService::seedDemoAccount(const QString &email, const QString &username, const QString &firstName) {
     if (DevUser *existing = m_accounts.userByEmail(email)) return *existing;
     // No built-in password: a fresh one each start, shown only on this console.
     const QString password = newSecretToken(9);
-    DevUser &user = *std::get<DevUser *>(m_accounts.createUser(QStringLiteral("demo"), email, password));
+    DevUser &user = *std::get<DevUser *>(m_accounts.createUser(username, email, password));
     user.emailVerified = true;
-    user.firstName = QStringLiteral("Demo");
+    user.firstName = firstName;
     user.lastName = QStringLiteral("User");
     user.timezone = QStringLiteral("Europe/Moscow");
     say(QStringLiteral("Demo account: %1 / %2").arg(email, password));

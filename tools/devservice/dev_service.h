@@ -26,6 +26,10 @@ namespace vintorra::devservice {
 using testing::ServiceConnection;
 using testing::ServiceRequest;
 
+// The demo accounts seeded at start; the demo spaces are seeded the first time either asks for them.
+inline const QString kDemoEmail = QStringLiteral("demo@vintorra.local");
+inline const QString kSecondDemoEmail = QStringLiteral("demo2@vintorra.local");
+
 // Who sent a request on a session connection: a live session of an existing account.
 struct Caller {
     DevUser &user;
@@ -110,7 +114,9 @@ public:
     // Resolves the session of a session connection; none when it was revoked since.
     std::optional<Caller> callerOf(ServiceConnection *connection);
 
-    // A verified account to sign in with at once; its password is made up per start and printed.
+    // Two verified accounts to sign in with at once: the demo user, and a second one who is a plain
+    // member of the demo user's spaces, so that two clients can act as two members of one space.
+    // Their passwords are made up per start and printed. Returns the first.
     DevUser &seedDemoUser();
 
     // What a dev server prints for its user (PINs, the demo account, addresses).
@@ -119,6 +125,7 @@ public:
 
 private:
     void onConnectionOpened(ServiceConnection *connection);
+    DevUser &seedDemoAccount(const QString &email, const QString &username, const QString &firstName);
 
     Clock &m_clock;
     StoreRegistry m_stores;

@@ -9,9 +9,6 @@ namespace vintorra::devservice {
 
 namespace {
 
-// The account the devservice seeds at start; its spaces are seeded the first time it asks for them.
-const QString kDemoEmail = QStringLiteral("demo@vintorra.local");
-
 class SpaceFamily final : public ServiceFamily {
 public:
     void install(DevService &service) override {
@@ -57,11 +54,19 @@ private:
         answerWith(*m_service, request, [&] { return op(*m_store, caller.user.id, request.payload()); });
     }
 
+    // The spaces are the demo user's, with the second demo account a plain member, whichever of the
+    // two asks first.
     void seedFor(const DevUser &user) {
-        if (m_seeded || user.email.compare(kDemoEmail, Qt::CaseInsensitive) != 0) return;
+        if (m_seeded) return;
+        if (user.email.compare(kDemoEmail, Qt::CaseInsensitive) != 0 &&
+            user.email.compare(kSecondDemoEmail, Qt::CaseInsensitive) != 0)
+            return;
+        const DevUser *demo = m_service->accounts().userByEmail(kDemoEmail);
+        if (!demo) return;
         m_seeded = true;
-        m_store->seedDemo(user.id);
-        m_service->say(QStringLiteral("Seeded the demo spaces for %1").arg(user.email));
+        const DevUser *second = m_service->accounts().userByEmail(kSecondDemoEmail);
+        m_store->seedDemo(demo->id, second ? QStringList{second->id} : QStringList{});
+        m_service->say(QStringLiteral("Seeded the demo spaces for %1").arg(demo->email));
     }
 
     DevService *m_service = nullptr;

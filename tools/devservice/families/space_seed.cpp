@@ -56,7 +56,7 @@ struct SeedSpace {
 
 } // namespace
 
-void SpaceStore::seedDemo(const QString &userId, quint32 seed) {
+void SpaceStore::seedDemo(const QString &userId, const QStringList &companions, quint32 seed) {
     std::mt19937 random(seed);
     auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
     const QDateTime now = m_clock.now();
@@ -129,9 +129,12 @@ void SpaceStore::seedDemo(const QString &userId, quint32 seed) {
         addMember(space, space.ownerId, QStringLiteral("owner"), founded);
         const qint64 span = founded.secsTo(now);
         const int userPlace = userOwns ? -1 : static_cast<int>(crowd.size() / 3);
+        const int companionPlace = static_cast<int>(crowd.size() / 3);
         for (int i = 0; i < crowd.size(); ++i) {
             const QDateTime joined = founded.addSecs(span * (i + 1) / (crowd.size() + 2));
             if (i == userPlace) addMember(space, userId, QString::fromLatin1(seedSpace.userRole), joined);
+            if (i == companionPlace)
+                for (const QString &companion : companions) addMember(space, companion, QStringLiteral("member"), joined);
             addMember(space, crowd.at(i), i < seedSpace.admins ? QStringLiteral("admin") : QStringLiteral("member"), joined);
         }
         if (seedSpace.size >= 500) {
@@ -150,7 +153,9 @@ void SpaceStore::seedDemo(const QString &userId, quint32 seed) {
             tag.permissions = seedTag.permissions;
             space.tags.append(tag);
             for (const Member &member : std::as_const(space.members))
-                if (member.role == QLatin1StringView("member") && member.userId != userId && chance(seedTag.percent))
+                // The demo accounts carry no tag; skipping them before the draw keeps everybody else's.
+                if (member.role == QLatin1StringView("member") && member.userId != userId &&
+                    !companions.contains(member.userId) && chance(seedTag.percent))
                     space.assignments[member.userId].append(tag.id);
         }
         space.activity.insert(userId, seedSpace.activity);

@@ -61,8 +61,9 @@ public:
     void setPictureLookup(PictureLookup lookup) { m_pictures = std::move(lookup); }
 
     // Several spaces of different sizes around one user (owner of one, admin of one, member of the
-    // rest), hundreds of members, tags and activity. The same seed gives the same data.
-    void seedDemo(const QString &userId, quint32 seed = 20261214);
+    // rest), hundreds of members, tags and activity; the companions are plain members of every one,
+    // carrying no tag. The same seed gives the same data.
+    void seedDemo(const QString &userId, const QStringList &companions = {}, quint32 seed = 20261214);
 
     SpaceOutcome list(const QString &caller) const;
     SpaceOutcome create(const QString &caller, const QJsonObject &payload);
