@@ -31,6 +31,7 @@
 #include "presentation/providers/space_members_provider.h"
 #include "presentation/providers/space_tags_provider.h"
 #include "presentation/providers/spaces_provider.h"
+#include "presentation/providers/integration_bots_provider.h"
 #include "presentation/services/draft_service.h"
 #include "support/async_helpers.h"
 #include "support/event_recorder.h"
@@ -485,6 +486,10 @@ const QHash<QString, LeftOver> &leftOverChecks() {
          }},
         {"DraftService",
          [](ServiceLocator &l, const QHash<QString, QString> &) { return unless(l.get<DraftService>().count() == 0, "a draft"); }},
+        {"IntegrationBotsProvider",
+         [](ServiceLocator &l, const QHash<QString, QString> &) {
+             return unless(l.get<IntegrationBotsProvider>().commands().isEmpty(), "a conversation's commands");
+         }},
     };
     return checks;
 }
@@ -519,6 +524,9 @@ protected:
         auto &presence = locator.get<PresenceProvider>();
         presence.requestPresences({"u2"});
         locator.get<DraftService>().saveDraft("c1", {"не отправлено", {}, {}, std::nullopt});
+        service.replyWith("integration.commands.list",
+                          {{"commands", QJsonArray{QJsonObject{{"trigger", "/deploy"}, {"description", "bot"}}}}});
+        runTask(locator.get<IntegrationBotsProvider>().loadCommandsNow("sp1", "c1"));
         MemberProfileData bob;
         bob.userId = "u2";
         bob.displayName = "Bob";

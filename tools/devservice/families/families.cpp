@@ -21,6 +21,7 @@ std::vector<std::unique_ptr<ServiceFamily>> standardFamilies() {
     families.push_back(makeUpdateFamily());
     families.push_back(makeVoiceFamily());
     families.push_back(makeMemeFamily());
+    families.push_back(makeIntegrationFamily());
     return families;
 }
 

@@ -159,6 +159,9 @@ MessageStore::Outcome MessageStore::send(const QString &caller, const QJsonObjec
     const QJsonArray attachments = json::arrayOr(payload, QLatin1StringView("attachments"));
     if (text.trimmed().isEmpty() && attachments.isEmpty()) return Outcome::refuse(QStringLiteral("message is empty"));
     if (text.size() > kMaxTextLength) return Outcome::refuse(QStringLiteral("message is too long"));
+    if (m_commandAnswer)
+        if (const std::optional<QString> reply = m_commandAnswer(caller, conversationId, text))
+            return Outcome::ok(QJsonObject{{"ephemeral", true}, {"ephemeral_content", *reply}});
     QString parentId = json::stringOr(payload, QLatin1StringView("parent_message_id"));
     const MessageRecord *parent = parentId.isEmpty() ? nullptr : find(parentId);
     if (!parentId.isEmpty() && (!parent || !m_conversations.canAccess(parent->conversationId, caller)))

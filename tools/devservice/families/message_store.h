@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <functional>
 #include <optional>
 
 namespace vintorra {
@@ -34,6 +35,12 @@ public:
     static constexpr int kMentionLimit = 10;
 
     MessageStore(ConversationStore &conversations, SpaceStore &spaces, AccountStore &accounts, Clock &clock);
+
+    // Commands the service answers itself: given the sender, the conversation and the text, the
+    // reply only the sender sees (nothing is stored), or none for an ordinary message.
+    using CommandAnswer =
+        std::function<std::optional<QString>(const QString &caller, const QString &conversationId, const QString &text)>;
+    void setCommandAnswer(CommandAnswer answer) { m_commandAnswer = std::move(answer); }
 
     Outcome send(const QString &caller, const QJsonObject &payload);
     Outcome edit(const QString &caller, const QJsonObject &payload);
@@ -92,6 +99,7 @@ private:
     SpaceStore &m_spaces;
     AccountStore &m_accounts;
     Clock &m_clock;
+    CommandAnswer m_commandAnswer;
     QHash<QString, QList<MessageRecord>> m_byConversation;  // oldest first (ascending index)
     QHash<QString, Place> m_places;
     QHash<QString, QList<ReactionPresetRecord>> m_presets;  // by space
