@@ -33,8 +33,10 @@
 #include "presentation/providers/spaces_provider.h"
 #include "presentation/providers/integration_bots_provider.h"
 #include "presentation/services/draft_service.h"
+#include "presentation/services/media_playback_service.h"
 #include "support/async_helpers.h"
 #include "support/event_recorder.h"
+#include "support/fake_audio_player.h"
 #include "support/fake_connectivity_checker.h"
 #include "support/fake_connectivity_monitor.h"
 #include "support/fake_service.h"
@@ -202,6 +204,10 @@ protected:
         l.registerSingleton<DeviceInfoService>(std::make_shared<DeviceInfoService>());
         l.registerSingleton<ConnectivityChecker>(unowned<ConnectivityChecker>(checker));
         l.registerSingleton<ConnectivityMonitor>(unowned<ConnectivityMonitor>(monitor));
+        // The shared audio, over a stand-in of the real player.
+        l.registerSingleton<MediaPlaybackService>(
+            std::make_shared<MediaPlaybackService>(bus, [] { return std::make_unique<FakeAudioPlayer>(); }));
+        joinSessionScope<MediaPlaybackService>(l);
     }
 
     // Fills the registry as the program does; the authentication holder starts its check here.
@@ -484,6 +490,11 @@ const QHash<QString, LeftOver> &leftOverChecks() {
          [](ServiceLocator &l, const QHash<QString, QString> &) {
              return unless(!l.get<SyncAppStateUseCase>().hasQueuedFollowUp(), "a queued catch-up");
          }},
+        {"MediaPlaybackService",
+         [](ServiceLocator &l, const QHash<QString, QString> &) {
+             const MediaPlaybackService &audio = l.get<MediaPlaybackService>();
+             return unless(!audio.isPlaying() && !audio.activeFileId(), "an audio message playing");
+         }},
         {"DraftService",
          [](ServiceLocator &l, const QHash<QString, QString> &) { return unless(l.get<DraftService>().count() == 0, "a draft"); }},
         {"IntegrationBotsProvider",
@@ -532,6 +543,9 @@ protected:
         bob.displayName = "Bob";
         locator.get<MemberProfileProvider>().openProfile(bob, QString("sp1"));
         locator.get<SyncStateManager>().setLastSyncedAt("sp1", clock.now());
+        // An audio message plays.
+        runTask(locator.get<MediaPlaybackService>().playFromUrl("f1", "https://files.example/f1"));
+        ASSERT_TRUE(locator.get<MediaPlaybackService>().isPlaying());
         // The selected conversation's messages load into the registry's list.
         auto &messages = locator.get<MessagesProvider>();
         ASSERT_TRUE(spinUntil([&] { return messages.messages().size() == 1; }));

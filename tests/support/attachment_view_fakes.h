@@ -1,15 +1,15 @@
 #pragma once
 
+#include "core/di/service_locator.h"
 #include "core/events/event_bus.h"
 #include "presentation/services/media_playback_service.h"
 #include "presentation/services/snack_bar_service.h"
 
+#include "support/borrowed.h"
 #include "support/fake_attachment_files.h"
 #include "support/fake_audio_player.h"
 #include "support/fake_file_reveal.h"
 #include "support/manual_clock.h"
-
-#include "core/di/service_locator.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -34,19 +34,19 @@ struct AttachmentViewFakes {
     SnackBarService snackBar{clock};
     QTemporaryDir dir;
 
-    // Puts the clock, the file service, the folder opener and the notices into the registry (emptied
-    // first), as the views and saving reach them.
+    // Into the registry, for views QML makes: every fake above, borrowed (the registry does not own them).
+    void registerInto(ServiceLocator &locator) {
+        locator.registerSingleton<Clock>(borrowed<Clock>(clock));
+        locator.registerSingleton<MediaPlaybackService>(borrowed(playback));
+        locator.registerSingleton<AttachmentFiles>(borrowed<AttachmentFiles>(files));
+        locator.registerSingleton<FileRevealServiceInterface>(borrowed<FileRevealServiceInterface>(reveal));
+        locator.registerSingleton<SnackBarService>(borrowed(snackBar));
+    }
+    // The same into the registry emptied first.
     void registerAll() {
         auto &locator = ServiceLocator::instance();
         locator.reset();
-        const auto borrow = [](auto &object) {
-            using T = std::remove_reference_t<decltype(object)>;
-            return std::shared_ptr<T>(&object, [](T *) {});
-        };
-        locator.registerSingleton<Clock>(std::shared_ptr<Clock>(borrow(clock)));
-        locator.registerSingleton<AttachmentFiles>(std::shared_ptr<AttachmentFiles>(borrow(files)));
-        locator.registerSingleton<FileRevealServiceInterface>(std::shared_ptr<FileRevealServiceInterface>(borrow(reveal)));
-        locator.registerSingleton<SnackBarService>(borrow(snackBar));
+        registerInto(locator);
     }
 
     // A local copy of the file `id` holding `bytes`, handed out by the fake file service.

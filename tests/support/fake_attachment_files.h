@@ -14,10 +14,11 @@ namespace vintorra::testing {
 
 // The file service as the attachment views see it: addresses and local copies set by the test,
 // progress reported as the test says, answers held until the test releases them, failures on
-// demand; every request recorded ("url <id>", "local <id>").
+// demand; every request recorded ("url <id>", "fresh url <id>", "local <id>").
 class FakeAttachmentFiles : public AttachmentFiles {
 public:
     QHash<QString, QString> urls;
+    QHash<QString, QStringList> freshUrls;
     QHash<QString, QString> paths;
     QList<double> progressSteps{0.5, 1.0};
     QStringList calls;
@@ -26,6 +27,14 @@ public:
     QCoro::Task<QString> downloadUrl(QString fileId) override {
         calls << QStringLiteral("url ") + fileId;
         co_await held();
+        if (!urls.contains(fileId)) throw std::runtime_error("no download address");
+        co_return urls.value(fileId);
+    }
+    // A fresh address: the next of `freshUrls` for that file when the test lists any, else as above.
+    QCoro::Task<QString> freshDownloadUrl(QString fileId) override {
+        calls << QStringLiteral("fresh url ") + fileId;
+        co_await held();
+        if (!freshUrls.value(fileId).isEmpty()) co_return freshUrls[fileId].takeFirst();
         if (!urls.contains(fileId)) throw std::runtime_error("no download address");
         co_return urls.value(fileId);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio_player.h"
+#include "platform/video_player.h"
 
 #include <QStringList>
 // After the Qt headers: moc cannot read the C++ library headers this pulls in when they come first.
@@ -11,11 +12,11 @@
 
 namespace vintorra::testing {
 
-// The shared audio player's stand-in: records what it was asked ("open <url>", "stop", "toggle",
-// "seek <ms>"), plays as soon as it opens unless the test holds or refuses the opening, and emits
-// the reports the test asks for.
-class FakeAudioPlayer : public AudioPlayer {
-    Q_OBJECT
+// A player's stand-in: records what it was asked ("open <url>", "stop", "toggle", "seek <ms>"),
+// plays as soon as it opens unless the test holds or refuses the opening, and emits the reports
+// the test asks for. `Interface` is AudioPlayer or VideoPlayer.
+template <class Interface>
+class FakeMediaPlayer : public Interface {
 public:
     QStringList calls;
     bool holdOpens = false;
@@ -28,8 +29,13 @@ public:
             m_held = held;
             co_await held.wait();
         }
-        if (refuseWith) throw std::runtime_error(refuseWith->toStdString());
+        if (refuseWith) {
+            // As QMediaPlayer does: a report, and the opening fails.
+            Q_EMIT this->failed(*refuseWith);
+            throw std::runtime_error(refuseWith->toStdString());
+        }
         report(std::chrono::milliseconds::zero(), std::chrono::milliseconds::zero());  // new media, length not known yet
+        opened();
         setPlaying(true);
     }
     // Ends a held opening.
@@ -57,26 +63,46 @@ public:
     void setPlaying(bool playing) {
         if (playing == m_playing) return;
         m_playing = playing;
-        Q_EMIT playingChanged(playing);
+        Q_EMIT this->playingChanged(playing);
     }
     void report(std::chrono::milliseconds position, std::chrono::milliseconds duration) {
         if (duration != m_duration) {
             m_duration = duration;
-            Q_EMIT durationChanged(duration.count());
+            Q_EMIT this->durationChanged(duration.count());
         }
         m_position = position;
-        Q_EMIT positionChanged(position.count());
+        Q_EMIT this->positionChanged(position.count());
     }
     void finish() {
         setPlaying(false);
-        Q_EMIT completedChanged(true);
+        Q_EMIT this->completedChanged(true);
     }
+    // A failure the player reports while it plays.
+    void fail(const QString &text) { Q_EMIT this->failed(text); }
+
+protected:
+    virtual void opened() {}
 
 private:
     bool m_playing = false;
     std::chrono::milliseconds m_position{0};
     std::chrono::milliseconds m_duration{0};
     std::optional<Completer<bool>> m_held;
+};
+
+using FakeAudioPlayer = FakeMediaPlayer<AudioPlayer>;
+
+// The video player's stand-in: as above, keeping the view it draws into; it waits for data from
+// each opening until the media is there.
+class FakeVideoPlayer : public FakeMediaPlayer<VideoPlayer> {
+public:
+    QObject *output = nullptr;
+
+    void setVideoOutput(QObject *view) override { output = view; }
+    void setBuffering(bool buffering) { Q_EMIT bufferingChanged(buffering); }
+
+protected:
+    void opened() override { setBuffering(false); }
 };
 
 } // namespace vintorra::testing

@@ -69,6 +69,7 @@ public:
         co_return fileId;
     }
     QCoro::Task<QString> getDownloadUrl(QString fileId) override { co_return "http://download/" + fileId; }
+    void forgetDownloadUrl(const QString &) override {}
     QCoro::Task<QString> getLocalFilePath(QString fileId, Progress) override {
         log.append("download " + fileId);
         co_await step("download");

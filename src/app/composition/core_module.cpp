@@ -16,6 +16,7 @@
 #include "data/repositories/storage_repository_impl.h"
 #include "platform/device_info_service.h"
 #include "platform/qt_audio_player.h"
+#include "platform/qt_video_player.h"
 #include "platform/qt_connectivity_monitor.h"
 #include "platform/qt_host_resolver.h"
 #include "platform/file_reveal_service.h"
@@ -73,6 +74,10 @@ void registerCoreDependencies(ServiceLocator &locator, const ApiConfig &config) 
     // The one audio player of every audio attachment; its player is made on the first play.
     locator.registerSingleton<MediaPlaybackService>(std::make_shared<MediaPlaybackService>(
         locator.get<EventBus>(), [] { return std::make_unique<QtAudioPlayer>(); }));
+    joinSessionScope<MediaPlaybackService>(locator);
+    // Each full-screen video has a player of its own, made when the screen opens.
+    locator.registerSingleton<VideoPlayerFactory>(
+        std::make_shared<VideoPlayerFactory>(VideoPlayerFactory{[] { return std::make_unique<QtVideoPlayer>(); }}));
 }
 
 } // namespace vintorra

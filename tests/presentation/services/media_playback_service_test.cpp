@@ -96,15 +96,25 @@ TEST_F(SharedAudio, ForwardsThePlayersReports) {
     EXPECT_TRUE(completed.first().at(0).toBool());
 }
 
-TEST_F(SharedAudio, OpeningTheCallScreenStopsTheAudio) {
-    play("a");
-    announced();
-    bus.emit(OpenCallScreenEvent("room", "c1"));
-    pumpEvents();
-    EXPECT_FALSE(service.isPlaying());
-    EXPECT_EQ(player->calls.last(), "stop");
-    EXPECT_EQ(announced(), QStringList{""});
-    EXPECT_FALSE(service.activeFileId());
+// What stops the audio from outside: the call screen opening, and the user signing out (the next
+// user must not hear the last one's message).
+TEST_F(SharedAudio, TheCallScreenAndASignOutStopTheAudio) {
+    const std::pair<const char *, std::function<void()>> stoppers[] = {
+        {"call screen", [&] { bus.emit(OpenCallScreenEvent("room", "c1")); }},
+        {"sign-out", [&] { runTask(service.resetForSignOut()); }},
+    };
+    for (const auto &[name, stopIt] : stoppers) {
+        SCOPED_TRACE(name);
+        play("a");
+        ASSERT_TRUE(service.isPlaying());
+        announced();
+        stopIt();
+        pumpEvents();
+        EXPECT_FALSE(service.isPlaying());
+        EXPECT_EQ(player->calls.last(), "stop");
+        EXPECT_EQ(announced(), QStringList{""});
+        EXPECT_FALSE(service.activeFileId());
+    }
 }
 
 TEST_F(SharedAudio, FailuresReachTheCallerAndNonWebAddressesAreRefused) {

@@ -41,6 +41,7 @@ public:
                                        std::optional<QString> fileType = std::nullopt,
                                        std::optional<QString> spaceId = std::nullopt) override;
     QCoro::Task<QString> getDownloadUrl(QString fileId) override;
+    void forgetDownloadUrl(const QString &fileId) override { m_downloadUrls.remove(fileId); }
     QCoro::Task<QString> getLocalFilePath(QString fileId, Progress onProgress = {}) override;
 
     // An error reply of the file requests as a failure, by its "code".

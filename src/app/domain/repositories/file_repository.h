@@ -47,6 +47,9 @@ public:
 
     // A signed GET address of the file, reused until 300 s before the service's expiry.
     virtual QCoro::Task<QString> getDownloadUrl(QString fileId) = 0;
+    // Drops the kept address of the file, so the next getDownloadUrl asks the service again (the
+    // kept one was refused before its time, e.g. by a player).
+    virtual void forgetDownloadUrl(const QString &fileId) = 0;
     // The path of the file's local copy, downloaded into the file cache when it is not there yet.
     // Callers asking for the same file at once share one download; each progress callback hears the
     // fractions reported after it joined (only when the response declares its length) and a final 1.0.

@@ -17,6 +17,8 @@ public:
 
     virtual ~AttachmentFiles() = default;
     virtual QCoro::Task<QString> downloadUrl(QString fileId) = 0;
+    // A new address from the service, never the kept one: for a player the kept one failed.
+    virtual QCoro::Task<QString> freshDownloadUrl(QString fileId) = 0;
     virtual QCoro::Task<QString> localFilePath(QString fileId, Progress onProgress = {}) = 0;
 };
 

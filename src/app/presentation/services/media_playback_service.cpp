@@ -51,6 +51,11 @@ void MediaPlaybackService::stop() {
     Q_EMIT activeFileIdChanged(QString());
 }
 
+QCoro::Task<> MediaPlaybackService::resetForSignOut() {
+    stop();
+    co_return;
+}
+
 std::chrono::milliseconds MediaPlaybackService::position() const {
     return m_player ? m_player->position() : std::chrono::milliseconds::zero();
 }

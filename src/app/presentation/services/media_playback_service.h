@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/events/event_bus.h"
+#include "core/session/session_scoped.h"
 #include "platform/audio_player.h"
 
 #include <QObject>
@@ -18,8 +19,9 @@ namespace vintorra {
 // The one audio player of the client: every audio attachment plays through it, so starting one
 // file stops the one before, and every view can tell which file is loaded. The player is made on
 // first need and kept. Opening the call screen stops it. Its reports are forwarded as they come;
-// nothing is replayed, so a view made later reads the current values first.
-class MediaPlaybackService : public QObject {
+// nothing is replayed, so a view made later reads the current values first. A sign-out stops it:
+// the next user must not hear the last one's audio message.
+class MediaPlaybackService : public QObject, public SessionScoped {
     Q_OBJECT
 public:
     using PlayerFactory = std::function<std::unique_ptr<AudioPlayer>()>;
@@ -36,6 +38,7 @@ public:
     void seek(std::chrono::milliseconds position);
     // Stops the player when there is one; no file is active afterwards (announced).
     void stop();
+    QCoro::Task<> resetForSignOut() override;
 
     bool isPlaying() const { return m_player && m_player->isPlaying(); }
     std::chrono::milliseconds position() const;

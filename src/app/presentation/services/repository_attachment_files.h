@@ -11,6 +11,10 @@ public:
     explicit RepositoryAttachmentFiles(FileRepository &files) : m_files(files) {}
 
     QCoro::Task<QString> downloadUrl(QString fileId) override { return m_files.getDownloadUrl(std::move(fileId)); }
+    QCoro::Task<QString> freshDownloadUrl(QString fileId) override {
+        m_files.forgetDownloadUrl(fileId);
+        return m_files.getDownloadUrl(std::move(fileId));
+    }
     QCoro::Task<QString> localFilePath(QString fileId, Progress onProgress) override {
         return m_files.getLocalFilePath(std::move(fileId), std::move(onProgress));
     }

@@ -4,6 +4,9 @@
 #include "presentation/widgets/messages/timeline_model.h"
 
 #include "core/di/service_locator.h"
+#include "presentation/services/full_screen_host.h"
+#include "domain/entities/appearance_settings.h"
+#include "theme/app_theme.h"
 #include "qml_harness.h"
 #include "support/async_helpers.h"
 #include "support/attachment_view_fakes.h"
@@ -14,11 +17,15 @@
 #include "support/image_bytes.h"
 #include "support/manual_clock.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -44,11 +51,7 @@ protected:
         ASSERT_TRUE(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation).startsWith(home.path()));
         auto &locator = ServiceLocator::instance();
         locator.reset();
-        locator.registerSingleton<Clock>(borrowed<Clock>(clock));
-        locator.registerSingleton<MediaPlaybackService>(borrowed(playback));
-        locator.registerSingleton<AttachmentFiles>(borrowed<AttachmentFiles>(files));
-        locator.registerSingleton<FileRevealServiceInterface>(borrowed<FileRevealServiceInterface>(reveal));
-        locator.registerSingleton<SnackBarService>(borrowed(snackBar));
+        registerInto(locator);
         harness = std::make_unique<QmlHarness>();
     }
     void TearDown() override {
@@ -185,4 +188,57 @@ TEST_F(MessageAttachmentsViewTest, AVideoClickFetchesItsAddressAndStopsTheAudio)
     EXPECT_TRUE(files.calls.contains("url v1"));
     EXPECT_FALSE(playback.activeFileId());
     EXPECT_TRUE(harness->find("videoPlayer")->property("active").toBool());
+
+    // Full screen: the tile's player pauses and the window's player takes the file and its address.
+    QSignalSpy shown(&getIt<FullScreenHost>(), &FullScreenHost::showRequested);
+    harness->click("videoFullScreen");
+    settle();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0][0].toUrl().toString().endsWith("/VideoPlayerScreen.qml"));
+    const QVariantMap properties = shown[0][1].toMap();
+    EXPECT_EQ(properties.value("fileId").toString(), "v1");
+    EXPECT_EQ(properties.value("fileName").toString(), "clip.webm");
+    EXPECT_EQ(properties.value("url").toString(), "https://files.example/v1");
+    auto *inlinePlayer = harness->find("videoPlayer")->property("item").value<QObject *>();
+    ASSERT_TRUE(inlinePlayer);
+    QObject *media = inlinePlayer->property("media").value<QObject *>();
+    ASSERT_TRUE(media);
+    EXPECT_NE(media->property("playbackState").toInt(), 1) << "the tile's player is not left playing";
+}
+
+namespace {
+
+// How far apart two colours are to the eye (the WCAG contrast ratio, 1 … 21).
+double contrast(const QColor &a, const QColor &b) {
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+// The video placeholder's name and failure mark lie on the theme's background: readable in both
+// themes (white at 70 % was nearly invisible on the light one).
+TEST_F(MessageAttachmentsViewTest, TheVideoPlaceholderIsReadableInBothThemes) {
+    FileAttachment failed = file("v2", "broken.mp4", "video/mp4");
+    failed.status = FileAttachmentStatus::failed;
+    ASSERT_TRUE(show({file("v1", "Отпуск.mp4", "video/mp4"), failed}));
+    auto &theme = getIt<AppTheme>();
+    for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+        SCOPED_TRACE(mode == ThemeMode::Light ? "light" : "dark");
+        theme.setThemeMode(mode);
+        theme.settle();
+        settle();
+        const QColor background = theme.appColors().secondaryBackground;
+        const auto names = all("videoFileName");
+        ASSERT_EQ(names.size(), 2);
+        for (QQuickItem *name : names) EXPECT_GE(contrast(name->property("color").value<QColor>(), background), 3.0);
+        const auto marks = shownOnly(all("videoFailedIcon"));
+        ASSERT_EQ(marks.size(), 1);
+        EXPECT_GE(contrast(marks.first()->property("color").value<QColor>(), background), 3.0);
+        harness->saveForReview(mode == ThemeMode::Light ? "video-tile-light" : "video-tile-dark");
+    }
 }

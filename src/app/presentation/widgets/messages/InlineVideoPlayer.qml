@@ -4,13 +4,14 @@ import QtMultimedia
 import Vintorra
 
 // The player of a video tile, made once the tile has the video's address: the picture fitted on
-// black, a spinner while buffering, and controls (play/pause, seek bar, times, save) that hide
-// while the video plays.
+// black, a spinner while buffering, and controls (play/pause, seek bar, times, save, full screen)
+// that hide while the video plays. Full screen pauses this player and opens the window's own.
 Rectangle {
     id: root
 
     property VideoTileModel model
     property AttachmentSaver saver
+    property string fileName
 
     // The player's times through an untyped reference: its 64-bit numbers have no QML type here.
     readonly property var media: player
@@ -115,13 +116,29 @@ Rectangle {
                 color: "#B3FFFFFF"
             }
             AttachmentSaveButton {
-                anchors.right: parent.right
-                anchors.rightMargin: 4
+                anchors.right: fullScreenButton.left
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 2
                 visible: root.saver !== null
                 saver: root.saver
                 iconColor: "white"
+            }
+            IconButton {
+                id: fullScreenButton
+                objectName: "videoFullScreen"
+                anchors.right: parent.right
+                anchors.rightMargin: 4
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 2
+                iconName: "fullscreen"
+                iconColor: "white"
+                iconSize: 18
+                tip: "На весь экран"
+                onClicked: {
+                    if (!root.model || !root.model.started) return
+                    player.pause()
+                    FullScreenVideo.show(root.model.fileId, root.fileName, String(root.model.source))
+                }
             }
         }
     }

@@ -81,10 +81,10 @@ Item {
         acceptedButtons: Qt.RightButton
         onTapped: menu.popup()
     }
-    // A picture opens full screen from its own address.
+    // Opens full screen from its own address: a clip in the video player, a picture in the viewer.
     TapHandler {
-        enabled: !view.isClip
-        onTapped: ImageViewer.showAddress(view.meme.mimeType, view.meme.title, view.meme.originalUrl)
+        onTapped: view.isClip ? FullScreenVideo.showUrl(view.meme.title, view.meme.originalUrl)
+                              : ImageViewer.showAddress(view.meme.mimeType, view.meme.title, view.meme.originalUrl)
     }
     HoverHandler { cursorShape: Qt.PointingHandCursor }
     Menu {

@@ -49,12 +49,15 @@ Rectangle {
             visible: root.attachment.status === "uploading" || video.loading
             running: visible
         }
+        // The name and the failure mark lie on the theme's background, not on the dark badges, so
+        // they take the theme's text colour (white vanished on the light theme).
         MaterialIcon {
+            objectName: "videoFailedIcon"
             anchors.centerIn: parent
             visible: root.attachment.status === "failed"
             name: "error_outline"
             size: 32
-            color: "#B3FFFFFF"
+            color: Theme.appColors.mutedText
         }
         Rectangle {
             objectName: "playBadge"
@@ -67,6 +70,7 @@ Rectangle {
             MaterialIcon { anchors.centerIn: parent; name: "play_arrow"; size: 32; color: "white" }
         }
         Text {
+            objectName: "videoFileName"
             x: 8
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 8
@@ -75,7 +79,7 @@ Rectangle {
             textFormat: Text.PlainText
             text: root.attachment.file_name
             font.pixelSize: 11
-            color: "#B3FFFFFF"
+            color: Theme.appColors.mutedText
         }
         Rectangle {
             anchors.right: parent.right
@@ -107,6 +111,7 @@ Rectangle {
             const player = item as InlineVideoPlayer
             player.model = video
             player.saver = saver
+            player.fileName = root.attachment.file_name
         }
     }
 
