@@ -33,6 +33,7 @@
 #include "presentation/providers/spaces_provider.h"
 #include "presentation/providers/integration_bots_provider.h"
 #include "presentation/services/draft_service.h"
+#include "presentation/services/full_screen_host.h"
 #include "presentation/services/media_playback_service.h"
 #include "support/async_helpers.h"
 #include "support/event_recorder.h"
@@ -208,6 +209,8 @@ protected:
         l.registerSingleton<MediaPlaybackService>(
             std::make_shared<MediaPlaybackService>(bus, [] { return std::make_unique<FakeAudioPlayer>(); }));
         joinSessionScope<MediaPlaybackService>(l);
+        l.registerSingleton<FullScreenHost>(std::make_shared<FullScreenHost>(nullptr));
+        joinSessionScope<FullScreenHost>(l);
     }
 
     // Fills the registry as the program does; the authentication holder starts its check here.
@@ -495,6 +498,10 @@ const QHash<QString, LeftOver> &leftOverChecks() {
              const MediaPlaybackService &audio = l.get<MediaPlaybackService>();
              return unless(!audio.isPlaying() && !audio.activeFileId(), "an audio message playing");
          }},
+        {"FullScreenHost",
+         [](ServiceLocator &l, const QHash<QString, QString> &) {
+             return unless(!l.get<FullScreenHost>().shown(), "a picture or video open full screen");
+         }},
         {"DraftService",
          [](ServiceLocator &l, const QHash<QString, QString> &) { return unless(l.get<DraftService>().count() == 0, "a draft"); }},
         {"IntegrationBotsProvider",
@@ -546,6 +553,8 @@ protected:
         // An audio message plays.
         runTask(locator.get<MediaPlaybackService>().playFromUrl("f1", "https://files.example/f1"));
         ASSERT_TRUE(locator.get<MediaPlaybackService>().isPlaying());
+        // A picture is open full screen.
+        locator.get<FullScreenHost>().show(QUrl("qrc:/Vintorra/presentation/widgets/media/ImageViewerView.qml"));
         // The selected conversation's messages load into the registry's list.
         auto &messages = locator.get<MessagesProvider>();
         ASSERT_TRUE(spinUntil([&] { return messages.messages().size() == 1; }));

@@ -21,6 +21,7 @@
 #include "platform/qt_host_resolver.h"
 #include "platform/file_reveal_service.h"
 #include "platform/wake_lock_service.h"
+#include "presentation/services/full_screen_host.h"
 #include "presentation/services/media_playback_service.h"
 #include "presentation/services/network_image_cache.h"
 
@@ -75,6 +76,9 @@ void registerCoreDependencies(ServiceLocator &locator, const ApiConfig &config) 
     locator.registerSingleton<MediaPlaybackService>(std::make_shared<MediaPlaybackService>(
         locator.get<EventBus>(), [] { return std::make_unique<QtAudioPlayer>(); }));
     joinSessionScope<MediaPlaybackService>(locator);
+    // The window's full-screen layer (viewer, player, editor) closes at sign-out.
+    locator.registerSingleton<FullScreenHost>(std::make_shared<FullScreenHost>(nullptr));
+    joinSessionScope<FullScreenHost>(locator);
     // Each full-screen video has a player of its own, made when the screen opens.
     locator.registerSingleton<VideoPlayerFactory>(
         std::make_shared<VideoPlayerFactory>(VideoPlayerFactory{[] { return std::make_unique<QtVideoPlayer>(); }}));

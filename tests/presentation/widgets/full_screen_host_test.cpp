@@ -132,3 +132,29 @@ TEST_F(FullScreenHostTest, ASecondScreenReplacesTheFirstAndAnEmptyAddressShowsNo
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(screen(), nullptr);
 }
+
+TEST_F(FullScreenHostTest, ASignOutClosesTheShownScreen) {
+    QSignalSpy closed(host, &FullScreenHost::closed);
+    runTask(host->resetForSignOut());  // nothing shown: nothing to do
+    EXPECT_EQ(closed.count(), 0);
+
+    host->show(screenUrl, {{"title", "Кот"}});
+    settle();
+    ASSERT_TRUE(screen());
+    runTask(host->resetForSignOut());
+    EXPECT_FALSE(host->shown()) << "gone for the next session at once";
+    EXPECT_EQ(closed.count(), 1);
+    settle();
+    EXPECT_EQ(screen(), nullptr);
+    EXPECT_FALSE(page->property("layerOpen").toBool());
+    EXPECT_EQ(closed.count(), 1) << "the window's own word that it faded out changes nothing more";
+    // The page beneath has its keys back.
+    harness->key(Qt::Key_Escape);
+    EXPECT_EQ(page->property("escapes").toInt(), 1);
+
+    // The next session shows screens as before.
+    host->show(screenUrl, {{"title", "Пёс"}});
+    settle();
+    ASSERT_TRUE(screen());
+    EXPECT_EQ(screen()->property("title").toString(), "Пёс");
+}

@@ -24,6 +24,14 @@ void FullScreenHost::close() {
     Q_EMIT closeRequested();
 }
 
+QCoro::Task<> FullScreenHost::resetForSignOut() {
+    if (m_shown) {
+        Q_EMIT closeRequested();
+        markClosed();
+    }
+    co_return;
+}
+
 void FullScreenHost::markClosed() {
     if (!m_shown) return;
     m_shown = false;

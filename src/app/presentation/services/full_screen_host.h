@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/session/session_scoped.h"
+
 #include <QObject>
 #include <QUrl>
 #include <QVariantMap>
@@ -14,7 +16,9 @@ namespace vintorra {
 // the module, by address) laid over everything with its properties, fading in and out quickly. The
 // window's `FullScreenDialogHost` does the showing; the shown screen takes the keyboard and closes
 // itself (Escape, its close button) through `close()`. A second `show` replaces the shown screen.
-class FullScreenHost : public QObject {
+// A sign-out closes it: a picture, video or editor of the user who left never stays over the next
+// session.
+class FullScreenHost : public QObject, public SessionScoped {
     Q_OBJECT
     QML_NAMED_ELEMENT(FullScreen)
     QML_SINGLETON
@@ -32,6 +36,8 @@ public:
     Q_INVOKABLE void close();
     // The host's word that the screen has faded out and is gone; `closed` follows.
     Q_INVOKABLE void markClosed();
+    // Closes the shown screen and counts it gone at once (its fade-out still plays in the window).
+    QCoro::Task<> resetForSignOut() override;
 
     bool shown() const { return m_shown; }
     const QUrl &screen() const { return m_screen; }

@@ -26,6 +26,37 @@ QImage withOnePixelOfAlpha(QSize size, int alpha) {
     return image;
 }
 
+// A PNG that is only its signature and header: `size` pixels of `colourType` (2 RGB, 6 RGBA), with
+// no picture data at all, so nothing of it can be decoded.
+QByteArray pngHeaderOnly(QSize size, char colourType) {
+    const auto crc32 = [](const QByteArray &data) {
+        quint32 crc = 0xFFFFFFFFu;
+        for (const char byte : data) {
+            crc ^= quint8(byte);
+            for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    const auto bigEndian = [](quint32 v) {
+        QByteArray bytes(4, '\0');
+        for (int i = 0; i < 4; ++i) bytes[i] = char(v >> (24 - 8 * i));
+        return bytes;
+    };
+    QByteArray ihdr = "IHDR" + bigEndian(quint32(size.width())) + bigEndian(quint32(size.height()));
+    ihdr.append(char(8));  // bits per sample
+    ihdr.append(colourType);
+    ihdr.append(3, '\0');  // compression, filter, no interlacing
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + bigEndian(13) + ihdr + bigEndian(crc32(ihdr));
+}
+
+QByteArray paletteWithATransparentEntry() {
+    QImage image(8, 8, QImage::Format_Indexed8);
+    image.setColorTable({qRgba(30, 120, 200, 255), qRgba(0, 0, 0, 0)});
+    image.fill(0);
+    image.setPixel(3, 3, 1);
+    return encodedImage(image);
+}
+
 QImage decoded(const QByteArray &bytes) {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -41,6 +72,7 @@ TEST(ImageEditOutput, OnlyAPngWithATransparentPixelStaysPng) {
         QByteArray bytes;
         QString mimeType;
         bool preserve;
+        qint64 maxPixels = kMaxCheckedPixels;
     };
     const Case cases[] = {
         {"every pixel opaque", encodedImage(opaque({8, 8})), "image/png", false},
@@ -51,8 +83,15 @@ TEST(ImageEditOutput, OnlyAPngWithATransparentPixelStaysPng) {
         {"a JPEG source", encodedImage(opaque({8, 8}), "JPEG"), "image/jpeg", false},
         {"PNG bytes declared as WebP", encodedImage(withOnePixelOfAlpha({8, 8}, 10)), "image/webp", false},
         {"bytes that are no PNG", QByteArray("not a picture"), "image/png", false},
+        {"a palette with a transparent entry in use", paletteWithATransparentEntry(), "image/png", true},
+        // Decoding stays within the bound: a larger picture is not looked at.
+        {"a transparent pixel at the bound", encodedImage(withOnePixelOfAlpha({8, 8}, 0)), "image/png", true, 64},
+        {"a transparent pixel just over the bound", encodedImage(withOnePixelOfAlpha({8, 8}, 0)), "image/png", false, 63},
+        {"20,000 × 20,000 with alpha, never decoded", pngHeaderOnly({20000, 20000}, 6), "image/png", false},
+        {"7,000 × 7,000 without alpha: the header says enough", pngHeaderOnly({7000, 7000}, 2), "image/png", false},
     };
-    for (const Case &c : cases) EXPECT_EQ(shouldPreservePng(c.bytes, c.mimeType), c.preserve) << c.what;
+    for (const Case &c : cases)
+        EXPECT_EQ(shouldPreservePng(c.bytes, c.mimeType, c.maxPixels), c.preserve) << c.what;
 }
 
 TEST(ImageEditOutput, TheResultIsPngOnlyWhenNeededAndAtMost2000PixelsLong) {

@@ -177,6 +177,19 @@ TEST_F(ImageViewerModelTest, ZoomStepsDoubleTapAndEachPageKeepsItsOwnZoom) {
     m.wheel(120, 100, 100);
     EXPECT_DOUBLE_EQ(m.scale(), 1.25);
     EXPECT_DOUBLE_EQ(role(0, ImageViewerModel::PanXRole).toDouble(), -25);
+    // So does a pinch, about the fingers' centre, step by step and never past 5 or under 1.
+    m.setScale(1.0);
+    m.pinch(2.0, 100, 100);
+    EXPECT_DOUBLE_EQ(m.scale(), 2.0);
+    EXPECT_DOUBLE_EQ(role(0, ImageViewerModel::PanXRole).toDouble(), -100);
+    EXPECT_DOUBLE_EQ(role(0, ImageViewerModel::PanYRole).toDouble(), -100);
+    EXPECT_EQ(m.zoomText(), "200%");
+    for (int i = 0; i < 4; ++i) m.pinch(1.5, 100, 100);
+    EXPECT_DOUBLE_EQ(m.scale(), 5.0);
+    for (int i = 0; i < 6; ++i) m.pinch(0.5, 100, 100);
+    EXPECT_DOUBLE_EQ(m.scale(), 1.0);
+    EXPECT_FALSE(m.zoomed());
+    EXPECT_DOUBLE_EQ(role(0, ImageViewerModel::PanXRole).toDouble(), 0);
 }
 
 TEST_F(ImageViewerModelTest, AVerticalDragClosesPastTheThresholdsElseSpringsBack) {

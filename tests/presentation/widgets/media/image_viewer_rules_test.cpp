@@ -50,6 +50,15 @@ TEST(ImageViewerZoom, StepsAndDoubleTapStayWithinOneToFive) {
     EXPECT_DOUBLE_EQ(wheelTarget(1.0, -240), 1.0);
     EXPECT_DOUBLE_EQ(wheelTarget(4.5, 480), 5.0);
     EXPECT_DOUBLE_EQ(wheelTarget(2.0, std::numeric_limits<double>::quiet_NaN()), 2.0);
+    // A pinch step multiplies by the spread, within the bounds; nonsense changes nothing.
+    struct Pinch {
+        double scale, factor, expected;
+    } const pinches[] = {
+        {1.0, 1.5, 1.5}, {2.0, 0.5, 1.0}, {1.2, 0.5, 1.0}, {4.0, 1.5, 5.0}, {5.0, 2.0, 5.0},
+        {3.0, 0.0, 3.0}, {3.0, -2.0, 3.0}, {3.0, std::numeric_limits<double>::infinity(), 3.0},
+    };
+    for (const Pinch &p : pinches)
+        EXPECT_DOUBLE_EQ(pinchTarget(p.scale, p.factor), p.expected) << p.scale << " × " << p.factor;
 }
 
 TEST(ImageViewerZoom, TheAnchorStaysPutAndTheContentNeverShowsPastItsEdges) {

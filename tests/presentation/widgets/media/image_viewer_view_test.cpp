@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QSignalSpy>
+#include <QTest>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -158,6 +159,41 @@ TEST_F(ImageViewerViewTest, ZoomButtonsStepAndStopEscapeAndTheCloseButtonClose) 
     harness->click("viewerClose");
     settle();
     EXPECT_EQ(closed.count(), 2);
+}
+
+TEST_F(ImageViewerViewTest, TwoFingersZoomAboutTheirCentreWithinTheBounds) {
+    openPictures(2, 0);
+    static QPointingDevice *touchscreen = QTest::createTouchDevice();
+    // Two fingers from `gap` apart to `gap` × `spread` apart about (500, 400), in ten steps.
+    const auto pinch = [&](double gap, double spread) {
+        const QPointF centre(500, 400);
+        QTest::touchEvent(harness->window(), touchscreen)
+            .press(0, (centre - QPointF(gap / 2, 0)).toPoint())
+            .press(1, (centre + QPointF(gap / 2, 0)).toPoint());
+        for (int i = 1; i <= 10; ++i) {
+            const double now = gap * (1 + (spread - 1) * i / 10.0);
+            QTest::touchEvent(harness->window(), touchscreen)
+                .move(0, (centre - QPointF(now / 2, 0)).toPoint())
+                .move(1, (centre + QPointF(now / 2, 0)).toPoint());
+        }
+        const double last = gap * spread;
+        QTest::touchEvent(harness->window(), touchscreen)
+            .release(0, (centre - QPointF(last / 2, 0)).toPoint())
+            .release(1, (centre + QPointF(last / 2, 0)).toPoint());
+        settle();
+    };
+    // The spread counts from where the pinch took hold (past the drag threshold), not from the press,
+    // so only the direction and the bounds are certain.
+    pinch(100, 2.0);
+    EXPECT_GT(viewer()->scale(), 1.0);
+    EXPECT_LE(viewer()->scale(), 2.0);
+    EXPECT_TRUE(viewer()->zoomed());
+    for (int i = 0; i < 8; ++i) pinch(100, 4.0);
+    EXPECT_DOUBLE_EQ(viewer()->scale(), 5.0) << "never past 5";
+    for (int i = 0; i < 8; ++i) pinch(400, 0.1);
+    EXPECT_DOUBLE_EQ(viewer()->scale(), 1.0) << "never under 1";
+    EXPECT_EQ(text("zoomLabel"), "100%");
+    EXPECT_EQ(viewer()->currentIndex(), 0) << "a pinch does not page";
 }
 
 TEST_F(ImageViewerViewTest, AVerticalMouseDragClosesOnlyPastItsThresholds) {

@@ -10,12 +10,21 @@
 
 namespace vintorra::imageeditoutput {
 
-bool shouldPreservePng(const QByteArray &bytes, const QString &mimeType) {
+bool shouldPreservePng(const QByteArray &bytes, const QString &mimeType, qint64 maxPixels) {
     if (mimeType.section(QLatin1Char(';'), 0, 0).trimmed().toLower() != QLatin1String("image/png")) return false;
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
+    // The header alone: the size, and the pixel format (with alpha when the picture has an alpha
+    // channel or a transparent colour; a palette may hold transparent entries).
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > maxPixels) return false;
+    const QImage::Format format = reader.imageFormat();
+    const bool mayBeSeeThrough = format == QImage::Format_Invalid || format == QImage::Format_Indexed8 ||
+                                 format == QImage::Format_Mono || format == QImage::Format_MonoLSB ||
+                                 QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha;
+    if (!mayBeSeeThrough) return false;
     const QImage image = reader.read();
     return !image.isNull() && hasTransparentPixel(image);
 }

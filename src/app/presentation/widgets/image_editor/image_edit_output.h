@@ -20,9 +20,15 @@ struct EncodedImage {
     QSize size;
 };
 
+// The most pixels `shouldPreservePng` decodes to look at them (as many as the viewer decodes whole).
+inline constexpr qint64 kMaxCheckedPixels = 50'000'000;
+
 // Whether a picture about to be edited should stay PNG: only a PNG (by its declared type, parameters
-// and case ignored) that decodes with an alpha channel and has a pixel that is not fully opaque.
-bool shouldPreservePng(const QByteArray &bytes, const QString &mimeType);
+// and case ignored) with an alpha channel or a transparent colour and a pixel that is not fully
+// opaque. The header says whether a pixel can be see-through at all, so only such a picture is
+// decoded, and only up to `maxPixels`: a larger one is not looked at (false; the edited result is
+// still PNG when one of its own pixels is transparent).
+bool shouldPreservePng(const QByteArray &bytes, const QString &mimeType, qint64 maxPixels = kMaxCheckedPixels);
 // A pixel whose alpha is below 255.
 bool hasTransparentPixel(const QImage &image);
 // The size within `maxSide` on the long side, the ratio kept, never enlarged, at least 1 × 1.

@@ -3,6 +3,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/task.h"
 #include "presentation/widgets/image_editor/image_edit_output.h"
+#include "presentation/widgets/media/bounded_image_decoder.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -37,12 +38,11 @@ bool ImageEditorModel::load(const QByteArray &bytes, const QString &fileName, co
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QSize full = reader.size();
-    if (full.isValid() && std::max(full.width(), full.height()) > kMaxWorkingSide)
-        reader.setScaledSize(full.scaled(kMaxWorkingSide, kMaxWorkingSide, Qt::KeepAspectRatio));
-    const QImage image = reader.read();
+    // As the viewer does: a JPEG is read straight at the working size, other formats whole only
+    // within the viewer's bound (a reader's scaled size would still decode them whole first).
+    imageviewer::DecodeLimits limits;
+    limits.maxLength = kMaxWorkingSide;
+    const QImage image = imageviewer::decodeBounded(&buffer, {}, limits).image;
     if (image.isNull()) return false;
     m_fileName = fileName;
     m_preservePng = imageeditoutput::shouldPreservePng(bytes, mimeType);

@@ -201,6 +201,19 @@ FocusScope {
         WheelHandler {
             onWheel: event => holder.wheel(event.angleDelta.y, event.x, event.y)
         }
+        // Two fingers zoom about their centre, within the same 1 … 5 as the buttons and the wheel.
+        PinchHandler {
+            id: pinch
+            objectName: "viewerPinch"
+            target: null
+            property real lastScale: 1
+            onActiveChanged: pinch.lastScale = 1
+            onUpdated: {
+                if (!pinch.active || pinch.activeScale <= 0) return
+                holder.pinch(pinch.activeScale / pinch.lastScale, pinch.centroid.position.x, pinch.centroid.position.y)
+                pinch.lastScale = pinch.activeScale
+            }
+        }
         DragHandler {
             id: drag
             target: null

@@ -17,9 +17,10 @@ QSize boundedSize(QSize source, QSize requested, int maxLength) {
     return {std::max(1, int(std::lround(source.width() * scale))), std::max(1, int(std::lround(source.height() * scale)))};
 }
 
-DecodedImage decodeBounded(const QString &path, QSize requested, const DecodeLimits &limits) {
+namespace {
+
+DecodedImage decodeWith(QImageReader &reader, QSize requested, const DecodeLimits &limits) {
     DecodedImage out;
-    QImageReader reader(path);
     reader.setAutoTransform(true);
     QSize source = reader.size();
     if (!source.isValid()) {
@@ -54,6 +55,18 @@ DecodedImage decodeBounded(const QString &path, QSize requested, const DecodeLim
     if (image.size() != target) image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     out.image = std::move(image);
     return out;
+}
+
+} // namespace
+
+DecodedImage decodeBounded(const QString &path, QSize requested, const DecodeLimits &limits) {
+    QImageReader reader(path);
+    return decodeWith(reader, requested, limits);
+}
+
+DecodedImage decodeBounded(QIODevice *device, QSize requested, const DecodeLimits &limits) {
+    QImageReader reader(device);
+    return decodeWith(reader, requested, limits);
 }
 
 } // namespace vintorra::imageviewer

@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QString>
 
+class QIODevice;
+
 namespace vintorra::imageviewer {
 
 struct DecodeLimits {
@@ -30,5 +32,7 @@ struct DecodedImage {
 // memory; the others are decoded whole within `limits.maxWholePixels` and then reduced. Any
 // failure is an error text, never a throw. Runs on any thread.
 DecodedImage decodeBounded(const QString &path, QSize requested, const DecodeLimits &limits = {});
+// The same from an open device (a picture held in memory).
+DecodedImage decodeBounded(QIODevice *device, QSize requested, const DecodeLimits &limits = {});
 
 } // namespace vintorra::imageviewer

@@ -228,6 +228,12 @@ void ImageViewerModel::wheel(double angleDelta, double x, double y) {
     setTransform(m_current, imageviewer::zoomAbout(now, imageviewer::wheelTarget(now.scale, angleDelta), QPointF(x, y), m_viewport));
 }
 
+void ImageViewerModel::pinch(double factor, double x, double y) {
+    if (!count() || m_dragging) return;
+    const Transform &now = m_pages[m_current].transform;
+    setTransform(m_current, imageviewer::zoomAbout(now, imageviewer::pinchTarget(now.scale, factor), QPointF(x, y), m_viewport));
+}
+
 void ImageViewerModel::pan(double dx, double dy) {
     if (!count() || !zoomed()) return;
     setTransform(m_current, imageviewer::panBy(m_pages[m_current].transform, QPointF(dx, dy), m_viewport));

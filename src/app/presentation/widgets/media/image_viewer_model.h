@@ -120,6 +120,9 @@ public:
     Q_INVOKABLE void setScale(double target);
     // A wheel turn over the shown page at a viewport point.
     Q_INVOKABLE void wheel(double angleDelta, double x, double y);
+    // One step of a pinch over the shown page: the fingers spread by `factor` since the last step,
+    // about their centre (x, y) in the viewport.
+    Q_INVOKABLE void pinch(double factor, double x, double y);
     // A drag while zoomed moves the picture.
     Q_INVOKABLE void pan(double dx, double dy);
 

@@ -24,6 +24,11 @@ double wheelTarget(double scale, double angleDelta) {
     return clampScale(scale * std::pow(1.25, angleDelta / 120.0));
 }
 
+double pinchTarget(double scale, double factor) {
+    if (!std::isfinite(factor) || factor <= 0.0) return clampScale(scale);
+    return clampScale(scale * factor);
+}
+
 Transform clampPan(const Transform &current, QSizeF viewport) {
     Transform t = current;
     // Content laid out to fill the viewport and scaled by s spans [x, x + W × s]: it must cover [0, W].

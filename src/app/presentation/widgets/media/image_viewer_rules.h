@@ -38,6 +38,9 @@ double zoomOutTarget(double scale);  // − 0.5, at least 1
 double doubleTapTarget(double scale);  // back to 1 when zoomed, else 2
 // A wheel turn (eighths of a degree, 120 a notch): each notch multiplies the scale by 1.25, kept in 1 … 5.
 double wheelTarget(double scale, double angleDelta);
+// A pinch that spread the fingers by `factor` since its last step: the scale times that, kept in 1 … 5;
+// a factor that is not a positive number changes nothing.
+double pinchTarget(double scale, double factor);
 
 // `current` zoomed to `target` about `anchor` (a viewport point that stays where it is); a target of
 // 1 or less gives the identity, and the result never shows past the content's edges.
