@@ -242,8 +242,9 @@ TEST_F(DevServiceConversationsTest, AfterAnOutageWithChangesBothListsEqualTheSer
     MemberClient bob(*this, userB, installationB);
     runTask(alice.provider.loadConversations(space));
     runTask(alice.provider.createConversation(true, "keep", space, userA.id));
-    runTask(alice.provider.createConversation(true, "rename-me", space, userA.id));
-    runTask(alice.provider.createConversation(true, "delete-me", space, userA.id));
+    const Result<Conversation> renameMe = runTask(alice.provider.createConversation(true, "rename-me", space, userA.id));
+    const Result<Conversation> deleteMe = runTask(alice.provider.createConversation(true, "delete-me", space, userA.id));
+    ASSERT_TRUE(renameMe.isSuccess() && deleteMe.isSuccess());
     runTask(bob.provider.loadConversations(space));
     ASSERT_EQ(bob.conversationNames().size(), 4);
     const QDateTime beforeOutage = clock.now();
@@ -253,8 +254,8 @@ TEST_F(DevServiceConversationsTest, AfterAnOutageWithChangesBothListsEqualTheSer
     // Bob's connection is gone; alice changes things meanwhile.
     bob.ws.disconnect();
     ASSERT_TRUE(spinUntil([&] { return !bob.ws.isConnected(); }));
-    runTask(alice.updateConversation.execute(alice.named("rename-me")->id, "renamed"));
-    runTask(alice.repo.deleteConversation(alice.named("delete-me")->id));
+    runTask(alice.updateConversation.execute(renameMe.value().id, "renamed"));
+    runTask(alice.repo.deleteConversation(deleteMe.value().id));
     runTask(alice.provider.createConversation(true, "brand-new", space, userA.id));
     clock.advance(1s);
     EXPECT_EQ(bob.conversationNames(), (QStringList{"общий", "keep", "rename-me", "delete-me"}));

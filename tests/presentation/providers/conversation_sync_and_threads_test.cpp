@@ -150,19 +150,31 @@ TEST_F(SyncTest, APageOlderThanAConversationAddedHereKeepsItUntilAFullLoadSettle
 }
 
 // A conversation created while a load is under way is not lost to that load's older list.
-TEST_F(SyncTest, ACreationDuringALoadIsFollowedByAnotherLoad) {
+TEST_F(SyncTest, ACreationDuringALoadStaysThroughItAndAnotherLoadSettlesIt) {
     client.holdReplies("conversation.list");
     spawn(provider.loadConversations("s1", true), "test load");
     ASSERT_TRUE(spinUntil([&] { return client.count("conversation.list") == 1; }));
     client.replyWith("conversation.create", conversationJson("c9"));
     runTask(provider.createConversation(true, "New", "s1", "me"));
     EXPECT_TRUE(conversationIds().contains("c9"));
+    EXPECT_EQ(provider.selectedConversationId(), "c9");
 
-    serveLists({conversationJson("c1"), conversationJson("c2"), conversationJson("c9")}, {directChatJson("d1", "u2")});
-    client.release("conversation.list");
-    ASSERT_TRUE(spinUntil([&] { return client.count("conversation.list") == 2 && !provider.isLoading(); }));
+    // The load's list was read before the creation: the new conversation neither leaves the list nor
+    // loses the selection meanwhile.
+    serveLists({conversationJson("c1"), conversationJson("c2")}, {directChatJson("d1", "u2")});
+    client.releaseOldest("conversation.list");
+    ASSERT_TRUE(spinUntil([&] { return client.count("conversation.list") == 2; }));
     pumpEvents();
     EXPECT_EQ(conversationIds(), (QStringList{"c1", "c2", "c9"}));
+    EXPECT_EQ(provider.selectedConversationId(), "c9");
+
+    // The load that follows settles the list with what the service has now.
+    serveLists({conversationJson("c1"), conversationJson("c9"), conversationJson("c2")}, {directChatJson("d1", "u2")});
+    client.release("conversation.list");
+    ASSERT_TRUE(spinUntil([&] { return !provider.isLoading(); }));
+    pumpEvents();
+    EXPECT_EQ(conversationIds(), (QStringList{"c1", "c9", "c2"}));
+    EXPECT_EQ(provider.selectedConversationId(), "c9");
 }
 
 TEST_F(SyncTest, AnEmptySetWithEmptyListsDoesNothing) {

@@ -198,7 +198,10 @@ void ConversationsProvider::replaceDirectChatAt(qsizetype row, DirectChat chat) 
 void ConversationsProvider::appendConversation(Conversation conversation) {
     m_addedSinceLoad.insert(conversation.id);
     // A load under way answers with the list as it was before this one: another load follows it.
-    if (m_isLoading) m_reloadQueued = true;
+    if (m_isLoading) {
+        m_addedDuringLoad.insert(conversation.id);
+        m_reloadQueued = true;
+    }
     m_conversationModel.putRow(rowFor(conversation));
     m_conversations.append(std::move(conversation));
     m_listsDirty = true;
@@ -210,14 +213,25 @@ void ConversationsProvider::appendVoiceChannel(Conversation conversation) {
     m_listsDirty = true;
 }
 
-void ConversationsProvider::setConversationsFromLoad(const QList<Conversation> &loaded) {
+void ConversationsProvider::setConversationsFromLoad(const QList<Conversation> &loaded,
+                                                     const QSet<QString> &addedDuringLoad) {
     QList<Conversation> regular, voice;
+    QSet<QString> loadedIds;
     for (const Conversation &c : loaded) {
         if (c.isDirect) continue;
         (c.isVoice() ? voice : regular).append(c);
+        loadedIds.insert(c.id);
+    }
+    // Dropping them would take a conversation just created here out of the list (and the selection
+    // off it) until the next load.
+    QSet<QString> kept;
+    for (const Conversation &c : m_conversations.items()) {
+        if (!addedDuringLoad.contains(c.id) || loadedIds.contains(c.id)) continue;
+        regular.append(c);
+        kept.insert(c.id);
     }
     m_conversations.assign(std::move(regular));
-    m_addedSinceLoad.clear();
+    m_addedSinceLoad = std::move(kept);
     // A runtime a voice snapshot gave stays over the load unless the loaded one is from a later snapshot.
     m_voiceChannels.assign(VoiceChannelStateMerger::mergeRuntimeFromLocal(voice, m_voiceChannels.items()));
     QList<ConversationRow> rows, voiceRows;
@@ -320,6 +334,7 @@ QCoro::Task<> ConversationsProvider::loadConversations(QString spaceId, bool for
     const quint64 session = m_session;
     const bool sameSpace = m_currentSpaceId == spaceId;
     m_isLoading = true;
+    m_addedDuringLoad.clear();
     m_error.reset();
     m_currentSpaceId = spaceId;
     if (!sameSpace) {
@@ -360,7 +375,7 @@ QCoro::Task<> ConversationsProvider::loadConversations(QString spaceId, bool for
 
         if (conversations.isSuccess()) {
             // A voice runtime learned live is kept over an older loaded one (voice runtime merge).
-            setConversationsFromLoad(conversations.value());
+            setConversationsFromLoad(conversations.value(), std::exchange(m_addedDuringLoad, {}));
         } else {
             m_error = conversations.errorMessage();
         }
@@ -871,6 +886,7 @@ void ConversationsProvider::clear() {
     m_reloadQueued = false;
     m_conversations.clear();
     m_addedSinceLoad.clear();
+    m_addedDuringLoad.clear();
     m_voiceChannels.clear();
     m_directChats.clear();
     m_pinned.clear();

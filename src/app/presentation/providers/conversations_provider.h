@@ -239,7 +239,9 @@ private:
     void replaceDirectChatAt(qsizetype row, DirectChat chat);
     void appendConversation(Conversation conversation);
     void appendVoiceChannel(Conversation conversation);
-    void setConversationsFromLoad(const QList<Conversation> &loaded);
+    // `addedDuringLoad`: conversations appended while this load ran; the load's list was read before
+    // they existed, so those it lacks stay (the reload queued by their arrival settles them).
+    void setConversationsFromLoad(const QList<Conversation> &loaded, const QSet<QString> &addedDuringLoad = {});
     void setDirectChats(QList<DirectChat> chats);
     void setThreadMaps(std::optional<PinnedThreadMap> pinned, std::optional<UnreadThreadMap> unread);
     void setSelected(std::optional<Conversation> conversation);
@@ -276,6 +278,8 @@ private:
     // Conversations appended since the last full load (own creations, "created" events). A catch-up
     // page whose id set was taken before one of them existed must not drop it.
     QSet<QString> m_addedSinceLoad;
+    // Of those, the ones appended while the running load was under way.
+    QSet<QString> m_addedDuringLoad;
     RecordList<Conversation> m_voiceChannels;
     RecordList<DirectChat> m_directChats;
     PinnedThreadMap m_pinned;

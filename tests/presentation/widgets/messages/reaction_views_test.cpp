@@ -392,14 +392,18 @@ TEST_F(ReactionTimelineView, ARightClickOnAChipOpensOnlyTheDetailsNotTheMessageM
     QQuickItem *text = findIn(nullptr, "reactionChip_thumbs_up");
     const QPoint beside = text->mapToScene(QPointF(text->width() + 200, text->height() / 2)).toPoint();
     QTest::keyClick(harness->window(), Qt::Key_Escape);
-    harness->settle();
+    for (int i = 0; i < 20 && findIn(overlay(), "reactionUser_id-ann"); ++i) harness->settle();
+    ASSERT_FALSE(findIn(overlay(), "reactionUser_id-ann")) << "Escape closes the details sheet";
     QTest::mouseClick(harness->window(), Qt::RightButton, Qt::NoModifier, beside);
-    harness->settle();
-    bool menuShown = false;
-    items = {harness->window()->contentItem()};
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        menuShown = menuShown || (items.at(i)->objectName().startsWith("menu_") && items.at(i)->isVisible());
-        items += items.at(i)->childItems();
-    }
-    EXPECT_TRUE(menuShown);
+    auto menuShown = [&] {
+        QList<QQuickItem *> all{harness->window()->contentItem()};
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            if (all.at(i)->objectName().startsWith("menu_") && all.at(i)->isVisible()) return true;
+            all += all.at(i)->childItems();
+        }
+        return false;
+    };
+    // The menu is made on first use, over a few turns of the event loop on a slow (instrumented) build.
+    for (int i = 0; i < 20 && !menuShown(); ++i) harness->settle();
+    EXPECT_TRUE(menuShown());
 }
