@@ -8,6 +8,7 @@
 #include "presentation/services/full_screen_host.h"
 #include "presentation/services/network_image_provider.h"
 #include "presentation/services/snack_bar_service.h"
+#include "presentation/widgets/emoji/emoji_image_provider.h"
 #include "presentation/widgets/media/viewer_image_provider.h"
 #include "presentation/screens/account_pages.h"
 #include "theme/app_theme.h"
@@ -104,6 +105,9 @@ void RootView::configureEngine(QQmlEngine &engine) {
     // "image://viewer/…": the image viewer's pages, decoded within bounds.
     const QString viewerPages = QLatin1String(ViewerImageProvider::kProviderId);
     if (!engine.imageProvider(viewerPages)) engine.addImageProvider(viewerPages, new ViewerImageProvider);
+    // "image://emoji/…": the emoji pickers' cells, drawn off the UI thread.
+    const QString emoji = QLatin1String(EmojiImageProvider::kProviderId);
+    if (!engine.imageProvider(emoji)) engine.addImageProvider(emoji, new EmojiImageProvider);
 }
 
 void RootView::ensureEngine() {

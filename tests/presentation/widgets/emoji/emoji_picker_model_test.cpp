@@ -1,9 +1,11 @@
 #include "presentation/widgets/emoji/emoji_picker_model.h"
+#include "presentation/widgets/emoji/emoji_image_provider.h"
 
 #include "core/di/service_locator.h"
 #include "qml_harness.h"
 #include "support/manual_clock.h"
 
+#include <QFont>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -222,4 +224,40 @@ TEST_F(EmojiPickerViews, TheReactionSheetClosesBeforeItHandsOutTheChoice) {
     harness->settle();
     EXPECT_EQ(root->property("picked").toString(), QStringLiteral("😂"));
     EXPECT_FALSE(root->property("openWhenPicked").toBool());
+}
+
+// A grid drawn as colour glyphs in the window held the whole window for seconds the first time the
+// sheet opened (every glyph scaled and uploaded while the frame was prepared): the bar had gone and
+// no sheet showed. The cells now show pictures made off the UI thread.
+TEST_F(EmojiPickerViews, TheSheetsEmojiArePicturesMadeOffTheWindowThread) {
+    QQuickItem *root = harness->loadInline("Item { anchors.fill: parent\n"
+                                           "  function openSheet() { sheet.open() }\n"
+                                           "  EmojiReactionPickerSheet { id: sheet; enter: Transition {} } }",
+                                           QSize(500, 600));
+    ASSERT_TRUE(root) << harness->errors().toStdString();
+    QMetaObject::invokeMethod(root, "openSheet");
+    harness->settle();
+    for (const QString &emoji : {QStringLiteral("😀"), QStringLiteral("😂")}) {
+        QQuickItem *cell = cellOf(emoji);
+        ASSERT_TRUE(cell) << emoji.toStdString();
+        QQuickItem *picture = nullptr;
+        for (QQuickItem *child : cell->childItems())
+            if (child->objectName() == "emojiPicture") picture = child;
+        ASSERT_TRUE(picture) << emoji.toStdString();
+        EXPECT_TRUE(picture->property("asynchronous").toBool());
+        EXPECT_EQ(picture->property("source").toUrl(), QUrl(EmojiImageProvider::sourceFor(emoji)));
+        // The picture arrives from its loading thread and is drawn at the cell's size.
+        EXPECT_TRUE(QTest::qWaitFor([picture] { return picture->property("status").toInt() != 2; }, 5000));
+        EXPECT_EQ(picture->property("status").toInt(), 1) << "ready";
+        EXPECT_GT(picture->implicitWidth(), 0);
+    }
+    // No text in the grid draws an emoji glyph itself.
+    QList<QQuickItem *> items{harness->find("emojiGrid")};
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items.at(i)->inherits("QQuickText")) {
+            EXPECT_NE(items.at(i)->property("font").value<QFont>().family(), QStringLiteral("Noto Color Emoji"));
+        }
+        items += items.at(i)->childItems();
+    }
+    harness->saveForReview("emoji-reaction-sheet-pictures");
 }

@@ -1,6 +1,7 @@
 #include "presentation/widgets/emoji/emoji_picker_model.h"
 
 #include "presentation/utils/registered.h"
+#include "presentation/widgets/emoji/emoji_image_provider.h"
 
 #include <QVariantMap>
 
@@ -27,11 +28,12 @@ QVariant EmojiGridModel::data(const QModelIndex &index, int role) const {
     switch (role) {
     case EmojiRole: return row->text;
     case NameRole: return row->name;
+    case PictureRole: return EmojiImageProvider::sourceFor(row->text);
     default: return {};
     }
 }
 
-QHash<int, QByteArray> EmojiGridModel::roleNames() const { return {{EmojiRole, "emoji"}, {NameRole, "name"}}; }
+QHash<int, QByteArray> EmojiGridModel::roleNames() const { return {{EmojiRole, "emoji"}, {NameRole, "name"}, {PictureRole, "picture"}}; }
 
 namespace emojipicker {
 

@@ -27,7 +27,8 @@ class EmojiGridModel : public KeyedListModel<EmojiRow> {
     QML_UNCREATABLE("Given by its picker")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
-    enum Role { EmojiRole = Qt::UserRole + 1, NameRole };
+    // `picture`: the emoji's address at the emoji picture provider, which draws it off the UI thread.
+    enum Role { EmojiRole = Qt::UserRole + 1, NameRole, PictureRole };
     Q_ENUM(Role)
 
     explicit EmojiGridModel(QObject *parent = nullptr);
