@@ -221,6 +221,51 @@ TEST_F(DevServiceServicesTest, UploadedBytesLieOnDiskAndACutBodyStoresNothing) {
     EXPECT_EQ(fetched.contentType, "image/png");
 }
 
+// A client that gave up on a stalled PUT sends the bytes again while the old connection is still
+// open; the old one dropping afterwards must not take the newer one's bytes with it.
+TEST_F(DevServiceServicesTest, AnOlderPutDroppedLateLeavesTheNewerOneWhole) {
+    const SignedIn anna = signUp("anna");
+    connect(*client, anna);
+    const QByteArray picture = kPng + QByteArray(300000, 'q');
+    const QJsonObject slot = avatarReservation(picture.size());
+    const QUrl upload(slot.value("upload_url").toString());
+    const QString id = slot.value("file_id").toString();
+    const QByteArray head = "PUT " + upload.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) +
+                            " HTTP/1.1\r\nHost: x\r\nContent-Type: image/png\r\nContent-Length: " +
+                            QByteArray::number(picture.size()) + "\r\n\r\n";
+    const auto open = [&](QTcpSocket &socket) {
+        socket.connectToHost(QHostAddress::LocalHost, upload.port());
+        return spinUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; });
+    };
+    QTcpSocket older;
+    ASSERT_TRUE(open(older));
+    older.write(head + picture.left(100000));
+    ASSERT_TRUE(spinUntil([&] { return QFileInfo(service.files().partialPathOf(id, 0)).size() == 100000; }));
+    QTcpSocket newer;
+    ASSERT_TRUE(open(newer));
+    newer.write(head + picture.left(200000));
+    ASSERT_TRUE(spinUntil([&] { return newer.bytesToWrite() == 0; }));
+    // A few turns of the event loop let the service read what the newer PUT sent so far.
+    int turns = 0;
+    spinUntil([&] { return ++turns > 20; });
+    older.abort();
+    ASSERT_TRUE(spinUntil([&] { return !QFileInfo::exists(service.files().partialPathOf(id, 0)); }));
+    newer.write(picture.mid(200000));
+    QByteArray answer;
+    ASSERT_TRUE(spinUntil([&] {
+        answer += newer.readAll();
+        return answer.contains("\r\n\r\n");
+    }));
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.left(40).toStdString();
+    const QJsonObject confirmed = payloadOf(request(*client, "file.confirm_upload",
+                                                    QJsonObject{{"file_id", id}, {"file_name", "a.png"},
+                                                                {"file_size", picture.size()}, {"mime_type", "image/png"}}));
+    EXPECT_TRUE(confirmed.value("success").toBool());
+    QFile stored(service.files().pathOf(id));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), picture);
+}
+
 TEST_F(DevServiceServicesTest, PresenceFollowsConnectionsAndIsPushedWithSequenceNumbers) {
     const SignedIn anna = signUp("anna");
     const SignedIn bob = signUp("bob");

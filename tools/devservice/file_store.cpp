@@ -25,7 +25,10 @@ FileStore::~FileStore() = default;
 
 QString FileStore::pathOf(const QString &id) const { return m_folder->filePath(id); }
 
-QString FileStore::partialPathOf(const QString &id) const { return m_folder->filePath(id + QStringLiteral(".part")); }
+QString FileStore::partialPathOf(const QString &id, int attempt) const {
+    const QString suffix = attempt == 0 ? QStringLiteral(".part") : QStringLiteral(".%1.part").arg(attempt);
+    return m_folder->filePath(id + suffix);
+}
 
 QByteArray FileStore::head(const StoredFile &file, qint64 count) const {
     if (file.path.isEmpty()) return {};

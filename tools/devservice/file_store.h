@@ -29,6 +29,8 @@ struct StoredFile {
     bool uploaded = false;
     bool confirmed = false;
     QDateTime uploadExpiresAt;
+    // PUTs of this file begun so far; each writes a partial file of its own.
+    int putAttempts = 0;
 };
 
 // Files on disk (in a folder of their own that ends with the store), and the signatures of their pre-signed addresses: an HMAC-SHA256 under a key made
@@ -45,8 +47,11 @@ public:
     StoredFile &reserve(const QString &ownerId, const QString &fileName, const QString &mimeType,
                         const QString &fileType, const QString &spaceId, qint64 size);
     StoredFile *file(const QString &id);
-    // Where an upload of the file is written while it arrives, and where it lies once complete.
-    QString partialPathOf(const QString &id) const;
+    // Where the `attempt`-th PUT of the file (from 0) is written while it arrives, and where the file
+    // lies once complete. A client that gave up on a stalled PUT sends the bytes again while the old
+    // connection may still be open: each PUT has its own partial file, so the old one, dropped
+    // later, removes only its own and never the bytes of the newer one.
+    QString partialPathOf(const QString &id, int attempt = 0) const;
     QString pathOf(const QString &id) const;
     // The first `count` bytes of the stored file (its signature), or all of them (small pictures,
     // tests); empty when nothing is stored.

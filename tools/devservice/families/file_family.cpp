@@ -105,12 +105,17 @@ private:
             return refuse(403, "content type does not match the reservation");
         if (h.contentLength != file->declaredSize) return refuse(400, "size does not match the reservation");
         FileStore &files = m_service->files();
-        return FileTransferServer::PutPlan{std::nullopt, files.partialPathOf(id), [this, id](bool complete) {
+        const QString partial = files.partialPathOf(id, file->putAttempts++);
+        return FileTransferServer::PutPlan{std::nullopt, partial, [this, id, partial](bool complete) {
             StoredFile *target = m_service->files().file(id);
             if (!complete || !target) return Answer{400, "incomplete body\n", {}, {}};
+            if (target->confirmed) {
+                QFile::remove(partial);
+                return Answer{409, "file already confirmed\n", {}, {}};
+            }
             const QString path = m_service->files().pathOf(id);
             QFile::remove(path);
-            if (!QFile::rename(m_service->files().partialPathOf(id), path)) return Answer{500, "cannot store\n", {}, {}};
+            if (!QFile::rename(partial, path)) return Answer{500, "cannot store\n", {}, {}};
             target->path = path;
             target->uploaded = true;
             return Answer{};
