@@ -200,7 +200,7 @@ TEST_F(ConversationsModuleTest, TheSelectedConversationsMessagesAreNamedByItsMem
 // Each opened thread gets its own message list, bound to the thread and let go when it closes.
 TEST_F(ConversationsModuleTest, AnOpenedThreadGetsAListOfItsOwn) {
     auto &threads = locator.get<ThreadProvider>();
-    ThreadRootMessage root;
+    Message root;
     root.id = QStringLiteral("root");
     threads.openThread("t1", "c1", root);
     pumpEvents();

@@ -23,7 +23,14 @@ struct ThreadTest : ::testing::Test, ConversationsFixture {
     void SetUp() override {
         threads.setOnActiveThreadChanged([this](const std::optional<QString> &id) { activeThreads.append(id); });
     }
-    ThreadRootMessage root(const QString &id) { return ThreadRootMessage{id, "c1", "u2", "text", {}}; }
+    Message root(const QString &id) {
+        Message m;
+        m.id = id;
+        m.conversationId = "c1";
+        m.authorId = "u2";
+        m.text = "text";
+        return m;
+    }
     Conversation privateChannel(const QString &id, bool isPublic = false) {
         Conversation c;
         c.id = id;

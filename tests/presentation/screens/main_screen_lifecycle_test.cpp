@@ -9,6 +9,7 @@
 #include "presentation/providers/conversation_info_provider.h"
 #include "presentation/providers/presence_provider.h"
 #include "presentation/screens/main_screen_model.h"
+#include "presentation/providers/messages_fixture.h"
 #include "support/async_helpers.h"
 #include "support/conversations_fixture.h"
 #include "support/fake_connection_manager.h"
@@ -255,4 +256,72 @@ TEST_F(MainScreenLifecycleTest, AnotherSelectionClosesThePanelsOfTheConversation
     EXPECT_FALSE(info->isOpen());
     screen.reset();
     locator.reset();
+}
+
+namespace {
+
+// The main screen over the real message list and the conversations holder, both in the registry.
+class MainScreenMessagesTest : public MessagesFixture {
+protected:
+    void SetUp() override {
+        MessagesFixture::SetUp();
+        auto &locator = ServiceLocator::instance();
+        locator.registerSingleton<SessionStateSource>(session);
+        locator.registerSingleton<SpaceListSource>(spaces);
+        locator.registerSingleton<MessagesProvider>(std::shared_ptr<MessagesProvider>(std::shared_ptr<void>(), provider.get()));
+        locator.registerSingleton<ConversationsProvider>(
+            std::shared_ptr<ConversationsProvider>(std::shared_ptr<void>(), &conversations.provider));
+        session->sessionState = SessionState::Authenticated;
+        spaces->ids = {"s1"};
+        spaces->current = "s1";
+        conversations.serveLists({conversationJson("c1")});
+    }
+    void TearDown() override {
+        screen.reset();
+        ServiceLocator::instance().reset();
+    }
+    void openScreen() {
+        screen = std::make_unique<MainScreenModel>();
+        screen->componentComplete();
+        pumpEvents();
+    }
+
+    std::shared_ptr<FakeSessionStateSource> session = std::make_shared<FakeSessionStateSource>();
+    std::shared_ptr<FakeSpaceListSource> spaces = std::make_shared<FakeSpaceListSource>();
+    ConversationsFixture conversations;
+    std::unique_ptr<MainScreenModel> screen;
+};
+
+} // namespace
+
+// A conversation created here becomes the selection without its messages being asked for: the
+// screen then shows its messages instead of keeping the previous conversation's, and the composer's
+// target follows. A selection that loaded its messages itself is not loaded twice.
+TEST_F(MainScreenMessagesTest, AConversationSelectedWithoutItsMessagesGetsThem) {
+    history.fill("c1", 1, 5);
+    history.fill("c9", 1, 2);
+    openScreen();
+    ASSERT_EQ(conversations.provider.selectedConversationId(), "c1");
+    open("c1");
+    ASSERT_EQ(ids().size(), 5);
+    const int requestsBefore = history.listRequests;
+
+    conversations.client.replyWith("conversation.create", conversationJson("c9"));
+    const auto created = runTask(conversations.provider.createConversation(true, "c9", "s1", "me"));
+    ASSERT_TRUE(created.isSuccess());
+    pumpEvents();
+    EXPECT_EQ(conversations.provider.selectedConversationId(), "c9");
+    EXPECT_EQ(provider->currentConversationIdText(), "c9");
+    EXPECT_EQ(ids(), (QStringList{"m2", "m1"}));
+    EXPECT_EQ(provider->selectedConversation().value_or(Conversation()).id, "c9");
+    EXPECT_EQ(history.listRequests, requestsBefore + 1);
+
+    // Bound already (as a tap on a row binds it before the selection is told): nothing more is asked.
+    provider->setSelectedConversation(conversations.conversation("c1"));
+    pumpEvents();
+    const int afterTap = history.listRequests;
+    conversations.provider.selectConversation("c1", false);
+    pumpEvents();
+    EXPECT_EQ(history.listRequests, afterTap);
+    EXPECT_EQ(provider->currentConversationIdText(), "c1");
 }

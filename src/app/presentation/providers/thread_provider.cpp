@@ -27,7 +27,7 @@ void ThreadProvider::dropMessages() {
 }
 
 void ThreadProvider::openThread(const QString &threadId, const QString &parentConversationId,
-                                const ThreadRootMessage &rootMessage, std::optional<qint64> rootReplyCount) {
+                                const Message &rootMessage, std::optional<qint64> rootReplyCount) {
     if (m_threadId == threadId) return;
     dropMessages();
     m_threadId = threadId;

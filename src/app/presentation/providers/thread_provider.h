@@ -2,7 +2,7 @@
 
 #include "core/events/event_bus.h"
 #include "domain/entities/conversation.h"
-#include "domain/entities/thread_root_message.h"
+#include "domain/entities/message.h"
 
 #include <QObject>
 
@@ -41,8 +41,8 @@ public:
                    QObject *parent = nullptr);
     ~ThreadProvider() override;
 
-    // `rootMessage` carries the thread summary's reply count when it has one (none: no summary).
-    void openThread(const QString &threadId, const QString &parentConversationId, const ThreadRootMessage &rootMessage,
+    // `rootReplyCount` is the root message's thread summary count when it has one (none: no summary).
+    void openThread(const QString &threadId, const QString &parentConversationId, const Message &rootMessage,
                     std::optional<qint64> rootReplyCount = std::nullopt);
     Q_INVOKABLE void closeThread();
     Q_INVOKABLE void updateThreadPanelWidth(double delta);
@@ -51,7 +51,7 @@ public:
 
     const std::optional<QString> &threadId() const { return m_threadId; }
     const std::optional<QString> &parentConversationId() const { return m_parentConversationId; }
-    const std::optional<ThreadRootMessage> &rootMessage() const { return m_rootMessage; }
+    const std::optional<Message> &rootMessage() const { return m_rootMessage; }
     ConversationMessageList *threadMessages() const { return m_messages.get(); }
     double threadPanelWidth() const { return m_panelWidth; }
 
@@ -78,7 +78,7 @@ private:
     ActiveThreadChanged m_onActiveThreadChanged;
     std::optional<QString> m_threadId;
     std::optional<QString> m_parentConversationId;
-    std::optional<ThreadRootMessage> m_rootMessage;
+    std::optional<Message> m_rootMessage;
     std::unique_ptr<ConversationMessageList> m_messages;
     double m_panelWidth = kDefaultPanelWidth;
     Subscription m_rightPanelSub;

@@ -58,7 +58,7 @@ Page {
         title: controller.deleteText
         ColumnLayout {
             anchors.fill: parent
-            Text { Layout.fillWidth: true; wrapMode: Text.Wrap; textFormat: Text.PlainText; text: controller.deleteQuestion(); color: Theme.scheme.onSurface }
+            Text { Layout.fillWidth: true; wrapMode: Text.Wrap; textFormat: Text.PlainText; text: controller.deleteQuestion; color: Theme.scheme.onSurface }
             RowLayout {
                 Layout.alignment: Qt.AlignRight
                 Button { text: "Отмена"; flat: true; onClicked: confirmDelete.close() }
@@ -159,15 +159,44 @@ Page {
             }
 
             Rectangle { visible: controller.canDelete; Layout.topMargin: 16; Layout.fillWidth: true; height: 1; color: Theme.scheme.outlineVariant }
+            // Outlined in the error colour, with the delete icon (a spinner while deleting).
             Button {
+                id: deleteButton
                 objectName: "delete"
                 visible: controller.canDelete
                 Layout.fillWidth: true
                 enabled: !controller.deleting
                 text: controller.deleteText
-                icon.name: "delete"
-                palette.buttonText: "#ED4245"
                 onClicked: confirmDelete.open()
+                contentItem: Item {
+                    implicitHeight: 24
+                    implicitWidth: children[0].implicitWidth
+                    Row {
+                        anchors.centerIn: parent
+                        spacing: 8
+                        Item {
+                            width: 18
+                            height: 18
+                            anchors.verticalCenter: parent.verticalCenter
+                            MaterialIcon { objectName: "deleteIcon"; visible: !controller.deleting; name: "delete"; size: 18; color: "#ED4245" }
+                            BusyIndicator { anchors.fill: parent; visible: controller.deleting; running: visible }
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: deleteButton.text
+                            font.pixelSize: 14
+                            font.weight: Font.Medium
+                            color: "#ED4245"
+                        }
+                    }
+                }
+                background: Rectangle {
+                    implicitHeight: 40
+                    radius: 8
+                    color: deleteButton.hovered ? Qt.rgba(0.93, 0.26, 0.27, 0.08) : "transparent"
+                    border.width: 1
+                    border.color: "#ED4245"
+                }
             }
         }
     }

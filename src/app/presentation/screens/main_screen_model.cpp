@@ -113,6 +113,20 @@ void MainScreenModel::selectedConversationChanged() {
     }
     if (locator.isRegistered<MemberProfileProvider>()) locator.get<MemberProfileProvider>().closeProfile();
     if (locator.isRegistered<ConversationInfoProvider>()) locator.get<ConversationInfoProvider>().close();
+    showSelectedMessages();
+}
+
+// A conversation selected without its messages (one just created here) gets them: the message list
+// follows the selection unless it holds that conversation already or is busy loading.
+void MainScreenModel::showSelectedMessages() {
+    auto &locator = ServiceLocator::instance();
+    if (!m_conversations || !locator.isRegistered<MessagesProvider>()) return;
+    const std::optional<Conversation> &selected = m_conversations->selectedConversation();
+    if (!selected) return;
+    MessagesProvider &messages = locator.get<MessagesProvider>();
+    if (messages.currentConversationIdText() == selected->id || messages.isLoading()) return;
+    messages.setSelectedConversation(*selected);
+    messages.activate();
 }
 
 void MainScreenModel::setFirstSpaceBusy(bool busy) {

@@ -90,6 +90,7 @@ private:
     // Another conversation was selected: the right-hand panels of the one left close (an open
     // thread only when it belongs to another conversation).
     void selectedConversationChanged();
+    void showSelectedMessages();
     // Runs `change`, then tells the layout signals whose values it changed.
     template <typename Change>
     void changeLayout(Change &&change);

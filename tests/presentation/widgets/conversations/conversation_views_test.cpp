@@ -10,7 +10,10 @@
 #include "qml_harness.h"
 
 #include <QDir>
+#include <functional>
 #include <QJSValue>
+#include <QQuickItem>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +48,10 @@ protected:
         locator.registerSingleton<ThreadProvider>(borrowed(threads));
         locator.registerSingleton<ConversationInfoProvider>(borrowed(info));
         locator.registerSingleton<GetSpaceMembersUseCase>(borrowed(getMembers));
+        locator.registerSingleton<UpdateConversationUseCase>(borrowed(update));
+        locator.registerSingleton<DeleteConversationUseCase>(borrowed(remove));
+        locator.registerSingleton<ManageConversationAccessUseCase>(borrowed(access));
+        locator.registerSingleton<GetConversationMembersUseCase>(borrowed(conversationMembers));
         locator.registerSingleton<CurrentUserSource>(borrowed<CurrentUserSource>(signedIn));
         harness = std::make_unique<QmlHarness>();
     }
@@ -116,3 +123,91 @@ TEST_F(ConversationViewsTest, TheMembersStepListsPeopleAndCreatesWithThePicks) {
 }
 
 } // namespace
+
+namespace {
+
+QQuickItem *descendantNamed(QQuickItem *item, const QString &name) {
+    if (!item) return nullptr;
+    for (QQuickItem *child : item->childItems()) {
+        if (child->objectName() == name) return child;
+        if (QQuickItem *found = descendantNamed(child, name)) return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The thread's root shows as a message row: its author and its formatted body rather than the
+// Markdown source; as a row on its own it is not grouped, has no thread summary and takes no hover.
+TEST_F(ConversationViewsTest, TheThreadPanelShowsItsRootAsAMessageRow) {
+    Message root;
+    root.id = "m1";
+    root.conversationId = "c1";
+    root.authorId = "u2";
+    root.authorName = "Вера";
+    root.text = "План на **релиз**";
+    root.sentAt = clock.now();
+    root.thread = ThreadInfo{};
+    root.thread->threadId = "t1";
+    root.thread->replyCount = 3;
+    threads.openThread("t1", "c1", root, 3);
+    QQuickItem *panel = harness->loadInline("ThreadPanel { anchors.fill: parent }", {420, 600});
+    ASSERT_TRUE(panel) << harness->errors().toStdString();
+    harness->settle();
+
+    QQuickItem *band = harness->find("threadRoot");
+    ASSERT_TRUE(band);
+    QQuickItem *author = descendantNamed(band, "authorName");
+    ASSERT_TRUE(author) << "the root is a message row";
+    EXPECT_TRUE(author->isVisible());
+    EXPECT_EQ(author->property("text").toString(), "Вера");
+    QQuickItem *body = descendantNamed(band, "bodyText");
+    ASSERT_TRUE(body);
+    const QString shown = body->property("text").toString();
+    EXPECT_TRUE(shown.contains("релиз")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("**")) << "rendered, not the source";
+    QQuickItem *summary = descendantNamed(band, "threadSummary");
+    ASSERT_TRUE(summary);
+    EXPECT_FALSE(summary->isVisible());
+
+    // The replies' hover never reaches the root: no toolbar over it.
+    QQuickItem *row = descendantNamed(band, "messageRow");
+    ASSERT_TRUE(row);
+    QTest::mouseMove(harness->window(), row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    harness->settle();
+    QQuickItem *toolbar = descendantNamed(band, "hoverToolbar");
+    ASSERT_TRUE(toolbar);
+    EXPECT_FALSE(toolbar->property("active").toBool());
+    screenshot("thread_panel_root");
+}
+
+// The edit page asks about deleting the conversation it was opened for, by name (its question was
+// once read before the page knew its conversation and named the record's placeholder).
+TEST_F(ConversationViewsTest, TheEditPageAsksAboutDeletingItsConversationByName) {
+    client.replyWith("user.space_tags", {{"effective_permissions", QJsonArray{"space:delete_chat", "space:rename_chat"}}});
+    serveLists({conversationJson("c1", "chat", "Тайная", {{"is_public", false}})});
+    load();
+    runTask(tags.loadCurrentUserPermissions("s1", "me"));
+    client.replyWith("conversation.members", {{"members", QJsonArray{}}});
+    ASSERT_TRUE(harness->load("presentation/screens/EditConversationScreen.qml", {{"conversationId", "c1"}}, {700, 600}))
+        << harness->errors().toStdString();
+    harness->settle();
+    ASSERT_TRUE(harness->isShown("delete"));
+    EXPECT_TRUE(harness->isShown("deleteIcon"));
+    harness->click("delete");
+    harness->settle();
+    QObject *dialog = harness->root()->findChild<QObject *>("deleteDialog");
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->property("visible").toBool());
+    QQuickItem *content = qvariant_cast<QQuickItem *>(dialog->property("contentItem"));
+    bool named = false;
+    std::function<void(QQuickItem *)> scan = [&](QQuickItem *item) {
+        if (!item) return;
+        if (item->property("text").toString() == "Вы уверены, что хотите удалить \"Тайная\"? Это действие нельзя отменить.")
+            named = true;
+        for (QQuickItem *child : item->childItems()) scan(child);
+    };
+    scan(content);
+    EXPECT_TRUE(named);
+    screenshot("edit_conversation_delete");
+}

@@ -203,3 +203,32 @@ TEST_F(TimelineFixture, AttachmentsAreGroupedByTheirViewAndFollowUploads) {
     messages.replace(deleted);
     EXPECT_EQ(at(0, TimelineModel::AttachmentGroupsRole).toMap().value("count").toInt(), 0);
 }
+
+// Author and mention taps open profiles from the conversation's list only; a thread's list offers
+// neither. A row shown on its own (a thread's root) offers nothing and keeps none of the list's marks.
+TEST_F(TimelineFixture, ProfileTapsAndActsFollowWhereTheRowsAreShown) {
+    Message own = message("a", "me", 0, 1);
+    own.thread = ThreadInfo{};
+    own.thread->threadId = "t1";
+    own.thread->replyCount = 2;
+    messages.resetTo({own});
+    const auto actions = [&] { return at(0, TimelineModel::ActionsRole).toMap(); };
+    EXPECT_TRUE(actions().value("authorTap").toBool());
+    EXPECT_TRUE(actions().value("mentionTap").toBool());
+
+    timeline.setCanStartThread(false);
+    EXPECT_FALSE(actions().value("authorTap").toBool());
+    EXPECT_FALSE(actions().value("mentionTap").toBool());
+    EXPECT_TRUE(actions().value("reply").toBool()) << "the rest stays";
+
+    QSignalSpy changed(&timeline, &QAbstractItemModel::dataChanged);
+    timeline.setStandalone(true);
+    EXPECT_EQ(changed.count(), 1);
+    for (const QVariant &offered : actions()) EXPECT_FALSE(offered.toBool());
+    EXPECT_FALSE(at(0, TimelineModel::IsOwnRole).toBool());
+    EXPECT_FALSE(at(0, TimelineModel::GroupedRole).toBool());
+    EXPECT_TRUE(at(0, TimelineModel::ThreadStripRole).toMap().isEmpty());
+    EXPECT_EQ(at(0, TimelineModel::DateSeparatorRole).toString(), "");
+    EXPECT_EQ(at(0, TimelineModel::DeliveryRole).toString(), "");
+    EXPECT_FALSE(at(0, TimelineModel::SegmentsRole).toList().isEmpty()) << "the body still shows";
+}

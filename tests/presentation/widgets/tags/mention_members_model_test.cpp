@@ -11,7 +11,7 @@ namespace {
 
 class MentionMembersModelTest : public TagsFixture {
 protected:
-    MentionMembersModel mention{MentionMembersModel::Dependencies{&members, &tags, nullptr}};
+    MentionMembersModel mention{MentionMembersModel::Dependencies{&members, nullptr, &assignments, &getMembers}};
 
     QStringList ids() const {
         const int role = mention.rows()->roleNames().key("userId");
@@ -36,28 +36,80 @@ TEST_F(MentionMembersModelTest, EveryHeldMemberByName) {
     EXPECT_EQ(mention.count(), 0);
 }
 
-TEST_F(MentionMembersModelTest, ATagsCarriersAreFetchedWhenNotLoaded) {
+TEST_F(MentionMembersModelTest, ATagsCarriersAreAskedOfTheServiceNotTakenFromWhatIsLoaded) {
     loadSpace();
-    // u9 carries the tag but is not on the loaded page: the sheet waits for their record.
-    serviceAssignments.insert("u9", {"t1"});
-    runTask(tags.loadForMembers("s1", {"u1", "u2", "u9"}));
+    // The loaded assignments are stale: the service now has u9 and u3 carrying the tag, u1 no more.
+    runTask(tags.loadForMembers("s1", {"u1", "u2"}));
+    client.setHandler("space.tags.assignments", [](const auto &) {
+        return QJsonObject{{"payload", jsonObject(R"({"assignments": [
+            {"user_id": "u9", "tag_ids": ["t1"]}, {"user_id": "u1", "tag_ids": ["t2"]}, {"user_id": "u3", "tag_ids": ["t2", "t1"]}]})")}};
+    });
     serviceMembers.append(QJsonObject{{"user_id", "u9"}, {"username", "late"}, {"first_name", "Яна"}});
+    client.setHandler("space.members", [this](const FakeWebSocketClient::Request &r) {
+        QJsonArray picked;
+        const QJsonArray wanted = r.payload->value("filter_user_ids").toArray();
+        for (const QJsonValue &m : std::as_const(serviceMembers))
+            if (wanted.contains(m.toObject().value("user_id"))) picked.append(m);
+        return QJsonObject{{"payload", QJsonObject{{"members", picked}}}};
+    });
+    client.clearRequests();
     client.holdReplies("space.members");
     mention.showTag("t1", "Дизайн", "s1");
     EXPECT_EQ(mention.title(), "@Дизайн — участники");
+    pumpEvents();
     EXPECT_TRUE(mention.loading());
+    ASSERT_EQ(client.count("space.members"), 1);
+    const QJsonObject asked = *client.requestsOf("space.members").constFirst().payload;
+    EXPECT_EQ(asked.value("filter_user_ids").toArray(), (QJsonArray{"u9", "u3"}));
+    EXPECT_EQ(asked.value("space_id").toString(), "s1");
     client.release("space.members");
     pumpEvents();
     EXPECT_FALSE(mention.loading());
-    EXPECT_FALSE(mention.failed());
-    QStringList got = ids();
-    got.sort();
-    EXPECT_EQ(got, (QStringList{"u1", "u2", "u9"}));
+    EXPECT_EQ(ids(), (QStringList{"u3", "u9"}));  // by display name: "Имя u3" before "Яна"
+}
 
-    // A tag whose carriers cannot be fetched says so.
-    serviceAssignments = {{"gone", {"t2"}}};
-    runTask(tags.loadForMembers("s1", {"gone"}));
-    mention.showTag("t2", "Backend", "s1");
+// The lookup never fails the sheet: whatever goes wrong leaves an empty list under the title.
+TEST_F(MentionMembersModelTest, ATagLookupThatCannotBeAnsweredShowsNobody) {
+    struct Case {
+        const char *name;
+        const char *spaceId;
+        const char *refused;  // the request the service refuses, if any
+        const char *tagId;
+        int assignmentRequests;
+        int memberRequests;
+    };
+    const Case cases[] = {
+        {"no space", "", nullptr, "t1", 0, 0},
+        {"assignments refused", "s1", "space.tags.assignments", "t1", 1, 0},
+        {"nobody carries the tag", "s1", nullptr, "t9", 1, 0},
+        {"members refused", "s1", "space.members", "t1", 1, 1},
+    };
+    loadSpace();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        if (c.refused) client.replyError(c.refused, "boom");
+        client.clearRequests();
+        mention.showAll();
+        mention.showTag(c.tagId, "Дизайн", c.spaceId);
+        pumpEvents();
+        EXPECT_FALSE(mention.loading());
+        EXPECT_EQ(mention.count(), 0);
+        EXPECT_EQ(client.count("space.tags.assignments"), c.assignmentRequests);
+        EXPECT_EQ(client.count("space.members"), c.memberRequests);
+    }
+}
+
+TEST_F(MentionMembersModelTest, AnAnswerForAnEarlierTapChangesNothing) {
+    loadSpace();
+    client.holdReplies("space.members");
+    mention.showTag("t1", "Дизайн", "s1");
     pumpEvents();
-    EXPECT_TRUE(mention.failed());
+    mention.showAll();
+    const int all = mention.count();
+    client.release("space.members");
+    pumpEvents();
+    EXPECT_EQ(mention.title(), "Все участники");
+    EXPECT_EQ(mention.count(), all);
+    EXPECT_FALSE(mention.loading());
 }

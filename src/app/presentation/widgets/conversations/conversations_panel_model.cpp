@@ -137,10 +137,9 @@ QCoro::Task<> ConversationsPanelModel::handleOpenPinnedThread(QString threadId, 
     m_deps.conversations->selectConversation(conversationId, true);
     m_deps.conversations->clearPinnedThreadUnread(threadId);
     if (!m_deps.threads) co_return;
-    const ThreadRootMessage rootMessage{root->id, root->conversationId, root->authorId, root->text, {}};
     const std::optional<qint64> replies =
         root->thread ? std::optional<qint64>(root->thread->replyCount) : std::nullopt;
-    m_deps.threads->openThread(threadId, conversationId, rootMessage, replies);
+    m_deps.threads->openThread(threadId, conversationId, *root, replies);
 }
 
 void ConversationsPanelModel::unpinThread(const QString &threadId) {
@@ -160,8 +159,7 @@ void ConversationsPanelModel::openThreadOfMessage(const QString &messageId) {
     if (!message || !message->thread || message->thread->threadId.isEmpty()) return;
     const QString threadId = message->thread->threadId;
     m_deps.conversations->clearPinnedThreadUnread(threadId);
-    const ThreadRootMessage root{message->id, message->conversationId, message->authorId, message->text, {}};
-    m_deps.threads->openThread(threadId, message->conversationId, root, message->thread->replyCount);
+    m_deps.threads->openThread(threadId, message->conversationId, *message, message->thread->replyCount);
 }
 
 void ConversationsPanelModel::toggleInfo() {

@@ -34,6 +34,8 @@ class EditConversationController : public QObject {
     Q_PROPERTY(QString visibilityText READ visibilityText NOTIFY conversationChanged)
     Q_PROPERTY(QString createdText READ createdText NOTIFY conversationChanged)
     Q_PROPERTY(QString deleteText READ deleteText NOTIFY conversationChanged)
+    // The delete confirmation's text, for the conversation the page was started with.
+    Q_PROPERTY(QString deleteQuestion READ deleteQuestion NOTIFY conversationChanged)
     Q_PROPERTY(bool canRename READ canRename NOTIFY permissionsChanged)
     Q_PROPERTY(bool canManageAccess READ canManageAccess NOTIFY permissionsChanged)
     Q_PROPERTY(bool canDelete READ canDelete NOTIFY permissionsChanged)
@@ -88,7 +90,7 @@ public:
     // The trimmed text differs from the name the page opened with.
     Q_INVOKABLE bool hasNameChanged(const QString &text) const;
     // The delete question's text.
-    Q_INVOKABLE QString deleteQuestion() const;
+    QString deleteQuestion() const;
 
     Q_INVOKABLE void save(const QString &text);
     // After the question was answered yes.

@@ -43,15 +43,14 @@ Popup {
             Layout.fillWidth: true
             Layout.fillHeight: true
             BusyIndicator { anchors.centerIn: parent; visible: mention.loading; running: visible }
-            AppText { anchors.centerIn: parent; visible: mention.failed; text: "Не удалось загрузить участников" }
             AppText {
                 anchors.centerIn: parent
-                visible: !mention.loading && !mention.failed && mention.count === 0
+                visible: !mention.loading && mention.count === 0
                 text: "Нет участников"
             }
             ColumnLayout {
                 anchors.fill: parent
-                visible: !mention.loading && !mention.failed && mention.count > 0
+                visible: !mention.loading && mention.count > 0
                 AppText { objectName: "mentionCount"; text: mention.countText; textStyle: Theme.bodySmall }
                 ListView {
                     Layout.fillWidth: true

@@ -5,7 +5,8 @@
 #include "core/utils/task.h"
 #include "presentation/providers/presence_provider.h"
 #include "presentation/providers/space_members_provider.h"
-#include "presentation/providers/space_tags_provider.h"
+#include "domain/use_cases/spaces/get_space_members_use_case.h"
+#include "domain/use_cases/spaces/get_space_tag_assignments_use_case.h"
 #include "presentation/utils/variant_rows_model.h"
 #include "presentation/widgets/profile/open_member_profile.h"
 #include "presentation/widgets/spaces/member_texts.h"
@@ -13,8 +14,9 @@
 namespace vintorra {
 
 MentionMembersModel::MentionMembersModel(QObject *parent)
-    : MentionMembersModel(Dependencies{registeredOrNull<SpaceMembersProvider>(), registeredOrNull<SpaceTagsProvider>(),
-                                       registeredOrNull<PresenceProvider>()},
+    : MentionMembersModel(Dependencies{registeredOrNull<SpaceMembersProvider>(), registeredOrNull<PresenceProvider>(),
+                                       registeredOrNull<GetSpaceTagAssignmentsUseCase>(),
+                                       registeredOrNull<GetSpaceMembersUseCase>()},
                           parent) {}
 
 MentionMembersModel::MentionMembersModel(Dependencies dependencies, QObject *parent)
@@ -36,7 +38,6 @@ void MentionMembersModel::showMembers(const QString &title, QList<SpaceMember> m
     ++m_generation;
     m_title = title;
     m_loading = false;
-    m_failed = false;
     m_members = std::move(members);
     refresh();
 }
@@ -63,23 +64,33 @@ void MentionMembersModel::showTagMembers(const QString &tagId, const QString &ti
 }
 
 QCoro::Task<> MentionMembersModel::loadTag(QString tagId, QString spaceId) {
-    if (!m_deps.members || !m_deps.tags) co_return;
     QPointer<MentionMembersModel> self(this);
-    QPointer<SpaceMembersProvider> members(m_deps.members);
     const quint64 generation = m_generation;
-    const QStringList ids = m_deps.tags->userIdsForTag(tagId);
     m_loading = true;
     Q_EMIT changed();
-    // Carriers beyond the loaded pages are fetched by id.
-    co_await members->ensureProfilesLoaded(ids, spaceId);
-    if (!self || !members || generation != m_generation) co_return;
-    QList<SpaceMember> found;
-    for (const QString &id : ids)
-        if (const auto member = members->memberById(id)) found.append(*member);
+    QList<SpaceMember> found = co_await fetchTagMembers(tagId, spaceId);
+    if (!self || generation != m_generation) co_return;
     m_loading = false;
-    m_failed = found.isEmpty() && !ids.isEmpty();
-    m_members = found;
+    m_members = std::move(found);
     refresh();
+}
+
+QCoro::Task<QList<SpaceMember>> MentionMembersModel::fetchTagMembers(QString tagId, QString spaceId) {
+    // The use cases are the application's, registered for its whole life; only this model may go.
+    GetSpaceTagAssignmentsUseCase *assignments = m_deps.assignments;
+    GetSpaceMembersUseCase *getMembers = m_deps.getMembers;
+    if (spaceId.isEmpty() || !assignments || !getMembers) co_return QList<SpaceMember>();
+    const Result<SpaceTagAssignmentsData> held = co_await assignments->execute(spaceId);
+    if (!held.isSuccess()) co_return QList<SpaceMember>();
+    QStringList ids;
+    for (const SpaceTagAssignment &assignment : held.value().assignments)
+        if (assignment.tagIds.contains(tagId)) ids.append(assignment.userId);
+    if (ids.isEmpty()) co_return QList<SpaceMember>();
+    GetSpaceMembersUseCase::Options options;
+    options.filterUserIds = ids;
+    const Result<QList<SpaceMember>> members = co_await getMembers->execute(spaceId, options);
+    if (!members.isSuccess()) co_return QList<SpaceMember>();
+    co_return members.value();
 }
 
 void MentionMembersModel::openProfile(const QString &userId, const QString &username, const QString &displayName,

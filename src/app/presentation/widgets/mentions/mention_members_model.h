@@ -14,21 +14,21 @@ class QAbstractItemModel;
 
 namespace vintorra {
 
+class GetSpaceMembersUseCase;
+class GetSpaceTagAssignmentsUseCase;
 class PresenceProvider;
 class SpaceMembersProvider;
-class SpaceTagsProvider;
 class VariantRowsModel;
 
 // Who a group mention reaches, for the mention members sheet: every held member ("Все участники"),
-// those online ("Участники онлайн") or a tag's carriers ("@name — участники", whose records may
-// still have to be fetched). Rows put members who are online first, then by display name, and
-// follow presence changes row by row.
+// those online ("Участники онлайн") or a tag's carriers ("@name — участники", asked of the service:
+// the space's assignments, then those members' records). Rows put members who are online first,
+// then by display name, and follow presence changes row by row.
 class MentionMembersModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(bool failed READ failed NOTIFY changed)
     Q_PROPERTY(int count READ count NOTIFY changed)
     Q_PROPERTY(QString countText READ countText NOTIFY changed)
     Q_PROPERTY(QAbstractItemModel *rows READ rows CONSTANT)
@@ -36,8 +36,9 @@ class MentionMembersModel : public QObject {
 public:
     struct Dependencies {
         SpaceMembersProvider *members = nullptr;
-        SpaceTagsProvider *tags = nullptr;
         PresenceProvider *presence = nullptr;
+        GetSpaceTagAssignmentsUseCase *assignments = nullptr;
+        GetSpaceMembersUseCase *getMembers = nullptr;
     };
 
     explicit MentionMembersModel(QObject *parent = nullptr);
@@ -46,7 +47,6 @@ public:
 
     QString title() const { return m_title; }
     bool loading() const { return m_loading; }
-    bool failed() const { return m_failed; }
     int count() const;
     QString countText() const;
     QAbstractItemModel *rows() const;
@@ -57,6 +57,9 @@ public:
     // A tag's carriers under a title of the caller's.
     Q_INVOKABLE void showTagMembers(const QString &tagId, const QString &title, const QString &spaceId);
     QCoro::Task<> loadTag(QString tagId, QString spaceId);
+    // The tag's carriers in the order the service lists the assignments; empty on any failure and
+    // without a space.
+    QCoro::Task<QList<SpaceMember>> fetchTagMembers(QString tagId, QString spaceId);
     Q_INVOKABLE void openProfile(const QString &userId, const QString &username, const QString &displayName,
                                  const QString &avatarUrl, double windowWidth);
     // A list given by the caller.
@@ -71,7 +74,6 @@ private:
     Dependencies m_deps;
     QString m_title;
     bool m_loading = false;
-    bool m_failed = false;
     QList<SpaceMember> m_members;
     quint64 m_generation = 0;
     std::unique_ptr<VariantRowsModel> m_rows;

@@ -59,7 +59,9 @@ Item {
     signal threadRequested(string messageId)
     signal replyRequested(string messageId)
 
-    readonly property bool hovered: panel.hover !== null && panel.hover.hoveredId === messageId
+    // A row shown on its own (a thread's root): it takes no hover, so no toolbar.
+    property bool standalone: false
+    readonly property bool hovered: !standalone && panel.hover !== null && panel.hover.hoveredId === messageId
     // Only rows that report their visibility follow the viewport.
     readonly property bool watched: mentionsMe || isAttention
     readonly property real visibleFraction: watched && height > 0
@@ -163,6 +165,7 @@ Item {
             }
 
             HoverHandler {
+                enabled: !root.standalone
                 onHoveredChanged: if (root.panel.hover) hovered ? root.panel.hover.enter(root.messageId) : root.panel.hover.exit(root.messageId)
             }
             TapHandler {

@@ -106,6 +106,13 @@ void TimelineModel::refreshNeighbour(int row) {
     Q_EMIT dataChanged(at, at, kNeighbourRoles);
 }
 
+void TimelineModel::setStandalone(bool standalone) {
+    if (m_standalone == standalone) return;
+    m_standalone = standalone;
+    contextRolesChanged({GroupedRole, DateSeparatorRole, UnreadBaselineRole, IsOwnRole, TintRole, MentionsMeRole,
+                         IsAttentionRole, DeliveryRole, ActionsRole, ThreadLabelRole, ThreadStripRole});
+}
+
 void TimelineModel::contextRolesChanged(const QList<int> &roles) {
     Q_EMIT contextChanged();
     if (rowCount() > 0) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0), roles);
@@ -220,14 +227,55 @@ QVariantList TimelineModel::segmentsFor(const Message &message) const {
 timeline::RowActions TimelineModel::actionsFor(const Message &message) const {
     const QString replyId = timeline::replyTargetId(message, m_context);
     const bool replyKnown = !replyId.isEmpty() && (m_messages->find(replyId) != nullptr || message.parentMessage);
-    return timeline::rowActions(message, m_context, replyKnown, true);
+    // A thread's list (no thread starts in it) leaves author and mention taps to the main list.
+    return timeline::rowActions(message, m_context, replyKnown, m_context.canStartThread);
 }
+
+namespace {
+
+QVariantMap actionsMap(const timeline::RowActions &a, bool canStartThread, bool hasThread, bool menu) {
+    return QVariantMap{{QStringLiteral("retry"), a.retry},
+                       {QStringLiteral("edit"), a.edit},
+                       {QStringLiteral("reply"), a.reply},
+                       {QStringLiteral("replyTap"), a.replyTap},
+                       {QStringLiteral("remove"), a.remove},
+                       {QStringLiteral("thread"), a.thread},
+                       {QStringLiteral("toggleReaction"), a.toggleReaction},
+                       {QStringLiteral("viewReactions"), a.viewReactions},
+                       {QStringLiteral("canStartThread"), canStartThread},
+                       {QStringLiteral("hasThread"), hasThread},
+                       {QStringLiteral("authorTap"), a.authorTap},
+                       {QStringLiteral("mentionTap"), a.mentionTap},
+                       {QStringLiteral("menu"), menu}};
+}
+
+// What a row shown on its own says for the roles that come from its place in a list or offer acts.
+std::optional<QVariant> standaloneValue(int role) {
+    switch (role) {
+    case TimelineModel::GroupedRole:
+    case TimelineModel::UnreadBaselineRole:
+    case TimelineModel::IsOwnRole:
+    case TimelineModel::MentionsMeRole:
+    case TimelineModel::IsAttentionRole: return QVariant(false);
+    case TimelineModel::DateSeparatorRole:
+    case TimelineModel::TintRole:
+    case TimelineModel::DeliveryRole:
+    case TimelineModel::ThreadLabelRole: return QVariant(QString());
+    case TimelineModel::ActionsRole: return QVariant(actionsMap({}, false, false, false));
+    case TimelineModel::ThreadStripRole: return QVariant(QVariantMap());
+    default: return std::nullopt;
+    }
+}
+
+} // namespace
 
 QVariant TimelineModel::data(const QModelIndex &index, int role) const {
     if (role < GroupedRole) return QIdentityProxyModel::data(index, role);
     const Message *message = messageAt(index.row());
     if (message == nullptr) return {};
     const Message &m = *message;
+    if (m_standalone)
+        if (const std::optional<QVariant> alone = standaloneValue(role)) return *alone;
     const Message *older = messageAt(index.row() + 1);
     switch (role) {
     case GroupedRole: return timeline::isGrouped(m, older, m_context);
@@ -258,19 +306,7 @@ QVariant TimelineModel::data(const QModelIndex &index, int role) const {
     case DeliveryRole: return timeline::isOwn(m, m_context) ? deliveryName(m.deliveryStatusSummary()) : QString();
     case ActionsRole: {
         const timeline::RowActions a = actionsFor(m);
-        return QVariantMap{{QStringLiteral("retry"), a.retry},
-                           {QStringLiteral("edit"), a.edit},
-                           {QStringLiteral("reply"), a.reply},
-                           {QStringLiteral("replyTap"), a.replyTap},
-                           {QStringLiteral("remove"), a.remove},
-                           {QStringLiteral("thread"), a.thread},
-                           {QStringLiteral("toggleReaction"), a.toggleReaction},
-                           {QStringLiteral("viewReactions"), a.viewReactions},
-                           {QStringLiteral("canStartThread"), a.canStartThread && !m.thread},
-                           {QStringLiteral("hasThread"), m.thread.has_value()},
-                           {QStringLiteral("authorTap"), a.authorTap},
-                           {QStringLiteral("mentionTap"), a.mentionTap},
-                           {QStringLiteral("menu"), messagemenu::rowOpensMenu(m)}};
+        return actionsMap(a, a.canStartThread && !m.thread, m.thread.has_value(), messagemenu::rowOpensMenu(m));
     }
     case SystemTextRole: return m.isSystem ? decodeMessageHtmlEntities(m.text) : QString();
     case SystemTypeRole: return m.systemType.value_or(QString());

@@ -35,6 +35,9 @@ class TimelineModel : public QIdentityProxyModel {
     Q_PROPERTY(QColor codeBackgroundColor READ codeBackgroundColor WRITE setCodeBackgroundColor NOTIFY textStyleChanged)
     Q_PROPERTY(QColor inlineCodeColor READ inlineCodeColor WRITE setInlineCodeColor NOTIFY textStyleChanged)
     Q_PROPERTY(double baseFontSize READ baseFontSize WRITE setBaseFontSize NOTIFY textStyleChanged)
+    // Rows shown on their own, outside a list (a thread's root above its replies): never the user's
+    // own, never grouped, no date separator, unread line, tint, thread summary or action.
+    Q_PROPERTY(bool standalone READ standalone WRITE setStandalone NOTIFY contextChanged)
 
 public:
     enum Role {
@@ -100,6 +103,8 @@ public:
     void setInlineCodeColor(const QColor &color);
     double baseFontSize() const { return m_baseFontSize; }
     void setBaseFontSize(double size);
+    bool standalone() const { return m_standalone; }
+    void setStandalone(bool standalone);
 
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
@@ -144,6 +149,7 @@ private:
     QHash<QString, QString> m_authorNames;
     MessageTextColors m_colors{QColor(0xEE, 0xEE, 0xEE), QColor(0xC7, 0x25, 0x4E), QColor(0x2B, 0xA9, 0xB3)};
     double m_baseFontSize = 14;
+    bool m_standalone = false;
     mutable QCache<QString, QVariantList> m_bodies{2000};
 };
 

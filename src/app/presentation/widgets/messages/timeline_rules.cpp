@@ -80,7 +80,7 @@ QList<VisibilityReport> visibilityReports(const Message &message, const ListCont
     return reports;
 }
 
-RowActions rowActions(const Message &message, const ListContext &context, bool hasReplyTarget, bool authorTapOffered) {
+RowActions rowActions(const Message &message, const ListContext &context, bool hasReplyTarget, bool profileTapsOffered) {
     RowActions actions;
     if (message.isSystem) {
         actions.thread = message.systemType == QLatin1StringView("guest_call_thread");
@@ -95,8 +95,8 @@ RowActions rowActions(const Message &message, const ListContext &context, bool h
     actions.reply = !message.isDeleted;
     actions.replyTap = hasReplyTarget;
     actions.thread = !message.isDeleted || message.thread.has_value();
-    actions.authorTap = authorTapOffered;
-    actions.mentionTap = true;
+    actions.authorTap = profileTapsOffered;
+    actions.mentionTap = profileTapsOffered;
     actions.toggleReaction = !message.isDeleted;
     actions.viewReactions = !message.isDeleted && !message.reactions.isEmpty();
     actions.canStartThread = context.canStartThread;

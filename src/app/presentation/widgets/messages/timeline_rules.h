@@ -71,7 +71,9 @@ struct RowActions {
     bool viewReactions = false;
     bool canStartThread = false;
 };
-RowActions rowActions(const Message &message, const ListContext &context, bool hasReplyTarget, bool authorTapOffered);
+// `profileTapsOffered`: a tap on the author or on a mention opens whom it names; a thread's list
+// offers neither (its view passes no such acts).
+RowActions rowActions(const Message &message, const ListContext &context, bool hasReplyTarget, bool profileTapsOffered);
 
 // The labels after the author's name: "Гость" for a guest, then "Webhook" for a webhook or else
 // "Бот" for a bot.

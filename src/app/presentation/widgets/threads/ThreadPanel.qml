@@ -93,23 +93,27 @@ Rectangle {
             Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.scheme.outlineVariant }
         }
 
-        // The root message on a faint tint with the accent line, then the replies caption.
+        // The root message as a timeline row on a faint tint with the accent line, then the replies
+        // caption.
         Rectangle {
             objectName: "threadRoot"
             Layout.fillWidth: true
-            implicitHeight: rootText.implicitHeight + 24
+            implicitHeight: rootColumn.implicitHeight + 8
             color: Theme.dark ? Qt.rgba(1, 1, 1, 5 / 255) : Qt.rgba(0, 0, 0, 5 / 255)
             Rectangle { width: 2; height: parent.height; color: "#1A7F87" }
-            Text {
-                id: rootText
-                x: 14
-                y: 12
-                width: parent.width - 28
-                wrapMode: Text.Wrap
-                textFormat: Text.PlainText
-                text: thread.rootText
-                color: Theme.scheme.onSurface
-                font.pixelSize: 14
+            Column {
+                id: rootColumn
+                x: 2
+                y: 4
+                width: parent.width - 2
+                Repeater {
+                    model: thread.root
+                    delegate: MessageBubble {
+                        width: rootColumn.width
+                        panel: replyList
+                        standalone: true
+                    }
+                }
             }
         }
         RowLayout {
@@ -130,6 +134,10 @@ Rectangle {
         Binding { target: replyList.timeline; property: "linkColor"; value: Theme.appColors.linkText }
         Binding { target: replyList.timeline; property: "codeBackgroundColor"; value: Theme.appColors.inlineCodeBackground }
         Binding { target: replyList.timeline; property: "inlineCodeColor"; value: Theme.appColors.inlineCodeText }
+        Binding { target: thread.root; property: "linkColor"; value: Theme.appColors.linkText }
+        Binding { target: thread.root; property: "codeBackgroundColor"; value: Theme.appColors.inlineCodeBackground }
+        Binding { target: thread.root; property: "inlineCodeColor"; value: Theme.appColors.inlineCodeText }
+        Binding { target: thread.root; property: "baseFontSize"; value: replyList.timeline.baseFontSize }
         MessageTimeline {
             id: replies
             objectName: "threadReplies"

@@ -17,6 +17,10 @@ ThreadPanelModel::ThreadPanelModel(QObject *parent)
                        parent) {}
 
 ThreadPanelModel::ThreadPanelModel(Dependencies dependencies, QObject *parent) : QObject(parent), m_deps(dependencies) {
+    m_root.setStandalone(true);
+    m_root.setMessages(&m_rootRow);
+    showRoot();
+    connect(m_deps.threads, &ThreadProvider::threadChanged, this, &ThreadPanelModel::showRoot);
     connect(m_deps.threads, &ThreadProvider::threadChanged, this, &ThreadPanelModel::changed);
     connect(m_deps.conversations, &ConversationsProvider::threadsChanged, this, &ThreadPanelModel::changed);
     connect(m_deps.conversations, &ConversationsProvider::listsChanged, this, &ThreadPanelModel::changed);
@@ -42,9 +46,10 @@ QString ThreadPanelModel::subtitle() const {
     return {};
 }
 
-QString ThreadPanelModel::rootText() const {
-    const auto &root = m_deps.threads->rootMessage();
-    return root ? root->text : QString();
+void ThreadPanelModel::showRoot() {
+    const std::optional<Message> &root = m_deps.threads->rootMessage();
+    if (root && m_rootRow.count() == 1 && m_rootRow.at(0).id == root->id) return;
+    m_rootRow.resetTo(root ? QList<Message>{*root} : QList<Message>());
 }
 
 QAbstractItemModel *ThreadPanelModel::replies() const {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "presentation/providers/messages/message_list_model.h"
+#include "presentation/widgets/messages/timeline_model.h"
+
 #include <QAbstractItemModel>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -21,7 +24,8 @@ class ThreadPanelModel : public QObject {
     Q_PROPERTY(bool isOpen READ isOpen NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
-    Q_PROPERTY(QString rootText READ rootText NOTIFY changed)
+    // The root message as one timeline row of its own (no acts, not grouped, no thread summary).
+    Q_PROPERTY(vintorra::TimelineModel *root READ root CONSTANT)
     Q_PROPERTY(QAbstractItemModel *replies READ replies NOTIFY changed)
     // The open thread's message list, for the timeline and the composer; none while none is open.
     Q_PROPERTY(QObject *messages READ messages NOTIFY changed)
@@ -41,7 +45,7 @@ public:
     bool isOpen() const;
     QString title() const;
     QString subtitle() const;
-    QString rootText() const;
+    TimelineModel *root() { return &m_root; }
     // The open thread's messages, newest first; none while no list is open.
     QAbstractItemModel *replies() const;
     QObject *messages() const;
@@ -59,8 +63,12 @@ Q_SIGNALS:
     void snackbar(const QString &text);
 
 private:
+    void showRoot();
+
     Dependencies m_deps;
     bool m_pinning = false;
+    MessageListModel m_rootRow;
+    TimelineModel m_root;
 };
 
 } // namespace vintorra
