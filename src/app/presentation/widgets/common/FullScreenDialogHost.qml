@@ -58,6 +58,17 @@ Popup {
         FullScreen.markClosed()
     }
 
+    // At the next turn of the event loop, when the opening tap has been delivered to everything.
+    Timer {
+        id: refocus
+        interval: 0
+        onTriggered: host.focusScreen()
+    }
+    function focusScreen() {
+        const shown = loader.item as Item
+        if (shown && host.visible && !host.closing) shown.forceActiveFocus()
+    }
+
     Connections {
         target: FullScreen
         function onShowRequested(screen, properties) {
@@ -65,8 +76,10 @@ Popup {
             host.closing = false
             loader.setSource(screen, properties)
             host.open()
-            const shown = loader.item as Item
-            if (shown) shown.forceActiveFocus()
+            host.focusScreen()
+            // The tap that opened the screen is still being delivered: a handler beneath that acts on
+            // the same tap (the timeline takes the keyboard on any tap) would leave the screen deaf.
+            refocus.restart()
         }
         function onCloseRequested() {
             host.closing = true

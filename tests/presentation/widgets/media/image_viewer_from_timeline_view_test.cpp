@@ -1,0 +1,114 @@
+#include "presentation/providers/messages_fixture.h"
+#include "presentation/services/full_screen_host.h"
+#include "presentation/services/snack_bar_service.h"
+#include "presentation/widgets/media/image_viewer_model.h"
+#include "presentation/widgets/messages/messages_panel_model.h"
+
+#include "borrowed.h"
+#include "core/di/service_locator.h"
+#include "qml_harness.h"
+#include "support/async_helpers.h"
+#include "support/fake_attachment_files.h"
+#include "support/fake_file_reveal.h"
+#include "support/image_bytes.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vintorra;
+using namespace vintorra::testing;
+
+namespace {
+
+// The viewer opened as the running client opens it: a click on a picture of a message in the real
+// timeline, with the window's full-screen layer above it.
+class ImageViewerFromTimeline : public MessagesFixture {
+protected:
+    FakeAttachmentFiles files;
+    FakeFileReveal reveal;
+    SnackBarService snackBar{clock};
+    QTemporaryDir dir;
+    std::unique_ptr<QmlHarness> harness;
+
+    void SetUp() override {
+        MessagesFixture::SetUp();
+        QJsonObject withPictures = messageJson("m1", 1, "u2", "c1", "two pictures");
+        QJsonArray attachments;
+        for (const char *id : {"a", "b"}) {
+            attachments.append(QJsonObject{{"file_id", id}, {"file_name", QString(id) + ".png"},
+                                           {"mime_type", "image/png"}, {"file_size", 4096}});
+            const QString path = dir.filePath(QString("cache-") + id);
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write(filledImage({600, 400}, Qt::darkCyan));
+            files.paths.insert(id, path);
+        }
+        withPictures.insert("attachments", attachments);
+        history.add(withPictures);
+        auto &locator = ServiceLocator::instance();
+        locator.reset();
+        locator.registerSingleton<Clock>(borrowed<Clock>(clock));
+        locator.registerSingleton<MessagesProvider>(borrowed(*provider));
+        locator.registerSingleton<AttachmentFiles>(borrowed<AttachmentFiles>(files));
+        locator.registerSingleton<FileRevealServiceInterface>(borrowed<FileRevealServiceInterface>(reveal));
+        locator.registerSingleton<SnackBarService>(borrowed(snackBar));
+        harness = std::make_unique<QmlHarness>();
+        open();
+    }
+    void TearDown() override {
+        harness.reset();
+        ServiceLocator::instance().reset();
+    }
+    void settle() {
+        for (int i = 0; i < 4; ++i) pumpEvents(), harness->settle();
+    }
+    ImageViewerModel *viewer() const {
+        QObject *screen = harness->find("imageViewer");
+        return screen ? screen->property("viewer").value<ImageViewerModel *>() : nullptr;
+    }
+    // The timeline with the window's full-screen layer, and a click on the message's first picture.
+    void openFirstPictureByAClick() {
+        QQuickItem *root = harness->loadInline(
+            "Rectangle { color: Theme.components.pageBackground\n"
+            "  MessagesPanelModel { id: panelModel }\n"
+            "  MessageTimeline { objectName: \"timeline\"; anchors.fill: parent; panel: panelModel }\n"
+            "  FullScreenDialogHost { fadeDuration: 0 } }",
+            QSize(1000, 800));
+        ASSERT_TRUE(root) << harness->errors().toStdString();
+        settle();
+        QList<QQuickItem *> frames;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (item->objectName() == "imageFrame" && item->isVisible()) frames << item;
+            for (QQuickItem *child : item->childItems()) walk(child);
+        };
+        walk(harness->window()->contentItem());
+        ASSERT_EQ(frames.size(), 2);
+        harness->click(frames[0]);
+        settle();
+        ASSERT_TRUE(viewer());
+    }
+};
+
+} // namespace
+
+TEST_F(ImageViewerFromTimeline, OpenedByAClickTheViewerTakesTheKeysAtOnce) {
+    openFirstPictureByAClick();
+    ASSERT_EQ(viewer()->currentIndex(), 0);
+    harness->key(Qt::Key_Right);
+    settle();
+    EXPECT_EQ(viewer()->currentIndex(), 1) << "the arrow pages";
+    harness->key(Qt::Key_Left);
+    settle();
+    EXPECT_EQ(viewer()->currentIndex(), 0);
+
+    QSignalSpy closed(&getIt<FullScreenHost>(), &FullScreenHost::closed);
+    harness->key(Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(closed.count(), 1) << "Escape closes";
+}
