@@ -112,3 +112,34 @@ TEST_F(ImageViewerFromTimeline, OpenedByAClickTheViewerTakesTheKeysAtOnce) {
     settle();
     EXPECT_EQ(closed.count(), 1) << "Escape closes";
 }
+
+TEST_F(ImageViewerFromTimeline, ATapOnTheZoomedPictureShowsOrHidesTheBarsATapBesideItCloses) {
+    openFirstPictureByAClick();
+    QSignalSpy closed(&getIt<FullScreenHost>(), &FullScreenHost::closed);
+    QWindow *window = harness->window();
+    const auto tapAt = [&](QPoint at) {
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+        settle();
+    };
+    // The picture is decoded off the UI thread: until it is drawn, there is only backdrop to tap.
+    ASSERT_TRUE(spinUntil([&] {
+        settle();
+        return harness->property("viewerImage", "status").toInt() == 1;  // Image.Ready
+    }));
+    for (int i = 0; i < 3; ++i) harness->click("zoomInButton");
+    ASSERT_EQ(harness->property("zoomLabel", "text").toString(), "250%");
+    // Zoomed, the picture covers the window: the middle and a point well off the centre are both on it.
+    for (const QPoint at : {QPoint(500, 400), QPoint(150, 300)}) {
+        const bool before = viewer()->chromeVisible();
+        tapAt(at);
+        ASSERT_TRUE(viewer()) << "a tap on the picture closed the viewer";
+        EXPECT_NE(viewer()->chromeVisible(), before) << "at " << at.x() << "," << at.y();
+    }
+    EXPECT_EQ(closed.count(), 0);
+
+    // Back at 100 %, the backdrop beside the picture closes it.
+    viewer()->setScale(1);
+    settle();
+    tapAt(QPoint(20, 400));
+    EXPECT_EQ(closed.count(), 1);
+}

@@ -191,7 +191,9 @@ FocusScope {
 
         TapHandler {
             onSingleTapped: eventPoint => {
-                const item = pager.itemAtIndex(holder.currentIndex) as PageView
+                // Not `as PageView`: that assertion on the delegate of an inline component gives null
+                // here, which made every tap a tap on the backdrop.
+                const item = pager.itemAtIndex(holder.currentIndex)
                 const p = gestures.mapToItem(item, eventPoint.position.x, eventPoint.position.y)
                 if (item && item.coversPoint(p.x, p.y)) holder.toggleChrome()
                 else holder.backgroundTap()
