@@ -20,6 +20,8 @@ void SnackBarService::showMessage(const QString &text, Millis duration, const QS
     m_actionLabel = actionLabel;
     m_action = std::move(action);
     m_isError = isError;
+    m_lasting = duration <= Millis{0};
+    ++m_serial;
     if (duration > Millis{0}) {
         if (!m_timer) {
             m_timer = m_clock.createTimer();

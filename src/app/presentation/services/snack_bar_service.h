@@ -15,7 +15,9 @@ class QJSEngine;
 namespace vintorra {
 
 // The one snack bar of the window (`SnackBar` in QML): a short message at the bottom, with an
-// optional action, for a given time or until dismissed. A new message replaces the shown one.
+// optional action, for a given time or until dismissed (a lasting one offers its own close). A new
+// message replaces the shown one; each message has a serial number, so a layer shown over the window
+// can tell the messages raised while it is shown from those it covers.
 class SnackBarService : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(SnackBar)
@@ -24,6 +26,8 @@ class SnackBarService : public QObject {
     Q_PROPERTY(QString text READ text NOTIFY changed)
     Q_PROPERTY(QString actionLabel READ actionLabel NOTIFY changed)
     Q_PROPERTY(bool isError READ isError NOTIFY changed)
+    Q_PROPERTY(bool lasting READ lasting NOTIFY changed)
+    Q_PROPERTY(int serial READ serial NOTIFY changed)
 
 public:
     explicit SnackBarService(Clock &clock, QObject *parent = nullptr);
@@ -43,6 +47,10 @@ public:
     const QString &text() const { return m_text; }
     const QString &actionLabel() const { return m_actionLabel; }
     bool isError() const { return m_isError; }
+    // Shown until dismissed or its action is used, not for a time.
+    bool lasting() const { return m_lasting; }
+    // The number of messages shown so far; the shown one's is this.
+    int serial() const { return m_serial; }
 
 signals:
     void changed();
@@ -54,6 +62,8 @@ private:
     QString m_text;
     QString m_actionLabel;
     bool m_isError = false;
+    bool m_lasting = false;
+    int m_serial = 0;
     std::function<void()> m_action;
 };
 

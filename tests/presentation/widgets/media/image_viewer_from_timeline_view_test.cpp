@@ -2,6 +2,7 @@
 #include "presentation/services/full_screen_host.h"
 #include "presentation/services/snack_bar_service.h"
 #include "presentation/widgets/media/image_viewer_model.h"
+#include "presentation/widgets/media/image_viewer_screen.h"
 #include "presentation/widgets/messages/messages_panel_model.h"
 
 #include "borrowed.h"
@@ -10,6 +11,7 @@
 #include "support/async_helpers.h"
 #include "support/fake_attachment_files.h"
 #include "support/fake_file_reveal.h"
+#include "support/attachment_view_fakes.h"
 #include "support/image_bytes.h"
 
 #include <QFile>
@@ -28,7 +30,7 @@ namespace {
 
 // The viewer opened as the running client opens it: a click on a picture of a message in the real
 // timeline, with the window's full-screen layer above it.
-class ImageViewerFromTimeline : public MessagesFixture {
+class ImageViewerFromTimeline : public MessagesFixture, public OwnHome {
 protected:
     FakeAttachmentFiles files;
     FakeFileReveal reveal;
@@ -72,12 +74,27 @@ protected:
         QObject *screen = harness->find("imageViewer");
         return screen ? screen->property("viewer").value<ImageViewerModel *>() : nullptr;
     }
+    // The notice bar of the window's notices ("windowNotices") or of the full-screen layer's
+    // ("fullScreenNotices"), if it shows.
+    QQuickItem *noticeShownBy(const QString &hostName) const {
+        auto *noticesHost = qobject_cast<QQuickItem *>(harness->find(hostName));
+        if (!noticesHost) return nullptr;
+        QList<QQuickItem *> pending{noticesHost};
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeFirst();
+            if (item->objectName() == "snackBar") return item->isVisible() ? item : nullptr;
+            pending << item->childItems();
+        }
+        return nullptr;
+    }
     // The timeline with the window's full-screen layer, and a click on the message's first picture.
     void openFirstPictureByAClick() {
         QQuickItem *root = harness->loadInline(
             "Rectangle { color: Theme.components.pageBackground\n"
             "  MessagesPanelModel { id: panelModel }\n"
             "  MessageTimeline { objectName: \"timeline\"; anchors.fill: parent; panel: panelModel }\n"
+            "  SnackBarHost { objectName: \"windowNotices\"; anchors.left: parent.left; anchors.right: parent.right;"
+            "    anchors.bottom: parent.bottom }\n"
             "  FullScreenDialogHost { fadeDuration: 0 } }",
             QSize(1000, 800));
         ASSERT_TRUE(root) << harness->errors().toStdString();
@@ -142,4 +159,54 @@ TEST_F(ImageViewerFromTimeline, ATapOnTheZoomedPictureShowsOrHidesTheBarsATapBes
     settle();
     tapAt(QPoint(20, 400));
     EXPECT_EQ(closed.count(), 1);
+}
+
+TEST_F(ImageViewerFromTimeline, TheSavedNoticeLastsUntilClosedAndStaysBeneathTheNextFullScreenScreen) {
+    openFirstPictureByAClick();
+    harness->click("fileButton");
+    ASSERT_TRUE(spinUntil([&] { return snackBar.shown(); }));
+    settle();
+    ASSERT_TRUE(snackBar.text().startsWith("Сохранено: "));
+    EXPECT_TRUE(noticeShownBy("fullScreenNotices")) << "the viewer shows its own notice above itself";
+    // It offers the saved copy until the user is done with it, not for a time.
+    clock.advance(std::chrono::minutes(10));
+    settle();
+    EXPECT_TRUE(snackBar.shown());
+
+    // Closed, the viewer leaves the notice in the window.
+    harness->key(Qt::Key_Escape);
+    settle();
+    ASSERT_FALSE(viewer());
+    EXPECT_TRUE(noticeShownBy("windowNotices"));
+
+    // The next full-screen screen covers it; it is back when that one goes.
+    ASSERT_TRUE(ImageViewerScreen::showUrl("image/png", "", "https://cdn.example/m.png"));
+    settle();
+    ASSERT_TRUE(viewer());
+    EXPECT_FALSE(noticeShownBy("fullScreenNotices"));
+    // A notice raised over that screen shows above it.
+    snackBar.showMessage("Не удалось сохранить файл", std::chrono::seconds(4));
+    settle();
+    EXPECT_TRUE(noticeShownBy("fullScreenNotices"));
+    EXPECT_FALSE(harness->find("snackBarClose")->isVisible()) << "a notice for a time has no close";
+    clock.advance(std::chrono::seconds(4));
+    settle();
+    EXPECT_FALSE(snackBar.shown());
+
+    // A lasting notice closes by its close button.
+    snackBar.showMessage("Сохранено: /x.png", Millis{0}, "Показать", [] {});
+    settle();
+    QQuickItem *bar = noticeShownBy("fullScreenNotices");
+    ASSERT_TRUE(bar);
+    QQuickItem *close = nullptr;
+    QList<QQuickItem *> pending{bar};
+    while (!pending.isEmpty() && !close) {
+        QQuickItem *item = pending.takeFirst();
+        if (item->objectName() == "snackBarClose") close = item;
+        pending << item->childItems();
+    }
+    ASSERT_TRUE(close && close->isVisible());
+    harness->click(close);
+    settle();
+    EXPECT_FALSE(snackBar.shown());
 }

@@ -6,7 +6,8 @@ import Vintorra
 // The window's full-screen layer: shows the screen `FullScreen.show` asks for over everything (a
 // modal layer, so nothing beneath takes a click, a wheel turn or a shortcut), fading it in with an
 // ease-out over 120 ms and out with an ease-in. Taps on the transparent barrier do not close it: the
-// screen closes itself through `FullScreen.close()`. The window's notices show above the screen.
+// screen closes itself through `FullScreen.close()`. The window's notices raised while a screen is
+// shown show above it; one raised before stays beneath, in the window, covered like the rest.
 Popup {
     id: host
     objectName: "fullScreenHost"
@@ -73,6 +74,7 @@ Popup {
         target: FullScreen
         function onShowRequested(screen, properties) {
             if (!host.visible && host.parent) host.previousFocus = host.parent.Window.activeFocusItem
+            notices.hidesUpTo = SnackBar.serial
             host.closing = false
             loader.setSource(screen, properties)
             host.open()
@@ -94,6 +96,8 @@ Popup {
         focus: true
     }
     SnackBarHost {
+        id: notices
+        objectName: "fullScreenNotices"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom

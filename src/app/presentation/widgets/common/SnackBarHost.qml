@@ -3,15 +3,17 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Vintorra
 
-// Shows the window's snack bar (SnackBar) at the bottom edge.
+// Shows the window's snack bar (SnackBar) at the bottom edge. A lasting message has a close button.
 Item {
     id: root
+    // Messages up to this serial are not this host's to show (they belong beneath it).
+    property int hidesUpTo: 0
     height: bar.visible ? bar.height + 16 : 0
 
     Rectangle {
         id: bar
         objectName: "snackBar"
-        visible: SnackBar.shown
+        visible: SnackBar.shown && SnackBar.serial > root.hidesUpTo
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 16
@@ -38,6 +40,14 @@ Item {
                 visible: SnackBar.actionLabel.length > 0
                 text: SnackBar.actionLabel
                 onClicked: SnackBar.triggerAction()
+            }
+            IconButton {
+                objectName: "snackBarClose"
+                visible: SnackBar.lasting
+                iconName: "close"
+                iconColor: SnackBar.isError ? "#FFFFFF" : Theme.scheme.onInverseSurface
+                tip: "Закрыть"
+                onClicked: SnackBar.dismiss()
             }
         }
     }
