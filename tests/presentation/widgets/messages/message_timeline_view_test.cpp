@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,72 @@ TEST_F(MessageTimelineView, TheHoverToolbarReachesOverTheOlderRowAndItsMoreOpens
     ASSERT_TRUE(harness->isShown("toolbarMore"));
     harness->click("toolbarMore");
     EXPECT_TRUE(timeline->property("menuOpen").toBool());
+}
+
+// The toolbar stands over the older row above its own: the pointer going up from a row onto its
+// toolbar, pixel by pixel as a mouse goes, crosses the gap into that older row's area, and the
+// older row once took the hover there and the toolbar jumped away from under the pointer.
+TEST_F(MessageTimelineView, ThePointerMovingOntoTheToolbarKeepsItsRowHovered) {
+    QQuickItem *timeline = showTimeline();
+    ASSERT_TRUE(timeline);
+    auto *hover = timeline->property("panel").value<QObject *>()->property("hover").value<QObject *>();
+    ASSERT_TRUE(hover);
+    QQuickItem *list = harness->find("timelineList");
+    QQuickItem *bubble = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, bubble), Q_ARG(int, 2));
+    ASSERT_TRUE(bubble);
+    ASSERT_EQ(bubble->property("messageId").toString(), "m80");
+    QQuickWindow *window = harness->window();
+    const auto hoveredId = [&] { return hover->property("hoveredId").toString(); };
+    // The message under a point of the window, as the list lays its rows out.
+    const auto rowAt = [&](QPoint at) {
+        for (QQuickItem *row : list->property("contentItem").value<QQuickItem *>()->childItems()) {
+            if (!row->isVisible() || row->property("messageId").toString().isEmpty()) continue;
+            if (row->contains(row->mapFromScene(at))) return row->property("messageId").toString();
+        }
+        return QString();
+    };
+
+    const QPoint onRow = bubble->mapToScene(QPointF(bubble->width() - 60, bubble->height() - 4)).toPoint();
+    QTest::mouseMove(window, onRow);
+    harness->settle();
+    ASSERT_EQ(hoveredId(), "m80");
+    QQuickItem *more = harness->find("toolbarMore");
+    ASSERT_TRUE(more && more->isVisible());
+    const QPoint onToolbar = more->mapToScene(QPointF(more->width() / 2, more->height() / 2)).toPoint();
+    ASSERT_LT(onToolbar.y(), bubble->mapToScene(QPointF(0, 0)).y()) << "the toolbar stands above its row";
+    const QString under = rowAt(onToolbar);
+    ASSERT_FALSE(under.isEmpty());
+    ASSERT_NE(under, "m80") << "an older row lies under the toolbar";
+
+    for (QPoint at = onRow; at.y() > onToolbar.y();) {
+        at.ry() -= 1;
+        at.setX(onRow.x() + (onToolbar.x() - onRow.x()) * (onRow.y() - at.y()) / (onRow.y() - onToolbar.y()));
+        QTest::mouseMove(window, at);
+        harness->settle();
+        ASSERT_EQ(hoveredId(), "m80") << "the pointer at " << at.x() << "," << at.y() << " handed the hover to "
+                                      << hoveredId().toStdString();
+    }
+    // Resting on the toolbar outlasts the hide delay of the row it left.
+    clock.advance(Millis{500});
+    harness->settle();
+    EXPECT_EQ(hoveredId(), "m80");
+    ASSERT_TRUE(more->isVisible());
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, onToolbar);
+    harness->settle();
+    EXPECT_TRUE(timeline->property("menuOpen").toBool());
+    EXPECT_EQ(timeline->property("menu").value<QObject *>()->property("messageId").toString(), "m80");
+    QMetaObject::invokeMethod(timeline->property("menu").value<QObject *>(), "close");
+    harness->settle();
+    ASSERT_FALSE(timeline->property("menuOpen").toBool());
+
+    // Off the toolbar, the row under the pointer takes the hover at once.
+    const QPoint beside(onToolbar.x() - 300, onToolbar.y());
+    QTest::mouseMove(window, QPoint(onToolbar.x() - 150, onToolbar.y()));
+    QTest::mouseMove(window, beside);
+    harness->settle();
+    EXPECT_EQ(hoveredId(), rowAt(beside));
+    EXPECT_NE(hoveredId(), "m80");
 }
 
 TEST_F(MessageTimelineView, TheLoadingRowStandsAboveTheOldestMessageWhileOlderPagesExist) {

@@ -73,8 +73,14 @@ Item {
         lastFraction = visibleFraction
     }
 
+    // The pointer is on the row or on its toolbar. Both report within one pointer move (the toolbar
+    // first, then the row it left), so only their union tells the list when the pointer came or went.
+    readonly property bool pointerInside: rowHover.hovered || (toolbarSlot.visible && toolbarHover.hovered)
+    onPointerInsideChanged: if (panel.hover) pointerInside ? panel.hover.enter(messageId) : panel.hover.exit(messageId)
+
     height: column.height
-    // The hovered row's toolbar reaches over the older row above it, which the list may have made later.
+    // The hovered row's toolbar reaches over the older row above it, which the list may have made
+    // later: raised, the row is the first the pointer meets there.
     z: hovered ? 1 : 0
 
     Column {
@@ -165,8 +171,8 @@ Item {
             }
 
             HoverHandler {
+                id: rowHover
                 enabled: !root.standalone
-                onHoveredChanged: if (root.panel.hover) hovered ? root.panel.hover.enter(root.messageId) : root.panel.hover.exit(root.messageId)
             }
             TapHandler {
                 acceptedButtons: Qt.RightButton
@@ -492,32 +498,46 @@ Item {
                 }
             }
 
-            // Hover toolbar: above the row's top-right corner; never for a deleted message.
-            Loader {
-                objectName: "hoverToolbar"
-                active: root.hovered && !root.isDeleted
+            // Hover toolbar: above the row's top-right corner; never for a deleted message. Its hover
+            // area reaches down over the 6-pixel gap to the row, so the pointer going up from the row
+            // onto the toolbar never crosses the older row above: that row would take the hover at once
+            // and the toolbar would jump to it.
+            Item {
+                id: toolbarSlot
+                visible: toolbarLoader.active
                 anchors.right: parent.right
                 anchors.rightMargin: 16
                 // 6 pixels above the row, kept inside the list when the row is its topmost.
                 y: Math.max(-6 - 32, root.viewportTop - root.y - row.y)
                 z: 2
-                source: "MessageHoverToolbar.qml"
-                onLoaded: {
-                    const bar = item as MessageHoverToolbar
-                    bar.messageId = root.messageId
-                    bar.offerReply = root.actions.reply
-                    bar.offerReaction = root.actions.toggleReaction
-                    bar.canStartThread = root.actions.canStartThread
-                    bar.hasThread = root.actions.hasThread
-                    bar.reactionRequested.connect(() => root.quickBarRequested(root.messageId, bar))
-                    bar.replyRequested.connect(() => root.replyRequested(root.messageId))
-                    bar.threadRequested.connect(() => root.threadRequested(root.messageId))
-                    bar.entered.connect(() => root.panel.hover.enter(root.messageId))
-                    bar.exited.connect(() => root.panel.hover.exit(root.messageId))
-                    bar.moreRequested.connect((x, y) => {
-                        const p = bar.mapToItem(root, x, y)
-                        root.menuRequested(root.index, root.messageId, p.x, p.y, "")
-                    })
+                width: toolbarLoader.width
+                height: Math.max(32, -y)
+                // Over the older row, the pointer on the toolbar must hover this row alone.
+                HoverHandler {
+                    id: toolbarHover
+                    enabled: !root.standalone
+                    blocking: true
+                }
+                Loader {
+                    id: toolbarLoader
+                    objectName: "hoverToolbar"
+                    active: root.hovered && !root.isDeleted
+                    source: "MessageHoverToolbar.qml"
+                    onLoaded: {
+                        const bar = item as MessageHoverToolbar
+                        bar.messageId = root.messageId
+                        bar.offerReply = root.actions.reply
+                        bar.offerReaction = root.actions.toggleReaction
+                        bar.canStartThread = root.actions.canStartThread
+                        bar.hasThread = root.actions.hasThread
+                        bar.reactionRequested.connect(() => root.quickBarRequested(root.messageId, bar))
+                        bar.replyRequested.connect(() => root.replyRequested(root.messageId))
+                        bar.threadRequested.connect(() => root.threadRequested(root.messageId))
+                        bar.moreRequested.connect((x, y) => {
+                            const p = bar.mapToItem(root, x, y)
+                            root.menuRequested(root.index, root.messageId, p.x, p.y, "")
+                        })
+                    }
                 }
             }
         }

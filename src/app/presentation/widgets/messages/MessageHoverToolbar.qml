@@ -13,8 +13,6 @@ Rectangle {
     property bool canStartThread: false
     property bool hasThread: false
 
-    signal entered()
-    signal exited()
     signal moreRequested(real x, real y)
     signal replyRequested()
     signal threadRequested()
@@ -26,10 +24,6 @@ Rectangle {
     color: Theme.scheme.surface
     border.width: 1
     border.color: Theme.dark ? "#0FFFFFFF" : "#14000000"
-
-    HoverHandler {
-        onHoveredChanged: hovered ? root.entered() : root.exited()
-    }
 
     Row {
         id: buttons
