@@ -1,5 +1,7 @@
 #include "presentation/widgets/emoji/emoji_image_provider.h"
 
+#include "presentation/utils/emoji_text.h"
+
 #include <QFont>
 #include <QPainter>
 #include <QStringList>
@@ -49,7 +51,7 @@ QImage EmojiImageProvider::draw(const QString &emoji, int side) {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setFont(font);
-    painter.drawText(QRect(0, 0, side, side), Qt::AlignCenter, emoji);
+    painter.drawText(QRect(0, 0, side, side), Qt::AlignCenter, emojitext::forEmojiFont(emoji));
     return image;
 }
 

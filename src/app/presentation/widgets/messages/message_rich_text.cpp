@@ -1,5 +1,6 @@
 #include "presentation/widgets/messages/message_rich_text.h"
 
+#include "presentation/utils/emoji_text.h"
 #include "presentation/widgets/messages/message_links.h"
 
 namespace vintorra::messagerichtext {
@@ -15,6 +16,21 @@ QString cssColor(const QColor &color) {
 }
 
 constexpr double kHeadingSizes[] = {24, 20, 16, 14, 14, 14};
+
+// The text escaped, with its emoji in the colour emoji font: the body's own font may draw some of
+// them as black symbols, and a sequence split between fonts shows in pieces (see emojitext).
+QString escapedWithEmoji(const QString &text) {
+    QString html;
+    for (const emojitext::Run &run : emojitext::splitRuns(text)) {
+        if (!run.emoji) {
+            html += escaped(run.text);
+            continue;
+        }
+        html += QStringLiteral("<span style=\"font-family:'%1'\">%2</span>")
+                    .arg(emojitext::kEmojiFontFamily, escaped(emojitext::forEmojiFont(run.text)));
+    }
+    return html;
+}
 
 } // namespace
 
@@ -77,12 +93,13 @@ QString toHtml(const QList<MarkdownSpan> &spans, const MessageTextColors &colors
         }
         style << QStringLiteral("text-decoration:%1").arg(decorations.isEmpty() ? QStringLiteral("none")
                                                                                 : decorations.join(QLatin1Char(' ')));
-        const QString body = QStringLiteral("<span style=\"%1\">%2</span>").arg(style.join(QLatin1Char(';')), escaped(span.text));
+        const QString text = escapedWithEmoji(span.text);
+        const QString body = QStringLiteral("<span style=\"%1\">%2</span>").arg(style.join(QLatin1Char(';')), text);
         if (anchor.isEmpty()) {
             html += body;
         } else {
             html += QStringLiteral("<a href=\"%1\" style=\"%2\">%3</a>")
-                        .arg(anchor.toHtmlEscaped(), style.join(QLatin1Char(';')), escaped(span.text));
+                        .arg(anchor.toHtmlEscaped(), style.join(QLatin1Char(';')), text);
         }
     }
     return html;

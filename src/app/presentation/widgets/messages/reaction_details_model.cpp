@@ -1,6 +1,7 @@
 #include "presentation/widgets/messages/reaction_details_model.h"
 
 #include "core/utils/task.h"
+#include "presentation/utils/emoji_text.h"
 #include "presentation/providers/messages/messages_provider.h"
 #include "presentation/widgets/messages/messages_panel_model.h"
 #include "presentation/widgets/messages/reaction_view_rules.h"
@@ -84,7 +85,7 @@ void ReactionDetailsModel::refresh() {
         const ReactionSummary &r = m_reactions.at(i);
         // Keyed by position too: the service could name a key twice, and a row's key must be unique.
         tabs.append({QString::number(i) + QLatin1Char(':') + r.reactionKey,
-                     {{"key", r.reactionKey}, {"value", r.reactionValue}, {"count", r.count}, {"selected", i == m_selected}}});
+                     {{"key", r.reactionKey}, {"value", emojitext::forEmojiFont(r.reactionValue)}, {"count", r.count}, {"selected", i == m_selected}}});
     }
     m_tabs.setRows(std::move(tabs));
     QList<VariantRow> users;

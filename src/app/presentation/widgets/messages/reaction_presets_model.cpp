@@ -2,6 +2,7 @@
 
 #include "core/utils/task.h"
 #include "presentation/providers/messages/messages_provider.h"
+#include "presentation/utils/emoji_text.h"
 #include "presentation/utils/registered.h"
 
 #include <exception>
@@ -95,7 +96,7 @@ void ReactionPresetsModel::showRows() {
     QList<VariantRow> rows;
     for (const ReactionPreset &p : m_presets)
         rows.append({p.reactionKey,
-                     {{"key", p.reactionKey}, {"value", p.reactionValue}, {"label", p.label},
+                     {{"key", p.reactionKey}, {"value", emojitext::forEmojiFont(p.reactionValue)}, {"label", p.label},
                       {"isDefault", p.isDefault}, {"isActive", p.isActive}}});
     m_rows.setRows(std::move(rows));
 }

@@ -1,5 +1,7 @@
 #include "presentation/widgets/messages/reaction_view_rules.h"
 
+#include "presentation/utils/emoji_text.h"
+
 #include <QStringList>
 #include <QVariantMap>
 
@@ -51,7 +53,7 @@ QVariantList quickBarEntries(const QList<QuickReaction> &reactions, const QList<
         bool selected = false;
         for (const ReactionSummary &s : onMessage)
             if (s.reactionKey == r.key && s.reactedByMe) selected = true;
-        out.append(QVariantMap{{QStringLiteral("emoji"), r.emoji}, {QStringLiteral("key"), r.key},
+        out.append(QVariantMap{{QStringLiteral("emoji"), emojitext::forEmojiFont(r.emoji)}, {QStringLiteral("key"), r.key},
                                {QStringLiteral("selected"), selected}});
     }
     return out;

@@ -3,6 +3,7 @@
 #include "core/di/service_locator.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_formatter.h"
+#include "presentation/utils/emoji_text.h"
 #include "presentation/widgets/messages/attachment_rules.h"
 #include "presentation/widgets/messages/markdown_span_builder.h"
 #include "presentation/widgets/messages/message_html_entities.h"
@@ -316,7 +317,7 @@ QVariant TimelineModel::data(const QModelIndex &index, int role) const {
     case ReactionChipsRole: {
         QVariantList chips;
         for (const ReactionSummary &r : m.reactions)
-            chips.append(QVariantMap{{QStringLiteral("key"), r.reactionKey}, {QStringLiteral("value"), r.reactionValue},
+            chips.append(QVariantMap{{QStringLiteral("key"), r.reactionKey}, {QStringLiteral("value"), emojitext::forEmojiFont(r.reactionValue)},
                                      {QStringLiteral("count"), r.count}, {QStringLiteral("byMe"), r.reactedByMe},
                                      {QStringLiteral("tooltip"), reactionviews::chipTooltip(r)}});
         return chips;
