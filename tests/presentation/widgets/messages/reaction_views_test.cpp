@@ -352,6 +352,50 @@ TEST_F(ReactionTimelineView, ChipsToggleAndTheQuickBarAndPickerAddReactions) {
     EXPECT_EQ(lastToggled, "😀");
 }
 
+// The bar floats over the bottom centre of what opened it: the reactions row's add button, or the
+// hover toolbar; where it lands is the placement rule's answer for that point of the window.
+TEST_F(ReactionTimelineView, TheQuickBarFloatsOverTheBottomCentreOfWhatOpenedIt) {
+    QQuickItem *timeline = showTimeline();
+    ASSERT_TRUE(timeline);
+    QObject *bar = timeline->findChild<QObject *>("quickReactionBar");
+    ASSERT_TRUE(bar);
+    // The bar as drawn, in the window: the popup's item, whose parent is the overlay filling the window.
+    const auto drawnRect = [&] {
+        QQuickItem *item = findIn(nullptr, "quickReactionMore");
+        while (item && item->parentItem() && item->parentItem()->size() != QSizeF(harness->window()->size()))
+            item = item->parentItem();
+        return item ? QRectF(item->position(), item->size()) : QRectF();  // where it stands, whatever its growing scale
+    };
+    const auto expectedFor = [&](QQuickItem *anchor) {
+        const QPointF bottomCentre = anchor->mapToScene(QPointF(anchor->width() / 2, anchor->height()));
+        return reactionviews::placeQuickBar(bottomCentre, QSizeF(harness->window()->size()), 8).rect;
+    };
+
+    QQuickItem *add = findIn(nullptr, "addReaction");
+    ASSERT_TRUE(add);
+    const QRectF fromChip = expectedFor(add);
+    harness->click(add);
+    ASSERT_TRUE(bar->property("opened").toBool() || bar->property("visible").toBool());
+    EXPECT_EQ(drawnRect(), fromChip);
+    EXPECT_NEAR(fromChip.center().x(), add->mapToScene(QPointF(add->width() / 2, 0)).x(), 0.5)
+        << "centred on the add button";
+    QMetaObject::invokeMethod(bar, "close");
+    for (int i = 0; i < 20 && findIn(nullptr, "quickReactionMore"); ++i) harness->settle();
+
+    auto *hover = timeline->property("panel").value<QObject *>()->property("hover").value<QObject *>();
+    QMetaObject::invokeMethod(hover, "enter", Q_ARG(QString, "m4"));
+    harness->settle();
+    QQuickItem *toolbarButton = findIn(nullptr, "toolbarReaction");
+    ASSERT_TRUE(toolbarButton);
+    QQuickItem *toolbar = toolbarButton->parentItem() ? toolbarButton->parentItem()->parentItem() : nullptr;
+    ASSERT_TRUE(toolbar);  // the button's row, then the toolbar
+    ASSERT_EQ(toolbar->height(), 32);
+    const QRectF fromToolbar = expectedFor(toolbar);
+    harness->click(toolbarButton);
+    EXPECT_EQ(drawnRect(), fromToolbar);
+    EXPECT_NE(fromToolbar, fromChip);
+}
+
 TEST_F(ReactionTimelineView, TheMenuOpensTheDetailsSheetListingWhoReacted) {
     QQuickItem *timeline = showTimeline();
     ASSERT_TRUE(timeline);

@@ -11,7 +11,6 @@ Popup {
     id: bar
     property string messageId
     property var entries: []
-    property bool below: false
     signal picked(string key)
     signal moreRequested()
 
@@ -19,7 +18,6 @@ Popup {
     function showAt(messageId: string, placement: var) {
         bar.messageId = messageId
         bar.entries = placement.entries
-        bar.below = placement.below
         bar.x = placement.x
         bar.y = placement.y
         bar.open()
@@ -33,7 +31,8 @@ Popup {
     padding: 0
     width: bar.entries.length * 32 + 16 + 37
     height: 44
-    transformOrigin: bar.below ? Item.Top : Item.Bottom
+    // It grows from its bottom centre, also when it stands under its anchor.
+    transformOrigin: Item.Bottom
     enter: Transition {
         NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 120; easing.type: Easing.OutCubic }
         NumberAnimation { property: "scale"; from: 0.92; to: 1; duration: 120; easing.type: Easing.OutCubic }
