@@ -53,14 +53,17 @@ struct DevServiceServicesTest : DevServiceFixture {
         int status = 0;
         QByteArray body;
         QByteArray contentType;
+        QByteArray contentRange;
     };
-    HttpAnswer http(const QByteArray &method, const QUrl &url, const QByteArray &body = {}, const QByteArray &contentType = {}) {
+    HttpAnswer http(const QByteArray &method, const QUrl &url, const QByteArray &body = {}, const QByteArray &contentType = {},
+                    const QByteArray &range = {}) {
         QNetworkRequest request(url);
         if (!contentType.isEmpty()) request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+        if (!range.isEmpty()) request.setRawHeader("Range", range);
         QNetworkReply *reply = network.sendCustomRequest(request, method, body);
         spinUntil([&] { return reply->isFinished(); });
         HttpAnswer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
-                          reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()};
+                          reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), reply->rawHeader("Content-Range")};
         reply->deleteLater();
         return answer;
     }
@@ -219,6 +222,47 @@ TEST_F(DevServiceServicesTest, UploadedBytesLieOnDiskAndACutBodyStoresNothing) {
     EXPECT_EQ(fetched.status, 200);
     EXPECT_EQ(fetched.body, picture);
     EXPECT_EQ(fetched.contentType, "image/png");
+}
+
+// A player asks for parts of a file (to seek in a video, or to read the index at its end) as of any
+// storage bucket: one range is answered with that part, anything else with the whole file, a start
+// beyond the end is refused.
+TEST_F(DevServiceServicesTest, DownloadsAnswerTheRangeAPlayerAsksFor) {
+    const SignedIn anna = signUp("anna");
+    connect(*client, anna);
+    QByteArray picture = kPng;
+    for (int i = 0; picture.size() < 200000; ++i) picture += QByteArray::number(i);
+    const QJsonObject slot = avatarReservation(picture.size());
+    const QString id = slot.value("file_id").toString();
+    ASSERT_EQ(http("PUT", QUrl(slot.value("upload_url").toString()), picture, "image/png").status, 200);
+    ASSERT_TRUE(payloadOf(request(*client, "file.confirm_upload",
+                                  QJsonObject{{"file_id", id}, {"file_name", "a.png"}, {"file_size", picture.size()},
+                                              {"mime_type", "image/png"}}))
+                    .value("success").toBool());
+    const QUrl address(payloadOf(request(*client, "file.get_download_url", QJsonObject{{"file_id", id}})).value("download_url").toString());
+    const QByteArray size = QByteArray::number(picture.size());
+    const qint64 n = picture.size();
+    const struct {
+        QByteArray range;
+        int status;
+        QByteArray body;
+        QByteArray contentRange;
+    } cases[] = {
+        {"bytes=10-19", 206, picture.mid(10, 10), "bytes 10-19/" + size},
+        {"bytes=150000-", 206, picture.mid(150000), "bytes 150000-" + QByteArray::number(n - 1) + "/" + size},
+        {"bytes=-7", 206, picture.right(7), "bytes " + QByteArray::number(n - 7) + "-" + QByteArray::number(n - 1) + "/" + size},
+        {"bytes=199990-999999999", 206, picture.mid(199990), "bytes 199990-" + QByteArray::number(n - 1) + "/" + size},
+        {"bytes=0-1,5-6", 200, picture, {}},
+        {"items=0-1", 200, picture, {}},
+        {"bytes=" + size + "-", 416, {}, "bytes */" + size},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.range.toStdString());
+        const auto fetched = http("GET", address, {}, {}, c.range);
+        EXPECT_EQ(fetched.status, c.status);
+        EXPECT_TRUE(fetched.body == c.body) << fetched.body.size() << " bytes";
+        EXPECT_EQ(fetched.contentRange, c.contentRange);
+    }
 }
 
 // A client that gave up on a stalled PUT sends the bytes again while the old connection is still

@@ -51,4 +51,12 @@ TEST(QtAudioPlayerSmoke, PlaysAGeneratedToneToItsEnd) {
     EXPECT_NEAR(static_cast<double>(duration.last().at(0).toLongLong()), 250, 60);
 
     EXPECT_THROW(runTask(player.open(http.url("/not-sound")), 20000), std::runtime_error);
+    // QMediaPlayer stays in its playing state after the error: the player must not say it plays,
+    // nor start to on the next play.
+    pumpEvents();
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_FALSE(playing.last().at(0).toBool());
+    player.playOrPause();
+    pumpEvents();
+    EXPECT_FALSE(player.isPlaying());
 }

@@ -4,7 +4,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace vintorra::devservice {
 
@@ -17,12 +20,14 @@ constexpr qint64 kWriteAhead = 4 * FileTransferServer::kSliceBytes;
 QByteArray reasonOf(int status) {
     switch (status) {
     case 200: return "OK";
+    case 206: return "Partial Content";
     case 400: return "Bad Request";
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
     case 409: return "Conflict";
     case 411: return "Length Required";
+    case 416: return "Range Not Satisfiable";
     default: return "Error";
     }
 }
@@ -44,6 +49,36 @@ std::optional<FileTransferServer::Head> parseHead(const QByteArray &text) {
     const qint64 length = head.headers.value("content-length").toLongLong(&ok);
     if (ok && length >= 0) head.contentLength = length;
     return head;
+}
+
+// The first and last byte a "Range" header asks of a file of `size` bytes: "bytes=a-b", "bytes=a-"
+// or "bytes=-n" (the last n). No value when the header asks for nothing a single answer can give
+// (another unit, several ranges, nonsense), so the whole file is sent; a start beyond the end is
+// unsatisfiable ({-1, -1}).
+std::optional<std::pair<qint64, qint64>> byteRange(const QByteArray &header, qint64 size) {
+    const QByteArray value = header.trimmed();
+    if (!value.startsWith("bytes=") || value.contains(',')) return std::nullopt;
+    const QByteArray spec = value.mid(6).trimmed();
+    const qsizetype dash = spec.indexOf('-');
+    if (dash < 0) return std::nullopt;
+    const QByteArray first = spec.left(dash).trimmed(), last = spec.mid(dash + 1).trimmed();
+    bool ok = false;
+    if (first.isEmpty()) {
+        const qint64 suffix = last.toLongLong(&ok);
+        if (!ok || suffix <= 0) return std::nullopt;
+        if (size == 0) return std::pair<qint64, qint64>{-1, -1};
+        return std::pair<qint64, qint64>{std::max<qint64>(0, size - suffix), size - 1};
+    }
+    const qint64 start = first.toLongLong(&ok);
+    if (!ok || start < 0) return std::nullopt;
+    qint64 end = size - 1;
+    if (!last.isEmpty()) {
+        end = last.toLongLong(&ok);
+        if (!ok || end < start) return std::nullopt;
+        end = std::min(end, size - 1);
+    }
+    if (start >= size) return std::pair<qint64, qint64>{-1, -1};
+    return std::pair<qint64, qint64>{start, end};
 }
 
 } // namespace
@@ -88,6 +123,7 @@ private:
     void begin(const FileTransferServer::Head &head) {
         if (head.method == "GET") {
             if (!m_server.m_get) return answer({404, "not found\n"});
+            m_range = head.headers.value("range");
             return answer(m_server.m_get(head));
         }
         if (head.method != "PUT" || !m_server.m_put) return answer({405, "method not allowed\n"});
@@ -148,8 +184,27 @@ private:
                 m_source.reset();
                 return answer({404, "not found\n"});
             }
-            length = m_source->size();
-            head += "Content-Type: " + a.contentType + "\r\n";
+            // A player seeking in a video (or reading an index at its end) asks for a part, as of any
+            // storage bucket; without parts it cannot play such a file at all.
+            const qint64 size = m_source->size();
+            length = size;
+            const auto range = m_range.isEmpty() ? std::nullopt : byteRange(m_range, size);
+            if (range && range->first < 0) {
+                m_source.reset();
+                m_socket->write("HTTP/1.1 416 " + reasonOf(416) + "\r\nContent-Range: bytes */" + QByteArray::number(size) +
+                                "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                m_state = State::Done;
+                m_socket->disconnectFromHost();
+                return;
+            }
+            if (range) {
+                head = "HTTP/1.1 206 " + reasonOf(206) + "\r\nContent-Range: bytes " + QByteArray::number(range->first) + '-' +
+                       QByteArray::number(range->second) + '/' + QByteArray::number(size) + "\r\n";
+                m_source->seek(range->first);
+                length = range->second - range->first + 1;
+            }
+            m_left = length;
+            head += "Accept-Ranges: bytes\r\nContent-Type: " + a.contentType + "\r\n";
         } else {
             head += "Content-Type: text/plain\r\n";
         }
@@ -161,11 +216,12 @@ private:
     void sendMore() {
         if (m_state != State::Answering) return;
         while (m_source && m_socket->bytesToWrite() < kWriteAhead) {
-            const QByteArray slice = m_source->read(FileTransferServer::kSliceBytes);
+            const QByteArray slice = m_source->read(std::min(m_left, FileTransferServer::kSliceBytes));
             if (slice.isEmpty()) {
                 m_source.reset();
                 break;
             }
+            m_left -= slice.size();
             m_socket->write(slice);
         }
         if (!m_source) {
@@ -182,6 +238,8 @@ private:
     FileTransferServer::PutPlan m_plan;
     std::unique_ptr<QFile> m_file;
     std::unique_ptr<QFile> m_source;
+    qint64 m_left = 0;     // bytes of the file still to send
+    QByteArray m_range;    // a GET's "Range" header
 };
 
 FileTransferServer::FileTransferServer(QObject *parent) : QObject(parent), m_tcp(new QTcpServer(this)) {

@@ -21,9 +21,7 @@ public:
     explicit QtMediaPlayerBase(QObject *parent)
         : Interface(parent), m_player(new QMediaPlayer(this)), m_output(new QAudioOutput(this)) {
         m_player->setAudioOutput(m_output);
-        QObject::connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
-            Q_EMIT this->playingChanged(state == QMediaPlayer::PlayingState);
-        });
+        QObject::connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this] { reportPlaying(); });
         QObject::connect(m_player, &QMediaPlayer::positionChanged, this, &AudioPlayer::positionChanged);
         QObject::connect(m_player, &QMediaPlayer::durationChanged, this, &AudioPlayer::durationChanged);
         QObject::connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
@@ -32,8 +30,13 @@ public:
             m_completed = completed;
             Q_EMIT this->completedChanged(completed);
         });
-        QObject::connect(m_player, &QMediaPlayer::errorOccurred, this,
-                         [this](QMediaPlayer::Error, const QString &text) { Q_EMIT this->failed(text); });
+        // QMediaPlayer keeps its playing state after an error (and goes back to it on the next
+        // play), though it plays nothing until it opens media anew: a failed player is not playing.
+        QObject::connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString &text) {
+            m_failed = true;
+            reportPlaying();
+            Q_EMIT this->failed(text);
+        });
     }
 
     QCoro::Task<> open(QUrl url) override {
@@ -42,6 +45,7 @@ public:
         // The same address again must load anew (a retry after an error): the player keeps its
         // media when given the address it already has.
         m_player->stop();
+        m_failed = false;
         m_player->setSource(QUrl());
         m_player->setSource(url);
         // Whichever comes first: the media is there, the player refuses it, or another open replaces it.
@@ -88,7 +92,7 @@ public:
     void seek(std::chrono::milliseconds position) override { m_player->setPosition(position.count()); }
     void stop() override { m_player->stop(); }
 
-    bool isPlaying() const override { return m_player->playbackState() == QMediaPlayer::PlayingState; }
+    bool isPlaying() const override { return !m_failed && m_player->playbackState() == QMediaPlayer::PlayingState; }
     std::chrono::milliseconds position() const override { return std::chrono::milliseconds(m_player->position()); }
     std::chrono::milliseconds duration() const override { return std::chrono::milliseconds(m_player->duration()); }
 
@@ -96,9 +100,18 @@ protected:
     QMediaPlayer *mediaPlayer() const { return m_player; }
 
 private:
+    void reportPlaying() {
+        const bool playing = isPlaying();
+        if (playing == m_reportedPlaying) return;
+        m_reportedPlaying = playing;
+        Q_EMIT this->playingChanged(playing);
+    }
+
     QMediaPlayer *m_player;
     QAudioOutput *m_output;
     bool m_completed = false;
+    bool m_failed = false;  // since the last opening
+    bool m_reportedPlaying = false;
 };
 
 } // namespace vintorra

@@ -144,3 +144,49 @@ TEST_F(SharedAudio, AStopDuringAnOpeningLeavesNoFileActive) {
     EXPECT_FALSE(service.activeFileId());
     EXPECT_FALSE(service.isPlaying());
 }
+
+// A failure the player reports once the file plays (the output cannot be opened, the stream
+// breaks): the player is stopped, the file stays active, the failure is told once however often
+// the player reports it; a toggle then opens the address anew, as a failed player plays nothing.
+// An opening's own failure is told to its caller only.
+TEST_F(SharedAudio, AFailureWhilePlayingStopsThePlayerAndATogglePlaysTheFileAnew) {
+    play("a");
+    announced();
+    QSignalSpy failed(&service, &MediaPlaybackService::playbackFailed);
+    player->calls.clear();
+    player->fail("Could not open audio device for playback");
+    player->fail("Internal data stream error");
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.first().at(0).toString(), "a");
+    EXPECT_FALSE(service.isPlaying());
+    EXPECT_TRUE(service.hasFailed());
+    EXPECT_EQ(player->calls, QStringList{"stop"});
+    EXPECT_EQ(service.activeFileId(), "a");
+    EXPECT_TRUE(announced().isEmpty());
+
+    player->calls.clear();
+    service.playOrPause();
+    pumpEvents();
+    EXPECT_EQ(player->calls, QStringList{"open https://files.example/a"});
+    EXPECT_TRUE(service.isPlaying());
+    EXPECT_FALSE(service.hasFailed());
+    EXPECT_EQ(failed.count(), 1);
+
+    // Refused on the way in: the caller hears it, no failure report; the toggle tries again.
+    player->refuseWith = QStringLiteral("no such media");
+    EXPECT_THROW(play("b"), std::runtime_error);
+    EXPECT_EQ(failed.count(), 1);
+    player->calls.clear();
+    service.playOrPause();
+    pumpEvents();
+    EXPECT_EQ(player->calls, QStringList{"open https://files.example/b"});
+    ASSERT_EQ(failed.count(), 2);  // refused again: nobody else would hear of it
+    EXPECT_EQ(failed.last().at(0).toString(), "b");
+
+    // A stop ends the failed state: nothing is reopened behind it.
+    service.stop();
+    player->refuseWith.reset();
+    player->calls.clear();
+    service.playOrPause();
+    EXPECT_EQ(player->calls, QStringList{"toggle"});
+}

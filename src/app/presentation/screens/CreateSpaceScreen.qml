@@ -37,6 +37,7 @@ Page {
     FileDialog {
         id: imagePicker
         title: "Выберите изображение"
+        currentFolder: PickerFolders.pictures()
         nameFilters: ["Изображения (*.png *.jpg *.jpeg *.webp *.gif *.bmp)"]
         onAccepted: controller.pickImage(selectedFile)
     }

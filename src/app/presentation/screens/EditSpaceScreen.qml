@@ -42,6 +42,7 @@ Page {
     FileDialog {
         id: picker
         title: "Выберите изображение"
+        currentFolder: PickerFolders.pictures()
         nameFilters: ["Изображения (*.png *.jpg *.jpeg *.webp *.gif *.bmp)"]
         onAccepted: settings.pickImage(selectedFile)
     }

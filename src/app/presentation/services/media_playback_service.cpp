@@ -1,5 +1,6 @@
 #include "presentation/services/media_playback_service.h"
 
+#include "core/utils/task.h"
 #include "domain/events/call_events.h"
 #include "presentation/widgets/messages/attachment_rules.h"
 
@@ -21,6 +22,7 @@ AudioPlayer &MediaPlaybackService::ensurePlayer() {
         connect(m_player.get(), &AudioPlayer::positionChanged, this, &MediaPlaybackService::positionChanged);
         connect(m_player.get(), &AudioPlayer::durationChanged, this, &MediaPlaybackService::durationChanged);
         connect(m_player.get(), &AudioPlayer::completedChanged, this, &MediaPlaybackService::completedChanged);
+        connect(m_player.get(), &AudioPlayer::failed, this, &MediaPlaybackService::onPlayerFailed);
     }
     return *m_player;
 }
@@ -32,20 +34,66 @@ QCoro::Task<> MediaPlaybackService::playFromUrl(QString fileId, QString url) {
     AudioPlayer &player = ensurePlayer();
     if (m_activeFileId != fileId) player.stop();
     m_activeFileId = fileId;
+    m_activeUrl = address;
     Q_EMIT activeFileIdChanged(fileId);
     const quint64 generation = ++m_generation;
-    // The service lives as long as the process; the player it opens in is never replaced.
-    co_await player.open(address);
-    // A stop while it opened wins: the file must not start playing behind the stop.
-    if (generation != m_generation && !m_activeFileId) player.stop();
+    auto opening = openActive(address, generation);
+    co_await opening;
 }
 
-void MediaPlaybackService::playOrPause() { ensurePlayer().playOrPause(); }
+QCoro::Task<> MediaPlaybackService::openActive(QUrl address, quint64 generation) {
+    // The service lives as long as the process; the player it opens in is never replaced.
+    AudioPlayer &player = *m_player;
+    m_opening = true;
+    m_failed = false;
+    try {
+        co_await player.open(address);
+    } catch (...) {
+        if (generation == m_generation) {
+            m_opening = false;
+            m_failed = true;
+        }
+        throw;
+    }
+    if (generation == m_generation) m_opening = false;
+    // A stop while it opened wins: the file must not start playing behind the stop.
+    else if (!m_activeFileId) player.stop();
+}
+
+void MediaPlaybackService::onPlayerFailed() {
+    // An opening's failure is its caller's; a second report of one failure changes nothing.
+    if (!m_activeFileId || m_opening || m_failed) return;
+    m_failed = true;
+    // The player may still count itself as playing; stopped, every card of the file shows it idle.
+    m_player->stop();
+    Q_EMIT playbackFailed(*m_activeFileId);
+}
+
+void MediaPlaybackService::playOrPause() {
+    if (m_failed && m_activeFileId && !m_opening) {
+        spawn(reopenActive(), "MediaPlaybackService.reopen");
+        return;
+    }
+    ensurePlayer().playOrPause();
+}
+
+QCoro::Task<> MediaPlaybackService::reopenActive() {
+    const QString fileId = *m_activeFileId;
+    const quint64 generation = ++m_generation;
+    try {
+        auto opening = openActive(m_activeUrl, generation);
+        co_await opening;
+    } catch (...) {
+        if (generation == m_generation && m_activeFileId == fileId) Q_EMIT playbackFailed(fileId);
+    }
+}
 
 void MediaPlaybackService::seek(std::chrono::milliseconds position) { ensurePlayer().seek(position); }
 
 void MediaPlaybackService::stop() {
     ++m_generation;
+    m_opening = false;
+    m_failed = false;
     if (m_player) m_player->stop();
     m_activeFileId.reset();
     Q_EMIT activeFileIdChanged(QString());

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <chrono>
 #include <functional>
@@ -31,9 +32,11 @@ public:
 
     // Starts the audio at `url` as the file `fileId`: nothing when that file already plays; a
     // different file stops the one before first; then the file becomes the active one (announced)
-    // and is opened from its beginning. Failures of the player reach the caller, the file staying
+    // and is opened from its beginning. Failures of the opening reach the caller, the file staying
     // active. An address other than http(s) is refused (std::invalid_argument) before anything changes.
     QCoro::Task<> playFromUrl(QString fileId, QString url);
+    // Toggles the player; when the active file's playback failed, opens its address anew instead
+    // (a failed player plays nothing however often it is told to play).
     void playOrPause();
     void seek(std::chrono::milliseconds position);
     // Stops the player when there is one; no file is active afterwards (announced).
@@ -44,6 +47,8 @@ public:
     std::chrono::milliseconds position() const;
     std::chrono::milliseconds duration() const;
     const std::optional<QString> &activeFileId() const { return m_activeFileId; }
+    // The active file's playback failed (its opening or later) and was not opened anew since.
+    bool hasFailed() const { return m_failed; }
     bool hasPlayer() const { return m_player != nullptr; }
 
 signals:
@@ -53,13 +58,22 @@ signals:
     void positionChanged(qint64 positionMs);
     void durationChanged(qint64 durationMs);
     void completedChanged(bool completed);
+    // The active file stopped on a failure the player reported after its opening (the output or the
+    // stream broke), or its opening anew failed; the player is stopped, the file stays active.
+    void playbackFailed(const QString &fileId);
 
 private:
     AudioPlayer &ensurePlayer();
+    QCoro::Task<> openActive(QUrl address, quint64 generation);
+    QCoro::Task<> reopenActive();
+    void onPlayerFailed();
 
     PlayerFactory m_makePlayer;
     std::unique_ptr<AudioPlayer> m_player;
     std::optional<QString> m_activeFileId;
+    QUrl m_activeUrl;
+    bool m_opening = false;  // the current opening reports its own failure to its caller
+    bool m_failed = false;   // the active file's playback failed; nothing plays
     quint64 m_generation = 0;  // every play and stop; an opening that finds it moved was overtaken
     Subscription m_callScreenSub;
 };

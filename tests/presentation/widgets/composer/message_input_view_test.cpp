@@ -7,6 +7,8 @@
 #include "domain/use_cases/files/upload_chat_file_use_case.h"
 
 #include "core/di/service_locator.h"
+#include "domain/entities/appearance_settings.h"
+#include "theme/app_theme.h"
 #include "qml_harness.h"
 #include "fake_auth_repository.h"
 #include "image_bytes.h"
@@ -14,6 +16,7 @@
 #include "scripted_file_repository.h"
 #include "support/async_helpers.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,6 +25,8 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -236,6 +241,52 @@ TEST_F(MessageInputAttachments, PickedFilesShowInTheStripAndGoOutWithTheMessage)
     files.held["put"] = false;
     files.release("put");
     ASSERT_TRUE(spinUntil([&] { return files.log.filter("confirm").size() == 2; })) << files.log.join(", ").toStdString();
+}
+
+// The "+" menu is drawn in the theme, in both brightnesses, with an icon for each way (it showed
+// the platform's plain white menu, even on the dark theme); the pickers open where the user's files
+// are, not in the program's working folder.
+TEST_F(MessageInputAttachments, TheAttachMenuFollowsTheThemeAndThePickersOpenInTheUsersFolders) {
+    QTemporaryDir home;
+    const QByteArray savedHome = qgetenv("HOME"), savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
+    ASSERT_TRUE(QDir(home.path()).mkdir("Pictures"));
+    ASSERT_TRUE(show());
+    QObject *filePicker = harness->root()->findChild<QObject *>("filePicker");
+    QObject *mediaPicker = harness->root()->findChild<QObject *>("mediaPicker");
+    ASSERT_TRUE(filePicker && mediaPicker);
+    EXPECT_EQ(filePicker->property("currentFolder").toUrl(), QUrl::fromLocalFile(home.path()));
+    EXPECT_EQ(mediaPicker->property("currentFolder").toUrl(), QUrl::fromLocalFile(home.filePath("Pictures")));
+    qputenv("HOME", savedHome);
+    qputenv("XDG_CONFIG_HOME", savedConfig);
+    if (savedConfig.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
+
+    harness->click("attachButton");
+    ASSERT_TRUE(harness->isShown("attachmentMenuBackground"));
+    auto &theme = getIt<AppTheme>();
+    for (const ThemeMode mode : {ThemeMode::Dark, ThemeMode::Light}) {
+        SCOPED_TRACE(mode == ThemeMode::Light ? "light" : "dark");
+        theme.setThemeMode(mode);
+        theme.settle();
+        harness->settle();
+        EXPECT_EQ(harness->property("attachmentMenuBackground", "color").value<QColor>(), theme.scheme().surface);
+        for (const char *item : {"attachPhotosItem", "attachFileItem"}) {
+            QQuickItem *entry = harness->find(item);
+            ASSERT_TRUE(entry) << item;
+            std::function<QQuickItem *(QQuickItem *)> iconIn = [&](QQuickItem *node) -> QQuickItem * {
+                if (node->objectName() == "attachMenuIcon") return node;
+                for (QQuickItem *child : node->childItems())
+                    if (QQuickItem *found = iconIn(child)) return found;
+                return nullptr;
+            };
+            QQuickItem *icon = iconIn(entry);
+            ASSERT_TRUE(icon) << item;
+            EXPECT_TRUE(icon->isVisible());
+            EXPECT_FALSE(icon->property("name").toString().isEmpty());
+        }
+        screenshot(mode == ThemeMode::Light ? "attach-menu-light" : "attach-menu-dark");
+    }
 }
 
 TEST_F(MessageInputAttachments, ARemovedTileLeavesTheMessage) {

@@ -127,6 +127,41 @@ TEST_F(AttachmentViewModels, AudioCardsThatCannotPlay) {
     EXPECT_TRUE(player == nullptr || !player->calls.contains("seek 1000"));
 }
 
+// The player fails after it opened (no audio output here, a stream that breaks): every card of the
+// file ends its playing state at zero with the notice, and a tap opens the file anew.
+TEST_F(AttachmentViewModels, AudioThatFailsWhilePlayingEndsThePlayingStateAndATapTriesAgain) {
+    auto a = card("a");
+    auto aInThread = card("a");
+    a->toggle();
+    pumpEvents();
+    ASSERT_TRUE(a->playing());
+    player->report(2s, 7s);
+
+    player->fail("Could not open audio device for playback");
+    for (AudioCardModel *c : {a.get(), aInThread.get()}) {
+        EXPECT_FALSE(c->playing() || c->loading());
+        EXPECT_DOUBLE_EQ(c->seekValue(), 0);
+    }
+    EXPECT_EQ(snackBar.text(), "Не удалось воспроизвести аудио");
+    EXPECT_TRUE(snackBar.isError());
+    snackBar.dismiss();
+
+    player->calls.clear();
+    a->toggle();
+    pumpEvents();
+    EXPECT_EQ(player->calls, QStringList{"open https://files.example/a"});
+    EXPECT_TRUE(a->playing() && aInThread->playing());
+
+    // An opening anew that fails tells it again; the card stays idle.
+    player->fail("Internal data stream error");
+    snackBar.dismiss();
+    player->refuseWith = QStringLiteral("Internal data stream error");
+    aInThread->toggle();
+    pumpEvents();
+    EXPECT_FALSE(a->playing() || aInThread->playing());
+    EXPECT_EQ(snackBar.text(), "Не удалось воспроизвести аудио");
+}
+
 TEST_F(AttachmentViewModels, StartingAVideoStopsTheSharedAudioAndItsControlsHideWhilePlaying) {
     auto a = card("a");
     a->toggle();

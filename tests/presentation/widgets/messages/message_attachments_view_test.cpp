@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cmath>
 
@@ -218,14 +219,31 @@ double contrast(const QColor &a, const QColor &b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+// What a colour with transparency shows on black.
+QColor overBlack(const QColor &c) {
+    return QColor::fromRgbF(c.redF() * c.alphaF(), c.greenF() * c.alphaF(), c.blueF() * c.alphaF());
+}
+
+// The spinner colour a BusyIndicator draws with (the Basic style draws it in its palette's dark colour).
+QColor spinnerColour(QQuickItem *spinner) {
+    QObject *palette = spinner->property("palette").value<QObject *>();
+    return palette ? palette->property("dark").value<QColor>() : QColor();
+}
+
 } // namespace
 
-// The video placeholder's name and failure mark lie on the theme's background: readable in both
-// themes (white at 70 % was nearly invisible on the light one).
-TEST_F(MessageAttachmentsViewTest, TheVideoPlaceholderIsReadableInBothThemes) {
+// The video placeholder's spinner, name and failure mark lie on the theme's background, the
+// player's spinner on the black of the video: readable in both themes (white at 70 % was nearly
+// invisible on the light background, the palette's dark grey on the black of the light theme).
+TEST_F(MessageAttachmentsViewTest, TheVideoTileIsReadableInBothThemes) {
     FileAttachment failed = file("v2", "broken.mp4", "video/mp4");
     failed.status = FileAttachmentStatus::failed;
-    ASSERT_TRUE(show({file("v1", "Отпуск.mp4", "video/mp4"), failed}));
+    FileAttachment uploading = file("v3", "sending.mp4", "video/mp4");
+    uploading.status = FileAttachmentStatus::uploading;
+    files.urls.insert("v1", "https://files.example/v1");
+    ASSERT_TRUE(show({file("v1", "Отпуск.mp4", "video/mp4"), failed, uploading}));
+    harness->click(shownOnly(all("playBadge")).first());
+    settle();
     auto &theme = getIt<AppTheme>();
     for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
         SCOPED_TRACE(mode == ThemeMode::Light ? "light" : "dark");
@@ -234,11 +252,32 @@ TEST_F(MessageAttachmentsViewTest, TheVideoPlaceholderIsReadableInBothThemes) {
         settle();
         const QColor background = theme.appColors().secondaryBackground;
         const auto names = all("videoFileName");
-        ASSERT_EQ(names.size(), 2);
+        ASSERT_EQ(names.size(), 3);
         for (QQuickItem *name : names) EXPECT_GE(contrast(name->property("color").value<QColor>(), background), 3.0);
         const auto marks = shownOnly(all("videoFailedIcon"));
         ASSERT_EQ(marks.size(), 1);
         EXPECT_GE(contrast(marks.first()->property("color").value<QColor>(), background), 3.0);
+        const auto starting = shownOnly(all("videoStartSpinner"));
+        ASSERT_EQ(starting.size(), 1);
+        EXPECT_GE(contrast(spinnerColour(starting.first()), background), 3.0);
+        const auto buffering = all("videoBufferingSpinner");
+        ASSERT_EQ(buffering.size(), 1);
+        EXPECT_GE(contrast(spinnerColour(buffering.first()), Qt::black), 3.0);
+        // The player's buttons under the pointer: the veil under the white icon leaves it readable
+        // on the black of the video (the theme's light hover colour hid it).
+        for (const char *name : {"videoFullScreen", "saveButton"}) {
+            SCOPED_TRACE(name);
+            const auto shown = shownOnly(all(name));
+            ASSERT_EQ(shown.size(), 1);
+            QQuickItem *button = shown.first();
+            QTest::mouseMove(harness->window(), button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+            harness->settle();
+            ASSERT_TRUE(button->property("hovered").toBool());
+            auto *background = button->property("background").value<QQuickItem *>();
+            ASSERT_TRUE(background);
+            EXPECT_GE(contrast(Qt::white, overBlack(background->property("color").value<QColor>())), 3.0);
+            QTest::mouseMove(harness->window(), QPoint(1, 1));
+        }
         harness->saveForReview(mode == ThemeMode::Light ? "video-tile-light" : "video-tile-dark");
     }
 }

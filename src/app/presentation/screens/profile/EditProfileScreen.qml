@@ -37,6 +37,7 @@ Page {
     FileDialog {
         id: picker
         title: "Выберите изображение"
+        currentFolder: PickerFolders.pictures()
         nameFilters: ["Изображения (*.png *.jpg *.jpeg *.gif *.bmp *.webp)"]
         onAccepted: {
             const bytes = profile.readPickedImage(selectedFile)

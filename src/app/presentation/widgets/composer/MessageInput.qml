@@ -54,12 +54,15 @@ Item {
         id: filePicker
         objectName: "filePicker"
         title: "Выберите файлы"
+        currentFolder: PickerFolders.files()
         fileMode: FileDialog.OpenFiles
         onAccepted: composerModel.attachFiles(selectedFiles)
     }
     FileDialog {
         id: mediaPicker
+        objectName: "mediaPicker"
         title: "Выберите фото или видео"
+        currentFolder: PickerFolders.pictures()
         fileMode: FileDialog.OpenFiles
         nameFilters: ["Фото и видео (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.heic *.mp4 *.mov *.webm *.mkv *.avi)"]
         onAccepted: composerModel.attachFiles(selectedFiles)

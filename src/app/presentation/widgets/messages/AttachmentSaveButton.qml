@@ -9,6 +9,7 @@ Item {
 
     required property AttachmentSaver saver
     property color iconColor: Theme.scheme.onSurfaceVariant
+    property color hoverColor: Theme.appColors.accentBackground
     property int iconSize: 18
 
     implicitWidth: 28
@@ -22,6 +23,7 @@ Item {
         opacity: enabled ? 1 : 0.4
         iconName: root.saver.savedPath !== "" ? "folder_open" : "download"
         iconColor: root.iconColor
+        hoverColor: root.hoverColor
         iconSize: root.iconSize
         tip: root.saver.savedPath !== "" ? "Показать в папке" : "Скачать"
         onClicked: root.saver.savedPath !== "" ? root.saver.reveal() : root.saver.save()
@@ -33,5 +35,6 @@ Item {
         padding: 0
         visible: root.saver.downloading
         running: visible
+        palette.dark: root.iconColor
     }
 }

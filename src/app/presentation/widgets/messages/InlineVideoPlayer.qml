@@ -34,12 +34,15 @@ Rectangle {
         fillMode: VideoOutput.PreserveAspectFit
     }
     TapHandler { onTapped: if (root.model) root.model.toggleControls() }
+    // On the black of the video in either theme (the palette's spinner colour is dark on the light one).
     BusyIndicator {
+        objectName: "videoBufferingSpinner"
         anchors.centerIn: parent
         width: 32
         height: 32
         visible: player.mediaStatus === MediaPlayer.BufferingMedia || player.mediaStatus === MediaPlayer.LoadingMedia
         running: visible
+        palette.dark: "white"
     }
 
     Item {
@@ -122,6 +125,7 @@ Rectangle {
                 visible: root.saver !== null
                 saver: root.saver
                 iconColor: "white"
+                hoverColor: "#33FFFFFF"
             }
             IconButton {
                 id: fullScreenButton
@@ -132,6 +136,7 @@ Rectangle {
                 anchors.bottomMargin: 2
                 iconName: "fullscreen"
                 iconColor: "white"
+                hoverColor: "#33FFFFFF"
                 iconSize: 18
                 tip: "На весь экран"
                 onClicked: {

@@ -42,15 +42,17 @@ Rectangle {
             color: Theme.appColors.mutedText
             opacity: 0.3
         }
+        // The spinner, the name and the failure mark lie on the theme's background, not on the dark
+        // badges, so they take the theme's text colour (white vanished on the light theme).
         BusyIndicator {
+            objectName: "videoStartSpinner"
             anchors.centerIn: parent
             width: 32
             height: 32
             visible: root.attachment.status === "uploading" || video.loading
             running: visible
+            palette.dark: Theme.appColors.mutedText
         }
-        // The name and the failure mark lie on the theme's background, not on the dark badges, so
-        // they take the theme's text colour (white vanished on the light theme).
         MaterialIcon {
             objectName: "videoFailedIcon"
             anchors.centerIn: parent

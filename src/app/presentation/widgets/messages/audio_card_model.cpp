@@ -20,8 +20,10 @@ AudioCardModel::AudioCardModel(QObject *parent)
 AudioCardModel::AudioCardModel(MediaPlaybackService *playback, AttachmentFiles *files, SnackBarService *snackBar,
                                QObject *parent)
     : QObject(parent), m_playback(playback), m_files(files), m_snackBar(snackBar) {
-    if (m_playback)
+    if (m_playback) {
         connect(m_playback, &MediaPlaybackService::activeFileIdChanged, this, &AudioCardModel::onActiveFile);
+        connect(m_playback, &MediaPlaybackService::playbackFailed, this, &AudioCardModel::onPlaybackFailed);
+    }
 }
 
 void AudioCardModel::setFileId(const QString &fileId) {
@@ -62,6 +64,20 @@ void AudioCardModel::onActiveFile(const QString &fileId) {
         Q_EMIT positionChanged();
     }
     Q_EMIT changed();
+}
+
+void AudioCardModel::onPlaybackFailed(const QString &fileId) {
+    // A card still fetching its address learns of its own opening's failure from the opening.
+    if (fileId != m_fileId || m_fileId.isEmpty() || m_loading) return;
+    m_playing = false;
+    m_position = milliseconds::zero();
+    tellFailure();
+    Q_EMIT changed();
+    Q_EMIT positionChanged();
+}
+
+void AudioCardModel::tellFailure() {
+    if (m_snackBar) m_snackBar->showMessage(QStringLiteral("Не удалось воспроизвести аудио"), 4s, {}, {}, true);
 }
 
 void AudioCardModel::follow(bool on) {
@@ -117,13 +133,14 @@ QCoro::Task<> AudioCardModel::start() {
         if (!self || self->m_fileId != fileId) co_return;
         auto playing = playback.playFromUrl(fileId, url);
         co_await playing;
-        started = true;
+        // The player may have failed between the opening and this turn.
+        started = !playback.hasFailed();
     } catch (...) {
     }
     if (!self || m_fileId != fileId) co_return;
     m_loading = false;
     if (started) m_playing = true;
-    else if (m_snackBar) m_snackBar->showMessage(QStringLiteral("Не удалось воспроизвести аудио"), 4s, {}, {}, true);
+    else tellFailure();
     Q_EMIT changed();
 }
 

@@ -51,7 +51,8 @@ public:
     double seekValue() const;
 
     // Play or pause: the active file toggles; another file is fetched and started in place of
-    // whatever played ("Не удалось воспроизвести аудио" for 4 s when that fails).
+    // whatever played ("Не удалось воспроизвести аудио" for 4 s when that fails, or when the
+    // player fails while the file plays; the card is then idle, and a tap tries again).
     Q_INVOKABLE void toggle();
     // Only while active.
     Q_INVOKABLE void seek(double positionMs);
@@ -64,6 +65,8 @@ private:
     QCoro::Task<> start();
     void follow(bool on);
     void onActiveFile(const QString &fileId);
+    void onPlaybackFailed(const QString &fileId);
+    void tellFailure();
 
     MediaPlaybackService *m_playback = nullptr;
     AttachmentFiles *m_files = nullptr;
