@@ -2,6 +2,8 @@
 
 #include "presentation/navigation/qml_singleton.h"
 
+#include <QSignalBlocker>
+
 namespace vintorra {
 
 SnackBarService::SnackBarService(Clock &clock, QObject *parent) : QObject(parent), m_clock(clock) {}
@@ -20,6 +22,8 @@ void SnackBarService::showMessage(const QString &text, Millis duration, const QS
     m_actionLabel = actionLabel;
     m_action = std::move(action);
     m_isError = isError;
+    m_title.clear();
+    m_iconName.clear();
     m_lasting = duration <= Millis{0};
     ++m_serial;
     if (duration > Millis{0}) {
@@ -30,6 +34,17 @@ void SnackBarService::showMessage(const QString &text, Millis duration, const QS
         }
         m_timer->start(duration);
     }
+    Q_EMIT changed();
+}
+
+void SnackBarService::showTitledMessage(const QString &title, const QString &iconName, const QString &text,
+                                        Millis duration) {
+    // One change for the whole notice: the plain message is set up first, quietly.
+    QSignalBlocker quiet(this);
+    showMessage(text, duration);
+    m_title = title;
+    m_iconName = iconName;
+    quiet.unblock();
     Q_EMIT changed();
 }
 

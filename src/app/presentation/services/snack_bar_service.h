@@ -17,7 +17,8 @@ namespace vintorra {
 // The one snack bar of the window (`SnackBar` in QML): a short message at the bottom, with an
 // optional action, for a given time or until dismissed (a lasting one offers its own close). A new
 // message replaces the shown one; each message has a serial number, so a layer shown over the window
-// can tell the messages raised while it is shown from those it covers.
+// can tell the messages raised while it is shown from those it covers. A titled notice (a heading
+// with a sign above the text, on a dark card) is the same message with a title and an icon.
 class SnackBarService : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(SnackBar)
@@ -28,6 +29,9 @@ class SnackBarService : public QObject {
     Q_PROPERTY(bool isError READ isError NOTIFY changed)
     Q_PROPERTY(bool lasting READ lasting NOTIFY changed)
     Q_PROPERTY(int serial READ serial NOTIFY changed)
+    // A titled notice's heading and sign (a Material Icons name); empty for a plain message.
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString iconName READ iconName NOTIFY changed)
 
 public:
     explicit SnackBarService(Clock &clock, QObject *parent = nullptr);
@@ -37,6 +41,8 @@ public:
     // `duration` zero: until dismissed or its action is used.
     void showMessage(const QString &text, Millis duration, const QString &actionLabel = {},
                      std::function<void()> action = {}, bool isError = false);
+    // A heading with a sign above the text, without an action.
+    void showTitledMessage(const QString &title, const QString &iconName, const QString &text, Millis duration);
 
     Q_INVOKABLE void show(const QString &text, int durationMs, const QString &actionLabel = {},
                           const QJSValue &action = {}, bool isError = false);
@@ -51,6 +57,8 @@ public:
     bool lasting() const { return m_lasting; }
     // The number of messages shown so far; the shown one's is this.
     int serial() const { return m_serial; }
+    const QString &title() const { return m_title; }
+    const QString &iconName() const { return m_iconName; }
 
 signals:
     void changed();
@@ -64,6 +72,8 @@ private:
     bool m_isError = false;
     bool m_lasting = false;
     int m_serial = 0;
+    QString m_title;
+    QString m_iconName;
     std::function<void()> m_action;
 };
 

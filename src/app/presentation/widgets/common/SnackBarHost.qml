@@ -3,12 +3,15 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Vintorra
 
-// Shows the window's snack bar (SnackBar) at the bottom edge. A lasting message has a close button.
+// Shows the window's snack bar (SnackBar) at the bottom edge. A lasting message has a close button;
+// a titled notice shows its sign and heading above the text on a dark card in either theme.
 Item {
     id: root
     // Messages up to this serial are not this host's to show (they belong beneath it).
     property int hidesUpTo: 0
     height: bar.visible ? bar.height + 16 : 0
+    readonly property bool titled: SnackBar.title.length > 0
+    readonly property color textColor: root.titled || SnackBar.isError ? "#FFFFFF" : Theme.scheme.onInverseSurface
 
     Rectangle {
         id: bar
@@ -20,7 +23,7 @@ Item {
         width: Math.min(root.width - 32, Math.max(320, row.implicitWidth + 32))
         height: row.implicitHeight + 24
         radius: 8
-        color: SnackBar.isError ? Theme.danger : Theme.scheme.inverseSurface
+        color: root.titled ? "#2B2D31" : SnackBar.isError ? Theme.danger : Theme.scheme.inverseSurface
 
         RowLayout {
             id: row
@@ -28,13 +31,41 @@ Item {
             anchors.leftMargin: 16
             anchors.rightMargin: 8
             spacing: 12
-            Text {
-                objectName: "snackBarText"
-                text: SnackBar.text
-                color: SnackBar.isError ? "#FFFFFF" : Theme.scheme.onInverseSurface
-                font.pixelSize: Theme.sp(14)
-                wrapMode: Text.Wrap
+            MaterialIcon {
+                objectName: "snackBarIcon"
+                visible: root.titled && SnackBar.iconName.length > 0
+                name: SnackBar.iconName
+                size: 18
+                color: "#FFFFFF"
+                opacity: 0.7
+            }
+            Column {
+                spacing: 2
                 Layout.fillWidth: true
+                Layout.preferredWidth: Math.max(noticeTitle.implicitWidth, noticeText.implicitWidth)
+                Text {
+                    id: noticeTitle
+                    objectName: "snackBarTitle"
+                    visible: root.titled
+                    width: parent.width
+                    text: SnackBar.title
+                    textFormat: Text.PlainText
+                    color: "#FFFFFF"
+                    opacity: 0.7
+                    font.pixelSize: Theme.sp(12)
+                    wrapMode: Text.Wrap
+                }
+                Text {
+                    id: noticeText
+                    objectName: "snackBarText"
+                    width: parent.width
+                    text: SnackBar.text
+                    textFormat: root.titled ? Text.PlainText : Text.AutoText
+                    color: root.textColor
+                    font.pixelSize: Theme.sp(14)
+                    font.weight: root.titled ? Font.Medium : Font.Normal
+                    wrapMode: Text.Wrap
+                }
             }
             AuthTextButton {
                 visible: SnackBar.actionLabel.length > 0
@@ -45,7 +76,7 @@ Item {
                 objectName: "snackBarClose"
                 visible: SnackBar.lasting
                 iconName: "close"
-                iconColor: SnackBar.isError ? "#FFFFFF" : Theme.scheme.onInverseSurface
+                iconColor: root.textColor
                 tip: "Закрыть"
                 onClicked: SnackBar.dismiss()
             }

@@ -19,6 +19,24 @@ Item {
 
     implicitHeight: frame.height + 24 + (mediaPanel.active ? mediaPanel.height + 8 : 0)
 
+    // The built-in commands ("/poll", "/remind") are written through a form rather than typed:
+    // `command` is the chosen command (its trigger, or a row with a `trigger`). The form is told
+    // whether files or memes wait to be sent and the current space; the command it completes with
+    // goes out as a message, and the field is emptied afterwards only when it held a "/" command.
+    function openBuiltInCommandForm(command: var) {
+        const trigger = typeof command === "string" ? command : (command && command.trigger ? String(command.trigger) : "")
+        const context = composerModel.beginCommandForm(trigger)
+        if (context.form === "")
+            return
+        commandForm.clearField = context.clearField
+        const properties = {hasAttachments: context.hasAttachments}
+        if (context.form === "remind") {
+            properties.spaceId = context.spaceId
+            properties.messages = composerModel.messages
+        }
+        commandForm.showForm(context.form, properties)
+    }
+
     MessageComposerModel {
         id: composerModel
         isThread: root.isThread
@@ -42,6 +60,13 @@ Item {
             imageEditor.editor = editor
             imageEditor.open()
         }
+    }
+
+    CommandFormPopup {
+        id: commandForm
+        property bool clearField: false
+        onCompleted: form => composerModel.sendCommandForm(form, commandForm.clearField)
+        onClosed: field.forceActiveFocus()
     }
 
     ImageEditorScreen {

@@ -3,6 +3,7 @@
 #include "domain/entities/conversation.h"
 #include "domain/entities/message.h"
 #include "presentation/providers/attachments/attachment_provider.h"
+#include "presentation/widgets/commands/slash_command_form_result.h"
 #include "presentation/widgets/composer/composer_mentions.h"
 #include "presentation/widgets/composer/message_input_formatting.h"
 #include "presentation/widgets/composer/message_input_keys.h"
@@ -20,6 +21,7 @@
 #include <qcoro/qcorotask.h>
 
 Q_MOC_INCLUDE("presentation/widgets/image_editor/image_editor_model.h")
+Q_MOC_INCLUDE("presentation/widgets/commands/slash_command_form_model.h")
 
 namespace vintorra {
 
@@ -33,6 +35,7 @@ class ConversationsProvider;
 class DraftService;
 class MessagesProvider;
 class RecordMemeUsageUseCase;
+class SlashCommandFormModel;
 class SnackBarService;
 struct ContentItem;
 
@@ -192,6 +195,19 @@ public:
     Q_INVOKABLE void editAttachment(const QString &id);
 
     QCoro::Task<> sendNow();
+
+    // --- built-in command forms ("/poll", "/remind") ---------------------------------------------
+    // What a form opened now for `trigger` is told: {form: "poll", "remind" or "" for another
+    // command, hasAttachments (files or memes wait to be sent), clearField (the field, leading white
+    // space aside, starts with "/"), spaceId}.
+    Q_INVOKABLE QVariantMap beginCommandForm(const QString &trigger);
+    // A completed form's command goes out (see sendGeneratedCommand); an unfinished form sends nothing.
+    Q_INVOKABLE void sendCommandForm(vintorra::SlashCommandFormModel *form, bool clearField);
+    // The command, trimmed, as a new message of this conversation with its mentions and without the
+    // waiting files and memes (they stay). Nothing for an empty command, while a send is under way or
+    // while disabled; one over the length limit is refused with a notice. After a send the field and
+    // the draft are emptied only with `clearField`; a failure shows "Ошибка: " and why.
+    QCoro::Task<> sendGeneratedCommand(SlashCommandFormResult result, bool clearField);
 
 Q_SIGNALS:
     void changed();

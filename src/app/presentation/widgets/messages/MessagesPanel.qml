@@ -5,8 +5,9 @@ import Vintorra
 
 // The chat column of the selected conversation: its header, the timeline with its jump button,
 // and the composer. Rules live in MessagesPanelModel and the
-// timeline model; this view only lays them out.
-Item {
+// timeline model; this view only lays them out. Answers only the user sees (a command answered
+// privately, a failed poll vote) show as notices while the panel is on screen.
+EphemeralCommandListener {
     id: root
 
     readonly property alias model: panel
