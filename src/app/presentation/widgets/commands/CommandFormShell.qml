@@ -17,6 +17,8 @@ Item {
     // The form's state holder, which "Создать" submits.
     property SlashCommandFormModel form: null
     default property alias body: bodyColumn.data
+    // The width the body's rows take.
+    readonly property real bodyWidth: bodyColumn.width
 
     signal closeRequested()
 

@@ -20,7 +20,7 @@ CommandFormShell {
     }
 
     // The keyboard's action key goes on to the next field.
-    function focusNext(item: Item) {
+    function focusNext(item) {
         const next = item.nextItemInFocusChain(true)
         if (next)
             next.forceActiveFocus()
@@ -55,7 +55,7 @@ CommandFormShell {
             required property int index
             required property string optionText
             required property string label
-            width: parent.width
+            width: root.bodyWidth
             spacing: 4
             AuthTextField {
                 id: optionField
