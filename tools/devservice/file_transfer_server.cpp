@@ -58,10 +58,10 @@ std::optional<FileTransferServer::Head> parseHead(const QByteArray &text) {
 std::optional<std::pair<qint64, qint64>> byteRange(const QByteArray &header, qint64 size) {
     const QByteArray value = header.trimmed();
     if (!value.startsWith("bytes=") || value.contains(',')) return std::nullopt;
-    const QByteArray byteRange = value.mid(6).trimmed();
-    const qsizetype dash = byteRange.indexOf('-');
+    const QByteArray requested = value.mid(6).trimmed();
+    const qsizetype dash = requested.indexOf('-');
     if (dash < 0) return std::nullopt;
-    const QByteArray first = byteRange.left(dash).trimmed(), last = byteRange.mid(dash + 1).trimmed();
+    const QByteArray first = requested.left(dash).trimmed(), last = requested.mid(dash + 1).trimmed();
     bool ok = false;
     if (first.isEmpty()) {
         const qint64 suffix = last.toLongLong(&ok);
