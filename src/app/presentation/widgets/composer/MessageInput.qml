@@ -6,7 +6,7 @@ import Vintorra
 
 // The composer at the foot of a message list: the reply or edit bar, the rich-text field drawn
 // with its formats, the bottom bar (formatting, hint or toolbar, counter, send) and the mention
-// suggestions above it. Everything it decides is MessageComposerModel's; the field reports its
+// suggestions and the slash commands above it. Everything it decides is MessageComposerModel's; the field reports its
 // edits and keys there and takes back only the texts the model replaces.
 Item {
     id: root
@@ -60,6 +60,7 @@ Item {
             imageEditor.editor = editor
             imageEditor.open()
         }
+        function onBuiltInCommandFormRequested(command: var) { root.openBuiltInCommandForm(command) }
     }
 
     CommandFormPopup {
@@ -103,6 +104,35 @@ Item {
         anchors.bottomMargin: 4
         visible: composerModel.mentionPopupVisible
         z: 2
+    }
+
+    // The slash commands, in the window's overlay layer 4 above the frame and following it. It never
+    // takes the focus: the field keeps it, and the keys reach the list through the composer.
+    Popup {
+        id: slashPopup
+        objectName: "slashPopup"
+        readonly property bool wide: root.width >= 600
+        parent: frame
+        x: wide ? 12 : 0
+        y: -height - 4
+        width: wide ? Math.min(520, frame.width) : frame.width
+        height: slashPicker.implicitHeight
+        padding: 0
+        modal: false
+        dim: false
+        focus: false
+        closePolicy: Popup.NoAutoClose
+        background: null
+        visible: composerModel.slashPopupVisible
+
+        SlashCommandPicker {
+            id: slashPicker
+            anchors.fill: parent
+            pickerModel: composerModel.slashPicker
+            windowWidth: root.Window.width
+            onSelected: index => composerModel.pickSlashCommand(index)
+            onHighlighted: index => composerModel.highlightSlashCommand(index)
+        }
     }
 
     Rectangle {
@@ -238,6 +268,16 @@ Item {
                         tip: "Эмодзи, GIF и стикеры"
                         active: composerModel.showMediaPanel
                         onClicked: composerModel.showMediaPanel = !composerModel.showMediaPanel
+                    }
+                    ComposerIconButton {
+                        objectName: "commandsButton"
+                        visible: !composerModel.isEditing
+                        enabled: composerModel.enabled && !composerModel.isSending
+                        opacity: enabled ? 1 : 0.38
+                        icon: "terminal"
+                        tip: "Команды"
+                        active: composerModel.slashPopupVisible
+                        onClicked: composerModel.openSlashCommands()
                     }
                 }
 

@@ -12,6 +12,7 @@
 #include "domain/use_cases/memes/record_meme_usage_use_case.h"
 #include "presentation/providers/memes/meme_provider.h"
 #include "presentation/providers/conversations_provider.h"
+#include "presentation/providers/integration_bots_provider.h"
 #include "presentation/providers/messages/chat_settings_provider.h"
 #include "presentation/providers/messages/messages_provider.h"
 #include "presentation/services/draft_service.h"
@@ -65,6 +66,8 @@ QString composerPlaceholder(bool editing, bool isThread, const std::optional<Con
 
 MessageComposerModel::MessageComposerModel(QObject *parent) : QObject(parent) {
     connect(&m_controller, &RichTextEditingController::changed, this, &MessageComposerModel::changed);
+    // A mention being typed hides the slash pop-up.
+    connect(this, &MessageComposerModel::mentionsChanged, this, &MessageComposerModel::slashChanged);
 }
 
 MessageComposerModel::~MessageComposerModel() {
@@ -83,7 +86,10 @@ void MessageComposerModel::componentComplete() {
     b.bus = fromRegistry<EventBus>();
     b.spaces = fromRegistry<SpacesProvider>();
     b.recordMemeUsage = fromRegistry<RecordMemeUsageUseCase>();
+    b.bots = fromRegistry<IntegrationBotsProvider>();
     bind(b);
+    // The commands are asked for once the view has been set up and drawn, not while it is made.
+    QMetaObject::invokeMethod(this, [this] { prefetchSlashCommands(); }, Qt::QueuedConnection);
 }
 
 void MessageComposerModel::bind(Bindings b) {
@@ -98,6 +104,7 @@ void MessageComposerModel::bind(Bindings b) {
     m_bus = b.bus;
     m_spaces = b.spaces;
     m_recordMemeUsage = b.recordMemeUsage;
+    m_bots = b.bots;
     m_bound = true;
     if (m_messages) {
         m_mentionTimer = m_messages->clock().createTimer();
@@ -112,6 +119,8 @@ void MessageComposerModel::bind(Bindings b) {
         m_connections.push_back(
             connect(m_conversations, &ConversationsProvider::selectedConversationChanged, this, &MessageComposerModel::changed));
     if (m_settings) m_connections.push_back(connect(m_settings, &ChatSettingsProvider::changed, this, &MessageComposerModel::changed));
+    if (m_bots)
+        m_connections.push_back(connect(m_bots, &IntegrationBotsProvider::commandsChanged, this, &MessageComposerModel::syncSlash));
     followBinding();
     if (!m_attachments) renewAttachments();
 }
@@ -123,7 +132,7 @@ void MessageComposerModel::setMessagesObject(QObject *messages) {
     if (list == m_messages) return;
     m_messages = list;
     if (m_bound) {
-        Bindings b{list, m_conversations, m_settings, m_drafts, m_snackBar, m_uploads, m_bus, m_spaces, m_recordMemeUsage};
+        Bindings b{list, m_conversations, m_settings, m_drafts, m_snackBar, m_uploads, m_bus, m_spaces, m_recordMemeUsage, m_bots};
         bind(b);
     }
     Q_EMIT changed();
@@ -146,9 +155,13 @@ void MessageComposerModel::followBinding() {
     m_replyTo.reset();
     m_conversationId = id;
     ++m_generation;
+    // Each conversation asks for its own commands.
+    m_slash = {};
+    syncSlash();
     renewAttachments();
     restoreDraft();
     replaceTextInView();
+    if (m_slashPrefetchArmed) prefetchSlashCommands();
     Q_EMIT changed();
     Q_EMIT mentionsChanged();
 }
@@ -283,6 +296,7 @@ void MessageComposerModel::restoreDraft() {
 
 void MessageComposerModel::resetComposition() {
     closeMentions();
+    closeSlash();
     m_controller.clear();
     m_mentionDetails.clear();
     m_pendingMemes.clear();
@@ -345,6 +359,7 @@ void MessageComposerModel::setShowMediaPanel(bool show) {
     if (show) {
         m_showFormatting = false;
         closeMentions();
+        closeSlash();
     }
     Q_EMIT changed();
 }
@@ -418,6 +433,8 @@ void MessageComposerModel::textEdited(const QString &text, int cursor, int selec
     if (!textChanged) return;
     m_mentionHighlight = 0;
     updateMentionQuery();
+    if (m_slash.handleTextChanged(mentionActive(), isEditing(), [this] { prefetchSlashCommands(); }, m_controller.value()))
+        syncSlash();
     // A mention whose name was deleted from the text is no longer sent.
     if (m_controller.value().isCollapsed()) m_mentionDetails = composermentions::stillInText(m_mentionDetails, text);
     Q_EMIT changed();
@@ -516,6 +533,8 @@ ComposerKeyContext MessageComposerModel::keyContext(bool composing) const {
     ComposerKeyContext c;
     c.mentionActive = m_mention.has_value();
     c.mentionCount = m_messages && m_mention ? int(m_messages->mentionSuggestions().size()) : 0;
+    c.slashOpen = m_slash.isOpen();
+    c.slashCount = m_slash.isOpen() ? int(slashCommands().size()) : 0;
     c.textEmpty = m_controller.text().isEmpty();
     c.hasAttachments = !m_pendingMemes.isEmpty() || (m_attachments && m_attachments->hasAttachments());
     c.editing = isEditing();
@@ -541,9 +560,11 @@ bool MessageComposerModel::handleKey(int key, int modifiers, bool autoRepeat, bo
         break;
     }
     case ComposerKeyAction::pickMention: pickMention(mentionHighlight()); break;
-    case ComposerKeyAction::closeSlash:
+    case ComposerKeyAction::closeSlash: closeSlash(); break;
     case ComposerKeyAction::moveSlash:
-    case ComposerKeyAction::pickSlash: break;
+        if (m_slash.moveSelection(int(slashCommands().size()), d.step)) syncSlash();
+        break;
+    case ComposerKeyAction::pickSlash: pickSlashCommand(m_slash.selectedIndex()); break;
     case ComposerKeyAction::bold: applyFormat(QStringLiteral("**"), QStringLiteral("**")); break;
     case ComposerKeyAction::italic: applyFormat(QStringLiteral("*"), QStringLiteral("*")); break;
     case ComposerKeyAction::inlineCode: applyFormat(QStringLiteral("`"), QStringLiteral("`")); break;
@@ -552,6 +573,70 @@ bool MessageComposerModel::handleKey(int key, int modifiers, bool autoRepeat, bo
     case ComposerKeyAction::quote: applyLinePrefix(QStringLiteral("> ")); break;
     }
     return true;
+}
+
+// --- slash commands -----------------------------------------------------------------------------
+
+QList<SlashCommand> MessageComposerModel::slashCommands() const {
+    if (!m_bots) return {};
+    QList<SlashCommand> out;
+    for (const SlashCommand &c : m_slash.filteredCommands(m_bots->commands()))
+        if (!out.contains(c)) out.append(c);
+    return out;
+}
+
+void MessageComposerModel::syncSlash() {
+    const QList<SlashCommand> commands = m_slash.isOpen() ? slashCommands() : QList<SlashCommand>();
+    const int selected = commands.isEmpty() ? 0 : std::clamp(m_slash.selectedIndex(), 0, int(commands.size()) - 1);
+    m_slashPicker.update(commands, m_slash.query(), selected, m_bots && m_bots->isLoadingCommands(),
+                         m_bots ? m_bots->commandsError() : std::nullopt);
+    Q_EMIT slashChanged();
+}
+
+void MessageComposerModel::prefetchSlashCommands(bool force) {
+    m_slashPrefetchArmed = true;
+    if (!force && m_slash.commandsPrefetched()) return;
+    const QString spaceId = currentSpaceId();
+    if (m_conversationId.isEmpty() || spaceId.isEmpty() || !m_bots) return;
+    m_slash.markCommandsPrefetched();
+    m_bots->loadCommands(spaceId, m_conversationId);
+}
+
+void MessageComposerModel::openSlashCommands() {
+    if (!enabled() || isEditing()) return;
+    closeMentions();
+    prefetchSlashCommands(true);
+    m_slash.open();
+    syncSlash();
+    Q_EMIT focusRequested();
+    setShowMediaPanel(false);
+}
+
+void MessageComposerModel::pickSlashCommand(int index) {
+    const QList<SlashCommand> commands = slashCommands();
+    if (!m_slash.isOpen() || commands.isEmpty()) return;
+    const SlashCommand command = commands.at(std::clamp(index, 0, int(commands.size()) - 1));
+    if (command.trigger == QLatin1String("/poll") || command.trigger == QLatin1String("/remind")) {
+        closeSlash();
+        Q_EMIT builtInCommandFormRequested(QVariantMap{{"trigger", command.trigger},
+                                                        {"description", command.description},
+                                                        {"usageHint", command.usageHint.value_or(QString())},
+                                                        {"isBuiltin", command.isBuiltin}});
+        return;
+    }
+    m_slash.selectCommand(m_controller, command);
+    replaceTextInView();
+    syncSlash();
+    Q_EMIT changed();
+    Q_EMIT focusRequested();
+}
+
+void MessageComposerModel::highlightSlashCommand(int index) {
+    if (m_slash.highlight(index)) syncSlash();
+}
+
+void MessageComposerModel::closeSlash() {
+    if (m_slash.close()) syncSlash();
 }
 
 // --- formatting ---------------------------------------------------------------------------------

@@ -7,7 +7,9 @@
 #include "presentation/widgets/composer/composer_mentions.h"
 #include "presentation/widgets/composer/message_input_formatting.h"
 #include "presentation/widgets/composer/message_input_keys.h"
+#include "presentation/widgets/composer/message_input_slash_controller.h"
 #include "presentation/widgets/composer/rich_text_controller.h"
+#include "presentation/widgets/composer/slash_command_picker_model.h"
 
 #include <QObject>
 #include <QPointer>
@@ -30,6 +32,7 @@ class ClockTimer;
 class EventBus;
 class FileUploadService;
 class ImageEditorModel;
+class IntegrationBotsProvider;
 class SpacesProvider;
 class ConversationsProvider;
 class DraftService;
@@ -84,6 +87,10 @@ class MessageComposerModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int mentionHighlight READ mentionHighlight NOTIFY mentionsChanged)
     // Rows of {id, type, primary, secondary, avatarUrl, here}.
     Q_PROPERTY(QVariantList mentionSuggestions READ mentionSuggestions NOTIFY mentionsChanged)
+    // The slash-command pop-up: shown while a command is typed (or the commands button opened it)
+    // and no mention is; what it lists.
+    Q_PROPERTY(bool slashPopupVisible READ slashPopupVisible NOTIFY slashChanged)
+    Q_PROPERTY(vintorra::SlashCommandPickerModel *slashPicker READ slashPicker CONSTANT)
     // The files chosen for the next message (none while no conversation or no upload service).
     Q_PROPERTY(vintorra::AttachmentProvider *attachments READ attachments NOTIFY attachmentsChanged)
 
@@ -98,6 +105,7 @@ public:
         EventBus *bus = nullptr;
         SpacesProvider *spaces = nullptr;
         RecordMemeUsageUseCase *recordMemeUsage = nullptr;
+        IntegrationBotsProvider *bots = nullptr;
     };
     // How long a send waits for attachments still being reserved: with text, without.
     static constexpr std::chrono::milliseconds kReservingWaitWithText{500};
@@ -147,6 +155,11 @@ public:
     int mentionHighlight() const;
     QVariantList mentionSuggestions() const;
     const QList<MentionDetail> &mentionDetails() const { return m_mentionDetails; }
+    bool slashPopupVisible() const { return m_slash.isOpen() && !mentionActive(); }
+    SlashCommandPickerModel *slashPicker() { return &m_slashPicker; }
+    const MessageInputSlashController &slash() const { return m_slash; }
+    // The commands the pop-up lists: the loaded ones filtered by the query, one per trigger.
+    QList<SlashCommand> slashCommands() const;
     const std::optional<Message> &editingMessage() const { return m_editing; }
     const std::optional<Message> &replyTarget() const { return m_replyTo; }
     // Where each recorded mention stands in the text, for drawing them.
@@ -166,6 +179,17 @@ public:
     Q_INVOKABLE void pickMention(int index);
     Q_INVOKABLE void highlightMention(int index);
     Q_INVOKABLE void closeMentions();
+    // The commands button: the pop-up opens with every command (whatever the field holds), the
+    // list is asked for again, the field takes the focus and the media panel closes.
+    Q_INVOKABLE void openSlashCommands();
+    // A row clicked or Enter/Tab: "/poll" and "/remind" ask the view for their forms
+    // (`builtInCommandFormRequested`); any other command becomes the field's text with a space.
+    Q_INVOKABLE void pickSlashCommand(int index);
+    Q_INVOKABLE void highlightSlashCommand(int index);
+    Q_INVOKABLE void closeSlash();
+    // Asks the bots holder for this conversation's commands; without `force` only once per
+    // conversation. A composer made by a view asks by itself once the view is complete.
+    Q_INVOKABLE void prefetchSlashCommands(bool force = false);
     Q_INVOKABLE void startEdit(const QString &messageId);
     Q_INVOKABLE void cancelEdit();
     Q_INVOKABLE void startReply(const QString &messageId);
@@ -212,6 +236,9 @@ public:
 Q_SIGNALS:
     void changed();
     void mentionsChanged();
+    void slashChanged();
+    // A built-in command was chosen: the view opens its form ({trigger, description, usageHint, isBuiltin}).
+    void builtInCommandFormRequested(const QVariantMap &command);
     // The view puts this text and selection into the field.
     void textReplaced(const QString &text, int selectionStart, int selectionEnd);
     void focusRequested();
@@ -246,6 +273,7 @@ private:
     EnterKeyBehavior enterBehavior() const;
     ComposerKeyContext keyContext(bool composing) const;
     int measuredLength() const;
+    void syncSlash();
 
     RichTextEditingController m_controller;
     MessageInputFormattingActions m_formatting{m_controller};
@@ -280,6 +308,12 @@ private:
     std::optional<composermentions::MentionQuery> m_mention;
     int m_mentionHighlight = 0;
     std::unique_ptr<ClockTimer> m_mentionTimer;
+
+    QPointer<IntegrationBotsProvider> m_bots;
+    MessageInputSlashController m_slash;
+    SlashCommandPickerModel m_slashPicker;
+    // The view has shown its first frame: a conversation entered from now on prefetches at once.
+    bool m_slashPrefetchArmed = false;
 };
 
 } // namespace vintorra
