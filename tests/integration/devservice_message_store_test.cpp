@@ -295,6 +295,45 @@ TEST_F(MessageStoreTest, DemoSpacesHoldALongHistoryWithRepliesThreadsMentionsAnd
     EXPECT_TRUE(thread.payload["root_message"].isObject());
 }
 
+TEST_F(MessageStoreTest, SeededHistoriesRunInTimeOrderAndEveryThreadRootIsOlderThanItsReplies) {
+    const QString demo = newUser("demo");
+    spaces.seedDemo(demo);
+    // A conversation's whole history, oldest first.
+    auto history = [&](const QString &conversationId) {
+        QList<QJsonObject> out;
+        for (std::optional<qint64> before;;) {
+            QJsonObject query{{"conversation_id", conversationId}};
+            if (before) query.insert("before_msg_index", *before);
+            const QJsonArray messages = store.list(demo, query).payload["messages"].toArray();
+            if (messages.isEmpty()) break;
+            for (const QJsonValue &m : messages) out.prepend(m.toObject());
+            before = messages.last()["msg_index"].toInteger();
+        }
+        return out;
+    };
+    auto sentAt = [](const QJsonObject &m) { return QDateTime::fromString(m["sent_at"].toString(), Qt::ISODateWithMs); };
+
+    int roots = 0;
+    for (const QJsonValue &s : spaces.list(demo).payload["spaces"].toArray())
+        for (const QJsonValue &c : conversations.list(demo, {{"space_id", s["space_id"]}}).payload["conversations"].toArray()) {
+            const QString name = c["name"].toString();
+            const QList<QJsonObject> messages = history(c["conversation_id"].toString());
+            for (qsizetype i = 1; i < messages.size(); ++i)
+                ASSERT_LE(sentAt(messages[i - 1]), sentAt(messages[i]))
+                    << name.toStdString() << ": " << messages[i]["message_id"].toString().toStdString() << " is older than the one before";
+            for (const QJsonObject &m : messages) {
+                if (!m["thread"].isObject()) continue;
+                ++roots;
+                const QList<QJsonObject> replies = history(m["thread"]["thread_id"].toString());
+                ASSERT_FALSE(replies.isEmpty());
+                EXPECT_LT(sentAt(m), sentAt(replies.first())) << name.toStdString() << ": a root younger than its first reply";
+                // Not the parent's newest message: the talk went on in the channel meanwhile.
+                EXPECT_LT(sentAt(m), sentAt(messages.last())) << name.toStdString();
+            }
+        }
+    EXPECT_GE(roots, 4 * 5);  // four seeded threads in each of the five demo spaces
+}
+
 TEST_F(MessageStoreTest, MentionSearchOffersEveryoneAndTheMembersWhoCanSeeTheConversation) {
     const QString hidden = privateChannel({alice});
     auto usernames = [](const SpaceOutcome &outcome) {

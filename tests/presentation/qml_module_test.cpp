@@ -53,6 +53,22 @@ TEST(QmlModule, TheFilePickerOpens) {
     ServiceLocator::instance().reset();
 }
 
+namespace {
+
+// The text of every view of the module, by its resource path.
+QList<std::pair<QString, QString>> viewSources() {
+    QList<std::pair<QString, QString>> out;
+    QDirIterator files(QStringLiteral(":/Vintorra"), {QStringLiteral("*.qml")}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly)) out.append({file.fileName(), QString::fromUtf8(file.readAll())});
+        else ADD_FAILURE() << "cannot read " << file.fileName().toStdString();
+    }
+    return out;
+}
+
+} // namespace
+
 // Under `pragma ComponentBehavior: Bound` a file's components belong to it, and Qt 6.4's Loader then
 // refuses to create them ("Cannot instantiate bound component outside its creation context"): the
 // loader stays empty and only a person opening that part would notice. Such a view loads other
@@ -61,16 +77,32 @@ TEST(QmlModule, NoViewLoadsAComponentBoundToIt) {
     const QRegularExpression bound(QStringLiteral(R"(^\s*pragma\s+ComponentBehavior\s*:\s*Bound)"),
                                    QRegularExpression::MultilineOption);
     const QRegularExpression loadsComponent(QStringLiteral(R"(\bsourceComponent\s*:)"));
-    int checked = 0;
-    QDirIterator files(QStringLiteral(":/Vintorra"), {QStringLiteral("*.qml")}, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-        const QString text = QString::fromUtf8(file.readAll());
-        ++checked;
+    const auto views = viewSources();
+    for (const auto &[path, text] : views) {
         if (!bound.match(text).hasMatch()) continue;
-        EXPECT_FALSE(loadsComponent.match(text).hasMatch())
-            << file.fileName().toStdString() << " binds its components and hands one to a Loader";
+        EXPECT_FALSE(loadsComponent.match(text).hasMatch()) << path.toStdString() << " binds its components and hands one to a Loader";
     }
-    EXPECT_GT(checked, 0) << "no view found under :/Vintorra";
+    EXPECT_FALSE(views.isEmpty()) << "no view found under :/Vintorra";
+}
+
+// The Basic style's ToolButton draws a grey square at half opacity even at rest, which the theme
+// does not colour: a faint square behind every icon of a light header. A view's tool button brings
+// its own background (or the view uses IconButton).
+TEST(QmlModule, EveryToolButtonDrawsItsOwnBackground) {
+    const QRegularExpression toolButton(QStringLiteral(R"(\bToolButton\s*\{)"));
+    const QRegularExpression background(QStringLiteral(R"(\bbackground\s*:)"));
+    const auto views = viewSources();
+    for (const auto &[path, text] : views) {
+        for (auto it = toolButton.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            // The button's own block, up to its closing brace.
+            qsizetype end = match.capturedEnd();
+            for (int depth = 1; end < text.size() && depth > 0; ++end) depth += text[end] == u'{' ? 1 : text[end] == u'}' ? -1 : 0;
+            const QString block = text.mid(match.capturedStart(), end - match.capturedStart());
+            EXPECT_TRUE(background.match(block).hasMatch())
+                << path.toStdString() << ":" << text.left(match.capturedStart()).count(u'\n') + 1
+                << " uses a ToolButton with the style's grey square behind it";
+        }
+    }
+    EXPECT_FALSE(views.isEmpty()) << "no view found under :/Vintorra";
 }

@@ -447,6 +447,32 @@ std::optional<QJsonObject> MessageStore::messageJson(const QString &messageId, c
 
 // --- seeding --------------------------------------------------------------------------------------
 
+const MessageRecord *MessageStore::seedRootInHistory(const ConversationRecord &thread, const QString &text) {
+    // A thread is started on a message already in its parent: a plain one (no quote, file or mention)
+    // some way back, each further thread of the parent further back, so the roots sit in the
+    // history in time order.
+    QList<MessageRecord> &parent = m_byConversation[thread.parentId];
+    qsizetype rootsBefore = 0;
+    for (const MessageRecord &m : std::as_const(parent)) rootsBefore += m_conversations.threadOfRoot(m.id) != nullptr;
+    // Up to 20 messages apart, closer in a short history, so a few threads fit in any parent.
+    const qsizetype spacing = std::clamp<qsizetype>(parent.size() / 4, 1, 20);
+    for (qsizetype i = parent.size() - 1 - spacing * (rootsBefore + 1); i >= 0; --i) {
+        MessageRecord &m = parent[i];
+        if (m.deleted || !m.parentMessageId.isEmpty() || !m.attachments.isEmpty() || !m.mentionDetails.isEmpty() ||
+            m_conversations.threadOfRoot(m.id))
+            continue;
+        // The message takes the id the thread knows its root by; quotes of it follow.
+        const QString oldId = m.id;
+        for (MessageRecord &later : parent)
+            if (later.parentMessageId == oldId) later.parentMessageId = thread.rootMessageId;
+        m_places.insert(thread.rootMessageId, m_places.take(oldId));
+        m.id = thread.rootMessageId;
+        m.text = text;
+        return &m;
+    }
+    return nullptr;
+}
+
 void MessageStore::seed(const ConversationRecord &conversation, const QString &demoUserId) {
     // The demo user and a dozen of the others who can see it (the seeded people have no account,
     // so they are not in its audience).
@@ -457,24 +483,33 @@ void MessageStore::seed(const ConversationRecord &conversation, const QString &d
     }
     const bool big = !conversation.isThread() && !conversation.isDirect && m_byConversation.isEmpty();
     const int count = conversation.isThread() ? 12 : big ? 3000 : 40;
-    const QDateTime start = m_clock.now().addSecs(-60 * count);
+    QDateTime start = m_clock.now().addSecs(-60 * count);
     static const char *const lines[] = {
         "Доброе утро! Кто сегодня на созвоне?", "Выложил **черновик** в общую папку, посмотрите.",
         "Согласен, давайте так и сделаем.", "А что с `release/2.4`? Сборка опять упала.",
         "Посмотрю после обеда.", "> Выложил черновик\nСпасибо, уже читаю.", "Кто-нибудь знает, где лежат логи за вчера?",
         "Отличная работа! 🎉",
     };
+    qint64 stepMs = 60'000;
     if (conversation.isThread() && !conversation.rootMessageId.isEmpty() && !find(conversation.rootMessageId)) {
-        // The root message the thread was started on, in its parent.
-        MessageRecord root;
-        root.id = conversation.rootMessageId;
-        root.conversationId = conversation.parentId;
-        root.spaceId = conversation.spaceId;
-        root.authorId = people.value(1 % people.size());
-        root.text = QStringLiteral("Обсудим это в треде: %1").arg(conversation.name);
-        root.sentAt = root.modifiedAt = start.addSecs(-60);
-        root.index = m_conversations.addMessage(conversation.parentId, root.authorId);
-        append(std::move(root));
+        const QString rootText = QStringLiteral("Обсудим это в треде: %1").arg(conversation.name);
+        const MessageRecord *root = seedRootInHistory(conversation, rootText);
+        if (!root) {
+            // No message of the parent fits: the root is the parent's newest message.
+            const QList<MessageRecord> &parent = m_byConversation[conversation.parentId];
+            MessageRecord newRoot;
+            newRoot.id = conversation.rootMessageId;
+            newRoot.conversationId = conversation.parentId;
+            newRoot.spaceId = conversation.spaceId;
+            newRoot.authorId = people.value(1 % people.size());
+            newRoot.text = rootText;
+            newRoot.sentAt = newRoot.modifiedAt = parent.isEmpty() ? start.addSecs(-60) : parent.last().sentAt.addSecs(1);
+            newRoot.index = m_conversations.addMessage(conversation.parentId, newRoot.authorId);
+            root = &append(std::move(newRoot));
+        }
+        // The replies follow the root, a minute apart where there is room before now, closer where not.
+        stepMs = std::clamp<qint64>(root->sentAt.msecsTo(m_clock.now()) / (count + 1), 1, 60'000);
+        start = root->sentAt.addMSecs(stepMs);
     }
     for (int i = 0; i < count; ++i) {
         MessageRecord m;
@@ -483,7 +518,7 @@ void MessageStore::seed(const ConversationRecord &conversation, const QString &d
         m.spaceId = conversation.spaceId;
         m.authorId = people.at((i * 7 + 3) % people.size());
         m.text = QString::fromUtf8(lines[i % std::size(lines)]);
-        m.sentAt = m.modifiedAt = start.addSecs(60 * i);
+        m.sentAt = m.modifiedAt = start.addMSecs(stepMs * i);
         QStringList mentionedUsers;
         if (i % 29 == 5 && people.size() > 1) {
             const QString target = people.at((i + 1) % people.size());

@@ -89,6 +89,9 @@ private:
         return [this, spaceId](const QString &userId) { return person(userId, spaceId); };
     }
     QJsonObject json(const MessageRecord &message, const QString &viewerId) const;
+    // Makes a message of the thread's parent history its root (its id becomes the thread's root id,
+    // its text `text`); none when the parent has no message that fits.
+    const MessageRecord *seedRootInHistory(const ConversationRecord &thread, const QString &text);
     std::optional<QJsonObject> threadSummaryOf(const MessageRecord &message) const;
     QString reactionValue(const QString &spaceId, const QString &key) const;
     // One push per person who can see the conversation (each with their own view of the message).

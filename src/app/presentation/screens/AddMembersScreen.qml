@@ -32,7 +32,9 @@ Page {
     header: AppBar {
         title: "Добавить участников"
         ToolButton {
+            id: createAction
             objectName: "create"
+            background: Rectangle { radius: 8; color: createAction.hovered || createAction.down ? Theme.hoverOverlay : "transparent" }
             enabled: controller.hasSelection && !controller.creating
             onClicked: controller.create()
             BusyIndicator { anchors.centerIn: parent; width: 20; height: 20; visible: controller.creating; running: visible }

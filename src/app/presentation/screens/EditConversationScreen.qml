@@ -32,7 +32,9 @@ Page {
     header: AppBar {
         title: controller.title
         ToolButton {
+            id: saveAction
             objectName: "save"
+            background: Rectangle { radius: 8; color: saveAction.hovered || saveAction.down ? Theme.hoverOverlay : "transparent" }
             visible: controller.canRename && controller.hasNameChanged(nameField.text)
             enabled: !controller.saving
             onClicked: controller.save(nameField.text)
@@ -119,20 +121,18 @@ Page {
                 Layout.topMargin: 8
                 Layout.fillWidth: true
                 Text { Layout.fillWidth: true; text: "Участники"; font.pixelSize: 13; font.bold: true; color: Theme.appColors.mutedText }
-                ToolButton {
+                IconButton {
                     objectName: "addMember"
                     visible: controller.canManageAccess
-                    ToolTip.visible: hovered
-                    ToolTip.text: "Добавить участника"
-                    contentItem: MaterialIcon { name: "person_add"; size: 20; color: Theme.scheme.onSurfaceVariant }
+                    tip: "Добавить участника"
+                    iconName: "person_add"
                     onClicked: page.openAccess()
                 }
-                ToolButton {
+                IconButton {
                     objectName: "addTag"
                     visible: controller.canManageAccess
-                    ToolTip.visible: hovered
-                    ToolTip.text: "Добавить доступ по тегу"
-                    contentItem: MaterialIcon { name: "label"; size: 20; color: Theme.scheme.onSurfaceVariant }
+                    tip: "Добавить доступ по тегу"
+                    iconName: "label"
                     onClicked: page.openAccess()
                 }
             }
@@ -147,12 +147,13 @@ Page {
                     spacing: 10
                     UserAvatar { size: 28; url: memberRow.modelData.avatarUrl; name: memberRow.modelData.displayName; seedId: memberRow.modelData.displayName }
                     Text { Layout.fillWidth: true; elide: Text.ElideRight; textFormat: Text.PlainText; text: memberRow.modelData.displayName; color: Theme.scheme.onSurface; font.pixelSize: 14 }
-                    ToolButton {
+                    IconButton {
                         objectName: "removeAccess"
                         visible: controller.canManageAccess
-                        ToolTip.visible: hovered
-                        ToolTip.text: "Убрать доступ"
-                        contentItem: MaterialIcon { name: "close"; size: 18; color: Theme.appColors.mutedText }
+                        tip: "Убрать доступ"
+                        iconName: "close"
+                        iconSize: 18
+                        iconColor: Theme.appColors.mutedText
                         onClicked: controller.removeUserGrant(memberRow.modelData.userId)
                     }
                 }

@@ -32,7 +32,9 @@ Page {
     header: AppBar {
         title: "Управление доступом"
         ToolButton {
+            id: addAction
             objectName: "add"
+            background: Rectangle { radius: 8; color: addAction.hovered || addAction.down ? Theme.hoverOverlay : "transparent" }
             enabled: controller.hasSelection && !controller.busy
             onClicked: controller.confirm()
             BusyIndicator { anchors.centerIn: parent; width: 20; height: 20; visible: controller.busy; running: visible }

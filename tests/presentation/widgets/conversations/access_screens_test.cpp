@@ -85,6 +85,8 @@ TEST_F(AccessScreensTest, SelectionRulesOfTheMembersStep) {
     // Once the list showed me: the caption with 1 and my chip alone.
     EXPECT_EQ(page.selectionCaption(), "Выбрано (1):");
     EXPECT_EQ(chipLabels(page), QStringList{"Вы"});
+    // My chip is labelled "Вы" but its avatar is mine: my initials, not the label's "В".
+    EXPECT_EQ(page.chips().at(0).toMap().value("name").toString(), "Я");
     EXPECT_FALSE(page.hasSelection());
 
     page.toggleMember("me");  // my own row does nothing

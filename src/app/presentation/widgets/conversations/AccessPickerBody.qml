@@ -71,7 +71,7 @@ ColumnLayout {
                             id: personRow
                             anchors.centerIn: parent
                             spacing: 4
-                            UserAvatar { size: 20; url: chip.modelData.avatarUrl; name: chip.modelData.label; seedId: chip.modelData.id }
+                            UserAvatar { size: 20; url: chip.modelData.avatarUrl; name: chip.modelData.name; seedId: chip.modelData.id }
                             Text { text: chip.modelData.label; textFormat: Text.PlainText; font.pixelSize: 12; color: Theme.scheme.onSurface }
                             AbstractButton {
                                 visible: chip.modelData.removable

@@ -26,11 +26,10 @@ Rectangle {
             Layout.margins: 12
             MaterialIcon { name: "info_outline"; size: 20; color: Theme.scheme.onSurfaceVariant }
             Text { Layout.fillWidth: true; text: "О канале"; font.pixelSize: 15; font.bold: true; color: Theme.scheme.onSurface }
-            ToolButton {
+            IconButton {
                 objectName: "closeInfo"
-                ToolTip.visible: hovered
-                ToolTip.text: "Закрыть"
-                contentItem: MaterialIcon { name: "close"; size: 20; color: Theme.scheme.onSurfaceVariant }
+                tip: "Закрыть"
+                iconName: "close"
                 onClicked: root.info.close()
             }
         }

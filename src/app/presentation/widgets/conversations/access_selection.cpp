@@ -44,19 +44,20 @@ QVariantList AccessSelection::chips() const {
     if (caption().isEmpty()) return out;
     if (m_myId && m_knownMembers.contains(*m_myId)) {
         const SpaceMember &me = m_knownMembers[*m_myId];
-        out.append(QVariantMap{{"kind", "me"}, {"id", me.userId}, {"label", QStringLiteral("Вы")},
+        // Labelled "Вы" but drawn with my own picture, or my initials when I have none.
+        out.append(QVariantMap{{"kind", "me"}, {"id", me.userId}, {"label", QStringLiteral("Вы")}, {"name", me.displayName()},
                                {"avatarUrl", me.avatarUrl}, {"colour", QString()}, {"removable", false}});
     }
     for (const QString &id : m_userIds) {
         if (id == m_myId || !m_knownMembers.contains(id)) continue;
         const SpaceMember &member = m_knownMembers[id];
-        out.append(QVariantMap{{"kind", "member"}, {"id", id}, {"label", userLabel(id)}, {"avatarUrl", member.avatarUrl},
-                               {"colour", QString()}, {"removable", true}});
+        out.append(QVariantMap{{"kind", "member"}, {"id", id}, {"label", userLabel(id)}, {"name", userLabel(id)},
+                               {"avatarUrl", member.avatarUrl}, {"colour", QString()}, {"removable", true}});
     }
     for (const QString &id : m_tagIds) {
         if (!m_knownTags.contains(id)) continue;
         const SpaceTag &tag = m_knownTags[id];
-        out.append(QVariantMap{{"kind", "tag"}, {"id", id}, {"label", tag.name}, {"avatarUrl", QString()},
+        out.append(QVariantMap{{"kind", "tag"}, {"id", id}, {"label", tag.name}, {"name", tag.name}, {"avatarUrl", QString()},
                                {"colour", tag.color}, {"removable", true}});
     }
     return out;

@@ -42,7 +42,8 @@ public:
     // none of the picks is known yet, when the chips are not shown at all.
     QString caption() const;
     // The chips in order: the signed-in user ("Вы", not removable), the known people, the known
-    // tags. Each: kind ("me", "member", "tag"), id, label, avatarUrl, colour, removable.
+    // tags. Each: kind ("me", "member", "tag"), id, label, name (whose initials an avatar without a
+    // picture shows: mine, not the label's), avatarUrl, colour, removable.
     QVariantList chips() const;
 
     // How a person is named in chips and failure lines: the display name, else first and last name,

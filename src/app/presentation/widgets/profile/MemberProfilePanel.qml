@@ -35,11 +35,11 @@ Rectangle {
                 anchors.rightMargin: 8
                 MaterialIcon { name: "person"; color: "#2BA9B3" }
                 AppText { text: "Профиль"; textStyle: Theme.labelLarge; Layout.fillWidth: true }
-                ToolButton {
+                IconButton {
                     objectName: "closeProfile"
-                    ToolTip.text: "Закрыть"
-                    ToolTip.visible: hovered
-                    contentItem: MaterialIcon { name: "close" }
+                    tip: "Закрыть"
+                    iconName: "close"
+                    iconColor: Theme.components.icon
                     onClicked: panel.closeRequested()
                 }
             }

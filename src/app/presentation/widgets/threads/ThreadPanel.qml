@@ -35,9 +35,11 @@ Rectangle {
                 anchors.leftMargin: 12
                 anchors.rightMargin: 8
                 spacing: 8
-                ToolButton {
+                IconButton {
+                    objectName: "threadBack"
                     visible: root.asPage
-                    contentItem: MaterialIcon { name: "arrow_back"; size: 20; color: Theme.scheme.onSurface }
+                    iconName: "arrow_back"
+                    iconColor: Theme.scheme.onSurface
                     onClicked: thread.close()
                 }
                 MaterialIcon { name: "forum"; size: 20; color: "#1A7F87" }
@@ -64,29 +66,27 @@ Rectangle {
                         color: Theme.appColors.mutedText
                     }
                 }
-                ToolButton {
+                IconButton {
                     objectName: "pinThread"
                     visible: thread.canPin
                     enabled: !thread.pinning
-                    ToolTip.visible: hovered
-                    ToolTip.text: thread.isPinned ? "Открепить" : (root.asPage ? "Закрепить" : "Закрепить в sidebar")
-                    contentItem: MaterialIcon { name: "push_pin"; size: 20; color: thread.isPinned ? "#2BA9B3" : Theme.scheme.onSurfaceVariant }
+                    tip: thread.isPinned ? "Открепить" : (root.asPage ? "Закрепить" : "Закрепить в sidebar")
+                    iconName: "push_pin"
+                    iconColor: thread.isPinned ? "#2BA9B3" : Theme.scheme.onSurfaceVariant
                     onClicked: thread.togglePin()
                 }
-                ToolButton {
+                IconButton {
                     objectName: "renameThread"
                     visible: thread.canPin
-                    ToolTip.visible: hovered
-                    ToolTip.text: root.asPage ? "Переименовать" : "Переименовать тред"
-                    contentItem: MaterialIcon { name: "edit"; size: 20; color: Theme.scheme.onSurfaceVariant }
+                    tip: root.asPage ? "Переименовать" : "Переименовать тред"
+                    iconName: "edit"
                     onClicked: renameDialog.ask("", thread.title)
                 }
-                ToolButton {
+                IconButton {
                     objectName: "closeThread"
                     visible: !root.asPage
-                    ToolTip.visible: hovered
-                    ToolTip.text: "Закрыть"
-                    contentItem: MaterialIcon { name: "close"; size: 20; color: Theme.scheme.onSurfaceVariant }
+                    tip: "Закрыть"
+                    iconName: "close"
                     onClicked: thread.close()
                 }
             }
