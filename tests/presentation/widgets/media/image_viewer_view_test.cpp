@@ -218,6 +218,48 @@ TEST_F(ImageViewerViewTest, AVerticalMouseDragClosesOnlyPastItsThresholds) {
     EXPECT_DOUBLE_EQ(viewer()->scale(), 3);
 }
 
+// Each drag goes the way its own pointer went, whatever the drag before it did: the drag's direction
+// was read from the handler's translation, which still held the previous drag's when the next one
+// took hold, so a sideways drag after a vertical one swiped (and a vertical one after a sideways one
+// paged) instead.
+TEST_F(ImageViewerViewTest, EachMouseDragGoesTheWayItsOwnPointerWent) {
+    QSignalSpy closed(host, &FullScreenHost::closed);
+    openPictures(3, 0);
+    struct Step {
+        const char *what;
+        QPointF from, to;
+        int expectedPage;
+        int expectedClosings;
+    };
+    const Step steps[] = {
+        {"down 119 px springs back", {500, 300}, {500, 419}, 0, 0},
+        {"left pages forward", {700, 400}, {300, 400}, 1, 0},
+        {"left again pages forward", {700, 400}, {300, 400}, 2, 0},
+        {"right pages back", {300, 400}, {700, 400}, 1, 0},
+        {"up 119 px springs back", {500, 500}, {500, 381}, 1, 0},
+        {"right after it pages back", {300, 400}, {700, 400}, 0, 0},
+        {"down 200 px closes", {500, 300}, {500, 500}, 0, 1},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(viewer());
+        // Slow, in steps of 10 px at about 200 px/s: neither a flick nor a jump.
+        drag(step.from, step.to, 20, 50);
+        EXPECT_EQ(closed.count(), step.expectedClosings);
+        if (!step.expectedClosings) {
+            EXPECT_EQ(viewer()->currentIndex(), step.expectedPage);
+            EXPECT_DOUBLE_EQ(viewer()->dragOffset(), 0);
+            EXPECT_FALSE(viewer()->dragging());
+        }
+    }
+
+    // One picture: a sideways drag neither pages nor swipes it away.
+    openPictures(1, 0);
+    drag({700, 400}, {300, 420}, 20, 50);
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(viewer()->currentIndex(), 0);
+}
+
 TEST_F(ImageViewerViewTest, SavingFromTheBottomBarTellsWhereAndTurnsTheButtonIntoTheFolder) {
     openPictures(1, 0);
     EXPECT_EQ(harness->property("fileButton", "tooltip").toString(), "Скачать");

@@ -221,8 +221,11 @@ FocusScope {
             target: null
             onActiveChanged: {
                 if (drag.active) {
-                    const t = drag.translation
-                    gestures.mode = holder.zoomed ? "pan" : Math.abs(t.x) > Math.abs(t.y) && holder.hasMultipleImages ? "page" : "close"
+                    // The way the pointer went past the threshold decides what the drag does. Not
+                    // `translation`: Qt 6.4 still holds the previous drag's there when the next one
+                    // takes hold, so each drag took the direction of the one before it.
+                    const t = gestures.moved()
+                    gestures.mode = holder.zoomed ? "pan" : Math.abs(t.x) > Math.abs(t.y) ? "page" : "close"
                     gestures.lastX = 0
                     gestures.lastY = 0
                     gestures.startContentX = pager.contentX
@@ -235,19 +238,28 @@ FocusScope {
                 if (gestures.mode === "close") {
                     holder.dragEnd(v.y)
                 } else if (gestures.mode === "page") {
-                    const dx = drag.translation.x
+                    const dx = gestures.lastX
                     if ((dx < -pager.width * 0.2 || v.x < -500) && holder.canGoNext) holder.goToNext()
                     else if ((dx > pager.width * 0.2 || v.x > 500) && holder.canGoPrevious) holder.goToPrevious()
                     else root.showPage(true)
                 }
                 gestures.mode = ""
             }
-            onTranslationChanged: if (drag.active) gestures.follow()
-            onCentroidChanged: if (drag.active) gestures.velocity = drag.centroid.velocity
+            onCentroidChanged: {
+                if (!drag.active) return
+                gestures.velocity = drag.centroid.velocity
+                gestures.follow()
+            }
+        }
+
+        // How far the pointer has gone since it was pressed.
+        function moved(): vector2d {
+            const c = drag.centroid
+            return Qt.vector2d(c.scenePosition.x - c.scenePressPosition.x, c.scenePosition.y - c.scenePressPosition.y)
         }
 
         function follow() {
-            const t = drag.translation
+            const t = gestures.moved()
             if (gestures.mode === "close") {
                 holder.dragUpdate(t.y - gestures.lastY)
             } else if (gestures.mode === "pan") {
