@@ -245,6 +245,85 @@ TEST_F(NetworkImageViewTest, AnImageLoadsAtItsSourceSizeOrEndsInItsErrorState) {
     EXPECT_EQ(harness.property("good", "implicitHeight").toInt(), 50);
 }
 
+// Round avatars draw the picture cache's circle cut as a plain image: under the software renderer
+// (the tests', and any machine's without a GPU) the picture shows in the middle and the corners
+// stay clear. A shader mask drew nothing there.
+TEST_F(NetworkImageViewTest, RoundAvatarsShowTheirPictureInACircleOnTheSoftwareRenderer) {
+    const QColor pictureColour("#C0392B");
+    http.route("GET", "/face.png", {200, {}, pictureBytes({300, 200}, "PNG", pictureColour), true});
+    QmlHarness harness;
+    const QByteArray body = "Rectangle {\n"
+                            "  color: '#00FF00'\n"
+                            "  property string address\n"
+                            "  UserAvatar { objectName: 'user'; x: 10; y: 10; size: 64; name: 'Анна Б'; url: parent.address }\n"
+                            "  SpaceAvatar { objectName: 'space'; x: 100; y: 10; size: 64; name: 'Команда';\n"
+                            "                avatarUrl: parent.address }\n"
+                            "  MemberProfilePanel { objectName: 'panel'; x: 200; y: 0; width: 320; height: 400;\n"
+                            "    profile: ({ userId: 'u1', displayName: 'Анна', avatarUrl: parent.address }) }\n"
+                            "}\n";
+    QQuickItem *root = harness.loadInline(body, {560, 420});
+    ASSERT_NE(root, nullptr) << harness.errors().toStdString();
+    root->setProperty("address", http.url("/face.png").toString());
+    ASSERT_TRUE(spinUntil([&] {
+        return harness.property("userAvatarPicture", "ready").toBool() &&
+               harness.property("spaceAvatarPicture", "ready").toBool() &&
+               harness.property("memberAvatarPicture", "ready").toBool();
+    }));
+    harness.settle();
+    const QImage shot = harness.window()->grabWindow();
+    for (const char *name : {"userAvatarPicture", "spaceAvatarPicture", "memberAvatarPicture"}) {
+        QQuickItem *picture = harness.find(name);
+        ASSERT_TRUE(picture) << name;
+        const QRectF box = picture->mapRectToScene(QRectF(0, 0, picture->width(), picture->height()));
+        EXPECT_EQ(shot.pixelColor(box.center().toPoint()), pictureColour) << name;
+        // Each corner shows what lies beside the avatar: the picture's corners are clear.
+        for (const QPointF corner : {box.topLeft() + QPointF(2, 2), box.topRight() + QPointF(-3, 2),
+                                     box.bottomLeft() + QPointF(2, -3), box.bottomRight() + QPointF(-3, -3)}) {
+            const QPointF beside(corner.x() < box.center().x() ? box.left() - 3 : box.right() + 3, corner.y());
+            const QColor seen = shot.pixelColor(corner.toPoint());
+            EXPECT_NE(seen, pictureColour) << name << " corner " << corner.x() << "," << corner.y();
+            EXPECT_EQ(seen, shot.pixelColor(beside.toPoint())) << name << " corner " << corner.x() << "," << corner.y();
+        }
+    }
+}
+
+TEST(NetworkImageCircle, CutsTheCentredSquareToACircleWithClearCorners) {
+    // Three bands across a wide picture: the circle must come from the middle one.
+    QImage bands(300, 100, QImage::Format_ARGB32);
+    bands.fill(Qt::blue);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 100; x < 300; ++x) bands.setPixelColor(x, y, x < 200 ? QColor(Qt::red) : QColor(Qt::green));
+    QImage tall = bands.transformed(QTransform().rotate(90));
+    struct Case {
+        const char *what;
+        QImage picture;
+        QSize requested;
+        int side;
+    };
+    const Case cases[] = {
+        {"wide, asked for 50", bands, {50, 50}, 50},
+        {"tall, asked for 64", tall, {64, 64}, 64},
+        {"wide, nothing asked", bands, {}, 100},
+        {"wide, one side asked", bands, {40, 0}, 40},
+        {"small picture, larger circle", bands.scaled(30, 10), {60, 60}, 60},
+    };
+    for (const Case &c : cases) {
+        const QImage round = circlePicture(c.picture, c.requested);
+        ASSERT_EQ(round.size(), QSize(c.side, c.side)) << c.what;
+        const int mid = c.side / 2;
+        EXPECT_EQ(round.pixelColor(mid, mid), QColor(Qt::red)) << c.what;
+        // Just inside the rim all round: still the middle band, so the square was taken from the
+        // picture's middle (a small picture is enlarged, which blurs the band's edges: centre only).
+        if (c.picture.width() >= c.side || c.picture.height() >= c.side) {
+            for (const QPoint rim : {QPoint(3, mid), QPoint(c.side - 4, mid), QPoint(mid, 3), QPoint(mid, c.side - 4)})
+                EXPECT_EQ(round.pixelColor(rim), QColor(Qt::red)) << c.what << " at " << rim.x() << "," << rim.y();
+        }
+        for (const QPoint corner : {QPoint(0, 0), QPoint(c.side - 1, 0), QPoint(0, c.side - 1), QPoint(c.side - 1, c.side - 1)})
+            EXPECT_EQ(round.pixelColor(corner).alpha(), 0) << c.what;
+    }
+    EXPECT_TRUE(circlePicture(QImage(), {40, 40}).isNull());
+}
+
 TEST(SaveNetworkImageToDevice, SavesTheCachedPictureOrReportsNothingSaved) {
     QTemporaryDir base;
     QTemporaryDir downloads;

@@ -102,6 +102,10 @@ void RootView::configureEngine(QQmlEngine &engine) {
     // "image://net/…": pictures by address through the network image cache.
     const QString pictures = QLatin1String(NetworkImageProvider::kProviderId);
     if (!engine.imageProvider(pictures)) engine.addImageProvider(pictures, new NetworkImageProvider);
+    // "image://netcircle/…": the same pictures cut round, for avatars.
+    const QString roundPictures = QLatin1String(NetworkImageProvider::kCircleProviderId);
+    if (!engine.imageProvider(roundPictures))
+        engine.addImageProvider(roundPictures, new NetworkImageProvider(NetworkImageProvider::Shape::Circle));
     // "image://viewer/…": the image viewer's pages, decoded within bounds.
     const QString viewerPages = QLatin1String(ViewerImageProvider::kProviderId);
     if (!engine.imageProvider(viewerPages)) engine.addImageProvider(viewerPages, new ViewerImageProvider);

@@ -12,6 +12,7 @@ Page {
     property int pageId: 0
     property bool formFilled: false
     property var pickedBytes: null
+    readonly property bool hasPendingAvatar: String(profile.pendingAvatarPreview).length > 0
 
     background: Rectangle { color: Theme.components.pageBackground }
 
@@ -90,7 +91,7 @@ Page {
                     anchors.fill: parent
                     radius: 48
                     color: "#1A7F87"
-                    visible: avatarImage.status !== Image.Ready
+                    visible: pendingAvatar.status !== Image.Ready && !storedAvatar.ready
                     Text {
                         anchors.centerIn: parent
                         text: profile.username.length > 0 ? profile.username.charAt(0).toUpperCase() : "?"
@@ -99,17 +100,23 @@ Page {
                         font.bold: true
                     }
                 }
+                // A picture just cropped: the cropper's PNG is round already, with transparent corners.
                 Image {
-                    id: avatarImage
+                    id: pendingAvatar
                     anchors.fill: parent
-                    source: String(profile.pendingAvatarPreview).length > 0 ? profile.pendingAvatarPreview : profile.avatarUrl
+                    source: page.hasPendingAvatar ? profile.pendingAvatarPreview : ""
                     sourceSize.width: Math.round(96 * Screen.devicePixelRatio)
                     sourceSize.height: Math.round(96 * Screen.devicePixelRatio)
                     fillMode: Image.PreserveAspectCrop
-                    visible: false
+                    visible: status === Image.Ready
                     cache: false
                 }
-                AvatarCircle { anchors.fill: parent; source: avatarImage; visible: avatarImage.status === Image.Ready }
+                RoundPicture {
+                    id: storedAvatar
+                    anchors.fill: parent
+                    size: 96
+                    address: page.hasPendingAvatar ? "" : profile.avatarUrl
+                }
                 Rectangle {
                     anchors.fill: parent
                     radius: 48

@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Window
-import Qt5Compat.GraphicalEffects
 import Vintorra
 
 // A person as a circle: the picture when one is known, else initials on the colour their id (or
@@ -34,7 +32,7 @@ Item {
         color: root.hasBackground ? root.backgroundColor
              : root.neutral ? Theme.scheme.surfaceContainerHighest
              : AvatarStyle.seedColor(root.seedId.length > 0 ? root.seedId : root.name, Theme.dark)
-        visible: picture.status !== Image.Ready
+        visible: !picture.ready
 
         MaterialIcon {
             anchors.centerIn: parent
@@ -55,30 +53,13 @@ Item {
         }
     }
 
-    Image {
+    RoundPicture {
         id: picture
+        objectName: "userAvatarPicture"
         anchors.fill: parent
-        visible: false
+        size: root.size
         // Through the network image cache (kept on disk across runs); an address it refuses gives
-        // no source, so the initials stay.
-        source: !root.neutral && root.resolvedUrl.length > 0 ? NetworkImages.source(root.resolvedUrl) : ""
-        // Decoded at the size it is shown, in device pixels.
-        sourceSize.width: Math.round(root.size * Screen.devicePixelRatio)
-        sourceSize.height: Math.round(root.size * Screen.devicePixelRatio)
-        fillMode: Image.PreserveAspectCrop
-        asynchronous: true
-        cache: true
-    }
-    Rectangle {
-        id: mask
-        anchors.fill: parent
-        radius: width / 2
-        visible: false
-    }
-    OpacityMask {
-        anchors.fill: parent
-        source: picture
-        maskSource: mask
-        visible: picture.status === Image.Ready
+        // no picture, so the initials stay.
+        address: root.neutral ? "" : root.resolvedUrl
     }
 }

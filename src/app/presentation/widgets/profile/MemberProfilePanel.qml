@@ -85,20 +85,20 @@ Rectangle {
                             anchors.fill: parent
                             radius: 48
                             color: "#1A7F87"
+                            visible: !memberAvatar.ready
                             Text {
                                 anchors.centerIn: parent
                                 text: (panel.profile.displayName || "?").charAt(0).toUpperCase()
                                 color: "#FFFFFF"; font.pixelSize: 32; font.bold: true
                             }
                         }
-                        Image {
+                        RoundPicture {
                             id: memberAvatar
+                            objectName: "memberAvatarPicture"
                             anchors.fill: parent
-                            source: panel.profile.avatarUrl || ""
-                            fillMode: Image.PreserveAspectCrop
-                            visible: false
+                            size: 96
+                            address: panel.profile.avatarUrl || ""
                         }
-                        AvatarCircle { anchors.fill: parent; source: memberAvatar; visible: memberAvatar.status === Image.Ready }
                     }
                     AppText {
                         objectName: "memberDisplayName"

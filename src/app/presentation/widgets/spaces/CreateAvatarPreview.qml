@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Qt5Compat.GraphicalEffects
 import Vintorra
 
 // The picture of a space being created: the cropped picture, else the initial of the typed name.
@@ -29,24 +28,12 @@ Column {
             name: root.name
         }
 
+        // The cropper's PNG: round already, with transparent corners.
         Image {
-            id: picture
-            anchors.fill: parent
-            visible: false
-            source: root.avatarSource
-            fillMode: Image.PreserveAspectCrop
-        }
-        Rectangle {
-            id: mask
-            anchors.fill: parent
-            radius: width / 2
-            visible: false
-        }
-        OpacityMask {
             anchors.fill: parent
             visible: root.avatarSource !== ""
-            source: picture
-            maskSource: mask
+            source: root.avatarSource
+            fillMode: Image.PreserveAspectCrop
         }
 
         Rectangle {

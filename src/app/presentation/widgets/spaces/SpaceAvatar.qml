@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Vintorra
 
 // A space's picture in a circle, or its initial on the colour its seed picks while there is no
@@ -22,7 +21,7 @@ Item {
     readonly property string seed: SpaceAvatarLogic.seedFor(spaceId, name, spaceName)
     readonly property string resolvedUrl: SpaceAvatarLogic.urlFor(imageUrl, avatarLarge, avatarMedium, avatarSmall,
                                                                    avatarUrl, size)
-    readonly property bool showsPicture: picture.status === Image.Ready
+    readonly property bool showsPicture: picture.ready
 
     implicitWidth: size
     implicitHeight: size
@@ -42,31 +41,13 @@ Item {
         }
     }
 
-    Image {
+    RoundPicture {
         id: picture
         objectName: "spaceAvatarPicture"
         anchors.fill: parent
-        visible: false
+        size: root.size
         // Through the picture cache, like user avatars: it downloads only http(s) addresses, so an
         // address from the service can never make the client read a local file.
-        source: root.resolvedUrl.length > 0 ? NetworkImages.source(root.resolvedUrl) : ""
-        fillMode: Image.PreserveAspectCrop
-        asynchronous: true
-        sourceSize.width: SpaceAvatarLogic.pixels(root.size, Screen.devicePixelRatio)
-        sourceSize.height: SpaceAvatarLogic.pixels(root.size, Screen.devicePixelRatio)
-    }
-
-    Rectangle {
-        id: mask
-        anchors.fill: parent
-        radius: width / 2
-        visible: false
-    }
-
-    OpacityMask {
-        anchors.fill: parent
-        visible: root.showsPicture
-        source: picture
-        maskSource: mask
+        address: root.resolvedUrl
     }
 }
