@@ -48,13 +48,14 @@ Page {
                 onClicked: page.wide ? (page.showTagsPanel = !page.showTagsPanel) : tagSheet.open()
             }
         }
-        TabBar {
+        AppTabBar {
             id: tabs
+            objectName: "memberTabs"
             Layout.fillWidth: true
             visible: screen.canInvite
-            TabButton { text: "Участники" }
-            TabButton { text: "Приглашения" }
-            TabButton { text: "Заявки" }
+            AppTabButton { objectName: "membersTabButton"; text: "Участники" }
+            AppTabButton { objectName: "invitesTabButton"; text: "Приглашения" }
+            AppTabButton { objectName: "requestsTabButton"; text: "Заявки" }
         }
     }
 

@@ -47,12 +47,20 @@ Page {
                 onClicked: deleteDialog.open()
             }
         }
-        TabBar {
+        AppTabBar {
             id: tabs
+            objectName: "tagTabs"
             Layout.fillWidth: true
-            TabButton { text: "Отображение" }
-            TabButton { text: "Права" }
-            TabButton { objectName: "membersTab"; text: "Участники"; visible: editor.isEdit; width: visible ? implicitWidth : 0 }
+            // The carriers' tab exists only for an existing tag; whatever tabs there are share the bar equally.
+            Repeater {
+                model: editor.isEdit ? ["Отображение", "Права", "Участники"] : ["Отображение", "Права"]
+                AppTabButton {
+                    required property string modelData
+                    required property int index
+                    objectName: ["displayTab", "permissionsTab", "membersTab"][index]
+                    text: modelData
+                }
+            }
         }
     }
 

@@ -10,6 +10,7 @@
 #include "fake_connection_manager.h"
 #include "qml_harness.h"
 
+#include <QImage>
 #include <QTimeZone>
 
 using namespace vintorra;
@@ -113,4 +114,52 @@ TEST_F(MembersPageViewTest, TheTagEditorCreatesATag) {
     harness->click("saveTag");
     pumpEvents();
     EXPECT_EQ(manageActions(), QStringList{"CREATE"});
+}
+
+// The tab bars of the members page and the tag editor: every tab gets an equal share of the bar
+// (the editor's carriers' tab was once squeezed to a sliver for an existing tag), and a tab that is
+// not chosen shows the light theme's bar behind its label, not the style's dark block.
+TEST_F(MembersPageViewTest, TabsShareTheBarAndFollowTheLightTheme) {
+    client.setHandler("space.permissions.catalog", [](const auto &) {
+        return QJsonObject{{"payload", jsonObject(R"({"effective_permissions": ["space:manage", "space:invite_users"],
+            "can_manage_tags": true, "permissions": []})")}};
+    });
+    struct Case {
+        const char *page;
+        QVariantMap properties;
+        const char *bar;
+        QStringList tabs;
+    };
+    const Case cases[] = {
+        {"presentation/screens/SpaceMembersScreen.qml", {{"spaceId", "s1"}}, "memberTabs",
+         {"membersTabButton", "invitesTabButton", "requestsTabButton"}},
+        {"presentation/screens/TagEditorScreen.qml", {{"spaceId", "s1"}, {"tagId", "t1"}}, "tagTabs",
+         {"displayTab", "permissionsTab", "membersTab"}},
+        {"presentation/screens/TagEditorScreen.qml", {{"spaceId", "s1"}, {"tagId", ""}}, "tagTabs",
+         {"displayTab", "permissionsTab"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " " + c.properties.value("tagId").toString().toStdString());
+        loadSpace();
+        ASSERT_TRUE(harness->load(c.page, c.properties, {1000, 600})) << harness->errors().toStdString();
+        pumpEvents();
+        harness->settle();
+        QQuickItem *bar = harness->find(c.bar);
+        ASSERT_TRUE(bar && harness->isShown(c.bar));
+        const QImage shot = harness->window()->grabWindow();
+        for (int i = 0; i < c.tabs.size(); ++i) {
+            QQuickItem *tab = harness->find(c.tabs[i]);
+            ASSERT_TRUE(tab && harness->isShown(c.tabs[i])) << c.tabs[i].toStdString();
+            EXPECT_NEAR(tab->width(), bar->width() / c.tabs.size(), 2.0) << c.tabs[i].toStdString();
+            if (i == 0) continue;  // the chosen one
+            // Left of the label, above the chosen tab's bar line.
+            const QPointF probe = tab->mapToScene(QPointF(6, tab->height() / 2));
+            const QColor colour = shot.pixelColor(probe.toPoint());
+            EXPECT_GT(qGray(colour.rgb()), 220) << c.tabs[i].toStdString() << " " << colour.name().toStdString();
+        }
+        // Hidden tabs of a new tag do not exist at all.
+        if (c.tabs.size() == 2) {
+            EXPECT_FALSE(harness->find("membersTab"));
+        }
+    }
 }
