@@ -50,20 +50,20 @@ Page {
     header: AppBar {
         title: "Настройки пространства"
         IconButton {
-            objectName: "openTags"
-            visible: settings.canEdit
-            tip: "Теги и права"
-            iconName: "label"
-            iconColor: Theme.components.appBarForeground
-            onClicked: Navigator.push("SpaceMembersScreen", { spaceId: settings.spaceId, showTagsPanel: true })
-        }
-        IconButton {
             objectName: "openReactionPresets"
             visible: settings.canEdit
             tip: "Пресеты реакций"
             iconName: "add_reaction"
             iconColor: Theme.components.appBarForeground
             onClicked: Navigator.push("ReactionPresetsScreen", { spaceId: settings.spaceId })
+        }
+        IconButton {
+            objectName: "openTags"
+            visible: settings.canEdit
+            tip: "Теги и права"
+            iconName: "label"
+            iconColor: Theme.components.appBarForeground
+            onClicked: Navigator.push("SpaceMembersScreen", { spaceId: settings.spaceId, showTagsPanel: true })
         }
     }
 

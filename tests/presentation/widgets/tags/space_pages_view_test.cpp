@@ -118,6 +118,12 @@ TEST_F(SpacePagesViewTest, OnlyTheOwnerAndAdministratorsAreOfferedTheReactionPre
         client.replyWith("space.members", jsonObject(members.toUtf8()));
         ASSERT_TRUE(open(c.space));
         EXPECT_EQ(harness->isShown("openReactionPresets"), c.offered) << c.space << " " << c.role;
+        EXPECT_EQ(harness->isShown("openTags"), c.offered) << c.space << " " << c.role;
+        if (!c.offered) continue;
+        // The reaction presets first, then the tags and permissions.
+        const double presetsX = harness->find("openReactionPresets")->mapToScene({0, 0}).x();
+        const double tagsX = harness->find("openTags")->mapToScene({0, 0}).x();
+        EXPECT_LT(presetsX, tagsX) << c.space;
     }
 
     client.replyWith("space.members", jsonObject(R"({"members": [{"user_id": "me", "role": "admin"}]})"));
