@@ -37,7 +37,10 @@ Page {
         AfterFrame.run(page, () => settings.open())
     }
 
-    readonly property bool canSave: page.formFilled && settings.canSave(nameField.text, slugField.text, descriptionField.text)
+    // Reads the holder's properties too: a binding that only called `canSave` would not run again when
+    // an upload finishes or the removal is marked, and the button would wait for a keystroke.
+    readonly property bool canSave: page.formFilled && !settings.saving && !settings.uploadingPicture
+                                    && settings.canSave(nameField.text, slugField.text, descriptionField.text)
 
     FileDialog {
         id: picker

@@ -11,15 +11,20 @@
 
 #include <QSignalSpy>
 
+#include <functional>
+
 
 using namespace vintorra;
 using namespace vintorra::testing;
 
 namespace {
 
-class NoUploads final : public AvatarUploader {
+// Refuses every upload unless the test gives it a file id to answer with.
+class ScriptedUploads final : public AvatarUploader {
 public:
+    std::optional<QString> fileId;
     QCoro::Task<Result<QString>> uploadAvatar(QByteArray, QString, QString, std::optional<QString>) override {
+        if (fileId) co_return Result<QString>::success(QString(*fileId));
         co_return Result<QString>::failure(UnknownApiException("no uploads here"));
     }
 };
@@ -27,7 +32,7 @@ public:
 // The settings page in the offscreen harness over the real space list and use cases.
 class SpacePagesViewTest : public SpacesProviderFixture {
 protected:
-    NoUploads uploader;
+    ScriptedUploads uploader;
     std::unique_ptr<QmlHarness> harness;
 
     void SetUp() override {
@@ -134,4 +139,27 @@ TEST_F(SpacePagesViewTest, OnlyTheOwnerAndAdministratorsAreOfferedTheReactionPre
     EXPECT_EQ(navigator.currentPage(), "ReactionPresetsScreen");
     ASSERT_EQ(pushed.size(), 1);
     EXPECT_EQ(pushed.first().at(2).toMap().value("spaceId").toString(), "team");
+}
+
+// The save button follows the holder, not only the fields: a finished picture upload or a marked
+// removal enables it without a keystroke (the button once waited for one).
+TEST_F(SpacePagesViewTest, APictureChangeAloneEnablesSaving) {
+    uploader.fileId = "file-1";
+    struct Case {
+        const char *what;
+        std::function<void(EditSpaceProvider &)> change;
+    };
+    const Case cases[] = {
+        {"upload finished", [](EditSpaceProvider &s) { runTask(s.uploadAvatar(QByteArray("png"))); }},
+        {"removal marked", [](EditSpaceProvider &s) { s.markAvatarForRemoval(); }},
+    };
+    for (const Case &c : cases) {
+        EditSpaceProvider *settings = open("own");
+        ASSERT_TRUE(settings);
+        EXPECT_FALSE(harness->property("saveSpace", "enabled").toBool()) << c.what;
+        c.change(*settings);
+        pumpEvents();
+        harness->settle();
+        EXPECT_TRUE(harness->property("saveSpace", "enabled").toBool()) << c.what;
+    }
 }
