@@ -164,11 +164,27 @@ Page {
                             enabled: !editor.saving
                             onToggled: editor.setMember(memberRow.userId, checked)
                         }
-                        UserAvatar { url: memberRow.avatarUrl; name: memberRow.displayName; seedId: memberRow.userId; size: 32 }
+                        UserAvatar {
+                            Layout.preferredWidth: 32
+                            Layout.preferredHeight: 32
+                            url: memberRow.avatarUrl
+                            name: memberRow.displayName
+                            seedId: memberRow.userId
+                            size: 32
+                        }
+                        // Takes the rest of the row, so the box, the picture and the names stay together
+                        // at its start instead of being spread across the page.
                         ColumnLayout {
+                            objectName: "carrierNames_" + memberRow.userId
+                            Layout.fillWidth: true
                             spacing: 0
-                            AppText { text: memberRow.displayName }
-                            AppText { text: memberRow.username; textStyle: Theme.bodySmall }
+                            AppText { Layout.fillWidth: true; text: memberRow.displayName; elide: Text.ElideRight }
+                            AppText {
+                                Layout.fillWidth: true
+                                text: memberRow.username
+                                textStyle: Theme.bodySmall
+                                elide: Text.ElideRight
+                            }
                         }
                     }
                 }

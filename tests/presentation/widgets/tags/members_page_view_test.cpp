@@ -163,3 +163,24 @@ TEST_F(MembersPageViewTest, TabsShareTheBarAndFollowTheLightTheme) {
         }
     }
 }
+
+// The carriers' tab of an existing tag: each row keeps its box, picture and names together at the
+// row's start (they were once spread across the whole width of the page).
+TEST_F(MembersPageViewTest, CarrierRowsKeepTheirNamesBesideTheBox) {
+    loadSpace();
+    ASSERT_TRUE(harness->load("presentation/screens/TagEditorScreen.qml", {{"spaceId", "s1"}, {"tagId", "t1"}}, {1200, 700}))
+        << harness->errors().toStdString();
+    harness->click("membersTab");
+    harness->settle();
+    for (const char *user : {"u1", "u3"}) {
+        QQuickItem *box = harness->find(QString("carrier_") + user);
+        QQuickItem *names = harness->find(QString("carrierNames_") + user);
+        ASSERT_TRUE(box && names) << user;
+        ASSERT_TRUE(harness->isShown(QString("carrierNames_") + user)) << user;
+        const double boxRight = box->mapToScene({box->width(), 0}).x();
+        const double namesLeft = names->mapToScene({0, 0}).x();
+        // The picture (32) and two gaps lie between them, nothing more.
+        EXPECT_GT(namesLeft, boxRight) << user;
+        EXPECT_LT(namesLeft - boxRight, 80) << user;
+    }
+}
