@@ -214,7 +214,7 @@ TEST_F(MessageInputAttachments, TheAttachMenuFollowsTheThemeAndThePickersOpenInT
             QQuickItem *entry = harness->find(item);
             ASSERT_TRUE(entry) << item;
             std::function<QQuickItem *(QQuickItem *)> iconIn = [&](QQuickItem *node) -> QQuickItem * {
-                if (node->objectName() == "attachMenuIcon") return node;
+                if (node->objectName() == "menuItemIcon") return node;
                 for (QQuickItem *child : node->childItems())
                     if (QQuickItem *found = iconIn(child)) return found;
                 return nullptr;

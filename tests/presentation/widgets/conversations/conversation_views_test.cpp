@@ -5,10 +5,13 @@
 #include "presentation/providers/current_user_source.h"
 #include "presentation/widgets/conversations/add_members_controller.h"
 #include "presentation/widgets/conversations/conversations_panel_model.h"
+#include "domain/entities/appearance_settings.h"
+#include "theme/app_theme.h"
 
 #include "conversation_screens_fixture.h"
 #include "qml_harness.h"
 
+#include <QColor>
 #include <QDir>
 #include <functional>
 #include <QJSValue>
@@ -210,4 +213,48 @@ TEST_F(ConversationViewsTest, TheEditPageAsksAboutDeletingItsConversationByName)
     scan(content);
     EXPECT_TRUE(named);
     screenshot("edit_conversation_delete");
+}
+
+// A pinned thread's menu is drawn in the theme, in both brightnesses, with an icon for each entry,
+// like the window's other menus (it was the platform's plain white menu); its entries still act.
+TEST_F(ConversationViewsTest, APinnedThreadsMenuFollowsTheThemeAndUnpins) {
+    client.replyWith("thread.list",
+                     {{"threads", QJsonArray{QJsonObject{{"thread_id", "t1"}, {"title", "Релиз"}, {"is_pinned", true},
+                                                         {"parent_conversation_id", "c1"}}}}});
+    client.replyWith("user.space_tags", {{"effective_permissions", QJsonArray{"space:pin_thread"}}});
+    client.replyWith("thread.unpin", {});
+    serveLists({conversationJson("c1", "channel", "general")});
+    load();
+    runTask(tags.loadCurrentUserPermissions("s1", "me"));
+    QQuickItem *panel = harness->load("presentation/widgets/conversations/ConversationsPanel.qml", {}, {240, 600});
+    ASSERT_TRUE(panel) << harness->errors().toStdString();
+    harness->settle();
+    QQuickItem *row = harness->find("pinnedThread_t1");
+    ASSERT_TRUE(row && row->isVisible());
+
+    const QPointF at = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+    QTest::mouseClick(harness->window(), Qt::RightButton, Qt::NoModifier, at.toPoint());
+    harness->settle();
+    ASSERT_TRUE(harness->isShown("pinnedThreadMenuBackground"));
+    auto &theme = getIt<AppTheme>();
+    for (const ThemeMode mode : {ThemeMode::Dark, ThemeMode::Light}) {
+        SCOPED_TRACE(mode == ThemeMode::Light ? "light" : "dark");
+        theme.setThemeMode(mode);
+        theme.settle();
+        harness->settle();
+        EXPECT_EQ(harness->property("pinnedThreadMenuBackground", "color").value<QColor>(), theme.scheme().surface);
+        for (const char *entry : {"renameThreadItem", "unpinThreadItem"}) {
+            QQuickItem *icon = descendantNamed(harness->find(entry), "menuItemIcon");
+            ASSERT_TRUE(icon) << entry;
+            EXPECT_TRUE(icon->isVisible()) << entry;
+            EXPECT_FALSE(icon->property("name").toString().isEmpty()) << entry;
+        }
+        screenshot(mode == ThemeMode::Light ? "pinned_thread_menu_light" : "pinned_thread_menu_dark");
+    }
+
+    harness->click("unpinThreadItem");
+    for (int i = 0; i < 3; ++i) pumpEvents(), harness->settle();
+    ASSERT_EQ(client.count("thread.unpin"), 1);
+    EXPECT_EQ(client.requestsOf("thread.unpin").first().payload->value("thread_id").toString(), "t1");
+    EXPECT_FALSE(harness->isShown("pinnedThreadMenuBackground"));
 }

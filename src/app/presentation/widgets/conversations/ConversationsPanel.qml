@@ -252,10 +252,11 @@ Item {
                 text: (thread.info.unreadCount || 0) > 0 ? ((thread.info.unreadCount > 99) ? "99+" : String(thread.info.unreadCount)) : ""
             }
         }
-        Menu {
+        AppMenu {
             id: menu
-            MenuItem { text: "Переименовать"; onTriggered: thread.renameRequested() }
-            MenuItem { text: "Открепить"; onTriggered: thread.unpinRequested() }
+            objectName: "pinnedThreadMenu"
+            AppMenuItem { objectName: "renameThreadItem"; text: "Переименовать"; iconName: "edit"; onTriggered: thread.renameRequested() }
+            AppMenuItem { objectName: "unpinThreadItem"; text: "Открепить"; iconName: "push_pin"; onTriggered: thread.unpinRequested() }
         }
         TapHandler {
             acceptedButtons: Qt.RightButton

@@ -5,12 +5,14 @@ import Vintorra
 // One GIF, sticker, clip or meme of a message, within its box: 160 for a sticker, 320 for the
 // others, never wider than the message. A GIF plays from the cached file; a sticker is fitted
 // whole, the others fill their box; the still or a plain box stands in while the picture comes.
-// A right click offers to save it.
+// A right click or a long press asks for the message's menu with the picture's save (a clip has
+// no picture to save).
 Item {
     id: view
 
     required property var meme
     property real availableWidth: 320
+    signal menuRequested(real x, real y, string downloadLabel, var download)
 
     readonly property string kind: meme.type
     readonly property size box: media.boxSize(kind, meme.width, meme.height, availableWidth)
@@ -77,23 +79,26 @@ Item {
         }
     }
 
+    function requestMenu(x: real, y: real) {
+        if (view.isClip) {
+            view.menuRequested(x, y, "", null)
+            return
+        }
+        const name = media.saveName(view.meme.title, view.meme.mimeType)
+        const type = view.meme.mimeType
+        const url = view.meme.originalUrl
+        view.menuRequested(x, y, AttachmentRules.downloadLabel("image"), () => saver.saveFromNetwork(name, type, url))
+    }
+
     TapHandler {
         acceptedButtons: Qt.RightButton
-        onTapped: menu.popup()
+        onTapped: eventPoint => view.requestMenu(eventPoint.position.x, eventPoint.position.y)
     }
     // Opens full screen from its own address: a clip in the video player, a picture in the viewer.
     TapHandler {
         onTapped: view.isClip ? FullScreenVideo.showUrl(view.meme.title, view.meme.originalUrl)
                               : ImageViewer.showAddress(view.meme.mimeType, view.meme.title, view.meme.originalUrl)
+        onLongPressed: view.requestMenu(point.position.x, point.position.y)
     }
     HoverHandler { cursorShape: Qt.PointingHandCursor }
-    Menu {
-        id: menu
-        MenuItem {
-            text: "Скачать изображение"
-            enabled: !view.isClip
-            onTriggered: saver.saveFromNetwork(media.saveName(view.meme.title, view.meme.mimeType), view.meme.mimeType,
-                                               view.meme.originalUrl)
-        }
-    }
 }

@@ -59,6 +59,14 @@ Item {
     signal threadRequested(string messageId)
     signal replyRequested(string messageId)
 
+    // An attachment's right click or long press (at a point of `from`): the message's menu, with the
+    // attachment's save among its entries, where the message has a menu at all.
+    function requestAttachmentMenu(from: Item, x: real, y: real, label: string, download: var) {
+        if (!root.actions.menu) return
+        const p = from.mapToItem(root, x, y)
+        root.attachmentMenuRequested(root.index, root.messageId, p.x, p.y, label, download)
+    }
+
     // A row shown on its own (a thread's root): it takes no hover, so no toolbar.
     property bool standalone: false
     readonly property bool hovered: !standalone && panel.hover !== null && panel.hover.hoveredId === messageId
@@ -360,14 +368,11 @@ Item {
                 }
 
                 MessageAttachmentsView {
+                    id: attachments
                     objectName: "attachments"
                     groups: root.attachmentGroups
                     offeredWidth: parent.width
-                    onMenuRequested: (x, y, label, download) => {
-                        if (!root.actions.menu) return
-                        const p = mapToItem(root, x, y)
-                        root.attachmentMenuRequested(root.index, root.messageId, p.x, p.y, label, download)
-                    }
+                    onMenuRequested: (x, y, label, download) => root.requestAttachmentMenu(attachments, x, y, label, download)
                     onImageOpened: index => ImageViewer.showFromTimeline(root.panel.timeline, root.messageId, index)
                 }
 
@@ -397,9 +402,11 @@ Item {
                     Repeater {
                         model: root.isDeleted ? [] : root.memes
                         delegate: MemeAttachmentView {
+                            id: memeView
                             required property var modelData
                             meme: modelData
                             availableWidth: body.width
+                            onMenuRequested: (x, y, label, download) => root.requestAttachmentMenu(memeView, x, y, label, download)
                         }
                     }
                 }

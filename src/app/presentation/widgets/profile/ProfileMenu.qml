@@ -92,11 +92,10 @@ Rectangle {
         }
     }
 
-    Menu {
+    AppMenu {
         id: menu
         objectName: "profileMenuPopup"
         width: 240
-        background: Rectangle { radius: 8; color: Theme.scheme.surface; border.color: Theme.scheme.outlineVariant }
         Instantiator {
             model: menuModel.entries
             delegate: MenuItem {
