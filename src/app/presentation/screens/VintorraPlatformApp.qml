@@ -83,5 +83,5 @@ ApplicationWindow {
     }
 
     // Full-screen media (the image viewer, the video player) over every page.
-    FullScreenDialogHost {}
+    FullScreenDialogHost { covers: window.contentItem }
 }

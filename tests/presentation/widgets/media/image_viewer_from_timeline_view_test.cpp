@@ -13,6 +13,7 @@
 #include "support/fake_file_reveal.h"
 #include "support/attachment_view_fakes.h"
 #include "support/image_bytes.h"
+#include "support/mouse_drag.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -40,7 +41,9 @@ protected:
 
     void SetUp() override {
         MessagesFixture::SetUp();
-        QJsonObject withPictures = messageJson("m1", 1, "u2", "c1", "two pictures");
+        // A history longer than the window, as the list beneath can be scrolled in the window.
+        history.fill("c1", 1, 60);
+        QJsonObject withPictures = messageJson("m61", 61, "u2", "c1", "two pictures");
         QJsonArray attachments;
         for (const char *id : {"a", "b"}) {
             attachments.append(QJsonObject{{"file_id", id}, {"file_name", QString(id) + ".png"},
@@ -92,10 +95,11 @@ protected:
         QQuickItem *root = harness->loadInline(
             "Rectangle { color: Theme.components.pageBackground\n"
             "  MessagesPanelModel { id: panelModel }\n"
-            "  MessageTimeline { objectName: \"timeline\"; anchors.fill: parent; panel: panelModel }\n"
-            "  SnackBarHost { objectName: \"windowNotices\"; anchors.left: parent.left; anchors.right: parent.right;"
-            "    anchors.bottom: parent.bottom }\n"
-            "  FullScreenDialogHost { fadeDuration: 0 } }",
+            "  Item { id: content; anchors.fill: parent\n"
+            "    MessageTimeline { objectName: \"timeline\"; anchors.fill: parent; panel: panelModel }\n"
+            "    SnackBarHost { objectName: \"windowNotices\"; anchors.left: parent.left; anchors.right: parent.right;"
+            "      anchors.bottom: parent.bottom } }\n"
+            "  FullScreenDialogHost { fadeDuration: 0; covers: content } }",
             QSize(1000, 800));
         ASSERT_TRUE(root) << harness->errors().toStdString();
         settle();
@@ -128,6 +132,36 @@ TEST_F(ImageViewerFromTimeline, OpenedByAClickTheViewerTakesTheKeysAtOnce) {
     harness->key(Qt::Key_Escape);
     settle();
     EXPECT_EQ(closed.count(), 1) << "Escape closes";
+}
+
+// The timeline beneath the viewer takes none of its pointer: it took a hold of each press through
+// the full-screen layer, so the list (a Flickable) stole every vertical drag and the swipe never
+// closed the viewer in the window, and it took the keyboard from the viewer on each tap.
+TEST_F(ImageViewerFromTimeline, TheTimelineBeneathTakesNeitherTheViewersDragsNorItsKeyboard) {
+    openFirstPictureByAClick();
+    QSignalSpy closed(&getIt<FullScreenHost>(), &FullScreenHost::closed);
+    ASSERT_TRUE(spinUntil([&] {
+        settle();
+        return harness->property("viewerImage", "status").toInt() == 1;  // Image.Ready
+    }));
+    // A tap on the picture hides the bars; the arrow still pages.
+    QTest::mouseClick(harness->window(), Qt::LeftButton, Qt::NoModifier, QPoint(500, 400));
+    settle();
+    EXPECT_FALSE(viewer()->chromeVisible());
+    harness->key(Qt::Key_Right);
+    settle();
+    EXPECT_EQ(viewer()->currentIndex(), 1) << "the keyboard stayed with the viewer";
+
+    // A slow drag of 80 px springs back, one of 200 px closes.
+    mouseDrag(harness->window(), {500, 300}, {500, 380}, 16, 50);
+    settle();
+    EXPECT_EQ(closed.count(), 0);
+    ASSERT_TRUE(viewer());
+    EXPECT_FALSE(viewer()->dragging());
+    mouseDrag(harness->window(), {500, 300}, {500, 500}, 20, 50);
+    settle();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_TRUE(harness->find("timeline")->isEnabled()) << "what the viewer covered takes the pointer again";
 }
 
 TEST_F(ImageViewerFromTimeline, ATapOnTheZoomedPictureShowsOrHidesTheBarsATapBesideItCloses) {

@@ -8,10 +8,9 @@
 #include "support/async_helpers.h"
 #include "support/attachment_view_fakes.h"
 #include "support/image_bytes.h"
+#include "support/mouse_drag.h"
 
 #include <QGuiApplication>
-#include <QMouseEvent>
-#include <QPointingDevice>
 #include <QSignalSpy>
 #include <QTest>
 #include <QStandardPaths>
@@ -29,9 +28,6 @@ protected:
     std::unique_ptr<QmlHarness> harness;
     QQuickItem *page = nullptr;
     FullScreenHost *host = nullptr;
-    // The drags' own clock, well past any time stamp earlier events of the process carried (the
-    // pointer keeps the last one and measures speed against it).
-    static inline ulong clockMs = 1'000'000'000;
 
     void SetUp() override {
         registerAll();
@@ -81,23 +77,8 @@ protected:
         settle();
         ASSERT_TRUE(viewer());
     }
-    // A left-button drag by the mouse through `steps` moves, `msPerStep` apart on the events' own clock.
     void drag(QPointF from, QPointF to, int steps, int msPerStep) {
-        QWindow *window = harness->window();
-        const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-            QMouseEvent event(type, at, window->mapToGlobal(at), button, buttons, Qt::NoModifier,
-                              QPointingDevice::primaryPointingDevice());
-            event.setTimestamp(clockMs);
-            QGuiApplication::sendEvent(window, &event);
-        };
-        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-        for (int i = 1; i <= steps; ++i) {
-            clockMs += msPerStep;
-            send(QEvent::MouseMove, from + (to - from) * (double(i) / steps), Qt::NoButton, Qt::LeftButton);
-        }
-        clockMs += msPerStep;
-        send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-        clockMs += 1000;
+        mouseDrag(harness->window(), from, to, steps, msPerStep);
         settle();
     }
 };

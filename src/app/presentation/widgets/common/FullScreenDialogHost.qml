@@ -14,6 +14,18 @@ Popup {
 
     readonly property Item screenItem: loader.item as Item
     property int fadeDuration: 120
+    // What the shown screen covers (the window's content), disabled while a screen is shown. Qt 6.4
+    // still hands a press to the pointer handlers of items beneath a modal popup once the popup's own
+    // took it: the timeline beneath took the keyboard on each tap and, being a Flickable, stole every
+    // vertical drag from the screen. A disabled item takes no pointer at all.
+    property Item covers: null
+    Binding {
+        target: host.covers
+        property: "enabled"
+        value: false
+        when: host.visible && host.covers !== null
+        restoreMode: Binding.RestoreBindingOrValue
+    }
 
     parent: Overlay.overlay
     x: 0
