@@ -108,7 +108,7 @@ Page {
                     tagColor: editor.color
                     onPicked: key => editor.chooseIcon(key)
                 }
-                Switch {
+                AppSwitch {
                     objectName: "mentionSwitch"
                     text: "Можно упоминать тег"
                     checked: editor.isMentionable
@@ -158,7 +158,7 @@ Page {
                         width: ListView.view.width
                         height: 48
                         spacing: 10
-                        CheckBox {
+                        AppCheckBox {
                             objectName: "carrier_" + memberRow.userId
                             checked: memberRow.checked
                             enabled: !editor.saving

@@ -184,3 +184,38 @@ TEST_F(MembersPageViewTest, CarrierRowsKeepTheirNamesBesideTheBox) {
         EXPECT_LT(namesLeft - boxRight, 80) << user;
     }
 }
+
+// The tag editor's switches and check boxes take the theme's colours when on (the style's own were
+// dark grey blocks and black ticks on grey): the mention switch, a granted permission, a carrier.
+TEST_F(MembersPageViewTest, SwitchesAndCheckBoxesOfTheTagEditorFollowTheTheme) {
+    loadSpace();
+    QQuickItem *page =
+        harness->load("presentation/screens/TagEditorScreen.qml", {{"spaceId", "s1"}, {"tagId", "t1"}}, {1000, 700});
+    ASSERT_TRUE(page) << harness->errors().toStdString();
+    const QColor accent("#1A7F87");  // the light theme's switch thumb and check-box fill
+    const struct {
+        const char *tab;
+        const char *control;
+        const char *part;
+    } cases[] = {{"displayTab", "mentionSwitch", "switchThumb"},
+                 {"permissionsTab", "permission_space:pin_thread", "switchThumb"},
+                 {"membersTab", "carrier_u1", "checkBoxBox"}};
+    for (const auto &c : cases) {
+        harness->click(c.tab);
+        harness->settle();
+        QQuickItem *control = harness->find(c.control);
+        ASSERT_TRUE(control && harness->isShown(c.control)) << c.control;
+        ASSERT_TRUE(control->property("checked").toBool()) << c.control;
+        QQuickItem *part = nullptr;
+        QList<QQuickItem *> items{control};
+        for (qsizetype i = 0; i < items.size() && !part; ++i) {
+            if (items.at(i)->objectName() == QLatin1String(c.part)) part = items.at(i);
+            items += items.at(i)->childItems();
+        }
+        ASSERT_TRUE(part) << c.control;
+        const QImage shot = harness->window()->grabWindow();
+        // Near the part's edge, away from the check mark in the box's middle.
+        const QPointF probe = part->mapToScene(QPointF(3, part->height() / 2));
+        EXPECT_EQ(shot.pixelColor(probe.toPoint()), accent) << c.control << " " << shot.pixelColor(probe.toPoint()).name().toStdString();
+    }
+}

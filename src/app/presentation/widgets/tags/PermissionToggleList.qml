@@ -61,7 +61,7 @@ ListView {
                     wrapMode: Text.WordWrap
                 }
             }
-            Switch {
+            AppSwitch {
                 objectName: "permission_" + row.code
                 checked: row.on
                 enabled: !list.readOnly
