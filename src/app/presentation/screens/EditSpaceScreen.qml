@@ -262,9 +262,21 @@ Page {
             anchors.fill: parent
             AppText { text: "Аватар пространства будет удалён после нажатия «Сохранить»." }
         }
-        footer: DialogButtonBox {
-            Button { text: "Отмена"; DialogButtonBox.buttonRole: Dialog.RejectRole }
-            Button { text: "Удалить"; DialogButtonBox.buttonRole: Dialog.AcceptRole }
+        footer: AppDialogButtonBox {
+            Button { objectName: "removeAvatarCancel"; text: "Отмена"; DialogButtonBox.buttonRole: Dialog.RejectRole }
+            Button {
+                id: confirmRemove
+                objectName: "removeAvatarConfirm"
+                text: "Удалить"
+                contentItem: Text {
+                    text: confirmRemove.text
+                    color: "#ED4245"
+                    font: confirmRemove.font
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                DialogButtonBox.buttonRole: Dialog.AcceptRole
+            }
         }
         onAccepted: settings.markAvatarForRemoval()
     }

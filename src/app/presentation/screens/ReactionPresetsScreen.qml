@@ -195,7 +195,7 @@ Page {
                 placeholderText: "Coffee break"
             }
         }
-        footer: DialogButtonBox {
+        footer: AppDialogButtonBox {
             background: null
             Button {
                 objectName: "addPresetCancel"

@@ -233,7 +233,7 @@ Page {
             anchors.fill: parent
             AppText { text: "Отменить изменения и выйти?" }
         }
-        footer: DialogButtonBox {
+        footer: AppDialogButtonBox {
             Button { text: "Остаться"; DialogButtonBox.buttonRole: Dialog.RejectRole }
             Button { text: "Выйти"; DialogButtonBox.buttonRole: Dialog.AcceptRole }
         }
@@ -250,7 +250,7 @@ Page {
             anchors.fill: parent
             AppText { text: editor.deleteQuestion; wrapMode: Text.WordWrap; Layout.fillWidth: true }
         }
-        footer: DialogButtonBox {
+        footer: AppDialogButtonBox {
             Button { text: "Отмена"; DialogButtonBox.buttonRole: Dialog.RejectRole }
             Button {
                 text: "Удалить"

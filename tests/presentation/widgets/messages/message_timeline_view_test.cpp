@@ -99,6 +99,11 @@ TEST_F(MessageTimelineView, MenuCopiesAndDeletesOnlyAfterTheQuestion) {
     openMenu(timeline, 1, "m81");
     harness->click("menu_delete");
     ASSERT_TRUE(harness->isShown("deleteConfirm"));
+    // The question reads "Отмена" then "Удалить" whatever the platform's own button order.
+    QQuickItem *cancel = harness->find("deleteCancel");
+    QQuickItem *confirm = harness->find("deleteConfirm");
+    ASSERT_TRUE(cancel && confirm);
+    EXPECT_LT(cancel->mapToScene({0, 0}).x(), confirm->mapToScene({0, 0}).x());
     harness->click("deleteCancel");
     pumpEvents();
     EXPECT_EQ(client.count("message.delete"), 0);

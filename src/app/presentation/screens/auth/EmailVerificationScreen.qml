@@ -115,7 +115,7 @@ Page {
                 onSubmitted: changeDialog.accept()
             }
         }
-        footer: DialogButtonBox {
+        footer: AppDialogButtonBox {
             background: null
             Button { text: "Отмена"; DialogButtonBox.buttonRole: Dialog.RejectRole }
             Button { text: "Обновить"; DialogButtonBox.buttonRole: Dialog.AcceptRole }

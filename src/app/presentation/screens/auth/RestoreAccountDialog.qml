@@ -21,7 +21,7 @@ Dialog {
         text: "Этот аккаунт помечен на удаление. Вы можете восстановить его и продолжить работу как обычно."
         wrapMode: Text.Wrap
     }
-    footer: DialogButtonBox {
+    footer: AppDialogButtonBox {
         background: null
         Button { text: "Отмена"; DialogButtonBox.buttonRole: Dialog.RejectRole }
         Button { objectName: "restoreButton"; text: "Восстановить"; DialogButtonBox.buttonRole: Dialog.AcceptRole }

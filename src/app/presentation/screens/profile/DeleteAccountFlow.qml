@@ -33,7 +33,7 @@ Item {
             text: "Аккаунт будет помечен на удаление. В течение 30 дней вы сможете восстановить его, войдя снова. После этого данные будут удалены безвозвратно."
             wrapMode: Text.Wrap
         }
-        footer: DialogButtonBox {
+        footer: AppDialogButtonBox {
             background: null
             Button { text: "Отмена"; DialogButtonBox.buttonRole: Dialog.RejectRole }
             Button { text: "Продолжить"; palette.buttonText: Theme.danger; DialogButtonBox.buttonRole: Dialog.AcceptRole }
@@ -104,7 +104,7 @@ Item {
         background: Rectangle { radius: 12; color: Theme.scheme.surface }
         header: AppText { text: successDialog.title; textStyle: Theme.displaySmall; wrapMode: Text.Wrap; padding: 20; bottomPadding: 0 }
         contentItem: AppText { text: flowModel.successText; wrapMode: Text.Wrap }
-        footer: DialogButtonBox {
+        footer: AppDialogButtonBox {
             background: null
             Button { text: "OK"; DialogButtonBox.buttonRole: Dialog.AcceptRole }
         }
@@ -155,7 +155,7 @@ Item {
                 }
             }
         }
-        footer: DialogButtonBox {
+        footer: AppDialogButtonBox {
             background: null
             Button { text: "Закрыть"; DialogButtonBox.buttonRole: Dialog.RejectRole }
         }

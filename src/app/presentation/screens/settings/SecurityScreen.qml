@@ -143,7 +143,7 @@ Page {
             text: "Все устройства, кроме текущего, будут отключены. Для повторного входа потребуется авторизация."
             wrapMode: Text.Wrap
         }
-        footer: DialogButtonBox {
+        footer: AppDialogButtonBox {
             background: null
             Button { text: "Отмена"; DialogButtonBox.buttonRole: Dialog.RejectRole }
             Button {

@@ -552,7 +552,7 @@ Popup {
                 wrapMode: Text.WordWrap
             }
         }
-        footer: DialogButtonBox {
+        footer: AppDialogButtonBox {
             Button { objectName: "confirmCancel"; text: "Отмена"; DialogButtonBox.buttonRole: Dialog.RejectRole }
             Button { objectName: "confirmCloseButton"; text: "Закрыть"; DialogButtonBox.buttonRole: Dialog.AcceptRole }
         }

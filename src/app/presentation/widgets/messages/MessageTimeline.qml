@@ -356,7 +356,7 @@ Item {
         background: Rectangle { radius: 12; color: Theme.scheme.surface }
         header: AppText { text: deleteDialog.title; textStyle: Theme.displaySmall; padding: 20; bottomPadding: 0 }
         contentItem: AppText { text: "Вы уверены, что хотите удалить это сообщение?"; wrapMode: Text.Wrap }
-        footer: DialogButtonBox {
+        footer: AppDialogButtonBox {
             background: null
             Button {
                 objectName: "deleteCancel"

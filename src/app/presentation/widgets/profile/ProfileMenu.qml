@@ -148,7 +148,7 @@ Rectangle {
         background: Rectangle { radius: 12; color: Theme.scheme.surface }
         header: AppText { text: signOutDialog.title; textStyle: Theme.displaySmall; padding: 20; bottomPadding: 0 }
         contentItem: AppText { text: "Вы действительно хотите выйти из аккаунта?"; wrapMode: Text.Wrap }
-        footer: DialogButtonBox {
+        footer: AppDialogButtonBox {
             background: null
             Button {
                 objectName: "signOutCancel"
