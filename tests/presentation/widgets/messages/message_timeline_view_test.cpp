@@ -84,6 +84,55 @@ TEST_F(MessageTimelineView, ShowsTheNewestPageWithRepliesAndEscapedBodies) {
     screenshot("timeline");
 }
 
+// The menu keeps 8 pixels inside the window wherever it is asked for: it moves left and up by its
+// own size, which its entries only have once they are laid out (the first menu asked for near the
+// bottom ran out of the window with "Удалить" out of reach), and a shorter menu before changes nothing.
+TEST_F(MessageTimelineView, TheMenuStaysInsideTheWindowWhereverItIsAskedFor) {
+    QQuickItem *timeline = showTimeline();
+    ASSERT_TRUE(timeline);
+    QObject *menu = timeline->property("menu").value<QObject *>();
+    ASSERT_TRUE(menu);
+    const QSizeF window = harness->window()->size();
+    struct Case {
+        const char *name;
+        int row;
+        const char *id;
+        QPointF at;  // in the timeline, where the pointer asked for it
+    };
+    // Row 1 is the user's own message (the tallest menu, with edit and delete); row 0 someone else's.
+    const Case cases[] = {
+        {"own message, bottom right, first menu", 1, "m81", {timeline->width() - 2, timeline->height() - 2}},
+        {"someone else's, bottom", 0, "m82", {100, timeline->height() - 20}},
+        {"own message after a shorter menu, bottom", 1, "m81", {100, timeline->height() - 20}},
+        {"own message, top left", 1, "m81", {0, 0}},
+        {"own message, middle", 1, "m81", {200, 100}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPointF at = timeline->mapToScene(c.at);
+        QMetaObject::invokeMethod(timeline, "openMenu", Q_ARG(int, c.row), Q_ARG(QString, c.id), Q_ARG(double, c.at.x()),
+                                  Q_ARG(double, c.at.y()), Q_ARG(QString, QString()));
+        harness->settle();
+        ASSERT_TRUE(timeline->property("menuOpen").toBool());
+        const double x = menu->property("x").toDouble(), y = menu->property("y").toDouble();
+        const double w = menu->property("width").toDouble(), h = menu->property("height").toDouble();
+        EXPECT_GT(h, 4 * 32) << "every entry is laid out";
+        EXPECT_GE(x, 8);
+        EXPECT_GE(y, 8);
+        EXPECT_LE(x + w, window.width() - 8 + 0.5);
+        EXPECT_LE(y + h, window.height() - 8 + 0.5);
+        // Where it fits, it opens at the pointer, 8 below it.
+        if (at.y() + 8 + h <= window.height() - 8) {
+            EXPECT_NEAR(y, at.y() + 8, 0.5);
+        }
+        if (at.x() + w <= window.width() - 8 && at.x() >= 8) {
+            EXPECT_NEAR(x, at.x(), 0.5);
+        }
+        QMetaObject::invokeMethod(menu, "close");
+        harness->settle();
+    }
+}
+
 TEST_F(MessageTimelineView, MenuCopiesAndDeletesOnlyAfterTheQuestion) {
     QQuickItem *timeline = showTimeline();
     ASSERT_TRUE(timeline);

@@ -34,9 +34,7 @@ Item {
         contextMenu.selectedText = selectedText
         contextMenu.download = download
         contextMenu.entries = root.panel.timeline.menuEntries(row, selectedText, download !== null, downloadLabel)
-        const p = root.mapToItem(contextMenu.parent, x, y)
-        contextMenu.x = Math.max(8, Math.min(p.x, contextMenu.parent.width - contextMenu.width - 8))
-        contextMenu.y = Math.max(8, Math.min(p.y + 8, contextMenu.parent.height - contextMenu.implicitHeight - 8))
+        contextMenu.anchor = root.mapToItem(contextMenu.parent, x, y)
         contextMenu.open()
     }
 
@@ -253,7 +251,14 @@ Item {
         property string selectedText: ""
         property var entries: []
         property var download: null
+        // Where it was asked for. The place follows the panel's size as bindings: the entries are
+        // laid out after they are set, so a height read when opening is the previous menu's (the
+        // first menu near the bottom ran out of the window, its last entries out of reach). It moves
+        // left and up to keep 8 pixels from the window's edges, never past 8 from the top left.
+        property point anchor
         parent: Overlay.overlay
+        x: Math.max(8, Math.min(contextMenu.anchor.x, contextMenu.parent.width - contextMenu.width - 8))
+        y: Math.max(8, Math.min(contextMenu.anchor.y + 8, contextMenu.parent.height - contextMenu.implicitHeight - 8))
         padding: 0
         topPadding: 4
         bottomPadding: 4
