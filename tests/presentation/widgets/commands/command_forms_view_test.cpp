@@ -1,16 +1,12 @@
 #include "domain/entities/meme_attachment.h"
 #include "domain/events/integration_events.h"
-#include "presentation/services/draft_service.h"
 #include "presentation/services/snack_bar_service.h"
 #include "presentation/widgets/commands/ephemeral_command_listener_state.h"
 #include "presentation/widgets/commands/remind_command_form_model.h"
-#include "presentation/widgets/composer/message_composer_model.h"
 #include "domain/entities/appearance_settings.h"
 #include "theme/app_theme.h"
 
-#include "core/di/service_locator.h"
-#include "presentation/providers/messages_fixture.h"
-#include "qml_harness.h"
+#include "presentation/widgets/composer/message_input_view_fixture.h"
 
 #include <QJsonArray>
 #include <QQuickItem>
@@ -23,44 +19,19 @@ namespace {
 
 // The composer with its command forms, over a real message list and a scripted service, in the
 // offscreen harness; the forms are driven with clicks and typed keys.
-class CommandFormsView : public MessagesFixture {
+class CommandFormsView : public MessageInputView {
 protected:
-    DraftService drafts;
-    std::unique_ptr<QmlHarness> harness;
-
     void SetUp() override {
-        MessagesFixture::SetUp();
-        history.fill("c1", 1, 3);
-        client.replyWith("message.send", QJsonObject{{"message", messageJson("s1", 4, "me", "c1", "sent")}});
+        MessageInputView::SetUp();
+        // The member search names people with their display names, which the reminder form shows.
         client.replyWith("message.search_mentions",
                          QJsonObject{{"targets", QJsonArray{QJsonObject{{"type", "user"}, {"id", "u7"}, {"name", "opal"},
                                                                         {"display_name", "Opal Smith"}},
                                                             QJsonObject{{"type", "tag"}, {"id", "t1"}, {"name", "ops"}}}}});
-        auto &locator = ServiceLocator::instance();
-        locator.reset();
-        locator.registerSingleton<Clock>(std::shared_ptr<Clock>(&clock, [](Clock *) {}));
-        locator.registerSingleton<EventBus>(std::shared_ptr<EventBus>(&bus, [](EventBus *) {}));
-        locator.registerSingleton<MessagesProvider>(std::shared_ptr<MessagesProvider>(provider.get(), [](MessagesProvider *) {}));
-        locator.registerSingleton<DraftService>(std::shared_ptr<DraftService>(&drafts, [](DraftService *) {}));
-        harness = std::make_unique<QmlHarness>();
-        open();
+        ServiceLocator::instance().registerSingleton<EventBus>(std::shared_ptr<EventBus>(&bus, [](EventBus *) {}));
     }
 
-    void TearDown() override {
-        harness.reset();
-        ServiceLocator::instance().reset();
-    }
-
-    bool show(QSize size) {
-        QQuickItem *root = harness->loadInline("Rectangle { color: Theme.components.pageBackground\n"
-                                               "  MessageInput { objectName: \"input\"; anchors.bottom: parent.bottom;"
-                                               " width: parent.width } }",
-                                               size);
-        EXPECT_TRUE(root) << harness->errors().toStdString();
-        return root != nullptr;
-    }
     QQuickItem *input() const { return harness->find("input"); }
-    MessageComposerModel *composer() const { return qvariant_cast<MessageComposerModel *>(input()->property("composer")); }
     QObject *popup() const { return input()->findChild<QObject *>("commandFormPopup"); }
     bool popupOpen() const { return popup()->property("opened").toBool() || popup()->property("visible").toBool(); }
     void openForm(const QString &trigger) {
