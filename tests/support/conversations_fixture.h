@@ -18,10 +18,10 @@
 #include "domain/use_cases/conversations/unpin_thread_use_case.h"
 #include "domain/use_cases/conversations/update_thread_title_use_case.h"
 #include "presentation/providers/conversation_realtime_handler.h"
+#include "presentation/providers/conversations/conversation_counter_coordinator.h"
 #include "presentation/providers/conversations/conversation_message_list.h"
 #include "presentation/providers/conversations_provider.h"
 #include "presentation/providers/thread_provider.h"
-#include "presentation/services/conversation_counter_coordinator.h"
 
 #include "async_helpers.h"
 #include "event_recorder.h"

@@ -30,6 +30,7 @@
 #include "domain/use_cases/messages/message_use_cases.h"
 #include "presentation/providers/conversation_info_provider.h"
 #include "presentation/providers/conversations/active_thread_listener.h"
+#include "presentation/providers/conversations/conversation_counter_coordinator.h"
 #include "presentation/providers/conversations/conversation_message_list.h"
 #include "presentation/providers/conversations/message_list_adapters.h"
 #include "presentation/providers/conversations_provider.h"
@@ -37,7 +38,6 @@
 #include "presentation/providers/messages/message_list_factory.h"
 #include "presentation/providers/messages/messages_provider.h"
 #include "presentation/providers/thread_provider.h"
-#include "presentation/services/conversation_counter_coordinator.h"
 
 namespace vintorra {
 

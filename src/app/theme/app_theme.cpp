@@ -1,7 +1,7 @@
 #include "theme/app_theme.h"
 
 #include "domain/entities/appearance_settings.h"
-#include "presentation/navigation/qml_singleton.h"
+#include "presentation/utils/qml_singleton.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "presentation/navigation/navigator.h"
 
-#include "presentation/navigation/qml_singleton.h"
+#include "presentation/utils/qml_singleton.h"
 
 #include <QDebug>
 

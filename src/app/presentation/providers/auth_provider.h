@@ -7,7 +7,7 @@
 #include "domain/entities/pending_invitation.h"
 #include "domain/entities/user.h"
 #include "domain/services/connection_manager.h"
-#include "presentation/navigation/app_navigation_state.h"
+#include "presentation/providers/app_navigation_state.h"
 #include "presentation/providers/auth_state.h"
 #include "presentation/providers/startup_session_resume.h"
 

@@ -4,11 +4,11 @@
 #include "core/utils/task.h"
 #include "domain/events/conversation_events.h"
 #include "domain/events/voice_channel_events.h"
+#include "presentation/providers/conversations/conversation_counter_coordinator.h"
 #include "presentation/providers/conversations/conversation_message_list.h"
 #include "presentation/providers/conversations/conversations_selection_controller.h"
 #include "presentation/providers/conversations_provider.h"
 #include "presentation/providers/thread_provider.h"
-#include "presentation/services/conversation_counter_coordinator.h"
 
 #include <QDebug>
 

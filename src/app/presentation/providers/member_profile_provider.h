@@ -3,7 +3,7 @@
 #include "core/events/event_bus.h"
 #include "core/session/session_scoped.h"
 #include "core/utils/clock.h"
-#include "presentation/widgets/profile/member_profile_data.h"
+#include "presentation/providers/member_profile_data.h"
 
 #include <QObject>
 #include <QVariantMap>

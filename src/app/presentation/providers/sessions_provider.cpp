@@ -4,7 +4,7 @@
 #include "domain/use_cases/users/list_sessions_use_case.h"
 #include "domain/use_cases/users/revoke_all_sessions_use_case.h"
 #include "domain/use_cases/users/revoke_session_use_case.h"
-#include "presentation/screens/settings/session_texts.h"
+#include "presentation/utils/session_texts.h"
 
 #include <QPointer>
 

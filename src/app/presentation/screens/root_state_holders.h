@@ -1,6 +1,5 @@
 #pragma once
 
-#include "presentation/navigation/qml_singleton.h"
 #include "presentation/providers/app_update_provider.h"
 #include "presentation/providers/appearance_provider.h"
 #include "presentation/providers/auth_provider.h"
@@ -15,6 +14,7 @@
 #include "presentation/providers/space_tags_provider.h"
 #include "presentation/providers/spaces_provider.h"
 #include "presentation/providers/thread_provider.h"
+#include "presentation/utils/qml_singleton.h"
 
 #include <QObject>
 #include <QtQml/qqml.h>

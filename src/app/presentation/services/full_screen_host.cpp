@@ -1,6 +1,6 @@
 #include "presentation/services/full_screen_host.h"
 
-#include "presentation/navigation/qml_singleton.h"
+#include "presentation/utils/qml_singleton.h"
 
 namespace vintorra {
 

@@ -2,7 +2,7 @@
 
 #include "core/utils/task.h"
 #include "domain/events/call_events.h"
-#include "presentation/widgets/messages/attachment_rules.h"
+#include "presentation/utils/attachment_rules.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #include "presentation/services/snack_bar_service.h"
 
-#include "presentation/navigation/qml_singleton.h"
+#include "presentation/utils/qml_singleton.h"
 
 #include <QSignalBlocker>
 

@@ -1,5 +1,5 @@
 #include "presentation/providers/conversations/conversation_list_model.h"
-#include "presentation/widgets/conversations/conversation_panel_rules.h"
+#include "presentation/utils/conversation_panel_rules.h"
 #include "presentation/widgets/threads/thread_rules.h"
 
 #include <QTimeZone>

@@ -1,6 +1,6 @@
+#include "presentation/utils/message_links.h"
 #include "presentation/widgets/messages/markdown_span_builder.h"
 #include "presentation/widgets/messages/message_html_entities.h"
-#include "presentation/widgets/messages/message_links.h"
 #include "presentation/widgets/messages/message_rich_text.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "presentation/providers/conversations/conversation_list_model.h"
 
-#include "presentation/widgets/conversations/conversation_panel_rules.h"
+#include "presentation/utils/conversation_panel_rules.h"
 
 namespace vintorra {
 

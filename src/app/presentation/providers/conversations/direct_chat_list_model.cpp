@@ -1,7 +1,7 @@
 #include "presentation/providers/conversations/direct_chat_list_model.h"
 
 #include "presentation/providers/conversations/conversation_list_model.h"
-#include "presentation/widgets/conversations/conversation_panel_rules.h"
+#include "presentation/utils/conversation_panel_rules.h"
 
 #include <QJsonValue>
 

@@ -1,10 +1,10 @@
 #include "presentation/providers/conversations/message_list_adapters.h"
 
 #include "core/utils/task.h"
+#include "presentation/providers/conversations/conversation_counter_coordinator.h"
 #include "presentation/providers/conversations_provider.h"
 #include "presentation/providers/messages/message_list_factory.h"
 #include "presentation/providers/messages/messages_provider.h"
-#include "presentation/services/conversation_counter_coordinator.h"
 
 namespace vintorra {
 

@@ -1,6 +1,6 @@
 #include "presentation/widgets/media/image_viewer_rules.h"
 
-#include "presentation/widgets/messages/attachment_rules.h"
+#include "presentation/utils/attachment_rules.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 #include "platform/video_player.h"
 #include "presentation/services/attachment_files.h"
 #include "presentation/services/media_playback_service.h"
+#include "presentation/utils/attachment_rules.h"
 #include "presentation/utils/registered_service.h"
-#include "presentation/widgets/messages/attachment_rules.h"
 
 #include <QDebug>
 

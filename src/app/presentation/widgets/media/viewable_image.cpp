@@ -2,8 +2,8 @@
 
 #include "core/utils/file_naming.h"
 #include "core/utils/file_utils.h"
+#include "presentation/utils/attachment_rules.h"
 #include "presentation/widgets/media/image_viewer_rules.h"
-#include "presentation/widgets/messages/attachment_rules.h"
 
 #include <QJsonObject>
 

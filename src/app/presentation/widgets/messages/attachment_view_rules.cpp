@@ -1,6 +1,6 @@
 #include "presentation/widgets/messages/attachment_view_rules.h"
 
-#include "presentation/widgets/messages/attachment_rules.h"
+#include "presentation/utils/attachment_rules.h"
 #include "presentation/widgets/messages/image_grid_layout.h"
 
 #include <QJsonObject>

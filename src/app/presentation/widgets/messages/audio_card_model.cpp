@@ -4,8 +4,8 @@
 #include "presentation/services/attachment_files.h"
 #include "presentation/services/media_playback_service.h"
 #include "presentation/services/snack_bar_service.h"
+#include "presentation/utils/attachment_rules.h"
 #include "presentation/utils/registered_service.h"
-#include "presentation/widgets/messages/attachment_rules.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #include "presentation/widgets/messages/message_rich_text.h"
 
 #include "presentation/utils/emoji_text.h"
-#include "presentation/widgets/messages/message_links.h"
+#include "presentation/utils/message_links.h"
 
 namespace vintorra::messagerichtext {
 

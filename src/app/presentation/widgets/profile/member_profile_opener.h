@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presentation/widgets/profile/member_profile_data.h"
+#include "presentation/providers/member_profile_data.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "presentation/screens/settings/session_texts.h"
+#include "presentation/utils/session_texts.h"
 
 #include <QStringList>
 

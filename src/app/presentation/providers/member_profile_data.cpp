@@ -1,4 +1,4 @@
-#include "presentation/widgets/profile/member_profile_data.h"
+#include "presentation/providers/member_profile_data.h"
 
 #include "domain/entities/space_member.h"
 

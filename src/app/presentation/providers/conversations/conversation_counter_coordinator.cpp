@@ -1,4 +1,4 @@
-#include "presentation/services/conversation_counter_coordinator.h"
+#include "presentation/providers/conversations/conversation_counter_coordinator.h"
 
 #include "domain/events/conversation_events.h"
 #include "presentation/providers/conversations/conversation_message_list.h"

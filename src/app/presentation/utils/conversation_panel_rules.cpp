@@ -1,4 +1,4 @@
-#include "presentation/widgets/conversations/conversation_panel_rules.h"
+#include "presentation/utils/conversation_panel_rules.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "presentation/widgets/messages/message_links.h"
+#include "presentation/utils/message_links.h"
 
 namespace vintorra::messagelinks {
 

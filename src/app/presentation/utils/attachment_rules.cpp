@@ -1,7 +1,7 @@
-#include "presentation/widgets/messages/attachment_rules.h"
+#include "presentation/utils/attachment_rules.h"
 
 #include "core/utils/file_utils.h"
-#include "presentation/widgets/messages/message_links.h"
+#include "presentation/utils/message_links.h"
 
 #include <algorithm>
 

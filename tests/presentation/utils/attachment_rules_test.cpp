@@ -1,4 +1,4 @@
-#include "presentation/widgets/messages/attachment_rules.h"
+#include "presentation/utils/attachment_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "presentation/navigation/app_navigation_state.h"
+#include "presentation/providers/app_navigation_state.h"
 
 #include <gtest/gtest.h>
 
