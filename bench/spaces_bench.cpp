@@ -187,7 +187,7 @@ static void BM_SelectorActivityUpdate(benchmark::State &state) {
     NoStorage storage;
     vintorra::testing::FrameDecoders frames(client);
     SpacesProvider provider(connection, createSpace, bus, loadSpaces, storage, frames.spaces, frames.invitations, clock);
-    CrossSpaceActivityProvider activity(bus, loadActivity, client, clock);
+    CrossSpaceActivityProvider activity(bus, loadActivity, connection, clock);
 
     QJsonArray list;
     for (int i = 0; i < spaces; ++i) list.append(QJsonObject{{"space_id", QStringLiteral("s%1").arg(i)}, {"name", QStringLiteral("Space %1").arg(i)}});

@@ -58,7 +58,7 @@ struct Client {
           create(repo),
           getMembers(repo),
           loadActivity(activityRepo),
-          activity(bus, loadActivity, ws, f.clock),
+          activity(bus, loadActivity, connection, f.clock),
           spaces(connection, create, bus, load, f.storage, frames.spaces, frames.invitations, f.clock),
           members(bus, getMembers, nullptr),
           files(ws, config, logger),

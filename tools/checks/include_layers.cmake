@@ -9,6 +9,17 @@
 #   platform      platform/                    platform, domain, core
 #   domain        domain/                      domain, core
 #   core          core/                        core
+# Inside presentation two narrower rules hold. Of data it may include only the frame decoders' typed
+# signals (data/datasources/websocket/*_decoder.h) and the data services (data/services/**/*_service.h);
+# the rest of data (the WebSocket client, repositories, storage) it reaches through domain interfaces.
+# And its folders are rooms in ranks, a room including its own rank and those below (the QML views sit
+# above them all and are not C++):
+#   view models   presentation/screens/, presentation/widgets/   the C++ beside the views
+#   navigation    presentation/navigation/                       the page stack and the seams over holders
+#   holders       presentation/providers/                        state holders and their collaborators
+#   helpers       presentation/services/, presentation/utils/    services, rules and texts without a view
+# A file of presentation outside every room fails too.
+#
 # An include is named from ROOT ("core/utils/clock.h"); a bare name that exists beside the including
 # file, or a generated file (".moc"), belongs to the includer's own layer. A file in a folder that no
 # row names fails too, so a new top folder gets its place in the table before it gets code.
@@ -36,6 +47,45 @@ set(_rule_data "data/ may include data, platform, domain, core")
 set(_rule_platform "platform/ may include platform, domain, core")
 set(_rule_domain "domain/ may include domain, core")
 set(_rule_core "core/ may include core only")
+
+set(_presentation_data "^data/(datasources/websocket/[a-z0-9_]+_decoder|services/([a-z0-9_]+/)*[a-z0-9_]+_service)[.]h$")
+set(_rule_presentation_data "presentation/ may include of data only the frame decoders (data/datasources/websocket/*_decoder.h) and the services (data/services/**/*_service.h)")
+
+set(_room_rank_screens 4)
+set(_room_rank_widgets 4)
+set(_room_rank_navigation 3)
+set(_room_rank_providers 2)
+set(_room_rank_services 1)
+set(_room_rank_utils 1)
+set(_room_rule_3 "presentation/navigation/ may include navigation, providers, services, utils")
+set(_room_rule_2 "presentation/providers/ may include providers, services, utils")
+set(_room_rule_1 "presentation/services/ and presentation/utils/ may include services, utils")
+
+# The rank of a path's room inside presentation, or "" when it lies in no room.
+function(_room_rank_of relpath out)
+  set(_rank "")
+  if(relpath MATCHES "^presentation/([^/]+)/")
+    if(DEFINED _room_rank_${CMAKE_MATCH_1})
+      set(_rank ${_room_rank_${CMAKE_MATCH_1}})
+    endif()
+  endif()
+  set(${out} "${_rank}" PARENT_SCOPE)
+endfunction()
+
+# The rule a presentation file's include of `layer` breaks inside presentation, or "" when none.
+function(_presentation_rule source include layer out)
+  set(_rule "")
+  if(layer STREQUAL "data" AND NOT include MATCHES "${_presentation_data}")
+    set(_rule "${_rule_presentation_data}")
+  elseif(layer STREQUAL "presentation")
+    _room_rank_of("${source}" _from_rank)
+    _room_rank_of("${include}" _to_rank)
+    if(NOT _from_rank STREQUAL "" AND NOT _to_rank STREQUAL "" AND _to_rank GREATER _from_rank)
+      set(_rule "${_room_rule_${_from_rank}}")
+    endif()
+  endif()
+  set(${out} "${_rule}" PARENT_SCOPE)
+endfunction()
 
 # The layer of a path relative to ROOT, or "" when no row names it.
 function(_layer_of relpath out)
@@ -88,6 +138,12 @@ foreach(_source IN LISTS _sources)
   if(_from STREQUAL "top")
     continue() # the composition root may include anything
   endif()
+  if(_from STREQUAL "presentation")
+    _room_rank_of("${_source}" _rank)
+    if(_rank STREQUAL "")
+      _fail("${_source}: the folder belongs to no room of presentation, give it a row in tools/checks/include_layers.cmake")
+    endif()
+  endif()
   get_filename_component(_dir "${_source}" DIRECTORY)
   file(STRINGS "${ROOT}/${_source}" _includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(_line IN LISTS _includes)
@@ -106,7 +162,17 @@ foreach(_source IN LISTS _sources)
       endif()
       set(_to "a folder of no layer")
     endif()
-    if(_to IN_LIST _allowed_${_from})
+    if(NOT _to IN_LIST _allowed_${_from})
+      set(_rule "${_rule_${_from}}")
+    elseif(_from STREQUAL "presentation")
+      _presentation_rule("${_source}" "${_include}" "${_to}" _rule)
+      if(_to STREQUAL "presentation" AND _include MATCHES "^(presentation/[^/]+)/")
+        set(_to "${CMAKE_MATCH_1}")
+      endif()
+    else()
+      set(_rule "")
+    endif()
+    if(_rule STREQUAL "")
       continue()
     endif()
     set(_pair "${_source} -> ${_include}")
@@ -114,7 +180,7 @@ foreach(_source IN LISTS _sources)
       list(APPEND _exceptions_used "${_pair}")
       continue()
     endif()
-    _fail("${_source} includes \"${_include}\" (${_to}): ${_rule_${_from}}")
+    _fail("${_source} includes \"${_include}\" (${_to}): ${_rule}")
   endforeach()
 endforeach()
 

@@ -83,7 +83,7 @@ void registerSpacesDependencies(ServiceLocator &locator) {
     registerUseCase<LoadSpaceActivityUseCase, SpaceActivityRepository>(locator);
 
     locator.registerSingleton<CrossSpaceActivityProvider>(
-        std::make_shared<CrossSpaceActivityProvider>(bus, locator.get<LoadSpaceActivityUseCase>(), client, clock));
+        std::make_shared<CrossSpaceActivityProvider>(bus, locator.get<LoadSpaceActivityUseCase>(), connection, clock));
     joinSessionScope<CrossSpaceActivityProvider>(locator);
     locator.registerSingleton<SpacesProvider>(std::make_shared<SpacesProvider>(
         connection, locator.get<CreateSpaceUseCase>(), bus, locator.get<LoadSpacesUseCase>(), storage, spaceFrames,

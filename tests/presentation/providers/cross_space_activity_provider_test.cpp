@@ -8,6 +8,7 @@
 
 #include "async_helpers.h"
 #include "core/utils/task.h"
+#include "fake_connection_manager.h"
 #include "fake_websocket_client.h"
 #include "json_helpers.h"
 #include "manual_clock.h"
@@ -27,7 +28,8 @@ protected:
     LoadSpaceActivityUseCase load{repo};
     EventBus bus;
     ManualClock clock;
-    CrossSpaceActivityProvider provider{bus, load, client, clock};
+    FakeConnectionManager connection;
+    CrossSpaceActivityProvider provider{bus, load, connection, clock};
     QList<QList<SpaceActivitySummary>> published;
     Subscription sub;
 
@@ -109,6 +111,7 @@ TEST_F(CrossSpaceActivityTest, FailuresRetryOnlyWhileConnected) {
 
     // Connection lost: summaries go, and a failure is not repeated.
     client.setConnected(false);
+    connection.setConnected(false);
     bus.emit(WebSocketDisconnectedEvent());
     pumpEvents();
     EXPECT_TRUE(provider.summaries().isEmpty());

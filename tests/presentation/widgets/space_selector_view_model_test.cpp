@@ -43,7 +43,7 @@ protected:
 
     void SetUp() override {
         SpacesProviderFixture::SetUp();
-        activity = std::make_unique<CrossSpaceActivityProvider>(bus, loadActivity, client, clock);
+        activity = std::make_unique<CrossSpaceActivityProvider>(bus, loadActivity, connection, clock);
         vm = std::make_unique<SpaceSelectorViewModel>();
         vm->setSpaces(provider.get());
         vm->setActivity(activity.get());

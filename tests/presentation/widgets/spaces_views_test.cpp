@@ -32,7 +32,7 @@ protected:
 
     void SetUp() override {
         SpacesProviderFixture::SetUp();
-        activity = std::make_shared<CrossSpaceActivityProvider>(bus, loadActivity, client, clock);
+        activity = std::make_shared<CrossSpaceActivityProvider>(bus, loadActivity, connection, clock);
         auto &locator = ServiceLocator::instance();
         locator.reset();
         locator.registerSingleton<Clock>(std::shared_ptr<Clock>(&clock, [](Clock *) {}));

@@ -1,9 +1,9 @@
 #include "presentation/providers/cross_space_activity_provider.h"
 
+#include "core/utils/task.h"
 #include "domain/events/connection_events.h"
 #include "domain/events/space_events.h"
-#include "core/utils/task.h"
-#include "data/datasources/websocket/websocket_client.h"
+#include "domain/services/connection_manager.h"
 #include "domain/use_cases/spaces/load_space_activity_use_case.h"
 
 #include <QDebug>
@@ -12,11 +12,11 @@
 namespace vintorra {
 
 CrossSpaceActivityProvider::CrossSpaceActivityProvider(EventBus &bus, LoadSpaceActivityUseCase &loadActivity,
-                                                       WebSocketClient &client, Clock &clock, QObject *parent)
+                                                       ConnectionManager &connection, Clock &clock, QObject *parent)
     : QObject(parent),
       m_bus(bus),
       m_loadActivity(loadActivity),
-      m_client(client),
+      m_connection(connection),
       m_refreshTimer(clock.singleShotTimer(kDebounce)),
       m_retryTimer(clock.singleShotTimer(kRetryDelay)) {
     connect(m_refreshTimer.get(), &ClockTimer::timeout, this, &CrossSpaceActivityProvider::startLoad);
@@ -57,7 +57,7 @@ QCoro::Task<> CrossSpaceActivityProvider::loadActivity() {
     } else {
         qWarning().noquote() << "⚠️ loadActivity failed: " + result.error().toString();
         m_retryTimer->stop();
-        if (!m_disposed && m_client.isConnected()) m_retryTimer->start();
+        if (!m_disposed && m_connection.phase() == ConnectionPhase::connected) m_retryTimer->start();
     }
     m_loadRunning = false;
     if (m_disposed) co_return;

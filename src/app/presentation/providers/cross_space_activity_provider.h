@@ -15,8 +15,8 @@
 
 namespace vintorra {
 
+class ConnectionManager;
 class LoadSpaceActivityUseCase;
-class WebSocketClient;
 
 // The latest activity counts of every space, reloaded shortly after activity happens. Bursts of
 // refresh asks fold into one request; one load runs at a time with at most one queued behind it;
@@ -27,8 +27,8 @@ public:
     static constexpr Millis kDebounce = 300ms;
     static constexpr Millis kRetryDelay = 5s;
 
-    CrossSpaceActivityProvider(EventBus &bus, LoadSpaceActivityUseCase &loadActivity, WebSocketClient &client,
-                               Clock &clock, QObject *parent = nullptr);
+    CrossSpaceActivityProvider(EventBus &bus, LoadSpaceActivityUseCase &loadActivity,
+                               ConnectionManager &connection, Clock &clock, QObject *parent = nullptr);
     ~CrossSpaceActivityProvider() override;
 
     // A reload within 300 ms; several asks within the window give one load.
@@ -54,7 +54,7 @@ private:
 
     EventBus &m_bus;
     LoadSpaceActivityUseCase &m_loadActivity;
-    WebSocketClient &m_client;
+    ConnectionManager &m_connection;
 
     QHash<QString, SpaceActivitySummary> m_summaries;
     quint64 m_resets = 0;
