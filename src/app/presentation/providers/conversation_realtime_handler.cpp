@@ -5,6 +5,7 @@
 #include "domain/events/conversation_events.h"
 #include "domain/events/voice_channel_events.h"
 #include "presentation/providers/conversations/conversation_counter_coordinator.h"
+#include "presentation/providers/conversations/conversation_list_loader.h"
 #include "presentation/providers/conversations/conversation_message_list.h"
 #include "presentation/providers/conversations/conversations_selection_controller.h"
 #include "presentation/providers/conversations_provider.h"
@@ -57,7 +58,7 @@ void ConversationRealtimeHandler::handleNewMessage(const IncomingMessageFrame &f
         if (!p.m_currentSpaceId) return;
         if (frame.spaceId && *frame.spaceId != *p.m_currentSpaceId) return;
     }
-    if (p.m_currentSpaceId) p.scheduleReload(*p.m_currentSpaceId);
+    if (p.m_currentSpaceId) p.m_loader->scheduleReload(*p.m_currentSpaceId);
 }
 
 bool ConversationRealtimeHandler::applyToDirectChatWithoutIndex(const IncomingMessageFrame &frame) {
@@ -95,7 +96,8 @@ void ConversationRealtimeHandler::handleConversationCreated(const ConversationCr
     ConversationsProvider &p = m_provider;
     if (!p.m_currentSpaceId || frame.spaceId != *p.m_currentSpaceId) return;
     if (frame.isDirect) {
-        spawn(p.reloadUntilDirectChatListed(frame.spaceId, frame.conversationId), "ConversationRealtimeHandler.directCreated");
+        spawn(p.m_loader->reloadUntilDirectChatListed(frame.spaceId, frame.conversationId),
+              "ConversationRealtimeHandler.directCreated");
         return;
     }
     if (!frame.conversation) return;

@@ -17,8 +17,9 @@ class VoiceSyncedEvent;
 // Applies the service's events to the conversation lists: new messages, reads, created, renamed and
 // deleted conversations, attention counts, reactions on the user's messages and thread reply counts;
 // and keeps each voice channel's live voice state from the call engine's notices and the voice
-// state snapshots. Counter arithmetic is the counter coordinator's and thread bookkeeping the provider's thread
-// operations'; this handler decides where each event goes. One per provider, created by it.
+// state snapshots. Counter arithmetic is the counter coordinator's, thread bookkeeping
+// ConversationThreads' and reloads the loader's; this handler decides where each event goes. One per
+// provider, created by it.
 class ConversationRealtimeHandler {
 public:
     explicit ConversationRealtimeHandler(ConversationsProvider &provider) : m_provider(provider) {}

@@ -29,10 +29,12 @@ namespace vintorra {
 
 class ConnectionManager;
 class ConversationCounterCoordinator;
+class ConversationCreation;
 class ConversationFrameDecoder;
+class ConversationListLoader;
 class ConversationMessageList;
 class ConversationRealtimeHandler;
-class ConversationsSyncedEvent;
+class ConversationThreads;
 class CreateConversationUseCase;
 class CreateThreadUseCase;
 class GetPinnedThreadsUseCase;
@@ -49,8 +51,11 @@ class UpdateThreadTitleUseCase;
 // The conversations of the current space: chats and channels, voice channels, direct chats (with the
 // pending ones that exist only here until their first message), the selected conversation and its
 // persistence per space ("last_conversation_<spaceId>"), the pinned and unread threads of each
-// conversation, and the load and creation state. The hub of the feature: the counter coordinator,
-// the realtime handler and the catch-up change its lists through it.
+// conversation, and the load and creation state. The hub of the feature: it keeps the lists with
+// their models and tells what changed; its collaborators do the work on them, each one job: the
+// loader (loads, reloads and the catch-up), the creation (new conversations, direct chats and
+// threads), the threads (pins, titles, unread replies), the realtime handler (the service's frames)
+// and the counter coordinator (the counters against what the user has seen).
 //
 // A busy holder: frames change it many times a second, so each group tells its own change — the
 // lists (also row by row through the three list models), the threads, the selection, the load status,
@@ -227,7 +232,10 @@ Q_SIGNALS:
 
 private:
     friend class ConversationCounterCoordinator;
+    friend class ConversationCreation;
+    friend class ConversationListLoader;
     friend class ConversationRealtimeHandler;
+    friend class ConversationThreads;
 
     // --- list primitives: the list, its model row and the dirty mark change together ---------------
     ConversationRow rowFor(const Conversation &conversation) const;
@@ -239,11 +247,11 @@ private:
     void replaceDirectChatAt(qsizetype row, DirectChat chat);
     void appendConversation(Conversation conversation);
     void appendVoiceChannel(Conversation conversation);
-    // `addedDuringLoad`: conversations appended while this load ran; the load's list was read before
-    // they existed, so those it lacks stay (the reload queued by their arrival settles them).
-    void setConversationsFromLoad(const QList<Conversation> &loaded, const QSet<QString> &addedDuringLoad = {});
+    void setChannelLists(QList<Conversation> conversations, QList<Conversation> voiceChannels);
     void setDirectChats(QList<DirectChat> chats);
     void setThreadMaps(std::optional<PinnedThreadMap> pinned, std::optional<UnreadThreadMap> unread);
+    // Every list, the thread maps and the selection.
+    void emptyLists();
     void setSelected(std::optional<Conversation> conversation);
     // The selection follows the current entry of its id (after a counter or name change).
     void syncSelectedConversation(const QString &id);
@@ -253,17 +261,7 @@ private:
     // Tells each group that changed since the last call.
     void notifyListeners();
 
-    QCoro::Task<> updateSelectionAfterLoad();
-    void applySelectionAfterLoad(const std::optional<QString> &storedId);
-    QCoro::Task<> loadPinnedThreadsForSpace(QString spaceId);
-    // A forced reload of the current space asked by events; a burst of asks in one turn is one reload,
-    // and a reload of a space that is not current is skipped.
-    void scheduleReload(const QString &spaceId);
-    // Reloads the space (when current) and, if the direct chat is still missing, once more later.
-    QCoro::Task<> reloadUntilDirectChatListed(QString spaceId, std::optional<QString> conversationId);
     void writeLastConversation(const QString &spaceId, const QString &conversationId);
-    void handleIncrementalSync(const ConversationsSyncedEvent &event);
-    void failThreadAction(const QString &message);
     void subscribe(ConversationFrameDecoder &frames);
 
     UseCases m_useCases;
@@ -275,16 +273,10 @@ private:
     Clock &m_clock;
 
     RecordList<Conversation> m_conversations;
-    // Conversations appended since the last full load (own creations, "created" events). A catch-up
-    // page whose id set was taken before one of them existed must not drop it.
-    QSet<QString> m_addedSinceLoad;
-    // Of those, the ones appended while the running load was under way.
-    QSet<QString> m_addedDuringLoad;
     RecordList<Conversation> m_voiceChannels;
     RecordList<DirectChat> m_directChats;
     PinnedThreadMap m_pinned;
     UnreadThreadMap m_unread;
-    QSet<QString> m_knownThreads;
     std::optional<Conversation> m_selected;
     std::optional<QString> m_currentSpaceId;
     bool m_isLoading = false;
@@ -295,6 +287,9 @@ private:
 
     QPointer<ConversationCounterCoordinator> m_counters;
     std::unique_ptr<ConversationRealtimeHandler> m_realtime;
+    std::unique_ptr<ConversationListLoader> m_loader;
+    std::unique_ptr<ConversationThreads> m_threads;
+    std::unique_ptr<ConversationCreation> m_creation;
 
     // The list models read these rows; declared after the lists they mirror.
     ConversationListModel m_conversationModel;
@@ -311,21 +306,11 @@ private:
     QString m_toldCreateError;
     QString m_toldSpace;
 
-    // Bumped by every load: an overtaken load drops its outcome.
-    quint64 m_loadGeneration = 0;
     // Bumped by clear: work started for the previous user drops its outcome.
     quint64 m_session = 0;
-    bool m_reloadQueued = false;     // a forced reload asked while a load ran
-    bool m_reloadScheduled = false;  // a forced reload waits for the next turn
     bool m_disposed = false;
 
     QMetaObject::Connection m_frameConnections[11];
-    Subscription m_loadedSub;
-    Subscription m_directLoadedSub;
-    Subscription m_pinnedLoadedSub;
-    Subscription m_threadOpenedSub;
-    Subscription m_syncedSub;
-    Subscription m_createdByCallSub;
     Subscription m_voiceSyncedSub;
     Subscription m_voicePresenceSub;
     Subscription m_roomActiveSub;
