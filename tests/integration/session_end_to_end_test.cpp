@@ -43,7 +43,9 @@
 #include "support/fake_service.h"
 #include "support/in_memory_storage_adapter.h"
 #include "support/manual_clock.h"
+#include "support/qml_harness.h"
 
+#include <QGuiApplication>
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
@@ -624,5 +626,107 @@ INSTANTIATE_TEST_SUITE_P(
                                        account.endedWith = QStringLiteral("SESSION_REVOKED");
                                    }}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// What the signed-in user reads on the main screen: every area as the program registers it, the real
+// main screen in a window, the service on loopback. The open conversation's messages are marked read
+// only while the user can see them: not while the window is away, not while the narrow layout's
+// conversation list covers them; once they are seen again, what they show is marked read.
+class MainScreenReadMarksTest : public SessionEndToEndTest {
+protected:
+    QJsonArray channel;  // the messages of "c1", newest first as the service lists them
+
+    void SetUp() override {
+        SessionEndToEndTest::SetUp();
+        service.handle("conversation.list", [](const ServiceRequest &r) {
+            r.reply({{"conversations", QJsonArray{QJsonObject{{"conversation_id", "c1"}, {"space_id", "sp1"},
+                                                              {"name", "general"}, {"type", "channel"},
+                                                              {"is_public", true}, {"last_message_index", 2},
+                                                              {"last_read_index", 1}}}}});
+        });
+        service.handle("conversation.direct_list", [](const ServiceRequest &r) { r.reply({{"chats", QJsonArray{}}}); });
+        service.handle("message.list", [this](const ServiceRequest &r) { r.reply({{"messages", channel}}); });
+        for (qint64 index : {2, 1}) channel.append(message(index));
+        adapter->values = AccountService::storedSession();
+        start(standardAreaModules());
+        ASSERT_TRUE(becomes(AuthState::authenticated));
+        ASSERT_TRUE(spinUntil([&] { return !spaces().selectedSpaceId().isEmpty(); }));
+    }
+    void TearDown() override {
+        harness.reset();
+        SessionEndToEndTest::TearDown();
+    }
+
+    static QJsonObject message(qint64 index) {
+        return {{"message_id", QStringLiteral("m%1").arg(index)}, {"conversation_id", "c1"}, {"space_id", "sp1"},
+                {"msg_index", index}, {"author_id", "u2"}, {"author_name", "bob"}, {"text", "hi"},
+                {"sent_at", "2026-01-15T11:00:00Z"}, {"status", "sent"}};
+    }
+    MessagesProvider &messages() { return locator.get<MessagesProvider>(); }
+    // The indexes the user's read marks named, in order.
+    QList<qint64> readMarks() const {
+        QList<qint64> out;
+        for (const ReceivedFrame &r : service.requestsOf("message.mark_read")) out << r.payload.value("msg_index").toInteger();
+        return out;
+    }
+    void openMainScreen(QSize size) {
+        harness = std::make_unique<QmlHarness>();
+        ASSERT_TRUE(harness->load("presentation/screens/MainScreen.qml", {}, size)) << harness->errors().toStdString();
+        ASSERT_TRUE(spinUntil([&] { return messages().messages().size() == 2 && !messages().isLoading(); }));
+        pumpEvents();
+    }
+    // Another member writes in the open conversation; the message shows on the list.
+    void arrives(qint64 index) {
+        service.pushEvent("message.new", message(index));
+        ASSERT_TRUE(spinUntil([&] { return !messages().messages().isEmpty() && messages().messages().first().msgIndex == index; }));
+        pumpEvents();
+    }
+    static void windowGoes(Qt::ApplicationState state) {
+        Q_EMIT qGuiApp->applicationStateChanged(state);
+        pumpEvents();
+    }
+
+    std::unique_ptr<QmlHarness> harness;
+};
+
+TEST_F(MainScreenReadMarksTest, AMessageArrivingWhileTheWindowIsAwayIsReadWhenTheUserIsBack) {
+    openMainScreen({1280, 720});
+    ASSERT_TRUE(spinUntil([&] { return readMarks() == QList<qint64>{2}; })) << "the opened conversation is seen";
+
+    windowGoes(Qt::ApplicationInactive);
+    arrives(3);
+    windowGoes(Qt::ApplicationHidden);
+    arrives(4);
+    EXPECT_EQ(readMarks(), QList<qint64>{2}) << "nobody saw 3 or 4";
+
+    windowGoes(Qt::ApplicationActive);
+    ASSERT_TRUE(spinUntil([&] { return readMarks().size() == 2; }));
+    EXPECT_EQ(readMarks(), (QList<qint64>{2, 4})) << "back in front, the newest shown is read";
+    arrives(5);
+    EXPECT_TRUE(spinUntil([&] { return readMarks().last() == 5; })) << "what arrives in sight is read at once";
+}
+
+TEST_F(MainScreenReadMarksTest, AMessageArrivingBehindTheNarrowConversationListIsReadWhenTheListCloses) {
+    openMainScreen({600, 720});
+    ASSERT_TRUE(spinUntil([&] { return readMarks() == QList<qint64>{2}; }));
+
+    harness->click("openConversationsButton");
+    ASSERT_TRUE(harness->isShown("conversationsScrim"));
+    arrives(3);
+    EXPECT_EQ(readMarks(), QList<qint64>{2}) << "the conversation list covers the messages";
+
+    // Wide enough for both side by side: the messages are seen again.
+    harness->resize({1280, 720});
+    harness->settle();
+    ASSERT_TRUE(spinUntil([&] { return readMarks().size() == 2; }));
+    EXPECT_EQ(readMarks().last(), 3);
+
+    harness->resize({600, 720});
+    harness->settle();
+    arrives(4);
+    EXPECT_EQ(readMarks().size(), 2) << "narrow again, the open list covers them again";
+    harness->click("conversationsScrim");
+    ASSERT_TRUE(spinUntil([&] { return readMarks().size() == 3; }));
+    EXPECT_EQ(readMarks().last(), 4);
+}
 
 } // namespace

@@ -22,7 +22,10 @@ namespace vintorra {
 MainScreenModel::MainScreenModel(QObject *parent)
     : QObject(parent), m_storedPanelWidth(mainlayout::kDefaultPanelWidth) {}
 
-MainScreenModel::~MainScreenModel() = default;
+// A closed main screen leaves nothing to be marked read behind it.
+MainScreenModel::~MainScreenModel() {
+    if (m_messages) m_messages->deactivate();
+}
 
 void MainScreenModel::componentComplete() {
     m_session = &getIt<SessionStateSource>();
@@ -31,6 +34,7 @@ void MainScreenModel::componentComplete() {
     connect(m_spaces, &SpaceListSource::changed, this, &MainScreenModel::rebuild);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &MainScreenModel::applicationStateChanged);
     auto &locator = ServiceLocator::instance();
+    if (locator.isRegistered<MessagesProvider>()) m_messages = &locator.get<MessagesProvider>();
     if (locator.isRegistered<ConversationsProvider>()) {
         m_conversations = &locator.get<ConversationsProvider>();
         // A load that ended may leave the lists on another space than the frame's. Looked at once the
@@ -51,10 +55,11 @@ void MainScreenModel::reportFocus(bool focused) {
     if (locator.isRegistered<PresenceProvider>()) locator.get<PresenceProvider>().setFocused(focused);
 }
 
+// Each part is skipped while its holder is missing.
 void MainScreenModel::applicationStateChanged(Qt::ApplicationState state) {
-    // The message list's activation joins here when that feature lands; each part is skipped while
-    // its holder is missing.
-    if (state != Qt::ApplicationActive) {
+    m_inFront = state == Qt::ApplicationActive;
+    followMessagesSight();
+    if (!m_inFront) {
         reportFocus(false);
         return;
     }
@@ -97,8 +102,7 @@ void MainScreenModel::loadCurrentSpaceConversations() {
     const std::optional<QString> space = m_spaces->currentSpaceId();
     if (!space || m_conversations->isLoading() || m_conversations->currentSpaceId() == space) return;
     // The message list lets the previous space's conversation go before the new lists arrive.
-    auto &locator = ServiceLocator::instance();
-    if (locator.isRegistered<MessagesProvider>()) locator.get<MessagesProvider>().clear();
+    if (m_messages) m_messages->clear();
     spawn(m_conversations->loadConversations(*space), "MainScreenModel.loadConversations");
 }
 
@@ -114,19 +118,30 @@ void MainScreenModel::selectedConversationChanged() {
     if (locator.isRegistered<MemberProfileProvider>()) locator.get<MemberProfileProvider>().closeProfile();
     if (locator.isRegistered<ConversationInfoProvider>()) locator.get<ConversationInfoProvider>().close();
     showSelectedMessages();
+    followMessagesSight();
 }
 
 // A conversation selected without its messages (one just created here) gets them: the message list
 // follows the selection unless it holds that conversation already or is busy loading.
 void MainScreenModel::showSelectedMessages() {
-    auto &locator = ServiceLocator::instance();
-    if (!m_conversations || !locator.isRegistered<MessagesProvider>()) return;
+    if (!m_conversations || !m_messages) return;
     const std::optional<Conversation> &selected = m_conversations->selectedConversation();
     if (!selected) return;
-    MessagesProvider &messages = locator.get<MessagesProvider>();
-    if (messages.currentConversationIdText() == selected->id || messages.isLoading()) return;
-    messages.setSelectedConversation(*selected);
-    messages.activate();
+    if (m_messages->currentConversationIdText() == selected->id || m_messages->isLoading()) return;
+    m_messages->setSelectedConversation(*selected);
+}
+
+bool MainScreenModel::hasSelection() const { return m_conversations && m_conversations->hasSelectedConversation(); }
+
+bool MainScreenModel::messagesSeen() const { return m_inFront && !(narrow() && m_conversationsPanelOpen); }
+
+void MainScreenModel::followMessagesSight() {
+    if (!m_messages) return;
+    if (!messagesSeen()) {
+        m_messages->deactivate();
+        return;
+    }
+    if (hasSelection()) m_messages->activate();
 }
 
 void MainScreenModel::setFirstSpaceBusy(bool busy) {
@@ -150,8 +165,11 @@ void MainScreenModel::changeLayout(Change &&change) {
 
 void MainScreenModel::setWindowWidth(double width) {
     if (width == m_windowWidth) return;
+    const bool wasSeen = messagesSeen();
     changeLayout([&] { m_windowWidth = width; });
     Q_EMIT windowWidthChanged();
+    // An open narrow drawer stops covering the messages once the window is wide, and covers them again.
+    if (messagesSeen() != wasSeen) followMessagesSight();
 }
 
 bool MainScreenModel::narrow() const { return mainlayout::isNarrow(m_windowWidth); }
@@ -172,8 +190,10 @@ void MainScreenModel::dragRightPanel(double dx) {
 }
 
 void MainScreenModel::toggleConversationsPanel() {
+    const bool wasSeen = messagesSeen();
     m_conversationsPanelOpen = !m_conversationsPanelOpen;
     Q_EMIT conversationsPanelOpenChanged();
+    if (messagesSeen() != wasSeen) followMessagesSight();
 }
 
 bool MainScreenModel::handleKey(int key, int modifiers) {

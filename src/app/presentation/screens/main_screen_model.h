@@ -8,12 +8,14 @@
 namespace vintorra {
 
 class ConversationsProvider;
+class MessagesProvider;
 class SessionStateSource;
 class SpaceListSource;
 
 // The main screen's frame: what it shows for the session and space list, the layout the window
 // width allows (narrow drawer or desktop row with an optional right panel), the right panel's
-// width, and the keyboard shortcuts. The feature panels fill the frame as they land.
+// width, and the keyboard shortcuts. It also decides when the user can see the selected
+// conversation's messages: the message list is active (and marks read what arrives) only then.
 class MainScreenModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
@@ -60,9 +62,14 @@ public:
     // Routes a key press; true when it was a shortcut of this screen.
     Q_INVOKABLE bool handleKey(int key, int modifiers);
     // The application came back to the foreground or left it (followed from the application once
-    // the screen is complete): presence is told whether the window has the user's focus. Back in
-    // front: the connection is checked and a session waiting on a failed connection retries at once.
+    // the screen is complete): presence is told whether the window has the user's focus, and the
+    // message list is deactivated while the window is away and activated again when it is back.
+    // Back in front: the connection is checked and a session waiting on a failed connection retries
+    // at once.
     void applicationStateChanged(Qt::ApplicationState state);
+    // Whether the user can see the message list: the window is in front (as it is when the screen
+    // opens) and, in the narrow layout, the conversation list does not cover it.
+    bool messagesSeen() const;
 
 private:
     void reportFocus(bool focused);
@@ -91,6 +98,10 @@ private:
     // thread only when it belongs to another conversation).
     void selectedConversationChanged();
     void showSelectedMessages();
+    // The message list is active exactly while it is seen and a conversation is selected; becoming
+    // active marks read what the list shows.
+    void followMessagesSight();
+    bool hasSelection() const;
     // Runs `change`, then tells the layout signals whose values it changed.
     template <typename Change>
     void changeLayout(Change &&change);
@@ -98,12 +109,14 @@ private:
     QPointer<SessionStateSource> m_session;
     QPointer<SpaceListSource> m_spaces;
     QPointer<ConversationsProvider> m_conversations;
+    QPointer<MessagesProvider> m_messages;
     QString m_selectedConversationId;
     int m_content = Progress;
     double m_windowWidth = 0;
     bool m_hasRightPanelContent = false;
     double m_storedPanelWidth;
     bool m_conversationsPanelOpen = false;
+    bool m_inFront = true;
     bool m_selectingFirst = false;
     bool m_firstSpaceBusy = false;
 };
