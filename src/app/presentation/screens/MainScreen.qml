@@ -3,8 +3,7 @@ import QtQuick.Controls.Basic
 import Vintorra
 
 // The main screen's frame: the conversation list, the message panel and the right panel on a wide
-// window; the message panel with a sliding conversation list on a narrow one. The feature panels
-// fill their places as they land.
+// window; the message panel with a sliding conversation list on a narrow one.
 FocusScope {
     id: screen
     focus: true
@@ -132,8 +131,8 @@ FocusScope {
             anchors.fill: parent
             color: Theme.components.pageBackground
         }
-        // Stands in for the message panel's header until that panel exists: its menu button is the
-        // only way to the conversation list (and with it the space selector and the profile menu).
+        // Its menu button is the narrow layout's only way to the conversation list (and with it the
+        // space selector and the profile menu).
         AppBar {
             id: narrowBar
             objectName: "narrowMessagesBar"

@@ -207,12 +207,11 @@ bool MainScreenModel::handleKey(int key, int modifiers) {
         break;
     }
     case Kind::OpenGlobalSearch:
-        // The current-chat scope needs a selected conversation, which the conversation list
-        // provides once it lands; until then the search opens in the messages scope.
-        if (m_spaces->currentSpaceId()) Q_EMIT globalSearchRequested(false);
+        // In the current chat's scope when a conversation is selected, else in the messages scope.
+        if (m_spaces->currentSpaceId()) Q_EMIT globalSearchRequested(hasSelection());
         break;
     case Kind::ToggleInChatSearch:
-        // Needs a selected conversation: nothing until the conversation list lands.
+        if (m_spaces->currentSpaceId() && hasSelection()) Q_EMIT globalSearchRequested(true);
         break;
     case Kind::ReplyToHovered: Q_EMIT replyToHoveredRequested(); break;
     case Kind::EditHovered: Q_EMIT editHoveredRequested(); break;

@@ -26,8 +26,8 @@ class QQmlEngine;
 // in the holders so they stay plain C++ classes. Each wrapper's `create` hands QML the registry's
 // object, so views and code that uses `getIt` share one instance, and the module's type information
 // describes every holder's properties for qmllint. A foreign wrapper's `create` wins over a default
-// constructor (unlike a `create` on the class itself in Qt 6.4). Holders join as their features land,
-// one line each (moc and the type registrar read the expanded wrapper).
+// constructor (unlike a `create` on the class itself in Qt 6.4). A holder joins with one line (moc and
+// the type registrar read the expanded wrapper).
 #define VINTORRA_REGISTRY_HOLDER_IN_QML(Holder)                                                      \
     struct Holder##Singleton {                                                                       \
         Q_GADGET                                                                                     \
