@@ -3,6 +3,7 @@
 #include "theme/app_colors_extension.h"
 #include "theme/color_scheme.h"
 #include "theme/component_colors.h"
+#include "theme/image_editor_colors.h"
 #include "theme/text_style.h"
 
 #include <QColor>
@@ -49,6 +50,19 @@ class AppTheme : public QObject {
     Q_PROPERTY(QColor success READ success CONSTANT)
     Q_PROPERTY(QColor warning READ warning CONSTANT)
     Q_PROPERTY(QColor danger READ danger CONSTANT)
+    Q_PROPERTY(QColor online READ online CONSTANT)
+    Q_PROPERTY(QColor mentionBadge READ mentionBadge CONSTANT)
+    Q_PROPERTY(QColor unreadBadge READ unreadBadge CONSTANT)
+    Q_PROPERTY(QColor onAccent READ onAccent CONSTANT)
+    Q_PROPERTY(QColor grey READ grey CONSTANT)
+    Q_PROPERTY(QColor messageTime READ messageTime CONSTANT)
+    Q_PROPERTY(QColor menuDivider READ menuDivider CONSTANT)
+    Q_PROPERTY(QColor noticeCard READ noticeCard CONSTANT)
+    Q_PROPERTY(QColor highlightedCodeText READ highlightedCodeText CONSTANT)
+    Q_PROPERTY(QColor highlightedCodeBackground READ highlightedCodeBackground CONSTANT)
+    Q_PROPERTY(QColor mediaBackdrop READ mediaBackdrop CONSTANT)
+    Q_PROPERTY(QColor onMedia READ onMedia CONSTANT)
+    Q_PROPERTY(vintorra::ImageEditorColors imageEditor READ imageEditor CONSTANT)
 
 public:
     // Not default-constructible on purpose: QML must take the registry's object through `create`.
@@ -100,6 +114,25 @@ public:
     static QColor success() { return QColor(0x57F287); }
     static QColor warning() { return QColor(0xFAA61A); }
     static QColor danger() { return QColor(0xED4245); }
+
+    // More colours that mean the same in both themes (the neutral ones come from the sets above).
+    static QColor online() { return QColor(0x43B581); }       // presence, voice activity
+    static QColor mentionBadge() { return QColor(0x5865F2); } // counters with a mention in them
+    static QColor unreadBadge() { return QColor(0x3AB8A0); }  // counters of unread messages only
+    // Text and icons on the colours above and on other coloured fills (avatars, tag swatches).
+    static QColor onAccent() { return QColor(Qt::white); }
+    static QColor grey() { return QColor(0x6D6F78); }         // quiet text that does not follow the theme
+    static QColor messageTime() { return QColor(0x6B6D72); }
+    static QColor menuDivider() { return QColor(0xE3E5E8); }
+    static QColor noticeCard() { return QColor(0x2B2D31); }   // a titled notice's card
+    // Code in a named language keeps the highlighter's light look in both themes.
+    static QColor highlightedCodeText() { return QColor(0x333333); }
+    static QColor highlightedCodeBackground() { return QColor(0xF8F8F8); }
+    // Pictures and video are shown on black with white controls in both themes; scrims over a
+    // picture are the backdrop at an opacity.
+    static QColor mediaBackdrop() { return QColor(Qt::black); }
+    static QColor onMedia() { return QColor(Qt::white); }
+    static ImageEditorColors imageEditor() { return {}; }
 
 signals:
     void changed();

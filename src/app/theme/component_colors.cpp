@@ -27,6 +27,14 @@ ComponentColors ComponentColors::light() {
     s.popupMenuBackground = QColor(0xFFFFFFU);
     s.dialogBackground = QColor(0xFFFFFFU);
     s.bottomSheetBackground = QColor(0xFFFFFFU);
+    s.hairline = QColor::fromRgba(0x14000000U);
+    s.menuPanelBackground = QColor::fromRgba(0xF5FFFFFFU);
+    s.hoverToolbarBorder = QColor::fromRgba(0x14000000U);
+    s.mediaTileBorder = QColor::fromRgba(0x0F000000U);
+    s.pickerShadow = QColor::fromRgba(0x1A000000U);
+    s.threadPanelBackground = QColor(0xFAFBFCU);
+    s.threadRootTint = QColor::fromRgba(0x05000000U);
+    s.dateSeparatorText = QColor(0x6D6F78U);
     return s;
 }
 
@@ -53,6 +61,14 @@ ComponentColors ComponentColors::dark() {
     s.popupMenuBackground = QColor(0x383A40U);
     s.dialogBackground = QColor(0x2B2D31U);
     s.bottomSheetBackground = QColor(0x2B2D31U);
+    s.hairline = QColor::fromRgba(0x14FFFFFFU);
+    s.menuPanelBackground = QColor::fromRgba(0xEB2B2D31U);
+    s.hoverToolbarBorder = QColor::fromRgba(0x0FFFFFFFU);
+    s.mediaTileBorder = QColor::fromRgba(0x14FFFFFFU);
+    s.pickerShadow = QColor::fromRgba(0x4D000000U);
+    s.threadPanelBackground = QColor(0x2E2F34U);
+    s.threadRootTint = QColor::fromRgba(0x05FFFFFFU);
+    s.dateSeparatorText = QColor(0x6B6D72U);
     return s;
 }
 

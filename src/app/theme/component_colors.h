@@ -6,7 +6,8 @@
 
 namespace vintorra {
 
-// Colours of the shared components (page, app bar, cards, buttons, inputs, toggles, menus).
+// Colours of the shared components (page, app bar, cards, buttons, inputs, toggles, menus) and of
+// the few views that need a neutral colour of their own in each theme.
 struct ComponentColors {
     Q_GADGET
     QML_VALUE_TYPE(componentColors)
@@ -31,6 +32,14 @@ struct ComponentColors {
     Q_PROPERTY(QColor popupMenuBackground MEMBER popupMenuBackground)
     Q_PROPERTY(QColor dialogBackground MEMBER dialogBackground)
     Q_PROPERTY(QColor bottomSheetBackground MEMBER bottomSheetBackground)
+    Q_PROPERTY(QColor hairline MEMBER hairline)
+    Q_PROPERTY(QColor menuPanelBackground MEMBER menuPanelBackground)
+    Q_PROPERTY(QColor hoverToolbarBorder MEMBER hoverToolbarBorder)
+    Q_PROPERTY(QColor mediaTileBorder MEMBER mediaTileBorder)
+    Q_PROPERTY(QColor pickerShadow MEMBER pickerShadow)
+    Q_PROPERTY(QColor threadPanelBackground MEMBER threadPanelBackground)
+    Q_PROPERTY(QColor threadRootTint MEMBER threadRootTint)
+    Q_PROPERTY(QColor dateSeparatorText MEMBER dateSeparatorText)
 public:
     QColor pageBackground;
     QColor appBarBackground;
@@ -53,6 +62,15 @@ public:
     QColor popupMenuBackground;
     QColor dialogBackground;
     QColor bottomSheetBackground;
+    // Lines and panels of particular views, translucent where what lies beneath shows through.
+    QColor hairline;              // 1-pixel separators: menu border, date and thread separators
+    QColor menuPanelBackground;   // the message menu
+    QColor hoverToolbarBorder;    // the message hover toolbar
+    QColor mediaTileBorder;       // the edge of a picture in the timeline
+    QColor pickerShadow;          // the slash-command picker's drop shadow
+    QColor threadPanelBackground; // the thread side panel
+    QColor threadRootTint;        // the thread's root message
+    QColor dateSeparatorText;
 
     static ComponentColors light();
     static ComponentColors dark();

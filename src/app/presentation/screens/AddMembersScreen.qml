@@ -44,7 +44,7 @@ Page {
                 font.pixelSize: 15
                 font.bold: true
                 verticalAlignment: Text.AlignVCenter
-                color: controller.hasSelection ? "#2BA9B3" : Theme.appColors.mutedText
+                color: controller.hasSelection ? Theme.accent : Theme.appColors.mutedText
             }
         }
     }

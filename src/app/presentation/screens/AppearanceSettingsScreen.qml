@@ -23,7 +23,7 @@ Page {
         implicitHeight: secondLine.length > 0 ? 56 : 44
         background: Rectangle {
             radius: 8
-            color: option.current ? Qt.rgba(Theme.scheme.primary.r, Theme.scheme.primary.g, Theme.scheme.primary.b, 0.1)
+            color: option.current ? Qt.alpha(Theme.scheme.primary, 0.1)
                  : option.hovered ? Theme.hoverOverlay : "transparent"
             FocusRing { shown: option.visualFocus; inset: true; radius: 8 }
         }

@@ -61,20 +61,20 @@ Page {
             visible: controller.emailVerificationNeeded
             onClicked: Navigator.push("EmailVerificationScreen", { allowSkip: true })
             background: Rectangle {
-                color: "#FAA61A"
-                FocusRing { shown: verificationBanner.visualFocus; inset: true; border.color: "white" }
+                color: Theme.warning
+                FocusRing { shown: verificationBanner.visualFocus; inset: true; border.color: Theme.onAccent }
             }
             contentItem: RowLayout {
                 spacing: 10
-                MaterialIcon { name: "warning"; color: "white" }
+                MaterialIcon { name: "warning"; color: Theme.onAccent }
                 Text {
                     Layout.fillWidth: true
                     text: "Подтвердите email для полного доступа. Ваши возможности ограничены."
-                    color: "white"
+                    color: Theme.onAccent
                     font.pixelSize: 14
                     wrapMode: Text.WordWrap
                 }
-                MaterialIcon { name: "chevron_right"; color: "white" }
+                MaterialIcon { name: "chevron_right"; color: Theme.onAccent }
             }
         }
 

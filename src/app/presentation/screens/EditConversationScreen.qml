@@ -45,7 +45,7 @@ Page {
                 font.pixelSize: 15
                 font.bold: true
                 verticalAlignment: Text.AlignVCenter
-                color: "#2BA9B3"
+                color: Theme.accent
             }
         }
     }
@@ -67,7 +67,7 @@ Page {
                 Button {
                     objectName: "confirmDelete"
                     text: "Удалить"
-                    palette.buttonText: "#ED4245"
+                    palette.buttonText: Theme.danger
                     onClicked: { confirmDelete.close(); controller.deleteConfirmed() }
                 }
             }
@@ -92,8 +92,8 @@ Page {
                 Layout.fillWidth: true
                 implicitHeight: errorText.implicitHeight + 20
                 radius: 8
-                color: Qt.rgba(0.929, 0.259, 0.271, 0.10)
-                Text { id: errorText; anchors.fill: parent; anchors.margins: 10; wrapMode: Text.Wrap; textFormat: Text.PlainText; text: controller.error; color: "#ED4245" }
+                color: Qt.alpha(Theme.danger, 0.10)
+                Text { id: errorText; anchors.fill: parent; anchors.margins: 10; wrapMode: Text.Wrap; textFormat: Text.PlainText; text: controller.error; color: Theme.danger }
             }
 
             Text { text: "Название"; font.pixelSize: 13; font.bold: true; color: Theme.appColors.mutedText }
@@ -179,7 +179,7 @@ Page {
                             width: 18
                             height: 18
                             anchors.verticalCenter: parent.verticalCenter
-                            MaterialIcon { objectName: "deleteIcon"; visible: !controller.deleting; name: "delete"; size: 18; color: "#ED4245" }
+                            MaterialIcon { objectName: "deleteIcon"; visible: !controller.deleting; name: "delete"; size: 18; color: Theme.danger }
                             BusyIndicator { anchors.fill: parent; visible: controller.deleting; running: visible }
                         }
                         Text {
@@ -187,16 +187,16 @@ Page {
                             text: deleteButton.text
                             font.pixelSize: 14
                             font.weight: Font.Medium
-                            color: "#ED4245"
+                            color: Theme.danger
                         }
                     }
                 }
                 background: Rectangle {
                     implicitHeight: 40
                     radius: 8
-                    color: deleteButton.hovered ? Qt.rgba(0.93, 0.26, 0.27, 0.08) : "transparent"
+                    color: deleteButton.hovered ? Qt.alpha(Theme.danger, 0.08) : "transparent"
                     border.width: 1
-                    border.color: "#ED4245"
+                    border.color: Theme.danger
                 }
             }
         }

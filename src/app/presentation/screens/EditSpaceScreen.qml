@@ -135,7 +135,7 @@ Page {
                     anchors.fill: parent
                     radius: 48
                     visible: settings.uploadingPicture
-                    color: Qt.rgba(0, 0, 0, 0.5)
+                    color: Qt.alpha(Theme.mediaBackdrop, 0.5)
                     BusyIndicator { anchors.centerIn: parent; running: parent.visible }
                 }
                 Rectangle {
@@ -147,7 +147,7 @@ Page {
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
                     color: Theme.accent
-                    MaterialIcon { anchors.centerIn: parent; name: "edit"; size: 16; color: "white" }
+                    MaterialIcon { anchors.centerIn: parent; name: "edit"; size: 16; color: Theme.onMedia }
                 }
                 MouseArea {
                     anchors.fill: parent
@@ -161,7 +161,7 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 visible: settings.canEdit && settings.offersRemoval
                 flat: true
-                contentItem: Text { text: "Удалить аватар"; color: "#ED4245"; horizontalAlignment: Text.AlignHCenter }
+                contentItem: Text { text: "Удалить аватар"; color: Theme.danger; horizontalAlignment: Text.AlignHCenter }
                 onClicked: removeDialog.open()
             }
             AppText {
@@ -230,7 +230,7 @@ Page {
                 Text {
                     visible: text.length > 0
                     text: page.submitted ? settings.validateDescription(descriptionField.text) : ""
-                    color: "#ED4245"
+                    color: Theme.danger
                 }
                 ErrorMessageBanner {
                     objectName: "saveError"
@@ -270,7 +270,7 @@ Page {
                 text: "Удалить"
                 contentItem: Text {
                     text: confirmRemove.text
-                    color: "#ED4245"
+                    color: Theme.danger
                     font: confirmRemove.font
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter

@@ -160,7 +160,7 @@ FocusScope {
             objectName: "conversationsScrim"
             anchors.fill: parent
             visible: model.conversationsPanelOpen
-            color: Qt.rgba(0, 0, 0, 0.5)
+            color: Qt.alpha(Theme.scheme.shadow, 0.5)
             MouseArea {
                 anchors.fill: parent
                 onClicked: model.toggleConversationsPanel()

@@ -36,7 +36,7 @@ Page {
         anchors.centerIn: parent
         visible: !presets.loading && presets.error !== ""
         spacing: 16
-        MaterialIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 48; color: "#ED4245" }
+        MaterialIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 48; color: Theme.danger }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             textFormat: Text.PlainText
@@ -127,7 +127,7 @@ Page {
                 Switch {
                     objectName: "presetSwitch_" + row.key
                     Layout.leftMargin: 8
-                    palette.dark: "#1A7F87"
+                    palette.dark: Theme.deepAccent
                     checked: row.isActive
                     enabled: !presets.saving
                     // The switch shows what the service confirmed: a press asks, the list answers.
@@ -155,8 +155,8 @@ Page {
             labelField.text = ""
             addDialog.open()
         }
-        background: Rectangle { radius: 28; color: "#1A7F87"; opacity: addButton.enabled ? 1 : 0.5 }
-        contentItem: MaterialIcon { name: "add"; size: 24; color: "white" }
+        background: Rectangle { radius: 28; color: Theme.deepAccent; opacity: addButton.enabled ? 1 : 0.5 }
+        contentItem: MaterialIcon { name: "add"; size: 24; color: Theme.onAccent }
     }
 
     Dialog {

@@ -103,7 +103,7 @@ Page {
                     Layout.leftMargin: 12
                     visible: screen.searchHint.length > 0
                     text: screen.searchHint
-                    color: "#ED4245"
+                    color: Theme.danger
                 }
 
                 Item {
@@ -114,7 +114,7 @@ Page {
                     ColumnLayout {
                         anchors.centerIn: parent
                         visible: !screen.isLoading && !screen.hasMembers && screen.error.length > 0
-                        MaterialIcon { Layout.alignment: Qt.AlignHCenter; name: "error_outline"; color: "#ED4245"; size: 40 }
+                        MaterialIcon { Layout.alignment: Qt.AlignHCenter; name: "error_outline"; color: Theme.danger; size: 40 }
                         AppText { Layout.alignment: Qt.AlignHCenter; text: "Ошибка загрузки участников"; textStyle: Theme.labelLarge }
                         AppText { Layout.alignment: Qt.AlignHCenter; text: screen.error }
                         Button { Layout.alignment: Qt.AlignHCenter; text: "Повторить"; onClicked: screen.retry() }
@@ -189,7 +189,7 @@ Page {
                                                 width: 10
                                                 height: 10
                                                 radius: 5
-                                                color: "#43B581"
+                                                color: Theme.online
                                                 anchors.right: parent.right
                                                 anchors.bottom: parent.bottom
                                             }
@@ -236,7 +236,7 @@ Page {
                                             Layout.fillWidth: true
                                             Layout.preferredWidth: 1
                                             text: screen.tick >= 0 ? screen.statusText(row.userId) : ""
-                                            color: screen.tick >= 0 && screen.isOnline(row.userId) ? "#43B581" : Theme.scheme.onSurfaceVariant
+                                            color: screen.tick >= 0 && screen.isOnline(row.userId) ? Theme.online : Theme.scheme.onSurfaceVariant
                                         }
                                         AppText {
                                             objectName: "localTime_" + row.userId

@@ -43,7 +43,7 @@ Page {
                 visible: editor.canDelete
                 tip: "Удалить тег"
                 iconName: "delete"
-                iconColor: "#ED4245"
+                iconColor: Theme.danger
                 onClicked: deleteDialog.open()
             }
         }
@@ -118,7 +118,7 @@ Page {
                     objectName: "tagError"
                     visible: editor.error.length > 0
                     text: editor.error
-                    color: "#ED4245"
+                    color: Theme.danger
                     wrapMode: Text.WordWrap
                     Layout.fillWidth: true
                 }
@@ -206,7 +206,7 @@ Page {
             anchors.leftMargin: 16
             anchors.rightMargin: 16
             spacing: 8
-            MaterialIcon { name: "warning"; color: "#FAA61A" }
+            MaterialIcon { name: "warning"; color: Theme.warning }
             AppText { text: "Есть несохранённые изменения"; Layout.fillWidth: true }
             Button {
                 objectName: "resetTag"
@@ -255,7 +255,7 @@ Page {
             Button {
                 text: "Удалить"
                 DialogButtonBox.buttonRole: Dialog.AcceptRole
-                contentItem: Text { text: "Удалить"; color: "#ED4245"; horizontalAlignment: Text.AlignHCenter }
+                contentItem: Text { text: "Удалить"; color: Theme.danger; horizontalAlignment: Text.AlignHCenter }
             }
         }
         onAccepted: editor.deleteTag()

@@ -63,7 +63,7 @@ Page {
         Text {
             visible: verification.error.length > 0
             text: verification.error
-            color: "#ED4245"
+            color: Theme.danger
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             Layout.fillWidth: true

@@ -90,12 +90,12 @@ Page {
                 Rectangle {
                     anchors.fill: parent
                     radius: 48
-                    color: "#1A7F87"
+                    color: Theme.deepAccent
                     visible: pendingAvatar.status !== Image.Ready && !storedAvatar.ready
                     Text {
                         anchors.centerIn: parent
                         text: profile.username.length > 0 ? profile.username.charAt(0).toUpperCase() : "?"
-                        color: "#FFFFFF"
+                        color: Theme.onMedia
                         font.pixelSize: 20
                         font.bold: true
                     }
@@ -121,18 +121,18 @@ Page {
                     anchors.fill: parent
                     radius: 48
                     visible: profile.isUploadingAvatar
-                    color: Qt.rgba(0, 0, 0, 0.5)
-                    BusyIndicator { anchors.centerIn: parent; running: parent.visible; palette.dark: "#FFFFFF" }
+                    color: Qt.alpha(Theme.mediaBackdrop, 0.5)
+                    BusyIndicator { anchors.centerIn: parent; running: parent.visible; palette.dark: Theme.onMedia }
                 }
                 Rectangle {
                     visible: !profile.isUploadingAvatar
                     width: 28; height: 28; radius: 14
-                    color: "#2BA9B3"
-                    border.color: "#FFFFFF"
+                    color: Theme.accent
+                    border.color: Theme.onMedia
                     border.width: 2
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
-                    MaterialIcon { anchors.centerIn: parent; name: "edit"; size: 14; color: "#FFFFFF" }
+                    MaterialIcon { anchors.centerIn: parent; name: "edit"; size: 14; color: Theme.onMedia }
                 }
                 MouseArea {
                     anchors.fill: parent
@@ -193,18 +193,18 @@ Page {
                 objectName: "profileError"
                 visible: profile.error.length > 0
                 radius: 8
-                color: Qt.rgba(0xED / 255, 0x42 / 255, 0x45 / 255, 0.1)
-                border.color: Qt.rgba(0xED / 255, 0x42 / 255, 0x45 / 255, 0.4)
+                color: Qt.alpha(Theme.danger, 0.1)
+                border.color: Qt.alpha(Theme.danger, 0.4)
                 implicitHeight: errorRow.implicitHeight + 16
                 Layout.fillWidth: true
                 RowLayout {
                     id: errorRow
                     anchors.fill: parent
                     anchors.margins: 8
-                    MaterialIcon { name: "error_outline"; color: "#ED4245" }
-                    Text { text: profile.error; color: "#ED4245"; wrapMode: Text.Wrap; Layout.fillWidth: true }
+                    MaterialIcon { name: "error_outline"; color: Theme.danger }
+                    Text { text: profile.error; color: Theme.danger; wrapMode: Text.Wrap; Layout.fillWidth: true }
                     MaterialIcon {
-                        name: "close"; color: "#ED4245"
+                        name: "close"; color: Theme.danger
                         MouseArea { anchors.fill: parent; onClicked: profile.clearError() }
                     }
                 }

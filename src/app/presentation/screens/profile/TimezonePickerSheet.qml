@@ -75,7 +75,7 @@ Drawer {
                 highlighted: ListView.isCurrentItem
                 contentItem: RowLayout {
                     AppText { text: zoneRow.name; Layout.fillWidth: true }
-                    MaterialIcon { visible: zoneRow.name === sheet.currentTimezone; name: "check"; color: "#2BA9B3" }
+                    MaterialIcon { visible: zoneRow.name === sheet.currentTimezone; name: "check"; color: Theme.accent }
                 }
                 onClicked: sheet.choose(zoneRow.index)
             }

@@ -24,7 +24,7 @@ Rectangle {
         spacing: 12
         Rectangle {
             width: 40; height: 40; radius: 20
-            color: tile.current ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.15) : Theme.appColors.secondaryBackground
+            color: tile.current ? Qt.alpha(Theme.accent, 0.15) : Theme.appColors.secondaryBackground
             MaterialIcon {
                 anchors.centerIn: parent
                 name: tile.session.deviceIcon || "devices"
@@ -48,7 +48,7 @@ Rectangle {
                     color: Theme.accent
                     implicitWidth: badge.implicitWidth + 12
                     implicitHeight: badge.implicitHeight + 4
-                    Text { id: badge; anchors.centerIn: parent; text: "Текущая"; color: "#FFFFFF"; font.pixelSize: 11 }
+                    Text { id: badge; anchors.centerIn: parent; text: "Текущая"; color: Theme.onAccent; font.pixelSize: 11 }
                 }
             }
             AppText { text: tile.session.subtitle || ""; elide: Text.ElideRight; textStyle: Theme.bodySmall; Layout.fillWidth: true }

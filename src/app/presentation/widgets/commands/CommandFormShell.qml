@@ -125,7 +125,7 @@ Item {
                 contentItem: Text {
                     text: submit.text
                     font: submit.font
-                    color: submit.enabled ? "#FFFFFF" : Theme.scheme.onSurfaceVariant
+                    color: submit.enabled ? Theme.onAccent : Theme.scheme.onSurfaceVariant
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }

@@ -23,7 +23,7 @@ CheckBox {
             visible: control.checked
             name: "check"
             size: 16
-            color: "#FFFFFF"
+            color: Theme.onAccent
         }
         FocusRing { shown: control.visualFocus; radius: 4 }
     }

@@ -14,7 +14,7 @@ Button {
     property string iconName: ""
 
     readonly property color foreground: !enabled ? Theme.scheme.onSurfaceVariant
-                                                 : (isPrimary ? "#FFFFFF" : Theme.scheme.onSurface)
+                                                 : (isPrimary ? Theme.onAccent : Theme.scheme.onSurface)
 
     enabled: hasAction && !isLoading
     implicitHeight: 50

@@ -59,7 +59,7 @@ Item {
         }
 
         objectName: "connection_banner_" + kind
-        color: Qt.rgba(baseColor.r, baseColor.g, baseColor.b, 0.9)
+        color: Qt.alpha(baseColor, 0.9)
         opacity: current ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { enabled: strip.animated; NumberAnimation { duration: 300 } }
@@ -73,7 +73,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 name: strip.iconName
                 size: 14
-                color: "#FFFFFF"
+                color: Theme.onAccent
                 RotationAnimator on rotation {
                     running: strip.spinning && strip.visible
                     from: 0
@@ -85,7 +85,7 @@ Item {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: strip.text
-                color: "#FFFFFF"
+                color: Theme.onAccent
                 font.pixelSize: Theme.sp(12)
             }
             Item {
@@ -99,7 +99,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: strip.actionText.length > 0
                 text: strip.actionText
-                color: "#FFFFFF"
+                color: Theme.onAccent
                 font.pixelSize: Theme.sp(12)
                 font.underline: true
                 TapHandler {

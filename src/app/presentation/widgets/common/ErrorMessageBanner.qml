@@ -16,7 +16,7 @@ Item {
         width: root.width
         height: row.implicitHeight + 32
         radius: 8
-        color: Qt.rgba(0xED / 255, 0x42 / 255, 0x45 / 255, 0.1)
+        color: Qt.alpha(Theme.danger, 0.1)
         border.width: 1
         border.color: Theme.danger
 

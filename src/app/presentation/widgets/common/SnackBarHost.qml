@@ -11,7 +11,7 @@ Item {
     property int hidesUpTo: 0
     height: bar.visible ? bar.height + 16 : 0
     readonly property bool titled: SnackBar.title.length > 0
-    readonly property color textColor: root.titled || SnackBar.isError ? "#FFFFFF" : Theme.scheme.onInverseSurface
+    readonly property color textColor: root.titled || SnackBar.isError ? Theme.onAccent : Theme.scheme.onInverseSurface
 
     Rectangle {
         id: bar
@@ -23,7 +23,7 @@ Item {
         width: Math.min(root.width - 32, Math.max(320, row.implicitWidth + 32))
         height: row.implicitHeight + 24
         radius: 8
-        color: root.titled ? "#2B2D31" : SnackBar.isError ? Theme.danger : Theme.scheme.inverseSurface
+        color: root.titled ? Theme.noticeCard : SnackBar.isError ? Theme.danger : Theme.scheme.inverseSurface
 
         RowLayout {
             id: row
@@ -36,7 +36,7 @@ Item {
                 visible: root.titled && SnackBar.iconName.length > 0
                 name: SnackBar.iconName
                 size: 18
-                color: "#FFFFFF"
+                color: Theme.onAccent
                 opacity: 0.7
             }
             Column {
@@ -50,7 +50,7 @@ Item {
                     width: parent.width
                     text: SnackBar.title
                     textFormat: Text.PlainText
-                    color: "#FFFFFF"
+                    color: Theme.onAccent
                     opacity: 0.7
                     font.pixelSize: Theme.sp(12)
                     wrapMode: Text.Wrap

@@ -40,14 +40,14 @@ Item {
             name: root.iconName.length > 0 ? root.iconName : "person_outline"
             size: Math.round(root.size * 0.55)
             color: root.hasForeground ? root.foregroundColor
-                 : root.neutral ? Theme.scheme.onSurfaceVariant : "#FFFFFF"
+                 : root.neutral ? Theme.scheme.onSurfaceVariant : Theme.onAccent
         }
         Text {
             objectName: "avatarInitials"
             anchors.centerIn: parent
             visible: !root.neutral && !(root.iconName.length > 0 && root.name.trim().length === 0)
             text: AvatarStyle.initialsOf(root.name)
-            color: root.hasForeground ? root.foregroundColor : "#FFFFFF"
+            color: root.hasForeground ? root.foregroundColor : Theme.onAccent
             font.pixelSize: Math.max(1, root.size * 0.45)
             font.weight: Font.Medium
         }

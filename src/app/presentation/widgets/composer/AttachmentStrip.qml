@@ -74,7 +74,7 @@ ListView {
         Rectangle {
             visible: tile.isImage && (tile.busy || tile.failed)
             anchors.fill: parent
-            color: tile.failed ? "#80000000" : "#66000000"
+            color: Qt.alpha(Theme.mediaBackdrop, tile.failed ? 0x80 / 255 : 0x66 / 255)
         }
         BusyIndicator {
             visible: tile.isImage && tile.status === "reserving"
@@ -88,7 +88,7 @@ ListView {
             visible: tile.isImage && tile.status === "uploading"
             anchors.centerIn: parent
             text: Math.round(tile.progress * 100) + " %"
-            color: "white"
+            color: Theme.onMedia
             font.pixelSize: 13
             font.bold: true
         }
@@ -178,12 +178,12 @@ ListView {
             width: 22
             height: 22
             radius: 11
-            color: "#99000000"
+            color: Qt.alpha(Theme.mediaBackdrop, 0x99 / 255)
             MaterialIcon {
                 anchors.centerIn: parent
                 name: "edit"
                 size: 14
-                color: "white"
+                color: Theme.onMedia
             }
             MouseArea {
                 anchors.fill: parent
@@ -203,12 +203,12 @@ ListView {
             width: 20
             height: 20
             radius: 10
-            color: "#99000000"
+            color: Qt.alpha(Theme.mediaBackdrop, 0x99 / 255)
             MaterialIcon {
                 anchors.centerIn: parent
                 name: "close"
                 size: 14
-                color: "white"
+                color: Theme.onMedia
             }
             MouseArea {
                 anchors.fill: parent

@@ -24,9 +24,9 @@ DropArea {
         anchors.margins: 8
         visible: zone.isDragging
         radius: 8
-        color: Qt.rgba(0x2B / 255, 0xA9 / 255, 0xB3 / 255, 0.08)
+        color: Qt.alpha(Theme.accent, 0.08)
         border.width: 2
-        border.color: "#2BA9B3"
+        border.color: Theme.accent
         Column {
             anchors.centerIn: parent
             spacing: 8
@@ -34,11 +34,11 @@ DropArea {
                 anchors.horizontalCenter: parent.horizontalCenter
                 name: "cloud_upload"
                 size: 48
-                color: "#2BA9B3"
+                color: Theme.accent
             }
             Text {
                 text: "Перетащите файлы сюда"
-                color: "#2BA9B3"
+                color: Theme.accent
                 font.pixelSize: 16
             }
         }

@@ -44,8 +44,8 @@ Item {
                     width: 20
                     height: 20
                     radius: 10
-                    color: Qt.rgba(0, 0, 0, 0.6)
-                    MaterialIcon { anchors.centerIn: parent; name: "close"; size: 14; color: "white" }
+                    color: Qt.alpha(Theme.mediaBackdrop, 0.6)
+                    MaterialIcon { anchors.centerIn: parent; name: "close"; size: 14; color: Theme.onMedia }
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor

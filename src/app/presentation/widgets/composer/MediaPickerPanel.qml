@@ -49,13 +49,13 @@ Rectangle {
                         text: tabItem.modelData
                         font.pixelSize: 13
                         font.weight: tabItem.selected ? Font.DemiBold : Font.Normal
-                        color: tabItem.selected ? "#2BA9B3" : Theme.appColors.mutedText
+                        color: tabItem.selected ? Theme.accent : Theme.appColors.mutedText
                     }
                     Rectangle {
                         anchors.bottom: parent.bottom
                         width: parent.width
                         height: 2
-                        color: "#2BA9B3"
+                        color: Theme.accent
                         visible: tabItem.selected
                     }
                     MouseArea {

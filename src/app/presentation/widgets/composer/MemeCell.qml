@@ -49,9 +49,9 @@ Item {
         anchors.margins: 6
         size: 16
         name: cell.isFavorite ? "favorite" : "favorite_border"
-        color: cell.isFavorite ? Theme.scheme.error : Qt.rgba(1, 1, 1, 0.7)
+        color: cell.isFavorite ? Theme.scheme.error : Qt.alpha(Theme.onMedia, 0.7)
         style: Text.Outline
-        styleColor: Qt.rgba(0, 0, 0, 0.35)
+        styleColor: Qt.alpha(Theme.mediaBackdrop, 0.35)
         MouseArea {
             anchors.fill: parent
             anchors.margins: -4

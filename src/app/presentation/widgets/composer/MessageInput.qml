@@ -318,8 +318,8 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         text: composerModel.counterText
                         font.pixelSize: 12
-                        color: composerModel.counterTone === 2 ? "#ED4245"
-                             : composerModel.counterTone === 1 ? "#FAA61A" : Theme.appColors.mutedText
+                        color: composerModel.counterTone === 2 ? Theme.danger
+                             : composerModel.counterTone === 1 ? Theme.warning : Theme.appColors.mutedText
                     }
 
                     Rectangle {
@@ -335,7 +335,7 @@ Item {
                             visible: !composerModel.isSending
                             name: composerModel.isEditing ? "check" : "send"
                             size: 18
-                            color: sendButton.active ? "white" : Theme.appColors.mutedText
+                            color: sendButton.active ? Theme.onAccent : Theme.appColors.mutedText
                         }
                         BusyIndicator {
                             anchors.centerIn: parent

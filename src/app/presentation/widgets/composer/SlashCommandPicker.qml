@@ -41,7 +41,7 @@ Rectangle {
         anchors.topMargin: 2
         anchors.bottomMargin: -3
         radius: parent.radius
-        color: Theme.dark ? "#4D000000" : "#1A000000"
+        color: Theme.components.pickerShadow
     }
 
     Component.onCompleted: picker.pickerModel.selectionMoved.connect(picker.scrollToSelection)
@@ -164,7 +164,7 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         name: row.isBuiltin ? "bolt" : "terminal"
                         size: 18
-                        color: row.isBuiltin ? "#2BA9B3" : Theme.appColors.mutedText
+                        color: row.isBuiltin ? Theme.accent : Theme.appColors.mutedText
                     }
 
                     Column {

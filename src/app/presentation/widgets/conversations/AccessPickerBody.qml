@@ -108,20 +108,20 @@ ColumnLayout {
                 onClicked: root.controller.setActiveTab(tab.index)
                 background: Rectangle {
                     radius: 8
-                    color: tab.active ? Qt.rgba(0.169, 0.663, 0.702, 0.10) : "transparent"
-                    border.color: tab.active ? Qt.rgba(0.169, 0.663, 0.702, 0.25) : Theme.scheme.outlineVariant
+                    color: tab.active ? Qt.alpha(Theme.accent, 0.10) : "transparent"
+                    border.color: tab.active ? Qt.alpha(Theme.accent, 0.25) : Theme.scheme.outlineVariant
                     FocusRing { shown: tab.visualFocus; radius: 8 }
                 }
                 contentItem: Row {
                     spacing: 6
                     leftPadding: (tab.width - implicitWidth) / 2
-                    MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: tab.modelData.icon; size: 18; color: tab.active ? "#2BA9B3" : Theme.appColors.mutedText }
+                    MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: tab.modelData.icon; size: 18; color: tab.active ? Theme.accent : Theme.appColors.mutedText }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: tab.modelData.label
                         font.pixelSize: 14
                         font.weight: tab.active ? Font.DemiBold : Font.Normal
-                        color: tab.active ? "#2BA9B3" : Theme.appColors.mutedText
+                        color: tab.active ? Theme.accent : Theme.appColors.mutedText
                     }
                 }
             }
@@ -158,7 +158,7 @@ ColumnLayout {
         Text {
             visible: root.controller !== null && root.controller.memberPicker.queryHint.length > 0
             text: root.controller ? root.controller.memberPicker.queryHint : ""
-            color: "#ED4245"
+            color: Theme.danger
             font.pixelSize: 12
         }
         Item {
@@ -169,7 +169,7 @@ ColumnLayout {
                 anchors.centerIn: parent
                 visible: root.controller !== null && (root.controller.memberPicker.error.length > 0 || root.controller.memberPicker.noneFound)
                 text: !root.controller ? "" : (root.controller.memberPicker.error.length > 0 ? root.controller.memberPicker.error : "Участники не найдены")
-                color: root.controller && root.controller.memberPicker.error.length > 0 ? "#ED4245" : Theme.appColors.mutedText
+                color: root.controller && root.controller.memberPicker.error.length > 0 ? Theme.danger : Theme.appColors.mutedText
             }
             ListView {
                 objectName: "memberList"
@@ -239,7 +239,7 @@ ColumnLayout {
                 visible: root.controller !== null && (root.controller.tagPicker.error.length > 0 || root.controller.tagPicker.emptyText.length > 0)
                 text: !root.controller ? "" : (root.controller.tagPicker.error.length > 0 ? root.controller.tagPicker.error : root.controller.tagPicker.emptyText)
                 textFormat: Text.PlainText
-                color: root.controller && root.controller.tagPicker.error.length > 0 ? "#ED4245" : Theme.appColors.mutedText
+                color: root.controller && root.controller.tagPicker.error.length > 0 ? Theme.danger : Theme.appColors.mutedText
             }
             ListView {
                 objectName: "tagList"

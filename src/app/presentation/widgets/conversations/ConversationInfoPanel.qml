@@ -71,7 +71,7 @@ Rectangle {
                     font.bold: true
                     color: Theme.scheme.onSurface
                 }
-                Text { visible: !root.info.isPublic && root.info.membersError.length > 0; text: root.info.membersError; color: "#ED4245" }
+                Text { visible: !root.info.isPublic && root.info.membersError.length > 0; text: root.info.membersError; color: Theme.danger }
                 Repeater {
                     model: !root.info.isPublic && root.info.membersError.length === 0 ? root.info.members : []
                     delegate: RowLayout {

@@ -23,19 +23,19 @@ ColumnLayout {
         hoverEnabled: true
         background: Rectangle {
             radius: 12
-            color: card.selected ? Qt.rgba(0.169, 0.663, 0.702, 0.10) : Theme.scheme.surface
+            color: card.selected ? Qt.alpha(Theme.accent, 0.10) : Theme.scheme.surface
             border.width: card.selected ? 2 : 1
-            border.color: card.selected ? "#2BA9B3" : Theme.scheme.outlineVariant
+            border.color: card.selected ? Theme.accent : Theme.scheme.outlineVariant
             FocusRing { shown: card.visualFocus; radius: 12 }
         }
         contentItem: ColumnLayout {
             spacing: 6
-            MaterialIcon { name: card.iconName; size: 24; color: card.selected ? "#2BA9B3" : Theme.scheme.onSurfaceVariant }
+            MaterialIcon { name: card.iconName; size: 24; color: card.selected ? Theme.accent : Theme.scheme.onSurfaceVariant }
             Text {
                 text: card.title
                 font.pixelSize: 15
                 font.bold: true
-                color: card.selected ? "#2BA9B3" : Theme.scheme.onSurface
+                color: card.selected ? Theme.accent : Theme.scheme.onSurface
             }
             Text {
                 Layout.fillWidth: true

@@ -99,7 +99,7 @@ Item {
             id: label
             anchors.centerIn: parent
             text: badge.info.text || ""
-            color: "white"
+            color: Theme.onAccent
             font.pixelSize: 11
             font.bold: true
         }
@@ -120,7 +120,7 @@ Item {
         implicitWidth: pillRow.implicitWidth + 10
         implicitHeight: 18
         radius: 9
-        color: filled ? tint : Qt.rgba(tint.r, tint.g, tint.b, 0.15)
+        color: filled ? tint : Qt.alpha(tint, 0.15)
         Row {
             id: pillRow
             anchors.centerIn: parent
@@ -130,14 +130,14 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 name: pill.iconName
                 size: 12
-                color: pill.filled ? "white" : pill.tint
+                color: pill.filled ? Theme.onAccent : pill.tint
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: pill.text
                 font.pixelSize: 11
                 font.bold: true
-                color: pill.filled ? "white" : pill.tint
+                color: pill.filled ? Theme.onAccent : pill.tint
             }
         }
     }
@@ -165,7 +165,7 @@ Item {
                 width: 3
                 height: parent.height - 8
                 radius: 1.5
-                color: "#2BA9B3"
+                color: Theme.accent
             }
         }
         contentItem: RowLayout {
@@ -196,7 +196,7 @@ Item {
             Pill {
                 objectName: "threadPill"
                 iconName: "forum"
-                tint: "#2BA9B3"
+                tint: Theme.accent
                 text: row.unreadThreadCount > 0 ? (row.unreadThreadCount > 99 ? "99+" : String(row.unreadThreadCount)) : ""
             }
             Badge { objectName: "badge"; Layout.rightMargin: 6; info: row.badge }
@@ -218,8 +218,7 @@ Item {
         height: 28
         hoverEnabled: true
         background: Rectangle {
-            color: thread.hovered ? Qt.rgba(Theme.scheme.surfaceContainerHigh.r, Theme.scheme.surfaceContainerHigh.g,
-                                            Theme.scheme.surfaceContainerHigh.b, 0.5) : "transparent"
+            color: thread.hovered ? Qt.alpha(Theme.scheme.surfaceContainerHigh, 0.5) : "transparent"
         }
         contentItem: Item {
             // The connector: one vertical line down the pinned threads, ending in an L at the last.
@@ -248,7 +247,7 @@ Item {
                 anchors.rightMargin: 6
                 anchors.verticalCenter: parent.verticalCenter
                 filled: true
-                tint: "#3AB8A0"
+                tint: Theme.unreadBadge
                 text: (thread.info.unreadCount || 0) > 0 ? ((thread.info.unreadCount > 99) ? "99+" : String(thread.info.unreadCount)) : ""
             }
         }
@@ -282,7 +281,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "volume_up"
                 size: 16
-                color: voice.voiceActive ? "#57F287" : Theme.scheme.onSurfaceVariant
+                color: voice.voiceActive ? Theme.success : Theme.scheme.onSurfaceVariant
             }
             Text {
                 x: 30
@@ -379,13 +378,13 @@ Item {
         anchors.centerIn: parent
         width: parent.width - 24
         spacing: 8
-        MaterialIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 32; color: "#ED4245" }
+        MaterialIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 32; color: Theme.danger }
         Text {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: "Не удалось загрузить беседы"
-            color: "#ED4245"
+            color: Theme.danger
             font.pixelSize: 14
         }
         Text {

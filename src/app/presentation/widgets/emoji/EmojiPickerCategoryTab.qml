@@ -17,12 +17,12 @@ AbstractButton {
             anchors.bottom: parent.bottom
             width: parent.width
             height: 2
-            color: tab.selected ? "#2BA9B3" : "transparent"
+            color: tab.selected ? Theme.accent : "transparent"
         }
     }
     contentItem: MaterialIcon {
         name: tab.iconName
         size: 20
-        color: tab.selected ? "#2BA9B3" : Theme.appColors.mutedText
+        color: tab.selected ? Theme.accent : Theme.appColors.mutedText
     }
 }

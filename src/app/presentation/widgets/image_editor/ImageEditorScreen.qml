@@ -14,9 +14,9 @@ Popup {
     property ImageEditorModel editor: null
     // "draw", "text", "crop" or "blur"
     property string group: "draw"
-    readonly property color barColor: "#202327"
-    readonly property color pageColor: "#121417"
-    readonly property color inkColor: "#E6E8EB"
+    readonly property color barColor: Theme.imageEditor.bar
+    readonly property color pageColor: Theme.imageEditor.page
+    readonly property color inkColor: Theme.imageEditor.ink
 
     // Closes right away without changes, else after the user confirms.
     function requestClose() {
@@ -150,7 +150,7 @@ Popup {
                         onClicked: screen.editor.finish()
                         contentItem: Text {
                             text: "Готово"
-                            color: "white"
+                            color: Theme.onAccent
                             font.pixelSize: 14
                             font.bold: true
                             horizontalAlignment: Text.AlignHCenter
@@ -190,7 +190,7 @@ Popup {
                         : screen.editor && screen.editor.tool === "polygon"
                           ? "Щёлкайте по углам; Enter или двойной щелчок замыкает многоугольник"
                         : screen.group === "text" && !textEntry.visible ? "Щёлкните там, где нужен текст" : ""
-                    color: "#9AA0A6"
+                    color: Theme.imageEditor.caption
                     font.pixelSize: 12
                 }
 
@@ -232,11 +232,11 @@ Popup {
                             objectName: "textInput"
                             Layout.fillWidth: true
                             placeholderText: "Введите текст"
-                            placeholderTextColor: "#80868B"
-                            color: screen.editor ? screen.editor.color : "white"
+                            placeholderTextColor: Theme.imageEditor.hint
+                            color: screen.editor ? screen.editor.color : Theme.onMedia
                             font.pixelSize: 16
                             wrapMode: TextEdit.Wrap
-                            background: Rectangle { color: "#2A2D32"; radius: 4 }
+                            background: Rectangle { color: Theme.imageEditor.field; radius: 4 }
                             Keys.onPressed: event => {
                                 if (event.key === Qt.Key_Escape) {
                                     textEntry.cancel();
@@ -354,7 +354,7 @@ Popup {
                                 radius: 13
                                 color: modelData
                                 border.width: screen.editor && Qt.colorEqual(screen.editor.color, modelData) ? 3 : 1
-                                border.color: screen.editor && Qt.colorEqual(screen.editor.color, modelData) ? Theme.accent : "#5F6368"
+                                border.color: screen.editor && Qt.colorEqual(screen.editor.color, modelData) ? Theme.accent : Theme.imageEditor.swatchBorder
                                 MouseArea {
                                     anchors.fill: parent
                                     cursorShape: Qt.PointingHandCursor
@@ -372,7 +372,7 @@ Popup {
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             text: "Толщина линии"
-                            color: "#9AA0A6"
+                            color: Theme.imageEditor.caption
                             font.pixelSize: 11
                         }
                         Repeater {
@@ -417,7 +417,7 @@ Popup {
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             text: "Прозрачность"
-                            color: "#9AA0A6"
+                            color: Theme.imageEditor.caption
                             font.pixelSize: 11
                         }
                         Slider {
@@ -439,7 +439,7 @@ Popup {
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             text: "Размер шрифта"
-                            color: "#9AA0A6"
+                            color: Theme.imageEditor.caption
                             font.pixelSize: 11
                         }
                         Repeater {
@@ -467,7 +467,7 @@ Popup {
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             text: "Выравнивание"
-                            color: "#9AA0A6"
+                            color: Theme.imageEditor.caption
                             font.pixelSize: 11
                         }
                         Repeater {
@@ -490,7 +490,7 @@ Popup {
             Rectangle {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 64
-                color: "#181A1D"
+                color: Theme.imageEditor.toolBar
                 Row {
                     anchors.centerIn: parent
                     spacing: 12
@@ -517,7 +517,7 @@ Popup {
             objectName: "editorBusy"
             anchors.fill: parent
             visible: screen.editor !== null && screen.editor.busy
-            color: "#B3000000"
+            color: Qt.alpha(Theme.mediaBackdrop, 0xB3 / 255)
             Column {
                 anchors.centerIn: parent
                 spacing: 12
@@ -528,7 +528,7 @@ Popup {
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "Подождите…"
-                    color: "white"
+                    color: Theme.onMedia
                     font.pixelSize: 15
                 }
             }

@@ -18,8 +18,8 @@ AbstractButton {
 
     background: Rectangle {
         radius: 8
-        color: control.current ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.22)
-                               : control.hovered ? "#2E3238" : "transparent"
+        color: control.current ? Qt.alpha(Theme.accent, 0.22)
+                               : control.hovered ? Theme.imageEditor.toolHover : "transparent"
         border.width: control.visualFocus ? 2 : 0
         border.color: Theme.accent
     }
@@ -32,13 +32,13 @@ AbstractButton {
             visible: control.iconName.length > 0
             name: control.iconName
             size: 22
-            color: control.current ? Theme.accent : "#E6E8EB"
+            color: control.current ? Theme.accent : Theme.imageEditor.ink
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: control.text
             font.pixelSize: control.iconName.length > 0 ? 11 : 13
-            color: control.current ? Theme.accent : "#C9CDD2"
+            color: control.current ? Theme.accent : Theme.imageEditor.toolLabel
         }
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Vintorra
 
 // What a page shows while its picture comes: a spinner without a known progress, else a ring
 // filled to the progress with the percentage inside (a ring that only spins at 0).
@@ -17,7 +18,7 @@ Item {
         padding: 0
         visible: !root.determinate
         running: visible
-        palette.dark: Qt.rgba(1, 1, 1, 0.54)
+        palette.dark: Qt.alpha(Theme.onMedia, 0.54)
     }
     Canvas {
         id: ring
@@ -28,11 +29,11 @@ Item {
             ctx.reset()
             const r = width / 2 - 2
             ctx.lineWidth = 3
-            ctx.strokeStyle = Qt.rgba(1, 1, 1, 0.24)
+            ctx.strokeStyle = Qt.alpha(Theme.onMedia, 0.24)
             ctx.beginPath()
             ctx.arc(width / 2, height / 2, r, 0, 2 * Math.PI)
             ctx.stroke()
-            ctx.strokeStyle = Qt.rgba(1, 1, 1, 0.7)
+            ctx.strokeStyle = Qt.alpha(Theme.onMedia, 0.7)
             ctx.beginPath()
             ctx.arc(width / 2, height / 2, r, -Math.PI / 2, -Math.PI / 2 + 2 * Math.PI * Math.min(1, root.progress))
             ctx.stroke()
@@ -47,7 +48,7 @@ Item {
         anchors.centerIn: parent
         visible: root.determinate
         text: Math.round(root.progress * 100) + "%"
-        color: "white"
+        color: Theme.onMedia
         font.pixelSize: 12
         font.weight: Font.DemiBold
     }

@@ -18,13 +18,13 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 8
-        color: Qt.rgba(0, 0, 0, 0.45)
+        color: Qt.alpha(Theme.mediaBackdrop, 0.45)
     }
     MaterialIcon {
         anchors.centerIn: parent
         name: root.icon
         size: 22
-        color: root.active ? "white" : Qt.rgba(1, 1, 1, 0.38)
+        color: root.active ? Theme.onMedia : Qt.alpha(Theme.onMedia, 0.38)
     }
     MouseArea {
         id: area

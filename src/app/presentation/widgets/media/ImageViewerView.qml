@@ -44,7 +44,7 @@ FocusScope {
     Rectangle {
         objectName: "viewerBackdrop"
         anchors.fill: parent
-        color: "black"
+        color: Theme.mediaBackdrop
         opacity: holder.backdropOpacity
         Behavior on opacity {
             enabled: !holder.dragging
@@ -172,7 +172,7 @@ FocusScope {
                      || (page.isGif && gif.error)
             name: "broken_image"
             size: 64
-            color: Qt.rgba(1, 1, 1, 0.54)
+            color: Qt.alpha(Theme.onMedia, 0.54)
         }
     }
 
@@ -288,8 +288,8 @@ FocusScope {
             anchors.fill: parent
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: arrow.leading ? Qt.rgba(0, 0, 0, 0.38) : "transparent" }
-                GradientStop { position: 1; color: arrow.leading ? "transparent" : Qt.rgba(0, 0, 0, 0.38) }
+                GradientStop { position: 0; color: arrow.leading ? Qt.alpha(Theme.mediaBackdrop, 0.38) : "transparent" }
+                GradientStop { position: 1; color: arrow.leading ? "transparent" : Qt.alpha(Theme.mediaBackdrop, 0.38) }
             }
         }
         Rectangle {
@@ -297,12 +297,12 @@ FocusScope {
             width: 44
             height: 44
             radius: 8
-            color: Qt.rgba(0, 0, 0, 0.45)
+            color: Qt.alpha(Theme.mediaBackdrop, 0.45)
             MaterialIcon {
                 anchors.centerIn: parent
                 name: arrow.leading ? "chevron_left" : "chevron_right"
                 size: 28
-                color: "white"
+                color: Theme.onMedia
             }
         }
         MouseArea {
@@ -344,7 +344,7 @@ FocusScope {
         Rectangle {
             anchors.fill: parent
             gradient: Gradient {
-                GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.54) }
+                GradientStop { position: 0; color: Qt.alpha(Theme.mediaBackdrop, 0.54) }
                 GradientStop { position: 1; color: "transparent" }
             }
         }
@@ -371,7 +371,7 @@ FocusScope {
                 objectName: "viewerTitle"
                 width: parent.width
                 text: holder.title
-                color: "white"
+                color: Theme.onMedia
                 font.pixelSize: 14
                 font.weight: Font.Medium
                 elide: Text.ElideRight
@@ -381,7 +381,7 @@ FocusScope {
                 objectName: "viewerSize"
                 visible: text !== ""
                 text: holder.sizeText
-                color: Qt.rgba(1, 1, 1, 0.7)
+                color: Qt.alpha(Theme.onMedia, 0.7)
                 font.pixelSize: 12
             }
         }
@@ -395,13 +395,13 @@ FocusScope {
             width: counterText.implicitWidth + 20
             height: 28
             radius: 8
-            color: Qt.rgba(0, 0, 0, 0.45)
+            color: Qt.alpha(Theme.mediaBackdrop, 0.45)
             Text {
                 id: counterText
                 objectName: "viewerCounterText"
                 anchors.centerIn: parent
                 text: holder.counterText
-                color: Qt.rgba(1, 1, 1, 0.7)
+                color: Qt.alpha(Theme.onMedia, 0.7)
                 font.pixelSize: 13
             }
         }
@@ -422,7 +422,7 @@ FocusScope {
             anchors.fill: parent
             gradient: Gradient {
                 GradientStop { position: 0; color: "transparent" }
-                GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.54) }
+                GradientStop { position: 1; color: Qt.alpha(Theme.mediaBackdrop, 0.54) }
             }
         }
         MouseArea { anchors.fill: parent; preventStealing: true }
@@ -443,13 +443,13 @@ FocusScope {
                 width: zoomLabel.implicitWidth + 20
                 height: 28
                 radius: 8
-                color: Qt.rgba(0, 0, 0, 0.45)
+                color: Qt.alpha(Theme.mediaBackdrop, 0.45)
                 Text {
                     id: zoomLabel
                     objectName: "zoomLabel"
                     anchors.centerIn: parent
                     text: holder.zoomText
-                    color: "white"
+                    color: Theme.onMedia
                     font.pixelSize: 13
                 }
             }

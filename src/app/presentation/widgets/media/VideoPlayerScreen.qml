@@ -41,7 +41,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "black"
+        color: Theme.mediaBackdrop
     }
     VideoOutput {
         id: output
@@ -64,14 +64,14 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             name: "error_outline"
             size: 48
-            color: "#B3FFFFFF"
+            color: Qt.alpha(Theme.onMedia, 0xB3 / 255)
         }
         Item { width: 1; height: 12 }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: player.errorText
             font.pixelSize: 16
-            color: "#B3FFFFFF"
+            color: Qt.alpha(Theme.onMedia, 0xB3 / 255)
         }
         Item { width: 1; height: 16 }
         AbstractButton {
@@ -86,12 +86,12 @@ Item {
             }
             contentItem: Row {
                 spacing: 8
-                MaterialIcon { name: "refresh"; size: 20; color: "white" }
-                Text { text: "Повторить"; font.pixelSize: 14; font.weight: Font.Medium; color: "white" }
+                MaterialIcon { name: "refresh"; size: 20; color: Theme.onMedia }
+                Text { text: "Повторить"; font.pixelSize: 14; font.weight: Font.Medium; color: Theme.onMedia }
             }
             background: Rectangle {
                 radius: 4
-                color: retryButton.hovered || retryButton.down ? "#1FFFFFFF" : "transparent"
+                color: retryButton.hovered || retryButton.down ? Qt.alpha(Theme.onMedia, 0x1F / 255) : "transparent"
                 FocusRing { shown: retryButton.visualFocus; radius: 4 }
             }
         }
@@ -104,7 +104,7 @@ Item {
         height: 48
         visible: player.spinnerShown
         running: visible
-        palette.dark: "white"
+        palette.dark: Theme.onMedia
     }
 
     // The bars: shown and hidden at once, without animation.
@@ -116,7 +116,7 @@ Item {
         height: topRow.height + 16
         visible: player.controlsVisible
         gradient: Gradient {
-            GradientStop { position: 0; color: "#8A000000" }
+            GradientStop { position: 0; color: Qt.alpha(Theme.mediaBackdrop, 0x8A / 255) }
             GradientStop { position: 1; color: "transparent" }
         }
         MouseArea { anchors.fill: parent }
@@ -135,14 +135,14 @@ Item {
                 maximumLineCount: 1
                 font.pixelSize: 16
                 font.weight: Font.Medium
-                color: "white"
+                color: Theme.onMedia
             }
             IconButton {
                 id: closeButton
                 objectName: "videoClose"
                 focusPolicy: Qt.NoFocus
                 iconName: "close"
-                iconColor: "white"
+                iconColor: Theme.onMedia
                 iconSize: 24
                 tip: "Закрыть"
                 onClicked: player.close()
@@ -159,7 +159,7 @@ Item {
         visible: player.controlsVisible && !player.hasError
         gradient: Gradient {
             GradientStop { position: 0; color: "transparent" }
-            GradientStop { position: 1; color: "#8A000000" }
+            GradientStop { position: 1; color: Qt.alpha(Theme.mediaBackdrop, 0x8A / 255) }
         }
         // Clicks on the bar stay on it and never toggle the bars.
         MouseArea { anchors.fill: parent }
@@ -184,8 +184,8 @@ Item {
                     y: (seekBar.height - height) / 2
                     width: seekBar.width
                     height: 3
-                    color: "#3DFFFFFF"
-                    Rectangle { width: seekBar.visualPosition * parent.width; height: 3; color: "white" }
+                    color: Qt.alpha(Theme.onMedia, 0x3D / 255)
+                    Rectangle { width: seekBar.visualPosition * parent.width; height: 3; color: Theme.onMedia }
                 }
                 handle: Rectangle {
                     x: seekBar.visualPosition * (seekBar.width - width)
@@ -193,13 +193,13 @@ Item {
                     width: 12
                     height: 12
                     radius: 6
-                    color: "white"
+                    color: Theme.onMedia
                     Rectangle {
                         anchors.centerIn: parent
                         width: 28
                         height: 28
                         radius: 14
-                        color: "#3DFFFFFF"
+                        color: Qt.alpha(Theme.onMedia, 0x3D / 255)
                         visible: seekBar.pressed || seekBar.hovered
                     }
                 }
@@ -213,7 +213,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: player.positionText
                     font.pixelSize: 12
-                    color: "#B3FFFFFF"
+                    color: Qt.alpha(Theme.onMedia, 0xB3 / 255)
                 }
                 Row {
                     anchors.centerIn: parent
@@ -223,7 +223,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         focusPolicy: Qt.NoFocus
                         iconName: "replay_10"
-                        iconColor: "white"
+                        iconColor: Theme.onMedia
                         iconSize: 24
                         tip: "Назад на 10 секунд"
                         onClicked: player.seekBy(-10000)
@@ -235,7 +235,7 @@ Item {
                         implicitHeight: 44
                         focusPolicy: Qt.NoFocus
                         iconName: player.playing ? "pause_circle_filled" : "play_circle_filled"
-                        iconColor: "white"
+                        iconColor: Theme.onMedia
                         iconSize: 40
                         tip: player.playing ? "Пауза" : "Воспроизвести"
                         onClicked: player.togglePlayPause()
@@ -245,7 +245,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         focusPolicy: Qt.NoFocus
                         iconName: "forward_10"
-                        iconColor: "white"
+                        iconColor: Theme.onMedia
                         iconSize: 24
                         tip: "Вперёд на 10 секунд"
                         onClicked: player.seekBy(10000)
@@ -257,7 +257,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: player.durationText
                     font.pixelSize: 12
-                    color: "#B3FFFFFF"
+                    color: Qt.alpha(Theme.onMedia, 0xB3 / 255)
                 }
             }
         }

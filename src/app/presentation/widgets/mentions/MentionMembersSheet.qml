@@ -82,7 +82,7 @@ Popup {
                                     width: 10
                                     height: 10
                                     radius: 5
-                                    color: "#43B581"
+                                    color: Theme.online
                                     anchors.right: parent.right
                                     anchors.bottom: parent.bottom
                                 }

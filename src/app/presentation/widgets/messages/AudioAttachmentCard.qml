@@ -13,7 +13,7 @@ Rectangle {
     implicitWidth: 320
     implicitHeight: content.height + 16
     radius: 4
-    color: Qt.rgba(Theme.appColors.secondaryBackground.r, Theme.appColors.secondaryBackground.g, Theme.appColors.secondaryBackground.b, 0.5)
+    color: Qt.alpha(Theme.appColors.secondaryBackground, 0.5)
     border.width: 1
     border.color: Theme.scheme.outline
 
@@ -63,7 +63,7 @@ Rectangle {
                 contentItem: MaterialIcon {
                     name: card.playing ? "pause_circle_filled" : "play_circle_filled"
                     size: 32
-                    color: "#2BA9B3"
+                    color: Theme.accent
                 }
                 background: Item {}
                 onClicked: card.toggle()
@@ -95,8 +95,8 @@ Rectangle {
                     y: (parent.height - height) / 2
                     width: parent.width
                     height: 2
-                    color: Qt.rgba(Theme.appColors.mutedText.r, Theme.appColors.mutedText.g, Theme.appColors.mutedText.b, 0.3)
-                    Rectangle { width: parent.width * (parent.parent as Slider).visualPosition; height: 2; color: "#2BA9B3" }
+                    color: Qt.alpha(Theme.appColors.mutedText, 0.3)
+                    Rectangle { width: parent.width * (parent.parent as Slider).visualPosition; height: 2; color: Theme.accent }
                 }
                 handle: Rectangle {
                     x: (parent as Slider).visualPosition * ((parent as Slider).width - width)
@@ -104,7 +104,7 @@ Rectangle {
                     width: 10
                     height: 10
                     radius: 5
-                    color: "#2BA9B3"
+                    color: Theme.accent
                 }
             }
             Text {

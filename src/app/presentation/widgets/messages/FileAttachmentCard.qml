@@ -14,7 +14,7 @@ Rectangle {
     implicitWidth: 320
     implicitHeight: content.height + 16
     radius: 4
-    color: Qt.rgba(Theme.appColors.secondaryBackground.r, Theme.appColors.secondaryBackground.g, Theme.appColors.secondaryBackground.b, 0.5)
+    color: Qt.alpha(Theme.appColors.secondaryBackground, 0.5)
     border.width: 1
     border.color: Theme.scheme.outline
 

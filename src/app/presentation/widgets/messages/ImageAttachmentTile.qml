@@ -115,7 +115,7 @@ Item {
             anchors.fill: parent
             color: "transparent"
             border.width: 1
-            border.color: Theme.dark ? "#14FFFFFF" : "#0F000000"
+            border.color: Theme.components.mediaTileBorder
         }
         HoverHandler { cursorShape: Qt.PointingHandCursor }
         TapHandler {

@@ -16,7 +16,7 @@ Rectangle {
     // The player's times through an untyped reference: its 64-bit numbers have no QML type here.
     readonly property var media: player
 
-    color: "black"
+    color: Theme.mediaBackdrop
 
     MediaPlayer {
         id: player
@@ -42,7 +42,7 @@ Rectangle {
         height: 32
         visible: player.mediaStatus === MediaPlayer.BufferingMedia || player.mediaStatus === MediaPlayer.LoadingMedia
         running: visible
-        palette.dark: "white"
+        palette.dark: Theme.onMedia
     }
 
     Item {
@@ -55,12 +55,12 @@ Rectangle {
             width: 44
             height: 44
             radius: 22
-            color: "#8A000000"
+            color: Qt.alpha(Theme.mediaBackdrop, 0x8A / 255)
             MaterialIcon {
                 anchors.centerIn: parent
                 name: player.playbackState === MediaPlayer.PlayingState ? "pause" : "play_arrow"
                 size: 28
-                color: "white"
+                color: Theme.onMedia
             }
             TapHandler {
                 onTapped: {
@@ -78,7 +78,7 @@ Rectangle {
             height: 52
             gradient: Gradient {
                 GradientStop { position: 0; color: "transparent" }
-                GradientStop { position: 1; color: "#8A000000" }
+                GradientStop { position: 1; color: Qt.alpha(Theme.mediaBackdrop, 0x8A / 255) }
             }
             Slider {
                 objectName: "videoSeekBar"
@@ -98,8 +98,8 @@ Rectangle {
                     y: (parent.height - height) / 2
                     width: parent.width
                     height: 2
-                    color: "#3DFFFFFF"
-                    Rectangle { width: parent.width * (parent.parent as Slider).visualPosition; height: 2; color: "white" }
+                    color: Qt.alpha(Theme.onMedia, 0x3D / 255)
+                    Rectangle { width: parent.width * (parent.parent as Slider).visualPosition; height: 2; color: Theme.onMedia }
                 }
                 handle: Rectangle {
                     x: (parent as Slider).visualPosition * ((parent as Slider).width - width)
@@ -107,7 +107,7 @@ Rectangle {
                     width: 10
                     height: 10
                     radius: 5
-                    color: "white"
+                    color: Theme.onMedia
                 }
             }
             Text {
@@ -116,7 +116,7 @@ Rectangle {
                 anchors.bottomMargin: 8
                 text: AttachmentRules.videoTimeText(root.media.position, root.media.duration)
                 font.pixelSize: 10
-                color: "#B3FFFFFF"
+                color: Qt.alpha(Theme.onMedia, 0xB3 / 255)
             }
             AttachmentSaveButton {
                 anchors.right: fullScreenButton.left
@@ -124,8 +124,8 @@ Rectangle {
                 anchors.bottomMargin: 2
                 visible: root.saver !== null
                 saver: root.saver
-                iconColor: "white"
-                hoverColor: "#33FFFFFF"
+                iconColor: Theme.onMedia
+                hoverColor: Qt.alpha(Theme.onMedia, 0x33 / 255)
             }
             IconButton {
                 id: fullScreenButton
@@ -135,8 +135,8 @@ Rectangle {
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 2
                 iconName: "fullscreen"
-                iconColor: "white"
-                hoverColor: "#33FFFFFF"
+                iconColor: Theme.onMedia
+                hoverColor: Qt.alpha(Theme.onMedia, 0x33 / 255)
                 iconSize: 18
                 tip: "На весь экран"
                 onClicked: {

@@ -74,8 +74,8 @@ Item {
             width: 44
             height: 44
             radius: 22
-            color: Qt.rgba(0, 0, 0, 0.55)
-            MaterialIcon { anchors.centerIn: parent; name: "play_arrow"; size: 28; color: "white" }
+            color: Qt.alpha(Theme.mediaBackdrop, 0.55)
+            MaterialIcon { anchors.centerIn: parent; name: "play_arrow"; size: 28; color: Theme.onMedia }
         }
     }
 

@@ -23,7 +23,7 @@ Rectangle {
     radius: 4
     color: Theme.scheme.surface
     border.width: 1
-    border.color: Theme.dark ? "#0FFFFFFF" : "#14000000"
+    border.color: Theme.components.hoverToolbarBorder
 
     Row {
         id: buttons
@@ -51,7 +51,7 @@ Rectangle {
         contentItem: MaterialIcon {
             name: button.iconName
             size: 16
-            color: button.hovered ? "#1A7F87" : Theme.scheme.onSurfaceVariant
+            color: button.hovered ? Theme.deepAccent : Theme.scheme.onSurfaceVariant
         }
     }
 }

@@ -176,7 +176,7 @@ Item {
         anchors.centerIn: parent
         visible: !root.panel.isPending && root.panel.loadError !== ""
         spacing: 8
-        MaterialIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 48; color: "#ED4245" }
+        MaterialIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 48; color: Theme.danger }
         Text { anchors.horizontalCenter: parent.horizontalCenter; text: "Ошибка загрузки сообщений"; color: Theme.scheme.onSurface }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -231,11 +231,11 @@ Item {
         width: 36
         height: 36
         onClicked: if (root.driver) root.driver.goToAttention()
-        background: Rectangle { radius: 18; color: "#FAA61A" }
+        background: Rectangle { radius: 18; color: Theme.warning }
         contentItem: Text {
             objectName: "attentionCount"
             text: root.panel.attentionBadge
-            color: "white"
+            color: Theme.onAccent
             font.pixelSize: 11
             font.bold: true
             horizontalAlignment: Text.AlignHCenter
@@ -266,9 +266,9 @@ Item {
         onClosed: if (root.panel.hover) root.panel.hover.menuClosed()
         background: Rectangle {
             radius: 8
-            color: Theme.dark ? "#EB2B2D31" : "#F5FFFFFF"
+            color: Theme.components.menuPanelBackground
             border.width: 1
-            border.color: Theme.dark ? "#14FFFFFF" : "#14000000"
+            border.color: Theme.components.hairline
         }
         Column {
             Repeater {
@@ -283,7 +283,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width
                         height: 1
-                        color: "#E3E5E8"
+                        color: Theme.menuDivider
                     }
                     AbstractButton {
                         id: entryButton
@@ -310,14 +310,14 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: contextMenu.width - 100
                                 text: entry.modelData.label
-                                color: entry.modelData.destructive ? "#ED4245" : Theme.scheme.onSurface
+                                color: entry.modelData.destructive ? Theme.danger : Theme.scheme.onSurface
                                 font.pixelSize: 12
                                 font.weight: Font.Medium
                             }
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: entry.modelData.shortcut
-                                color: "#6D6F78"
+                                color: Theme.grey
                                 font.pixelSize: 11
                             }
                         }
@@ -374,7 +374,7 @@ Item {
                 text: "Удалить"
                 contentItem: Text {
                     text: confirmDelete.text
-                    color: "#ED4245"
+                    color: Theme.danger
                     font.pixelSize: 14
                     font.bold: true
                     horizontalAlignment: Text.AlignHCenter

@@ -113,7 +113,7 @@ EphemeralCommandListener {
                         elide: Text.ElideRight
                         textFormat: Text.PlainText
                         text: panel.presenceText
-                        color: panel.companionOnline ? "#43B581" : Theme.appColors.mutedText
+                        color: panel.companionOnline ? Theme.online : Theme.appColors.mutedText
                         font.pixelSize: 11
                     }
                 }

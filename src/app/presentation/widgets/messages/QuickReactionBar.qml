@@ -48,7 +48,7 @@ Popup {
             anchors.topMargin: 2
             anchors.bottomMargin: -2
             radius: parent.radius
-            color: "#26000000"
+            color: Qt.alpha(Theme.scheme.shadow, 0x26 / 255)
         }
     }
 
@@ -97,7 +97,7 @@ Popup {
         HoverHandler { cursorShape: Qt.PointingHandCursor }
         background: Rectangle {
             radius: 8
-            color: button.selected ? "#1F2BA9B3" : (button.hovered ? Theme.appColors.secondaryBackground : "transparent")
+            color: button.selected ? Qt.alpha(Theme.accent, 0x1F / 255) : (button.hovered ? Theme.appColors.secondaryBackground : "transparent")
         }
         contentItem: Text {
             text: button.label

@@ -19,9 +19,9 @@ Rectangle {
     width: content.width + 16
     height: 26
     radius: 13
-    color: chip.byMe ? "#1F2BA9B3" : (hover.hovered ? Theme.appColors.secondaryBackground : Theme.scheme.surfaceContainerHighest)
+    color: chip.byMe ? Qt.alpha(Theme.accent, 0x1F / 255) : (hover.hovered ? Theme.appColors.secondaryBackground : Theme.scheme.surfaceContainerHighest)
     border.width: 1
-    border.color: chip.byMe ? "#662BA9B3" : Theme.scheme.outlineVariant
+    border.color: chip.byMe ? Qt.alpha(Theme.accent, 0x66 / 255) : Theme.scheme.outlineVariant
 
     Row {
         id: content
@@ -40,7 +40,7 @@ Rectangle {
             text: chip.count
             font.pixelSize: 12
             font.weight: Font.Medium
-            color: chip.byMe ? "#2BA9B3" : Theme.scheme.onSurfaceVariant
+            color: chip.byMe ? Theme.accent : Theme.scheme.onSurfaceVariant
         }
     }
 

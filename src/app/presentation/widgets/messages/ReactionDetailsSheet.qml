@@ -75,9 +75,9 @@ Drawer {
                 onClicked: details.selectTab(index)
                 background: Rectangle {
                     radius: 16
-                    color: tab.selected ? "#1F2BA9B3" : "transparent"
+                    color: tab.selected ? Qt.alpha(Theme.accent, 0x1F / 255) : "transparent"
                     border.width: 1
-                    border.color: tab.selected ? "#662BA9B3" : Theme.scheme.outlineVariant
+                    border.color: tab.selected ? Qt.alpha(Theme.accent, 0x66 / 255) : Theme.scheme.outlineVariant
                 }
                 contentItem: Row {
                     spacing: 6
@@ -87,7 +87,7 @@ Drawer {
                         text: tab.count
                         font.pixelSize: 13
                         font.weight: Font.DemiBold
-                        color: tab.selected ? "#2BA9B3" : Theme.scheme.onSurfaceVariant
+                        color: tab.selected ? Theme.accent : Theme.scheme.onSurfaceVariant
                     }
                 }
             }

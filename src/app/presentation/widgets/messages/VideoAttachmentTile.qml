@@ -68,8 +68,8 @@ Rectangle {
             width: 48
             height: 48
             radius: 24
-            color: "#8A000000"
-            MaterialIcon { anchors.centerIn: parent; name: "play_arrow"; size: 32; color: "white" }
+            color: Qt.alpha(Theme.mediaBackdrop, 0x8A / 255)
+            MaterialIcon { anchors.centerIn: parent; name: "play_arrow"; size: 32; color: Theme.onMedia }
         }
         Text {
             objectName: "videoFileName"
@@ -90,13 +90,13 @@ Rectangle {
             width: sizeRow.width + 8
             height: sizeRow.height + 4
             radius: 4
-            color: "#8A000000"
+            color: Qt.alpha(Theme.mediaBackdrop, 0x8A / 255)
             Row {
                 id: sizeRow
                 anchors.centerIn: parent
                 spacing: 2
-                MaterialIcon { name: "videocam"; size: 12; color: "#B3FFFFFF" }
-                Text { text: root.attachment.sizeText; font.pixelSize: 11; color: "#B3FFFFFF" }
+                MaterialIcon { name: "videocam"; size: 12; color: Qt.alpha(Theme.onMedia, 0xB3 / 255) }
+                Text { text: root.attachment.sizeText; font.pixelSize: 11; color: Qt.alpha(Theme.onMedia, 0xB3 / 255) }
             }
         }
         HoverHandler { cursorShape: video.canStart ? Qt.PointingHandCursor : Qt.ArrowCursor }

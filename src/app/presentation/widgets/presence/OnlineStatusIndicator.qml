@@ -1,4 +1,5 @@
 import QtQuick
+import Vintorra
 
 // The green dot on the avatar of a user who is online; shown only for online users.
 Rectangle {
@@ -11,7 +12,7 @@ Rectangle {
     width: diameter
     height: diameter
     radius: diameter / 2
-    color: "#43B581"
+    color: Theme.online
     border.width: 2
     border.color: ringColor
 }

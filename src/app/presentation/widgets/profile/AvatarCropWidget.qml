@@ -49,7 +49,7 @@ Item {
                 radius: width / 2
                 color: "transparent"
                 border.width: 2
-                border.color: Qt.rgba(0x2B / 255, 0xA9 / 255, 0xB3 / 255, 0.5)
+                border.color: Qt.alpha(Theme.accent, 0.5)
             }
             MouseArea {
                 anchors.fill: parent

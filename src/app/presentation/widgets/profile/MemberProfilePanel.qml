@@ -19,7 +19,7 @@ Rectangle {
     color: Theme.scheme.surface
 
     function roleLabel(key) { return key === "owner" ? "Владелец" : key === "admin" ? "Администратор" : "Участник" }
-    function roleColor(key) { return key === "owner" ? "#FAA61A" : key === "admin" ? "#2BA9B3" : Theme.scheme.onSurfaceVariant }
+    function roleColor(key) { return key === "owner" ? Theme.warning : key === "admin" ? Theme.accent : Theme.scheme.onSurfaceVariant }
 
     ColumnLayout {
         anchors.fill: parent
@@ -33,7 +33,7 @@ Rectangle {
                 anchors.fill: parent
                 anchors.leftMargin: 16
                 anchors.rightMargin: 8
-                MaterialIcon { name: "person"; color: "#2BA9B3" }
+                MaterialIcon { name: "person"; color: Theme.accent }
                 AppText { text: "Профиль"; textStyle: Theme.labelLarge; Layout.fillWidth: true }
                 IconButton {
                     objectName: "closeProfile"
@@ -84,12 +84,12 @@ Rectangle {
                         Rectangle {
                             anchors.fill: parent
                             radius: 48
-                            color: "#1A7F87"
+                            color: Theme.deepAccent
                             visible: !memberAvatar.ready
                             Text {
                                 anchors.centerIn: parent
                                 text: (panel.profile.displayName || "?").charAt(0).toUpperCase()
-                                color: "#FFFFFF"; font.pixelSize: 32; font.bold: true
+                                color: Theme.onAccent; font.pixelSize: 32; font.bold: true
                             }
                         }
                         RoundPicture {
@@ -116,8 +116,7 @@ Rectangle {
                     Rectangle {
                         visible: panel.roleKey.length > 0
                         radius: 6
-                        color: Qt.rgba(Qt.color(panel.roleColor(panel.roleKey)).r, Qt.color(panel.roleColor(panel.roleKey)).g,
-                                       Qt.color(panel.roleColor(panel.roleKey)).b, 0.15)
+                        color: Qt.alpha(panel.roleColor(panel.roleKey), 0.15)
                         implicitWidth: role.implicitWidth + 16
                         implicitHeight: role.implicitHeight + 6
                         Layout.alignment: Qt.AlignHCenter

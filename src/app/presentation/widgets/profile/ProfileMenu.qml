@@ -72,7 +72,7 @@ Rectangle {
             }
             RowLayout {
                 spacing: 6
-                Rectangle { objectName: "profileMenuOnlineDot"; implicitWidth: 8; implicitHeight: 8; radius: 4; color: "#43B581" }
+                Rectangle { objectName: "profileMenuOnlineDot"; implicitWidth: 8; implicitHeight: 8; radius: 4; color: Theme.online }
                 AppText { objectName: "profileMenuStatus"; text: "В сети"; textStyle: Theme.bodySmall }
             }
         }

@@ -87,7 +87,7 @@ Dialog {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             text: button.kind === "busy" ? "" : button.text
-            color: button.filled ? "#FFFFFF" : Theme.accent
+            color: button.filled ? Theme.onAccent : Theme.accent
             font.pixelSize: 14
         }
         BusyIndicator {

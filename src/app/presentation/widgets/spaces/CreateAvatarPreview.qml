@@ -48,7 +48,7 @@ Column {
                 anchors.centerIn: parent
                 name: "edit"
                 size: 16
-                color: "white"
+                color: Theme.onAccent
             }
         }
 

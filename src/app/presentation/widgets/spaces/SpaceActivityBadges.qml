@@ -9,7 +9,7 @@ Row {
     property string voiceText: ""
     property bool countVisible: false
     property string countText: ""
-    property color countColor: "#3AB8A0"
+    property color countColor: Theme.unreadBadge
     property real countOpacity: 1
 
     spacing: 4
@@ -19,7 +19,7 @@ Row {
         height: 18
         width: voiceRow.implicitWidth + 10
         radius: 9
-        color: "#43B581"
+        color: Theme.online
 
         Row {
             id: voiceRow
@@ -29,11 +29,11 @@ Row {
             MaterialIcon {
                 name: "mic"
                 size: 12
-                color: "white"
+                color: Theme.onAccent
             }
             Text {
                 text: root.voiceText
-                color: "white"
+                color: Theme.onAccent
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
             }
@@ -52,7 +52,7 @@ Row {
             id: countLabel
             anchors.centerIn: parent
             text: root.countText
-            color: "white"
+            color: Theme.onAccent
             font.pixelSize: 11
             font.weight: Font.DemiBold
         }

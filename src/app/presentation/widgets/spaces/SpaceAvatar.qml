@@ -35,7 +35,7 @@ Item {
         Text {
             anchors.centerIn: parent
             text: SpaceAvatarLogic.initialOf(root.name, root.spaceName)
-            color: "white"
+            color: Theme.onAccent
             font.pixelSize: Math.max(1, root.size * 0.45)
             font.weight: Font.DemiBold
         }

@@ -87,7 +87,7 @@ Item {
 
         background: Rectangle {
             readonly property color highlight: Theme.scheme.surfaceContainerHighest
-            color: vm.menuOpen ? Qt.rgba(highlight.r, highlight.g, highlight.b, 0.4)
+            color: vm.menuOpen ? Qt.alpha(highlight, 0.4)
                                : (header.hovered ? Theme.hoverOverlay : "transparent")
             radius: 6
             Behavior on color { ColorAnimation { duration: 150 } }
@@ -139,14 +139,14 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 text: vm.otherMentionsText
-                color: "white"
+                color: Theme.onAccent
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
                 Rectangle {
                     anchors.fill: parent
                     z: -1
                     radius: 9
-                    color: "#5865F2"
+                    color: Theme.mentionBadge
                 }
             }
             MaterialIcon {

@@ -101,8 +101,8 @@ AbstractButton {
                 objectName: "createTagFromAssigner"
                 Layout.fillWidth: true
                 contentItem: RowLayout {
-                    MaterialIcon { name: "add"; color: "#2BA9B3"; size: 16 }
-                    Text { text: "Создать новый тег"; color: "#2BA9B3"; font.pixelSize: 14 }
+                    MaterialIcon { name: "add"; color: Theme.accent; size: 16 }
+                    Text { text: "Создать новый тег"; color: Theme.accent; font.pixelSize: 14 }
                 }
                 onClicked: {
                     popup.close()

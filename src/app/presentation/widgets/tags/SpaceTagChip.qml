@@ -17,8 +17,8 @@ Rectangle {
     signal removeClicked()
 
     radius: 4
-    color: Qt.rgba(tint.r, tint.g, tint.b, 0.14)
-    border.color: Qt.rgba(tint.r, tint.g, tint.b, 0.35)
+    color: Qt.alpha(tint, 0.14)
+    border.color: Qt.alpha(tint, 0.35)
     implicitWidth: row.implicitWidth + (compact ? 8 : 16)
     implicitHeight: row.implicitHeight + (compact ? 4 : 8)
 

@@ -26,7 +26,7 @@ Flow {
             color: modelData
             border.width: marked ? 2 : 0
             border.color: Theme.scheme.onSurface
-            MaterialIcon { anchors.centerIn: parent; visible: circle.marked; name: "check"; color: "white"; size: 18 }
+            MaterialIcon { anchors.centerIn: parent; visible: circle.marked; name: "check"; color: Theme.onAccent; size: 18 }
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor

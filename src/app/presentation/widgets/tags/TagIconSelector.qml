@@ -24,8 +24,8 @@ Flow {
             width: content.implicitWidth + 20
             height: 36
             radius: 8
-            color: marked ? Qt.rgba(selector.accent.r, selector.accent.g, selector.accent.b, 0.14) : "transparent"
-            border.color: marked ? Qt.rgba(selector.accent.r, selector.accent.g, selector.accent.b, 0.5) : Theme.scheme.outline
+            color: marked ? Qt.alpha(selector.accent, 0.14) : "transparent"
+            border.color: marked ? Qt.alpha(selector.accent, 0.5) : Theme.scheme.outline
             RowLayout {
                 id: content
                 anchors.centerIn: parent

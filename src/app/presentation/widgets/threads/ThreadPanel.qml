@@ -14,7 +14,7 @@ Rectangle {
     signal closeRequested()
     readonly property alias thread: thread
 
-    color: Theme.dark ? "#2E2F34" : "#FAFBFC"
+    color: Theme.components.threadPanelBackground
 
     ThreadPanelModel {
         id: thread
@@ -42,7 +42,7 @@ Rectangle {
                     iconColor: Theme.scheme.onSurface
                     onClicked: thread.close()
                 }
-                MaterialIcon { name: "forum"; size: 20; color: "#1A7F87" }
+                MaterialIcon { name: "forum"; size: 20; color: Theme.deepAccent }
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 0
@@ -72,7 +72,7 @@ Rectangle {
                     enabled: !thread.pinning
                     tip: thread.isPinned ? "Открепить" : (root.asPage ? "Закрепить" : "Закрепить в sidebar")
                     iconName: "push_pin"
-                    iconColor: thread.isPinned ? "#2BA9B3" : Theme.scheme.onSurfaceVariant
+                    iconColor: thread.isPinned ? Theme.accent : Theme.scheme.onSurfaceVariant
                     onClicked: thread.togglePin()
                 }
                 IconButton {
@@ -99,8 +99,8 @@ Rectangle {
             objectName: "threadRoot"
             Layout.fillWidth: true
             implicitHeight: rootColumn.implicitHeight + 8
-            color: Theme.dark ? Qt.rgba(1, 1, 1, 5 / 255) : Qt.rgba(0, 0, 0, 5 / 255)
-            Rectangle { width: 2; height: parent.height; color: "#1A7F87" }
+            color: Theme.components.threadRootTint
+            Rectangle { width: 2; height: parent.height; color: Theme.deepAccent }
             Column {
                 id: rootColumn
                 x: 2
@@ -120,9 +120,9 @@ Rectangle {
             Layout.fillWidth: true
             Layout.margins: 8
             spacing: 8
-            Rectangle { Layout.fillWidth: true; height: 1; color: Theme.dark ? Qt.rgba(1, 1, 1, 20 / 255) : Qt.rgba(0, 0, 0, 20 / 255) }
+            Rectangle { Layout.fillWidth: true; height: 1; color: Theme.components.hairline }
             Text { text: "ОТВЕТЫ"; font.pixelSize: 11; font.letterSpacing: 1.3; color: Theme.appColors.mutedText }
-            Rectangle { Layout.fillWidth: true; height: 1; color: Theme.dark ? Qt.rgba(1, 1, 1, 20 / 255) : Qt.rgba(0, 0, 0, 20 / 255) }
+            Rectangle { Layout.fillWidth: true; height: 1; color: Theme.components.hairline }
         }
 
         // The replies as the timeline shows messages, then the composer that answers in the thread.
