@@ -100,7 +100,7 @@ Item {
             visible: root.dateSeparator !== ""
             width: parent.width
             height: visible ? 36 : 0
-            Rectangle { x: 16; anchors.verticalCenter: separatorText.verticalCenter; width: separatorText.x - 32; height: 1; color: Theme.dark ? "#14FFFFFF" : "#14000000" }
+            Rectangle { x: 16; anchors.verticalCenter: separatorText.verticalCenter; width: separatorText.x - 32; height: 1; color: Theme.components.hairline }
             Text {
                 id: separatorText
                 objectName: "dateSeparator"
@@ -110,9 +110,9 @@ Item {
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
                 font.letterSpacing: 1.3
-                color: Theme.dark ? "#6B6D72" : "#6D6F78"
+                color: Theme.components.dateSeparatorText
             }
-            Rectangle { anchors.right: parent.right; anchors.rightMargin: 16; anchors.verticalCenter: separatorText.verticalCenter; width: separatorText.x - 32; height: 1; color: Theme.dark ? "#14FFFFFF" : "#14000000" }
+            Rectangle { anchors.right: parent.right; anchors.rightMargin: 16; anchors.verticalCenter: separatorText.verticalCenter; width: separatorText.x - 32; height: 1; color: Theme.components.hairline }
         }
 
         // Unread line.
@@ -121,7 +121,7 @@ Item {
             visible: root.unreadBaseline
             width: parent.width
             height: visible ? 28 : 0
-            Rectangle { x: 16; anchors.verticalCenter: pill.verticalCenter; width: pill.x - 24; height: 1; color: "#991A7F87" }
+            Rectangle { x: 16; anchors.verticalCenter: pill.verticalCenter; width: pill.x - 24; height: 1; color: Qt.alpha(Theme.deepAccent, 0x99 / 255) }
             Rectangle {
                 id: pill
                 anchors.right: parent.right
@@ -130,8 +130,8 @@ Item {
                 width: pillText.width + 16
                 height: pillText.height + 4
                 radius: 4
-                color: "#1A7F87"
-                Text { id: pillText; anchors.centerIn: parent; text: "НЕПРОЧИТАННОЕ"; color: "white"; font.pixelSize: 10; font.bold: true; font.letterSpacing: 1.0 }
+                color: Theme.deepAccent
+                Text { id: pillText; anchors.centerIn: parent; text: "НЕПРОЧИТАННОЕ"; color: Theme.onAccent; font.pixelSize: 10; font.bold: true; font.letterSpacing: 1.0 }
             }
         }
 
@@ -165,17 +165,17 @@ Item {
             visible: !root.isSystem
             width: parent.width
             height: visible ? body.height + (root.grouped ? 4 : 20) : 0
-            color: root.tint === "highlight" ? "#1A2BA9B3"
-                 : root.tint === "attention" ? "#14FAA61A"
-                 : root.tint === "mention" ? "#0F1A7F87"
+            color: root.tint === "highlight" ? Qt.alpha(Theme.accent, 0x1A / 255)
+                 : root.tint === "attention" ? Qt.alpha(Theme.warning, 0x14 / 255)
+                 : root.tint === "mention" ? Qt.alpha(Theme.deepAccent, 0x0F / 255)
                  : (root.hovered ? Theme.hoverOverlay : "transparent")
             border.width: root.tint === "highlight" ? 2 : 0
-            border.color: "#4D2BA9B3"
+            border.color: Qt.alpha(Theme.accent, 0x4D / 255)
             Rectangle {
                 visible: root.tint === "attention" || root.tint === "mention"
                 width: root.tint === "attention" ? 3 : 2
                 height: parent.height
-                color: root.tint === "attention" ? "#FAA61A" : "#1A7F87"
+                color: root.tint === "attention" ? Theme.warning : Theme.deepAccent
             }
 
             HoverHandler {
@@ -209,7 +209,7 @@ Item {
                 horizontalAlignment: Text.AlignRight
                 text: root.timeText
                 font.pixelSize: 11
-                color: "#6B6D72"
+                color: Theme.messageTime
             }
 
             Column {
@@ -293,14 +293,14 @@ Item {
                             width: labelText.implicitWidth + 8
                             height: labelText.implicitHeight + 2
                             radius: 4
-                            color: "#262BA9B3"
+                            color: Qt.alpha(Theme.accent, 0x26 / 255)
                             Text {
                                 id: labelText
                                 anchors.centerIn: parent
                                 text: label.modelData
                                 font.pixelSize: 11
                                 font.weight: Font.DemiBold
-                                color: "#2BA9B3"
+                                color: Theme.accent
                             }
                         }
                     }
@@ -308,14 +308,14 @@ Item {
                     Rectangle {
                         id: severityBadge
                         objectName: "severityBadge"
-                        readonly property color tone: root.severity.critical ? "#ED4245" : Theme.scheme.onSurfaceVariant
+                        readonly property color tone: root.severity.critical ? Theme.danger : Theme.scheme.onSurfaceVariant
                         property alias text: severityText.text
                         visible: root.severity.text !== undefined
                         anchors.verticalCenter: parent.verticalCenter
                         width: severityRow.implicitWidth + 8
                         height: severityRow.implicitHeight + 2
                         radius: 4
-                        color: Qt.rgba(tone.r, tone.g, tone.b, 0.15)
+                        color: Qt.alpha(tone, 0.15)
                         Row {
                             id: severityRow
                             anchors.centerIn: parent
@@ -351,8 +351,8 @@ Item {
                         name: root.delivery === "pending" ? "schedule"
                             : root.delivery === "read" ? "done_all"
                             : root.delivery === "failed" ? "error_outline" : "done"
-                        color: root.delivery === "failed" ? "#ED4245"
-                             : root.delivery === "pending" ? Theme.scheme.onSurfaceVariant : "#1A7F87"
+                        color: root.delivery === "failed" ? Theme.danger
+                             : root.delivery === "pending" ? Theme.scheme.onSurfaceVariant : Theme.deepAccent
                         TapHandler {
                             enabled: root.actions.retry
                             onTapped: root.panel.retryMessage(root.messageId)
@@ -363,7 +363,7 @@ Item {
                         text: root.timeText
                         font.pixelSize: 11
                         font.weight: Font.Medium
-                        color: "#6B6D72"
+                        color: Theme.messageTime
                     }
                 }
 
@@ -440,7 +440,7 @@ Item {
                     Rectangle {
                         anchors.fill: parent
                         radius: 4
-                        color: stripHover.hovered ? "#141A7F87" : "transparent"
+                        color: stripHover.hovered ? Qt.alpha(Theme.deepAccent, 0x14 / 255) : "transparent"
                         Behavior on color { ColorAnimation { duration: 100 } }
                     }
                         Row {
@@ -475,7 +475,7 @@ Item {
                                 width: 6
                                 height: 6
                                 radius: 3
-                                color: "#1A7F87"
+                                color: Theme.deepAccent
                             }
                             Text {
                                 objectName: "threadCount"
@@ -483,7 +483,7 @@ Item {
                                 text: root.threadStrip.countLabel ?? ""
                                 font.pixelSize: 12
                                 font.weight: Font.DemiBold
-                                color: "#1A7F87"
+                                color: Theme.deepAccent
                             }
                             Text {
                                 objectName: "threadNew"
@@ -491,7 +491,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: root.threadStrip.newLabel ? "· " + root.threadStrip.newLabel : ""
                                 font.pixelSize: 12
-                                color: "#1A7F87"
+                                color: Theme.deepAccent
                             }
                             Text {
                                 objectName: "threadTime"
@@ -499,7 +499,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: root.threadStrip.timeLabel ? "· " + root.threadStrip.timeLabel : ""
                                 font.pixelSize: 12
-                                color: "#6D6F78"
+                                color: Theme.grey
                             }
                         }
                 }

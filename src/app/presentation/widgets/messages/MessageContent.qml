@@ -133,13 +133,13 @@ Column {
                                 anchors.verticalCenter: parent.verticalCenter
                                 name: copyButton.copied ? "check" : "content_copy"
                                 size: 14
-                                color: copyButton.copied ? "#57F287" : Theme.appColors.mutedText
+                                color: copyButton.copied ? Theme.success : Theme.appColors.mutedText
                             }
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: copyButton.copied ? "Copied!" : "Copy"
                                 font.pixelSize: 11
-                                color: copyButton.copied ? "#57F287" : Theme.appColors.mutedText
+                                color: copyButton.copied ? Theme.success : Theme.appColors.mutedText
                             }
                         }
                         background: Item {}
@@ -154,7 +154,7 @@ Column {
                     width: parent.width
                     height: parent.height - codeHeader.height
                     visible: code.hasLanguage
-                    color: "#F8F8F8"
+                    color: Theme.highlightedCodeBackground
                 }
                 Flickable {
                     x: 12
@@ -174,7 +174,7 @@ Column {
                         font.family: "SF Mono, Consolas, Courier New, monospace"
                         font.pixelSize: 13
                         tabStopDistance: codeMetrics.averageCharacterWidth * 8
-                        color: code.hasLanguage ? "#333333" : Theme.scheme.onSurface
+                        color: code.hasLanguage ? Theme.highlightedCodeText : Theme.scheme.onSurface
                         FontMetrics { id: codeMetrics; font: codeText.font }
                     }
                 }
