@@ -11,20 +11,20 @@ using namespace vintorra::testing;
 
 namespace {
 
-const QString kEmail = QStringLiteral("anna@example.org");
-const QString kPassword = QStringLiteral("correct horse");
+const QString kAuthEmail = QStringLiteral("anna@example.org");
+const QString kAuthPassword = QStringLiteral("correct horse");
 
 struct DevServiceAuthTest : DevServiceFixture {
     std::unique_ptr<WebSocketClientImpl> client = newClient();
 
     QJsonObject registerAnna() {
         return payloadOf(authRequest(*client, "auth.register",
-                                     {{"username", "anna"}, {"email", kEmail}, {"password", kPassword},
+                                     {{"username", "anna"}, {"email", kAuthEmail}, {"password", kAuthPassword},
                                       {"device_name", "laptop"}, {"device_type", "desktop"}, {"user_agent", "test"}}));
     }
-    QJsonObject signIn(const QString &password = kPassword, const QString &device = QStringLiteral("laptop")) {
+    QJsonObject signIn(const QString &password = kAuthPassword, const QString &device = QStringLiteral("laptop")) {
         return payloadOf(authRequest(*client, "auth.login",
-                                     {{"email", kEmail}, {"password", password}, {"device_name", device},
+                                     {{"email", kAuthEmail}, {"password", password}, {"device_name", device},
                                       {"device_type", "desktop"}, {"user_agent", "test"}}));
     }
     QJsonObject refresh(const QString &refreshToken, const QString &sessionId) {
@@ -50,7 +50,7 @@ TEST_F(DevServiceAuthTest, RegistrationMailsAPinThatVerifiesTheAddressOnTheSessi
     EXPECT_EQ(registered.value("expires_in").toInt(), 900);
     EXPECT_EQ(registered.value("username").toString(), "anna");
     EXPECT_FALSE(registered.value("email_verified").toBool());
-    const QString pin = lastPin(kEmail);
+    const QString pin = lastPin(kAuthEmail);
     ASSERT_EQ(pin.size(), 4);
 
     ASSERT_TRUE(connects(*client, registered.value("access_token").toString()));
@@ -72,11 +72,11 @@ TEST_F(DevServiceAuthTest, RegistrationMailsAPinThatVerifiesTheAddressOnTheSessi
 
 TEST_F(DevServiceAuthTest, ResentPinReplacesTheFirstAndAnExpiredPinIsRefused) {
     const QJsonObject registered = registerAnna();
-    const QString first = lastPin(kEmail);
+    const QString first = lastPin(kAuthEmail);
     ASSERT_TRUE(connects(*client, registered.value("access_token").toString()));
     const QString userId = registered.value("user_id").toString();
     EXPECT_TRUE(payloadOf(request(*client, "auth.resend_verification", QJsonObject{{"user_id", userId}})).value("success").toBool());
-    const QString second = lastPin(kEmail);
+    const QString second = lastPin(kAuthEmail);
     if (first != second) {
         EXPECT_FALSE(payloadOf(request(*client, "auth.verify_email", QJsonObject{{"user_id", userId}, {"pin_code", first}}))
                          .value("success").toBool());
@@ -93,7 +93,7 @@ TEST_F(DevServiceAuthTest, SignInRefusesWrongPasswordAndUnknownAddressAlike) {
     EXPECT_EQ(wrong.value("error").toString(), "Invalid email or password");
     EXPECT_EQ(wrong.value("error_code").toString(), "INVALID_CREDENTIALS");
     EXPECT_FALSE(wrong.contains("access_token"));
-    const QJsonObject unknown = payloadOf(authRequest(*client, "auth.login", {{"email", "nobody@example.org"}, {"password", kPassword}}));
+    const QJsonObject unknown = payloadOf(authRequest(*client, "auth.login", {{"email", "nobody@example.org"}, {"password", kAuthPassword}}));
     EXPECT_EQ(unknown, wrong);
 }
 
@@ -159,7 +159,7 @@ TEST_F(DevServiceAuthTest, SessionConnectionNeedsALiveUnexpiredToken) {
 TEST_F(DevServiceAuthTest, SessionRequestsOnTheAuthConnectionAreRefused) {
     const QJsonObject session = registerAnna();
     const QJsonObject reply = payloadOf(authRequest(
-        *client, "auth.verify_email", {{"user_id", session.value("user_id")}, {"pin_code", lastPin(kEmail)}}));
+        *client, "auth.verify_email", {{"user_id", session.value("user_id")}, {"pin_code", lastPin(kAuthEmail)}}));
     EXPECT_EQ(reply.value("error").toString(), "authentication required");
 }
 
@@ -188,9 +188,9 @@ TEST_F(DevServiceAuthTest, PasswordRecoveryWithTheMailedPin) {
     const QJsonObject registered = registerAnna();
     auto device = newClient();
     ASSERT_TRUE(connects(*device, registered.value("access_token").toString()));
-    const QJsonObject asked = payloadOf(authRequest(*client, "auth.forgot_password", {{"email", kEmail}}));
+    const QJsonObject asked = payloadOf(authRequest(*client, "auth.forgot_password", {{"email", kAuthEmail}}));
     EXPECT_TRUE(asked.value("success").toBool());
-    const QString pin = lastPin(kEmail);
+    const QString pin = lastPin(kAuthEmail);
     // An unknown address gets the same answer and no mail.
     const qsizetype lines = console.size();
     EXPECT_EQ(payloadOf(authRequest(*client, "auth.forgot_password", {{"email", "nobody@example.org"}})), asked);
@@ -198,11 +198,11 @@ TEST_F(DevServiceAuthTest, PasswordRecoveryWithTheMailedPin) {
 
     const QString wrong = pin == "0000" ? "1111" : "0000";
     EXPECT_TRUE(payloadOf(authRequest(*client, "auth.reset_password",
-                                      {{"email", kEmail}, {"pin_code", wrong}, {"new_password", "new password"}}))
+                                      {{"email", kAuthEmail}, {"pin_code", wrong}, {"new_password", "new password"}}))
                     .value("error").toString().contains("Invalid or expired"));
     EXPECT_TRUE(device->isConnected());  // a wrong PIN ends nothing
     EXPECT_TRUE(payloadOf(authRequest(*client, "auth.reset_password",
-                                      {{"email", kEmail}, {"pin_code", pin}, {"new_password", "new password"}}))
+                                      {{"email", kAuthEmail}, {"pin_code", pin}, {"new_password", "new password"}}))
                     .value("success").toBool());
     // The sessions the old password opened end with it: connection and refresh token alike.
     EXPECT_TRUE(spinUntil([&] { return !device->isConnected(); }));
@@ -216,9 +216,9 @@ TEST_F(DevServiceAuthTest, PasswordRecoveryWithTheMailedPin) {
 TEST_F(DevServiceAuthTest, SessionListPutsTheMostRecentlyUsedFirst) {
     const QJsonObject laptop = registerAnna();
     clock.advance(std::chrono::minutes(1));
-    const QJsonObject phone = signIn(kPassword, QStringLiteral("phone"));
+    const QJsonObject phone = signIn(kAuthPassword, QStringLiteral("phone"));
     clock.advance(std::chrono::minutes(1));
-    const QJsonObject tablet = signIn(kPassword, QStringLiteral("tablet"));
+    const QJsonObject tablet = signIn(kAuthPassword, QStringLiteral("tablet"));
     clock.advance(std::chrono::minutes(1));
     // The laptop, the oldest sign-in, is the one in use now.
     ASSERT_TRUE(connects(*client, laptop.value("access_token").toString()));
@@ -231,13 +231,13 @@ TEST_F(DevServiceAuthTest, SessionListPutsTheMostRecentlyUsedFirst) {
 
 TEST_F(DevServiceAuthTest, PinTriesRunOut) {
     registerAnna();
-    authRequest(*client, "auth.forgot_password", {{"email", kEmail}});
-    const QString pin = lastPin(kEmail);
+    authRequest(*client, "auth.forgot_password", {{"email", kAuthEmail}});
+    const QString pin = lastPin(kAuthEmail);
     const QString wrong = pin == "0000" ? "1111" : "0000";
     for (int i = 0; i < 5; ++i)
-        authRequest(*client, "auth.reset_password", {{"email", kEmail}, {"pin_code", wrong}, {"new_password", "new password"}});
+        authRequest(*client, "auth.reset_password", {{"email", kAuthEmail}, {"pin_code", wrong}, {"new_password", "new password"}});
     EXPECT_EQ(payloadOf(authRequest(*client, "auth.reset_password",
-                                    {{"email", kEmail}, {"pin_code", pin}, {"new_password", "new password"}}))
+                                    {{"email", kAuthEmail}, {"pin_code", pin}, {"new_password", "new password"}}))
                   .value("error").toString(),
               "Too many attempts");
 }

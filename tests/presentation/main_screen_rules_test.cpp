@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 using namespace vintorra;
-using Kind = ShortcutIntent::Kind;
+using IntentKind = ShortcutIntent::Kind;
 
 namespace {
 
@@ -52,23 +52,23 @@ TEST(MainScreenShortcuts, Routing) {
         std::optional<ShortcutIntent> expected;
     };
     const Case cases[] = {
-        {"Ctrl+K", Qt::Key_K, Qt::ControlModifier, ShortcutIntent{Kind::OpenGlobalSearch}},
-        {"Meta+K", Qt::Key_K, Qt::MetaModifier, ShortcutIntent{Kind::OpenGlobalSearch}},
+        {"Ctrl+K", Qt::Key_K, Qt::ControlModifier, ShortcutIntent{IntentKind::OpenGlobalSearch}},
+        {"Meta+K", Qt::Key_K, Qt::MetaModifier, ShortcutIntent{IntentKind::OpenGlobalSearch}},
         {"Ctrl+Alt+K", Qt::Key_K, Qt::ControlModifier | Qt::AltModifier, std::nullopt},
         {"Ctrl+Shift+K", Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier, std::nullopt},
         {"Ctrl+Meta+K", Qt::Key_K, Qt::ControlModifier | Qt::MetaModifier, std::nullopt},
         {"K alone", Qt::Key_K, Qt::NoModifier, std::nullopt},
-        {"Ctrl+F", Qt::Key_F, Qt::ControlModifier, ShortcutIntent{Kind::ToggleInChatSearch}},
-        {"Meta+F", Qt::Key_F, Qt::MetaModifier, ShortcutIntent{Kind::ToggleInChatSearch}},
-        {"Ctrl+R", Qt::Key_R, Qt::ControlModifier, ShortcutIntent{Kind::ReplyToHovered}},
-        {"Ctrl+E", Qt::Key_E, Qt::ControlModifier, ShortcutIntent{Kind::EditHovered}},
-        {"Ctrl+Shift+T", Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier, ShortcutIntent{Kind::StartThreadOnHovered}},
-        {"Meta+Shift+T", Qt::Key_T, Qt::MetaModifier | Qt::ShiftModifier, ShortcutIntent{Kind::StartThreadOnHovered}},
+        {"Ctrl+F", Qt::Key_F, Qt::ControlModifier, ShortcutIntent{IntentKind::ToggleInChatSearch}},
+        {"Meta+F", Qt::Key_F, Qt::MetaModifier, ShortcutIntent{IntentKind::ToggleInChatSearch}},
+        {"Ctrl+R", Qt::Key_R, Qt::ControlModifier, ShortcutIntent{IntentKind::ReplyToHovered}},
+        {"Ctrl+E", Qt::Key_E, Qt::ControlModifier, ShortcutIntent{IntentKind::EditHovered}},
+        {"Ctrl+Shift+T", Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier, ShortcutIntent{IntentKind::StartThreadOnHovered}},
+        {"Meta+Shift+T", Qt::Key_T, Qt::MetaModifier | Qt::ShiftModifier, ShortcutIntent{IntentKind::StartThreadOnHovered}},
         {"Ctrl+T", Qt::Key_T, Qt::ControlModifier, std::nullopt},
         {"Ctrl+Shift+R", Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier, std::nullopt},
-        {"Ctrl+1", Qt::Key_1, Qt::ControlModifier, ShortcutIntent{Kind::SelectSpace, 0}},
-        {"Meta+5", Qt::Key_5, Qt::MetaModifier, ShortcutIntent{Kind::SelectSpace, 4}},
-        {"Ctrl+9 on the keypad", Qt::Key_9, Qt::ControlModifier | Qt::KeypadModifier, ShortcutIntent{Kind::SelectSpace, 8}},
+        {"Ctrl+1", Qt::Key_1, Qt::ControlModifier, ShortcutIntent{IntentKind::SelectSpace, 0}},
+        {"Meta+5", Qt::Key_5, Qt::MetaModifier, ShortcutIntent{IntentKind::SelectSpace, 4}},
+        {"Ctrl+9 on the keypad", Qt::Key_9, Qt::ControlModifier | Qt::KeypadModifier, ShortcutIntent{IntentKind::SelectSpace, 8}},
         {"Ctrl+0", Qt::Key_0, Qt::ControlModifier, std::nullopt},
         {"Ctrl+Alt+1", Qt::Key_1, Qt::ControlModifier | Qt::AltModifier, std::nullopt},
     };

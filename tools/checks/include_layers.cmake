@@ -4,7 +4,8 @@
 #
 # Layers, top to bottom (a layer may include itself and what its row names):
 #   top           composition/, main.cpp, startup_sequence.*, app_main.h   anything
-#   presentation  presentation/, theme/        presentation, theme, data, platform, domain, core
+#   presentation  presentation/                presentation, theme, data, platform, domain, core
+#   theme         theme/                       theme, domain, core
 #   data          data/                        data, platform, domain, core
 #   platform      platform/                    platform, domain, core
 #   domain        domain/                      domain, core
@@ -35,14 +36,14 @@ endif()
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)
 
 set(_allowed_presentation presentation theme data platform domain core)
-set(_allowed_theme ${_allowed_presentation})
+set(_allowed_theme theme domain core)
 set(_allowed_data data platform domain core)
 set(_allowed_platform platform domain core)
 set(_allowed_domain domain core)
 set(_allowed_core core)
 
-set(_rule_presentation "presentation/ and theme/ may include presentation, theme, data, platform, domain, core")
-set(_rule_theme "${_rule_presentation}")
+set(_rule_presentation "presentation/ may include presentation, theme, data, platform, domain, core")
+set(_rule_theme "theme/ may include theme, domain, core")
 set(_rule_data "data/ may include data, platform, domain, core")
 set(_rule_platform "platform/ may include platform, domain, core")
 set(_rule_domain "domain/ may include domain, core")

@@ -39,7 +39,7 @@ namespace vintorra {
 namespace {
 
 template <typename UseCase, typename Dependency>
-void registerUseCase(ServiceLocator &locator) {
+void registerSpaceUseCase(ServiceLocator &locator) {
     locator.registerFactory<UseCase>([&locator] { return std::make_shared<UseCase>(locator.get<Dependency>()); });
 }
 
@@ -48,7 +48,7 @@ void registerUseCase(ServiceLocator &locator) {
 void registerUserSpaceTagsDependencies(ServiceLocator &locator) {
     locator.registerSingleton<UserSpaceTagsRepository>(std::make_shared<UserSpaceTagsRepositoryImpl>(
         locator.get<WebSocketClient>(), locator.get<ApiConfig>(), locator.get<ApiLogger>()));
-    registerUseCase<GetUserSpaceTagsUseCase, UserSpaceTagsRepository>(locator);
+    registerSpaceUseCase<GetUserSpaceTagsUseCase, UserSpaceTagsRepository>(locator);
     locator.get<GetUserSpaceTagsUseCase>();
 }
 
@@ -68,19 +68,19 @@ void registerSpacesDependencies(ServiceLocator &locator) {
     auto &tagFrames = registerFrameDecoder<SpaceTagFrameDecoder>(locator);
 
     locator.registerSingleton<SpaceRepository>(std::make_shared<SpaceRepositoryImpl>(client, config, logger));
-    registerUseCase<LoadSpacesUseCase, SpaceRepository>(locator);
-    registerUseCase<CreateSpaceUseCase, SpaceRepository>(locator);
-    registerUseCase<UpdateSpaceUseCase, SpaceRepository>(locator);
-    registerUseCase<UploadSpaceAvatarUseCase, AvatarUploader>(locator);
-    registerUseCase<GetSpaceMembersUseCase, SpaceRepository>(locator);
+    registerSpaceUseCase<LoadSpacesUseCase, SpaceRepository>(locator);
+    registerSpaceUseCase<CreateSpaceUseCase, SpaceRepository>(locator);
+    registerSpaceUseCase<UpdateSpaceUseCase, SpaceRepository>(locator);
+    registerSpaceUseCase<UploadSpaceAvatarUseCase, AvatarUploader>(locator);
+    registerSpaceUseCase<GetSpaceMembersUseCase, SpaceRepository>(locator);
     // The invitation and join-request use cases of the invitations feature register here.
-    registerUseCase<GetSpaceTagsUseCase, SpaceRepository>(locator);
-    registerUseCase<GetSpaceTagAssignmentsUseCase, SpaceRepository>(locator);
-    registerUseCase<GetSpacePermissionsCatalogUseCase, SpaceRepository>(locator);
-    registerUseCase<ManageSpaceTagUseCase, SpaceRepository>(locator);
+    registerSpaceUseCase<GetSpaceTagsUseCase, SpaceRepository>(locator);
+    registerSpaceUseCase<GetSpaceTagAssignmentsUseCase, SpaceRepository>(locator);
+    registerSpaceUseCase<GetSpacePermissionsCatalogUseCase, SpaceRepository>(locator);
+    registerSpaceUseCase<ManageSpaceTagUseCase, SpaceRepository>(locator);
 
     locator.registerSingleton<SpaceActivityRepository>(std::make_shared<SpaceActivityRepositoryImpl>(client, config, logger));
-    registerUseCase<LoadSpaceActivityUseCase, SpaceActivityRepository>(locator);
+    registerSpaceUseCase<LoadSpaceActivityUseCase, SpaceActivityRepository>(locator);
 
     locator.registerSingleton<CrossSpaceActivityProvider>(
         std::make_shared<CrossSpaceActivityProvider>(bus, locator.get<LoadSpaceActivityUseCase>(), connection, clock));

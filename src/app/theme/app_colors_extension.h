@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QObject>
-#include <qqmlintegration.h>
 
 namespace vintorra {
 
@@ -10,7 +9,6 @@ namespace vintorra {
 // muted text and subtle backgrounds. One set per theme; views read it as `Theme.appColors`.
 struct AppColorsExtension {
     Q_GADGET
-    QML_VALUE_TYPE(appColorsExtension)
     Q_PROPERTY(QColor inlineCodeBackground MEMBER inlineCodeBackground)
     Q_PROPERTY(QColor codeBlockBackground MEMBER codeBlockBackground)
     Q_PROPERTY(QColor inlineCodeText MEMBER inlineCodeText)

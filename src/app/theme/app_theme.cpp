@@ -1,7 +1,6 @@
 #include "theme/app_theme.h"
 
 #include "domain/entities/appearance_settings.h"
-#include "presentation/utils/qml_singleton.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +8,6 @@
 namespace vintorra {
 
 AppTheme::AppTheme(QObject *parent) : QObject(parent), m_mode(ThemeMode::System) { recompute(); }
-
-AppTheme *AppTheme::create(QQmlEngine *, QJSEngine *) { return qmlSingletonFromRegistry<AppTheme>(); }
 
 bool AppTheme::isDarkFor(ThemeMode mode, bool systemPrefersDark) {
     switch (mode) {

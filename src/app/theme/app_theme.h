@@ -9,10 +9,6 @@
 #include <QColor>
 #include <QObject>
 #include <QStringList>
-#include <qqmlintegration.h>
-
-class QQmlEngine;
-class QJSEngine;
 
 namespace vintorra {
 
@@ -24,8 +20,6 @@ enum class ThemeMode;
 // linear interpolation of the two themes.
 class AppTheme : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(Theme)
-    QML_SINGLETON
     Q_PROPERTY(bool dark READ dark NOTIFY changed)
     Q_PROPERTY(double progress READ progress WRITE setProgress NOTIFY changed)
     Q_PROPERTY(vintorra::ColorScheme scheme READ scheme NOTIFY changed)
@@ -65,9 +59,9 @@ class AppTheme : public QObject {
     Q_PROPERTY(vintorra::ImageEditorColors imageEditor READ imageEditor CONSTANT)
 
 public:
-    // Not default-constructible on purpose: QML must take the registry's object through `create`.
+    // Not default-constructible on purpose: QML takes the registry's object (presentation's
+    // theme_value_types.h).
     explicit AppTheme(QObject *parent);
-    static AppTheme *create(QQmlEngine *, QJSEngine *);
 
     // Whether a theme mode shows the dark theme, given the system's preference.
     static bool isDarkFor(ThemeMode mode, bool systemPrefersDark);

@@ -2,14 +2,12 @@
 
 #include <QColor>
 #include <QObject>
-#include <qqmlintegration.h>
 
 namespace vintorra {
 
 // The standard colour roles of a theme (the Material 3 colour system), light and dark.
 struct ColorScheme {
     Q_GADGET
-    QML_VALUE_TYPE(colorScheme)
     Q_PROPERTY(QColor primary MEMBER primary)
     Q_PROPERTY(QColor onPrimary MEMBER onPrimary)
     Q_PROPERTY(QColor primaryContainer MEMBER primaryContainer)

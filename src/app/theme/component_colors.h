@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QObject>
-#include <qqmlintegration.h>
 
 namespace vintorra {
 
@@ -10,7 +9,6 @@ namespace vintorra {
 // the few views that need a neutral colour of their own in each theme.
 struct ComponentColors {
     Q_GADGET
-    QML_VALUE_TYPE(componentColors)
     Q_PROPERTY(QColor pageBackground MEMBER pageBackground)
     Q_PROPERTY(QColor appBarBackground MEMBER appBarBackground)
     Q_PROPERTY(QColor appBarForeground MEMBER appBarForeground)

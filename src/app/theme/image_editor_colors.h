@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QObject>
-#include <qqmlintegration.h>
 
 namespace vintorra {
 
@@ -10,7 +9,6 @@ namespace vintorra {
 // chosen ink reads the same whatever the theme. Views read them as `Theme.imageEditor`.
 struct ImageEditorColors {
     Q_GADGET
-    QML_VALUE_TYPE(imageEditorColors)
     Q_PROPERTY(QColor page MEMBER page)
     Q_PROPERTY(QColor bar MEMBER bar)
     Q_PROPERTY(QColor toolBar MEMBER toolBar)

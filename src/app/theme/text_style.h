@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QObject>
-#include <qqmlintegration.h>
 
 namespace vintorra {
 
@@ -11,7 +10,6 @@ namespace vintorra {
 // (a button's foreground, for example).
 struct TextStyle {
     Q_GADGET
-    QML_VALUE_TYPE(textStyle)
     Q_PROPERTY(int pixelSize MEMBER pixelSize)
     Q_PROPERTY(int weight MEMBER weight)
     Q_PROPERTY(double lineHeight MEMBER lineHeight)

@@ -35,7 +35,7 @@ struct FileRepositoryTest : ::testing::Test {
 };
 
 template <typename T>
-std::pair<QString, QString> failureOf(QCoro::Task<T> task) {
+std::pair<QString, QString> fileFailureOf(QCoro::Task<T> task) {
     try {
         runTask(std::move(task));
     } catch (const ApiException &e) {
@@ -55,7 +55,7 @@ TEST_F(FileRepositoryTest, ReservationPayloadAndChatContext) {
     EXPECT_EQ(sent[0].timeout, 5s);
     EXPECT_EQ(sent[1].payload->value("conversation_id").toString(), "c1");
     EXPECT_EQ(sent[1].payload->value("space_id").toString(), "s1");
-    EXPECT_EQ(failureOf(repository.getUploadUrl("c.txt", 1, "chat_file", "text/plain", QString("s1"), QString(""))),
+    EXPECT_EQ(fileFailureOf(repository.getUploadUrl("c.txt", 1, "chat_file", "text/plain", QString("s1"), QString(""))),
               std::make_pair(QString("ValidationException"),
                              QString("Контекст чата (space_id/conversation_id) обязателен для загрузки файлов")));
     EXPECT_EQ(client.count("file.get_upload_url"), 2);
@@ -63,15 +63,15 @@ TEST_F(FileRepositoryTest, ReservationPayloadAndChatContext) {
 
 TEST_F(FileRepositoryTest, ReservationRepliesThatFail) {
     client.replyWith("file.get_upload_url", QJsonObject{{"upload_url", "https://x"}, {"file_id", "f1"}});
-    EXPECT_EQ(failureOf(repository.getUploadUrl("a.png", 1, "avatar", "image/png", {})).second,
+    EXPECT_EQ(fileFailureOf(repository.getUploadUrl("a.png", 1, "avatar", "image/png", {})).second,
               "Backend failed to provide upload details");
     client.replyWith("file.get_upload_url", QJsonObject{{"error", "quota exceeded"}});
-    EXPECT_EQ(failureOf(repository.getUploadUrl("a.png", 1, "avatar", "image/png", {})).second, "quota exceeded");
+    EXPECT_EQ(fileFailureOf(repository.getUploadUrl("a.png", 1, "avatar", "image/png", {})).second, "quota exceeded");
     client.setHandler("file.get_upload_url", [](const auto &) { return QJsonObject{{"type", "file.get_upload_url.response"}}; });
-    EXPECT_EQ(failureOf(repository.getUploadUrl("a.png", 1, "avatar", "image/png", {})).second,
+    EXPECT_EQ(fileFailureOf(repository.getUploadUrl("a.png", 1, "avatar", "image/png", {})).second,
               "Empty response from file.get_upload_url");
     client.replyWith("file.get_upload_url", QJsonObject{{"upload_url", 7}, {"file_id", "f"}, {"expires_at", 1}});
-    EXPECT_TRUE(failureOf(repository.getUploadUrl("a.png", 1, "avatar", "image/png", {})).second.startsWith(
+    EXPECT_TRUE(fileFailureOf(repository.getUploadUrl("a.png", 1, "avatar", "image/png", {})).second.startsWith(
         "Failed to get upload URL: "));
 }
 
@@ -94,12 +94,12 @@ TEST_F(FileRepositoryTest, ErrorCodesOfErrorReplies) {
         client.setHandler("file.confirm_upload", [&](const auto &) {
             return QJsonObject{{"type", "error"}, {"payload", QJsonObject{{"code", c.code}, {"message", "slow down"}}}};
         });
-        EXPECT_EQ(failureOf(repository.confirmUpload("f1", "a.png", 1, "image/png")),
+        EXPECT_EQ(fileFailureOf(repository.confirmUpload("f1", "a.png", 1, "image/png")),
                   std::make_pair(QString(c.kind), QString(c.message)))
             << c.code;
     }
     client.setHandler("file.confirm_upload", [](const auto &) { return QJsonObject{{"type", "error"}}; });
-    EXPECT_EQ(failureOf(repository.confirmUpload("f1", "a.png", 1, "image/png")).second, "Confirm error");
+    EXPECT_EQ(fileFailureOf(repository.confirmUpload("f1", "a.png", 1, "image/png")).second, "Confirm error");
 }
 
 TEST_F(FileRepositoryTest, ConfirmationNeedsSuccessAndFallsBackToTheGivenId) {
@@ -108,14 +108,14 @@ TEST_F(FileRepositoryTest, ConfirmationNeedsSuccessAndFallsBackToTheGivenId) {
     EXPECT_EQ(client.requestsOf("file.confirm_upload")[0].payload->keys(),
               QStringList({"file_id", "file_name", "file_size", "file_type", "mime_type"}));
     client.replyWith("file.confirm_upload", QJsonObject{});
-    EXPECT_EQ(failureOf(repository.confirmUpload("f1", "a.png", 1, "image/png")).second,
+    EXPECT_EQ(fileFailureOf(repository.confirmUpload("f1", "a.png", 1, "image/png")).second,
               "File confirmation returned success=false");
 }
 
 TEST_F(FileRepositoryTest, PutNeedsExactly200AndSendsTypeAndLength) {
     for (const int status : {201, 204, 403}) {
         http.route("PUT", "/upload/x", {status, {}, {}, true});
-        EXPECT_EQ(failureOf(repository.uploadFileToUrl(http.url("/upload/x").toString(), "png")).second,
+        EXPECT_EQ(fileFailureOf(repository.uploadFileToUrl(http.url("/upload/x").toString(), "png")).second,
                   QString("S3 upload failed with status %1").arg(status));
     }
     runTask(repository.uploadFileToUrl(http.url("/upload/f1").toString(), "png-bytes"));
@@ -153,7 +153,7 @@ TEST_F(FileRepositoryTest, ARefusedConnectionIsANetworkFailure) {
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const quint16 port = closed.serverPort();
     closed.close();
-    const auto [kind, message] = failureOf(repository.uploadFileToUrl(QString("http://127.0.0.1:%1/x").arg(port), "x"));
+    const auto [kind, message] = fileFailureOf(repository.uploadFileToUrl(QString("http://127.0.0.1:%1/x").arg(port), "x"));
     EXPECT_EQ(kind, "NetworkException");
     EXPECT_TRUE(message.startsWith("Network error during upload: ")) << message.toStdString();
 }
@@ -288,12 +288,12 @@ TEST_F(FileDownloadTest, AddressRepliesThatFail) {
     };
     for (const Case &c : cases) {
         client.setHandler("file.get_download_url", [&](const auto &) { return c.reply; });
-        EXPECT_EQ(failureOf(downloads.getDownloadUrl("f1")).second, QString(c.message)) << c.message;
+        EXPECT_EQ(fileFailureOf(downloads.getDownloadUrl("f1")).second, QString(c.message)) << c.message;
     }
     client.setHandler("file.get_download_url", [](const auto &) {
         return QJsonObject{{"type", "r"}, {"payload", QJsonObject{{"download_url", 7}, {"expires_at", 5}}}};
     });
-    EXPECT_TRUE(failureOf(downloads.getDownloadUrl("f1")).second.startsWith("Failed to get download URL: "));
+    EXPECT_TRUE(fileFailureOf(downloads.getDownloadUrl("f1")).second.startsWith("Failed to get download URL: "));
 }
 
 TEST_F(FileDownloadTest, ConcurrentCallersShareOneDownloadAndTheCacheAnswersLaterOnes) {
@@ -328,7 +328,7 @@ TEST_F(FileDownloadTest, WithoutADeclaredLengthOnlyTheFinalFractionIsReported) {
 
 TEST_F(FileDownloadTest, AFailedDownloadLeavesNothingBehindAndTheNextCallStartsAfresh) {
     http.route("GET", "/get/f1", {404, {}, "nope", true});
-    EXPECT_EQ(failureOf(downloads.getLocalFilePath("f1")).second, "Failed to download file: HTTP 404");
+    EXPECT_EQ(fileFailureOf(downloads.getLocalFilePath("f1")).second, "Failed to download file: HTTP 404");
     EXPECT_EQ(QDir(folder.path() + "/file_cache").entryList(QDir::Files), QStringList());
     http.route("GET", "/get/f1", {200, {}, body, true});
     EXPECT_EQ(contentOf(runTask(downloads.getLocalFilePath("f1"))), body);
@@ -344,6 +344,6 @@ TEST_F(FileDownloadTest, OnlyWebAddressesAreFetched) {
                            {"payload", QJsonObject{{"download_url", QUrl::fromLocalFile(secret.fileName()).toString()},
                                                    {"expires_at", expiresAt}}}};
     });
-    EXPECT_EQ(failureOf(downloads.getLocalFilePath("f1")).second, "Failed to download file: not a web address");
+    EXPECT_EQ(fileFailureOf(downloads.getLocalFilePath("f1")).second, "Failed to download file: not a web address");
     EXPECT_FALSE(runTask(cache.getCachedFilePath("f1")).has_value());
 }

@@ -19,7 +19,7 @@ struct UserRepositoryTest : ::testing::Test {
 };
 
 template <typename Kind, typename T>
-QString failureOf(QCoro::Task<T> task) {
+QString userFailureOf(QCoro::Task<T> task) {
     try {
         runTask(std::move(task));
     } catch (const Kind &e) {
@@ -70,17 +70,17 @@ TEST_F(UserRepositoryTest, ErrorTextsMapCaseSensitivelyInOrder) {
 
 TEST_F(UserRepositoryTest, AbsentPayloadsAndBadShapes) {
     client.setHandler("user.me", [](const auto &) { return QJsonObject{{"type", "user.me.response"}}; });
-    EXPECT_EQ(failureOf<UnknownApiException>(repository.getCurrentUserProfile()), "user.me returned null payload");
+    EXPECT_EQ(userFailureOf<UnknownApiException>(repository.getCurrentUserProfile()), "user.me returned null payload");
     client.setHandler("user.get", [](const auto &) { return QJsonObject{{"type", "user.get.response"}}; });
-    EXPECT_EQ(failureOf<UnknownApiException>(repository.getUserPublicProfile("s", "u")), "user.get returned null payload");
+    EXPECT_EQ(userFailureOf<UnknownApiException>(repository.getUserPublicProfile("s", "u")), "user.get returned null payload");
     client.replyWith("user.me", QJsonObject{{"user_id", "u1"}, {"username", 5}});
-    EXPECT_TRUE(failureOf<UnknownApiException>(repository.getCurrentUserProfile()).startsWith("Failed to get user profile: "));
+    EXPECT_TRUE(userFailureOf<UnknownApiException>(repository.getCurrentUserProfile()).startsWith("Failed to get user profile: "));
     client.setHandler("user.update_profile", [](const auto &) { return QJsonObject{{"type", "x"}}; });
-    EXPECT_EQ(failureOf<UnknownApiException>(repository.updateProfile({}, "A", "B", "")), "Profile update was not successful");
+    EXPECT_EQ(userFailureOf<UnknownApiException>(repository.updateProfile({}, "A", "B", "")), "Profile update was not successful");
     client.replyWith("user.update_profile", QJsonObject{{"success", false}});
-    EXPECT_EQ(failureOf<UnknownApiException>(repository.updateProfile({}, "A", "B", "")), "Profile update was not successful");
+    EXPECT_EQ(userFailureOf<UnknownApiException>(repository.updateProfile({}, "A", "B", "")), "Profile update was not successful");
     client.setHandler("user.me", [](const auto &) -> QJsonObject { throw NetworkException("offline"); });
-    EXPECT_EQ(failureOf<NetworkException>(repository.getCurrentUserProfile()), "offline");
+    EXPECT_EQ(userFailureOf<NetworkException>(repository.getCurrentUserProfile()), "offline");
 }
 
 TEST_F(UserRepositoryTest, UpdateSendsNamesAndTimezoneAndTheAvatarOnlyWhenGiven) {

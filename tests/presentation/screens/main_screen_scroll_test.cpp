@@ -16,7 +16,7 @@ using namespace vintorra::testing;
 
 namespace {
 
-struct Message {
+struct ScrolledMessage {
     QString id;
     qint64 msgIndex = 0;
 };
@@ -25,13 +25,13 @@ struct Message {
 class FakeScrollSource final : public MessageScrollSource {
 public:
     std::optional<QString> conversation = QStringLiteral("c1");
-    QList<Message> loaded;
+    QList<ScrolledMessage> loaded;
     bool moreOlder = false;
     bool loadingOlder = false;
     // Known to the holder beyond the loaded list (as a search hit or a reply would be).
     QHash<QString, qint64> known;
     // What loading around a message brings in.
-    QList<Message> around;
+    QList<ScrolledMessage> around;
     bool aroundFails = false;
     qint64 attentionCursor = 0;
     int dismissals = 0;
@@ -43,8 +43,8 @@ public:
     QList<PageRequest> pageRequests;
     QList<qint64> aroundRequests;
 
-    static QList<Message> messages(int count, qint64 newestIndex = 100) {
-        QList<Message> list;
+    static QList<ScrolledMessage> messages(int count, qint64 newestIndex = 100) {
+        QList<ScrolledMessage> list;
         for (int i = 0; i < count; ++i) list.append({QStringLiteral("m%1").arg(newestIndex - i), newestIndex - i});
         return list;
     }

@@ -20,7 +20,7 @@ using namespace vintorra::testing;
 
 namespace {
 
-User signedIn() {
+User signedInUser() {
     User user;
     user.userId = "me";
     user.username = "ann";
@@ -59,14 +59,14 @@ TEST_F(ProfileMenuTest, TheStripAppearsWithTheUserAndFollowsTheirChanges) {
     EXPECT_EQ(model.displayName(), "");
 
     QSignalSpy changed(&model, &ProfileMenuModel::changed);
-    auth.setSession("authenticated", signedIn());
+    auth.setSession("authenticated", signedInUser());
     EXPECT_GE(changed.size(), 1);
     EXPECT_TRUE(model.hasUser());
     EXPECT_EQ(model.displayName(), "Ann Lee");
     EXPECT_EQ(model.userId(), "me");
     EXPECT_EQ(model.largeAvatarUrl(), "https://cdn.example/l.png");
 
-    User renamed = signedIn();
+    User renamed = signedInUser();
     renamed.firstName = "Anna";
     renamed.avatarUrls.reset();
     auth.setSession("authenticated", renamed);
@@ -200,7 +200,7 @@ struct MemberProfileOpenerTest : ::testing::Test {
     ManualClock clock;
     MemberProfileProvider profiles{bus, getProfile, logger, clock};
     QHash<QString, MemberProfileData> members;
-    std::optional<User> self = signedIn();
+    std::optional<User> self = signedInUser();
     std::optional<QString> space;
     FakeCalls calls;
     FakeChats chats;

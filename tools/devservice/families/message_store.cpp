@@ -14,7 +14,7 @@ namespace {
 
 const QString kConversationNotFound = QStringLiteral("conversation not found");
 const QString kMessageNotFound = QStringLiteral("message not found");
-const QString kSpaceNotFound = QStringLiteral("space not found");
+const QString kMessageSpaceNotFound = QStringLiteral("space not found");
 const QString kForbidden = QStringLiteral("forbidden");
 
 // The service's own reaction set, used where a space has no preset for a key.
@@ -374,7 +374,7 @@ MessageStore::Outcome MessageStore::reactionsBatch(const QString &caller, const 
 
 MessageStore::Outcome MessageStore::presets(const QString &caller, const QJsonObject &payload) const {
     const QString spaceId = json::stringOr(payload, QLatin1StringView("space_id"));
-    if (!m_spaces.isMember(spaceId, caller)) return Outcome::refuse(kSpaceNotFound);
+    if (!m_spaces.isMember(spaceId, caller)) return Outcome::refuse(kMessageSpaceNotFound);
     QJsonArray out;
     for (const ReactionPresetRecord &p : m_presets.value(spaceId)) out.append(wire::reactionPreset(p));
     return Outcome::ok(QJsonObject{{"presets", out}});
@@ -382,7 +382,7 @@ MessageStore::Outcome MessageStore::presets(const QString &caller, const QJsonOb
 
 MessageStore::Outcome MessageStore::upsertPreset(const QString &caller, const QJsonObject &payload) {
     const QString spaceId = json::stringOr(payload, QLatin1StringView("space_id"));
-    if (!m_spaces.isMember(spaceId, caller)) return Outcome::refuse(kSpaceNotFound);
+    if (!m_spaces.isMember(spaceId, caller)) return Outcome::refuse(kMessageSpaceNotFound);
     // A space's quick reactions are its owner's and administrators' to choose.
     const std::optional<QJsonObject> member = m_spaces.memberJsonOf(spaceId, caller);
     const QString role = member ? json::stringOr(*member, QLatin1StringView("role")) : QString();
@@ -409,7 +409,7 @@ MessageStore::Outcome MessageStore::upsertPreset(const QString &caller, const QJ
 
 MessageStore::Outcome MessageStore::searchMentions(const QString &caller, const QJsonObject &payload) const {
     const QString spaceId = json::stringOr(payload, QLatin1StringView("space_id"));
-    if (!m_spaces.isMember(spaceId, caller)) return Outcome::refuse(kSpaceNotFound);
+    if (!m_spaces.isMember(spaceId, caller)) return Outcome::refuse(kMessageSpaceNotFound);
     const QString conversationId = payload.value("conversation_id").isString() ? payload.value("conversation_id").toString() : QString();
     const QString query = json::stringOr(payload, QLatin1StringView("query")).trimmed().toLower();
     const qsizetype limit = std::clamp<qint64>(json::optInt(payload, QLatin1StringView("limit")).value_or(kMentionLimit), 1, kMentionLimit);

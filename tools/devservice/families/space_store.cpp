@@ -20,7 +20,7 @@ using json::optBool;
 using json::optString;
 using json::stringOr;
 
-constexpr int kMaxNameLength = 100;
+constexpr int kMaxSpaceNameLength = 100;
 constexpr int kMaxDescriptionLength = 500;
 constexpr int kMaxSlugLength = 64;
 
@@ -239,7 +239,7 @@ SpaceOutcome SpaceStore::create(const QString &caller, const QJsonObject &payloa
     const QString name = stringOr(payload, QLatin1StringView("name")).trimmed();
     const QString description = stringOr(payload, QLatin1StringView("description")).trimmed();
     if (name.isEmpty()) return SpaceOutcome::refuse(QStringLiteral("name is required"));
-    if (QString e = errorIfTooLong(name, kMaxNameLength, "name is too long"); !e.isEmpty()) return SpaceOutcome::refuse(e);
+    if (QString e = errorIfTooLong(name, kMaxSpaceNameLength, "name is too long"); !e.isEmpty()) return SpaceOutcome::refuse(e);
     if (QString e = errorIfTooLong(description, kMaxDescriptionLength, "description is too long"); !e.isEmpty())
         return SpaceOutcome::refuse(e);
 
@@ -274,7 +274,7 @@ SpaceOutcome SpaceStore::update(const QString &caller, const QJsonObject &payloa
 
     // Everything is checked before anything changes: a refused update leaves the space as it was.
     if (name && name->trimmed().isEmpty()) return SpaceOutcome::refuse(QStringLiteral("name is required"));
-    if (name && name->trimmed().size() > kMaxNameLength) return SpaceOutcome::refuse(QStringLiteral("name is too long"));
+    if (name && name->trimmed().size() > kMaxSpaceNameLength) return SpaceOutcome::refuse(QStringLiteral("name is too long"));
     if (slug && !isSlug(slug->trimmed())) return SpaceOutcome::refuse(QStringLiteral("invalid slug format"));
     if (slug)
         for (const Space &other : std::as_const(m_spaces))

@@ -12,7 +12,7 @@ namespace vintorra::devservice {
 
 namespace {
 
-constexpr qsizetype kMaxNameLength = 100;
+constexpr qsizetype kMaxUserNameLength = 100;
 
 class UserFamily final : public ServiceFamily {
 public:
@@ -39,8 +39,8 @@ private:
         const QString firstName = textArg(r, "first_name");
         const QString lastName = textArg(r, "last_name");
         const QString timezone = textArg(r, "timezone");
-        if (firstName.size() > kMaxNameLength) return replyFailure(r, QStringLiteral("first_name is too long"));
-        if (lastName.size() > kMaxNameLength) return replyFailure(r, QStringLiteral("last_name is too long"));
+        if (firstName.size() > kMaxUserNameLength) return replyFailure(r, QStringLiteral("first_name is too long"));
+        if (lastName.size() > kMaxUserNameLength) return replyFailure(r, QStringLiteral("last_name is too long"));
         if (!timezone.isEmpty() && !QTimeZone::isTimeZoneIdAvailable(timezone.toUtf8()))
             return replyFailure(r, QStringLiteral("invalid timezone"));
 

@@ -1,6 +1,7 @@
 #include "wire/account_wire.h"
 
 #include "account_store.h"
+#include "wire/wire_time.h"
 
 namespace vintorra::devservice::wire {
 
@@ -9,8 +10,6 @@ namespace {
 void insertIfSet(QJsonObject &out, const char *key, const QString &value) {
     if (!value.isEmpty()) out.insert(QLatin1String(key), value);
 }
-
-QString isoTime(const QDateTime &time) { return time.toUTC().toString(Qt::ISODateWithMs); }
 
 } // namespace
 

@@ -17,8 +17,6 @@ qint64 attentionCursor(const ReaderState &reader) {
 
 } // namespace
 
-QString isoTime(const QDateTime &time) { return time.toUTC().toString(Qt::ISODateWithMs); }
-
 QJsonObject conversation(const ConversationRecord &c, const ReaderState &reader) {
     QJsonObject out{{"conversation_id", c.id},
                     {"space_id", c.spaceId},

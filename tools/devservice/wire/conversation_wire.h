@@ -1,6 +1,7 @@
 #pragma once
 
 #include "families/conversation_records.h"
+#include "wire/wire_time.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -31,7 +32,5 @@ QJsonObject deletedConversation(const ConversationRecord &conversation, const QD
 QJsonObject syncItem(const ConversationRecord &conversation, const QJsonArray &messages);
 // The attention counts of "conversation.unread_counts.updated".
 QJsonObject unreadCounts(const ConversationRecord &conversation, const ReaderState &reader);
-
-QString isoTime(const QDateTime &time);
 
 } // namespace vintorra::devservice::wire

@@ -1,14 +1,11 @@
 #include "wire/space_wire.h"
 
 #include "account_store.h"
+#include "wire/wire_time.h"
 
 #include <QJsonArray>
 
 namespace vintorra::devservice::wire {
-
-namespace {
-QString isoTime(const QDateTime &time) { return time.toUTC().toString(Qt::ISODateWithMs); }
-} // namespace
 
 QJsonObject space(const SpaceRecord &space) {
     QJsonObject out{{"space_id", space.id},

@@ -15,7 +15,7 @@ namespace {
 
 const QLatin1StringView kError("error");
 
-QJsonObject payloadOf(const QJsonObject &reply) {
+QJsonObject messagePayloadOf(const QJsonObject &reply) {
     return json::optObject(reply, QLatin1StringView("payload")).value_or(QJsonObject());
 }
 
@@ -130,7 +130,7 @@ void MessageRepositoryImpl::rethrowUnexpected(const QString &prefix) const {
 
 QCoro::Task<QJsonObject> MessageRepositoryImpl::request(QString type, QJsonObject payload) {
     const QJsonObject reply = co_await m_client.send(type, std::move(payload), m_config.requestTimeout);
-    const QJsonObject body = payloadOf(reply);
+    const QJsonObject body = messagePayloadOf(reply);
     if (const QString error = json::stringOr(body, kError); !error.isEmpty()) throw UnknownApiException(error);
     co_return body;
 }
@@ -139,7 +139,7 @@ QCoro::Task<SendMessageResult> MessageRepositoryImpl::sendMessage(QString conver
     try {
         const QJsonObject payload = sendPayload(conversationId, text, extras);
         const QJsonObject reply = co_await m_client.send(QStringLiteral("message.send"), payload, m_config.requestTimeout);
-        co_return readSendReply(payloadOf(reply), conversationId, extras.parentMessageId, m_clock);
+        co_return readSendReply(messagePayloadOf(reply), conversationId, extras.parentMessageId, m_clock);
     } catch (...) {
         rethrowUnexpected(QStringLiteral("Failed to send message: "));
     }
@@ -238,7 +238,7 @@ QCoro::Task<ReactionPreset> MessageRepositoryImpl::upsertReactionPreset(QString 
 QCoro::Task<> MessageRepositoryImpl::markAsReadOnce(QString conversationId, qint64 msgIndex) {
     const QJsonObject reply =
         co_await m_client.send(QStringLiteral("message.mark_read"), markReadPayload(conversationId, msgIndex), m_config.requestTimeout);
-    if (const QString error = json::stringOr(payloadOf(reply), kError); !error.isEmpty())
+    if (const QString error = json::stringOr(messagePayloadOf(reply), kError); !error.isEmpty())
         throw UnknownApiException(QStringLiteral("markAsRead server error: ") + error);
 }
 
@@ -268,7 +268,7 @@ QCoro::Task<> MessageRepositoryImpl::markAttentionSeen(QString conversationId) {
     try {
         const QJsonObject reply = co_await m_client.send(QStringLiteral("conversation.attention_seen"),
                                                          conversationIdPayload(conversationId), m_config.requestTimeout);
-        if (const QString error = json::stringOr(payloadOf(reply), kError); !error.isEmpty())
+        if (const QString error = json::stringOr(messagePayloadOf(reply), kError); !error.isEmpty())
             throw UnknownApiException(QStringLiteral("Failed to mark attention as seen: ") + error);
     } catch (...) {
         rethrowUnexpected(QStringLiteral("Failed to mark attention as seen: "));

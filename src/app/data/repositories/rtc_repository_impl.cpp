@@ -13,13 +13,13 @@ using namespace json;
 
 namespace {
 
-QString key(const char *name) { return QString::fromLatin1(name); }
+QString rtcKey(const char *name) { return QString::fromLatin1(name); }
 
 // The reply's "payload": an object, or an empty object when the reply carries none.
-QJsonObject payloadOf(const QJsonObject &reply) {
+QJsonObject rtcPayloadOf(const QJsonObject &reply) {
     const QJsonValue value = reply.value(QLatin1StringView("payload"));
     if (value.isUndefined() || value.isNull()) return {};
-    if (!value.isObject()) throw JsonTypeError(key("payload"), QStringLiteral("object"), kindName(value));
+    if (!value.isObject()) throw JsonTypeError(rtcKey("payload"), QStringLiteral("object"), kindName(value));
     return value.toObject();
 }
 
@@ -52,7 +52,7 @@ std::optional<std::shared_ptr<const ApiException>> RtcRepositoryImpl::mapVoiceCo
 QCoro::Task<QJsonObject> RtcRepositoryImpl::sendCommand(QString method, QJsonObject request) {
     try {
         const QJsonObject reply = co_await m_client.send(method, request, m_config.requestTimeout);
-        const QJsonObject payload = payloadOf(reply);
+        const QJsonObject payload = rtcPayloadOf(reply);
         const QString error = stringOr(payload, QLatin1StringView("error"));
         if (!error.isEmpty()) {
             const std::optional<QString> code = optString(payload, QLatin1StringView("code"));
@@ -88,25 +88,25 @@ QCoro::Task<QJsonObject> RtcRepositoryImpl::createRoom(std::optional<QString> co
                                                        std::optional<QString> spaceId,
                                                        std::optional<qint64> maxParticipants) {
     QJsonObject request;
-    if (conversationId) request.insert(key("conversation_id"), *conversationId);
-    if (targetUserId) request.insert(key("target_user_id"), *targetUserId);
-    if (spaceId) request.insert(key("space_id"), *spaceId);
-    if (maxParticipants) request.insert(key("max_participants"), *maxParticipants);
+    if (conversationId) request.insert(rtcKey("conversation_id"), *conversationId);
+    if (targetUserId) request.insert(rtcKey("target_user_id"), *targetUserId);
+    if (spaceId) request.insert(rtcKey("space_id"), *spaceId);
+    if (maxParticipants) request.insert(rtcKey("max_participants"), *maxParticipants);
     co_return co_await sendCommand(QStringLiteral("voice.join"), request);
 }
 
 QCoro::Task<QJsonObject> RtcRepositoryImpl::joinRoom(QString roomId) {
-    const QJsonObject request1{{key("room_id"), roomId}};
+    const QJsonObject request1{{rtcKey("room_id"), roomId}};
     co_return co_await sendCommand(QStringLiteral("voice.join"), request1);
 }
 
 QCoro::Task<QJsonObject> RtcRepositoryImpl::leaveRoom(QString roomId) {
-    const QJsonObject request2{{key("room_id"), roomId}};
+    const QJsonObject request2{{rtcKey("room_id"), roomId}};
     co_return co_await sendCommand(QStringLiteral("voice.leave"), request2);
 }
 
 QCoro::Task<RtcRoom> RtcRepositoryImpl::getRoomState(QString roomId) {
-    const QJsonObject request3{{key("room_id"), roomId}};
+    const QJsonObject request3{{rtcKey("room_id"), roomId}};
     const QJsonObject payload = co_await sendCommand(QStringLiteral("voice.state.get"), request3);
     try {
         const std::optional<QJsonObject> nested = optObject(payload, QLatin1StringView("room"));
@@ -129,25 +129,25 @@ QCoro::Task<RtcRoom> RtcRepositoryImpl::getRoomState(QString roomId) {
 }
 
 QCoro::Task<QJsonArray> RtcRepositoryImpl::listParticipants(QString roomId) {
-    const QJsonObject request4{{key("room_id"), roomId}, {key("limit"), kParticipantsLimit}};
+    const QJsonObject request4{{rtcKey("room_id"), roomId}, {rtcKey("limit"), kParticipantsLimit}};
     const QJsonObject payload = co_await sendCommand(QStringLiteral("voice.participants.list"), request4);
     co_return arrayOr(payload, QLatin1StringView("participants"));
 }
 
 QCoro::Task<> RtcRepositoryImpl::connectTransport(QString roomId, QString transportId, QJsonObject dtlsParameters) {
-    const QJsonObject request5{{key("room_id"), roomId},
-                                                                    {key("transport_id"), transportId},
-                                                                    {key("dtls_parameters"), dtlsParameters}};
+    const QJsonObject request5{{rtcKey("room_id"), roomId},
+                                                                    {rtcKey("transport_id"), transportId},
+                                                                    {rtcKey("dtls_parameters"), dtlsParameters}};
     co_await sendCommand(QStringLiteral("voice.transport.connect"), request5);
 }
 
 QCoro::Task<QString> RtcRepositoryImpl::produce(QString roomId, QString transportId, QString kind,
                                                 QJsonObject rtpParameters, std::optional<QJsonObject> appData) {
-    QJsonObject request{{key("room_id"), roomId},
-                        {key("transport_id"), transportId},
-                        {key("kind"), kind},
-                        {key("rtp_parameters"), rtpParameters}};
-    if (appData) request.insert(key("app_data"), *appData);
+    QJsonObject request{{rtcKey("room_id"), roomId},
+                        {rtcKey("transport_id"), transportId},
+                        {rtcKey("kind"), kind},
+                        {rtcKey("rtp_parameters"), rtpParameters}};
+    if (appData) request.insert(rtcKey("app_data"), *appData);
     const QJsonObject payload = co_await sendCommand(QStringLiteral("voice.produce"), request);
     const QJsonValue id = payload.value(QLatin1StringView("producer_id"));
     co_return id.isString() ? id.toString() : QString();
@@ -155,66 +155,66 @@ QCoro::Task<QString> RtcRepositoryImpl::produce(QString roomId, QString transpor
 
 QCoro::Task<QJsonObject> RtcRepositoryImpl::consume(QString roomId, QString transportId, QString producerId,
                                                     QJsonObject rtpCapabilities) {
-    const QJsonObject request6{{key("room_id"), roomId},
-                                                                    {key("transport_id"), transportId},
-                                                                    {key("producer_id"), producerId},
-                                                                    {key("rtp_capabilities"), rtpCapabilities}};
+    const QJsonObject request6{{rtcKey("room_id"), roomId},
+                                                                    {rtcKey("transport_id"), transportId},
+                                                                    {rtcKey("producer_id"), producerId},
+                                                                    {rtcKey("rtp_capabilities"), rtpCapabilities}};
     co_return co_await sendCommand(QStringLiteral("voice.consume"), request6);
 }
 
 QCoro::Task<> RtcRepositoryImpl::resumeConsumer(QString consumerId) {
-    const QJsonObject request7{{key("consumer_id"), consumerId}};
+    const QJsonObject request7{{rtcKey("consumer_id"), consumerId}};
     co_await sendCommand(QStringLiteral("voice.consumer.resume"), request7);
 }
 
 QCoro::Task<> RtcRepositoryImpl::resumeProducer(QString producerId) {
-    const QJsonObject request8{{key("producer_id"), producerId}};
+    const QJsonObject request8{{rtcKey("producer_id"), producerId}};
     co_await sendCommand(QStringLiteral("voice.producer.resume"), request8);
 }
 
 QCoro::Task<> RtcRepositoryImpl::pauseProducer(QString producerId) {
-    const QJsonObject request9{{key("producer_id"), producerId}};
+    const QJsonObject request9{{rtcKey("producer_id"), producerId}};
     co_await sendCommand(QStringLiteral("voice.producer.pause"), request9);
 }
 
 QCoro::Task<> RtcRepositoryImpl::closeProducer(QString roomId, QString producerId) {
-    const QJsonObject request10{{key("room_id"), roomId}, {key("producer_id"), producerId}};
+    const QJsonObject request10{{rtcKey("room_id"), roomId}, {rtcKey("producer_id"), producerId}};
     co_await sendCommand(QStringLiteral("voice.producer.close"), request10);
 }
 
 QCoro::Task<> RtcRepositoryImpl::updateProducerMetadata(QString producerId, QJsonObject appData) {
-    const QJsonObject request11{{key("producer_id"), producerId}, {key("app_data"), appData}};
+    const QJsonObject request11{{rtcKey("producer_id"), producerId}, {rtcKey("app_data"), appData}};
     co_await sendCommand(QStringLiteral("voice.producer.update_metadata"), request11);
 }
 
 QCoro::Task<QJsonObject> RtcRepositoryImpl::generateInviteLink(QString roomId, GuestPermissions permissions,
                                                                std::optional<QString> label, qint64 maxUses,
                                                                qint64 ttlMinutes) {
-    QJsonObject request{{key("room_id"), roomId},
-                        {key("max_uses"), maxUses},
-                        {key("ttl_minutes"), ttlMinutes},
-                        {key("auto_admit"), false},
-                        {key("permissions"), QJsonObject{{key("can_audio"), permissions.canAudio},
-                                                         {key("can_video"), permissions.canVideo},
-                                                         {key("can_screen_share"), permissions.canScreenShare},
-                                                         {key("can_chat"), permissions.canChat}}}};
-    if (label) request.insert(key("label"), *label);
+    QJsonObject request{{rtcKey("room_id"), roomId},
+                        {rtcKey("max_uses"), maxUses},
+                        {rtcKey("ttl_minutes"), ttlMinutes},
+                        {rtcKey("auto_admit"), false},
+                        {rtcKey("permissions"), QJsonObject{{rtcKey("can_audio"), permissions.canAudio},
+                                                         {rtcKey("can_video"), permissions.canVideo},
+                                                         {rtcKey("can_screen_share"), permissions.canScreenShare},
+                                                         {rtcKey("can_chat"), permissions.canChat}}}};
+    if (label) request.insert(rtcKey("label"), *label);
     co_return co_await sendCommand(QStringLiteral("voice.invite.generate"), request);
 }
 
 QCoro::Task<QJsonArray> RtcRepositoryImpl::listInviteLinks(QString roomId) {
-    const QJsonObject request12{{key("room_id"), roomId}};
+    const QJsonObject request12{{rtcKey("room_id"), roomId}};
     const QJsonObject payload = co_await sendCommand(QStringLiteral("voice.invite.list"), request12);
     co_return arrayOr(payload, QLatin1StringView("invites"));
 }
 
 QCoro::Task<> RtcRepositoryImpl::revokeInviteLink(QString inviteToken) {
-    const QJsonObject request13{{key("invite_token"), inviteToken}};
+    const QJsonObject request13{{rtcKey("invite_token"), inviteToken}};
     co_await sendCommand(QStringLiteral("voice.invite.revoke"), request13);
 }
 
 QCoro::Task<QList<WaitingGuest>> RtcRepositoryImpl::listWaitingGuests(QString roomId) {
-    const QJsonObject request14{{key("room_id"), roomId}};
+    const QJsonObject request14{{rtcKey("room_id"), roomId}};
     const QJsonObject payload = co_await sendCommand(QStringLiteral("voice.guest.list"), request14);
     QList<WaitingGuest> guests;
     for (const QJsonValue &item : payload.value(QLatin1StringView("guests")).toArray()) {
@@ -234,27 +234,27 @@ QCoro::Task<QList<WaitingGuest>> RtcRepositoryImpl::listWaitingGuests(QString ro
 }
 
 QCoro::Task<QJsonObject> RtcRepositoryImpl::admitGuest(QString roomId, QString guestId) {
-    const QJsonObject request15{{key("room_id"), roomId}, {key("guest_id"), guestId}};
+    const QJsonObject request15{{rtcKey("room_id"), roomId}, {rtcKey("guest_id"), guestId}};
     co_return co_await sendCommand(QStringLiteral("voice.guest.admit"), request15);
 }
 
 QCoro::Task<> RtcRepositoryImpl::rejectGuest(QString roomId, QString guestId) {
-    const QJsonObject request16{{key("room_id"), roomId}, {key("guest_id"), guestId}};
+    const QJsonObject request16{{rtcKey("room_id"), roomId}, {rtcKey("guest_id"), guestId}};
     co_await sendCommand(QStringLiteral("voice.guest.reject"), request16);
 }
 
 QCoro::Task<QJsonObject> RtcRepositoryImpl::applyModeration(QString roomId, QString targetUserId, ModerationAction action) {
-    const QJsonObject request17{{key("room_id"), roomId},
-                                    {key("target_user_id"), targetUserId},
-                                    {key("action"), moderationActionWireName(action)}};
+    const QJsonObject request17{{rtcKey("room_id"), roomId},
+                                    {rtcKey("target_user_id"), targetUserId},
+                                    {rtcKey("action"), moderationActionWireName(action)}};
     co_return co_await sendCommand(QStringLiteral("voice.moderation.apply"), request17);
 }
 
 QCoro::Task<VoiceSyncSnapshot> RtcRepositoryImpl::voiceSync(QString spaceId) {
     try {
-        const QJsonObject request{{key("space_id"), spaceId}};
+        const QJsonObject request{{rtcKey("space_id"), spaceId}};
         const QJsonObject reply = co_await m_client.send(QStringLiteral("voice.sync"), request, m_config.requestTimeout);
-        const QJsonObject payload = payloadOf(reply);
+        const QJsonObject payload = rtcPayloadOf(reply);
         const QString error = stringOr(payload, QLatin1StringView("error"));
         const QString code = stringOr(payload, QLatin1StringView("code"));
         if (error.isEmpty() && code.isEmpty()) co_return VoiceSyncMapper::fromJson(payload, m_clock);

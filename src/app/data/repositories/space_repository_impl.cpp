@@ -14,15 +14,15 @@ namespace vintorra {
 
 namespace {
 
-const auto kPayload = QLatin1StringView("payload");
+const auto kSpacePayload = QLatin1StringView("payload");
 
 // The reply's "payload" as an object; none when it is absent or null. Another kind fails.
-std::optional<QJsonObject> payloadOf(const QJsonObject &reply) { return json::optObject(reply, kPayload); }
+std::optional<QJsonObject> spacePayloadOf(const QJsonObject &reply) { return json::optObject(reply, kSpacePayload); }
 
 // Built outside coroutine bodies: GCC 12 rejects braced JSON initialisers inside a co_await.
-QJsonObject spaceIdPayload(const QString &spaceId) { return {{"space_id", spaceId}}; }
+QJsonObject spaceIdRequest(const QString &spaceId) { return {{"space_id", spaceId}}; }
 
-QString nonEmptyError(const QJsonObject &payload) { return json::stringOr(payload, QLatin1StringView("error")); }
+QString spaceNonEmptyError(const QJsonObject &payload) { return json::stringOr(payload, QLatin1StringView("error")); }
 
 // Reads every element of a list as an object record; a non-object element is an unreadable reply.
 template <typename Record>
@@ -110,9 +110,9 @@ QCoro::Task<QList<Space>> SpaceRepositoryImpl::loadSpaces() {
             co_await m_client.send(QString::fromUtf8("space.list"), std::nullopt, m_config.requestTimeout);
         // A reply without a payload is an empty list; a payload that is there but null says nothing
         // of the user's spaces, and must not read as "you have none" (which offers to create one).
-        if (reply.value(kPayload).isNull())
-            throw json::JsonTypeError(QString(kPayload), QStringLiteral("object"), QStringLiteral("null"));
-        const auto payload = payloadOf(reply);
+        if (reply.value(kSpacePayload).isNull())
+            throw json::JsonTypeError(QString(kSpacePayload), QStringLiteral("object"), QStringLiteral("null"));
+        const auto payload = spacePayloadOf(reply);
         m_logger.debug(QString::fromUtf8("=== SPACE.LIST RESPONSE (full) ==="));
         if (!payload) {
             m_logger.debug(QString::fromUtf8("Spaces count: 0"));
@@ -147,8 +147,8 @@ QCoro::Task<Space> SpaceRepositoryImpl::createSpace(QString name, QString descri
     std::exception_ptr failure;
     try {
         const QJsonObject reply = co_await m_client.send(QString::fromUtf8("space.create"), request, m_config.requestTimeout);
-        const QJsonObject payload = payloadOf(reply).value_or(QJsonObject{});
-        if (const QString error = nonEmptyError(payload); !error.isEmpty()) throw UnknownApiException(error);
+        const QJsonObject payload = spacePayloadOf(reply).value_or(QJsonObject{});
+        if (const QString error = spaceNonEmptyError(payload); !error.isEmpty()) throw UnknownApiException(error);
         Space space = Space::fromJson(payload);
         // A reply without a record must not pass as a blank space that then gets selected.
         if (!space.isValid()) throw std::runtime_error("the reply carries no space id");
@@ -172,8 +172,8 @@ QCoro::Task<Space> SpaceRepositoryImpl::updateSpace(SpaceUpdate update) {
     std::exception_ptr failure;
     try {
         const QJsonObject reply = co_await m_client.send(QString::fromUtf8("space.update"), request, m_config.requestTimeout);
-        const QJsonObject payload = payloadOf(reply).value_or(QJsonObject{});
-        if (const QString error = nonEmptyError(payload); !error.isEmpty()) throwUpdateError(error);
+        const QJsonObject payload = spacePayloadOf(reply).value_or(QJsonObject{});
+        if (const QString error = spaceNonEmptyError(payload); !error.isEmpty()) throwUpdateError(error);
         Space space = Space::fromJson(json::objectOr(payload, QLatin1StringView("space")));
         if (!space.isValid()) throw std::runtime_error("the reply carries no space id");
         co_return space;
@@ -195,8 +195,8 @@ QCoro::Task<QList<SpaceMember>> SpaceRepositoryImpl::getSpaceMembers(SpaceMember
     std::exception_ptr failure;
     try {
         const QJsonObject reply = co_await m_client.send(QString::fromUtf8("space.members"), request, m_config.requestTimeout);
-        const QJsonObject payload = payloadOf(reply).value_or(QJsonObject{});
-        if (const QString error = nonEmptyError(payload); !error.isEmpty()) throw UnknownApiException(error);
+        const QJsonObject payload = spacePayloadOf(reply).value_or(QJsonObject{});
+        if (const QString error = spaceNonEmptyError(payload); !error.isEmpty()) throw UnknownApiException(error);
         co_return readRecords<SpaceMember>(payload, QLatin1StringView("members"));
     } catch (...) {
         failure = std::current_exception();
@@ -209,8 +209,8 @@ QCoro::Task<QJsonObject> SpaceRepositoryImpl::sendTagRequest(QString type, QJson
     std::exception_ptr failure;
     try {
         const QJsonObject reply = co_await m_client.send(type, payload, m_config.requestTimeout);
-        const QJsonObject body = payloadOf(reply).value_or(QJsonObject{});
-        if (const QString error = nonEmptyError(body); !error.isEmpty()) {
+        const QJsonObject body = spacePayloadOf(reply).value_or(QJsonObject{});
+        if (const QString error = spaceNonEmptyError(body); !error.isEmpty()) {
             if (manage) throwTagManageError(error);
             throwTagsError(error);
         }
@@ -223,7 +223,7 @@ QCoro::Task<QJsonObject> SpaceRepositoryImpl::sendTagRequest(QString type, QJson
 
 QCoro::Task<SpaceTagsData> SpaceRepositoryImpl::getSpaceTags(QString spaceId) {
     const QString type = QString::fromUtf8("space.tags.list");
-    const QJsonObject body = co_await sendTagRequest(type, spaceIdPayload(spaceId), false);
+    const QJsonObject body = co_await sendTagRequest(type, spaceIdRequest(spaceId), false);
     std::exception_ptr failure;
     try {
         SpaceTagsData data;
@@ -259,7 +259,7 @@ QCoro::Task<SpaceTagAssignmentsData> SpaceRepositoryImpl::getSpaceTagAssignments
 
 QCoro::Task<SpacePermissionsCatalog> SpaceRepositoryImpl::getSpacePermissionsCatalog(QString spaceId) {
     const QString type = QString::fromUtf8("space.permissions.catalog");
-    const QJsonObject body = co_await sendTagRequest(type, spaceIdPayload(spaceId), false);
+    const QJsonObject body = co_await sendTagRequest(type, spaceIdRequest(spaceId), false);
     std::exception_ptr failure;
     try {
         co_return SpacePermissionsCatalog::fromJson(body);

@@ -18,7 +18,7 @@ namespace vintorra {
 
 namespace {
 
-void cmLog(const QString &line) { qDebug().noquote() << line; }
+void refreshLog(const QString &line) { qDebug().noquote() << line; }
 
 constexpr Millis kProactiveRetry = 30s;
 
@@ -33,7 +33,7 @@ void ConnectionManagerImpl::resetRefreshFailures() {
 void ConnectionManagerImpl::scheduleTokenRefresh(qint64 lifetimeSeconds) {
     m_tokenRefreshTimer.reset();
     const Millis delay = BackoffDelayCalculator::tokenRefreshDelay(lifetimeSeconds, m_config);
-    cmLog(QStringLiteral("ConnectionManager: Token refresh scheduled in %1s (expires in %2s)")
+    refreshLog(QStringLiteral("ConnectionManager: Token refresh scheduled in %1s (expires in %2s)")
               .arg(wholeSeconds(delay))
               .arg(lifetimeSeconds));
     m_tokenRefreshTimer = m_clock.startTimer(delay, false, this, [this] {
@@ -77,20 +77,20 @@ QCoro::Task<std::optional<QString>> ConnectionManagerImpl::shareRefresh(RefreshI
 
 QCoro::Task<> ConnectionManagerImpl::performTokenRefresh() {
     QPointer<ConnectionManagerImpl> self(this);
-    cmLog(QStringLiteral("ConnectionManager: Performing proactive token refresh"));
+    refreshLog(QStringLiteral("ConnectionManager: Performing proactive token refresh"));
     if (!m_refreshInFlight) {
         co_await shareRefresh(&ConnectionManagerImpl::proactiveRefreshImpl);
         co_return;
     }
-    cmLog(QStringLiteral("ConnectionManager: Proactive — another refresh in-flight, waiting"));
+    refreshLog(QStringLiteral("ConnectionManager: Proactive — another refresh in-flight, waiting"));
     const Completer<std::optional<QString>> flight = *m_refreshInFlight;
     const std::optional<QString> token = co_await flight.wait();
     if (!self || token) co_return;
     if (isConfigured() && !m_circuitOpen) {
         scheduleProactiveRetry();
-        cmLog(QStringLiteral("ConnectionManager: Proactive — shared refresh failed, scheduling retry in 30s"));
+        refreshLog(QStringLiteral("ConnectionManager: Proactive — shared refresh failed, scheduling retry in 30s"));
     } else if (m_circuitOpen) {
-        cmLog(QStringLiteral("ConnectionManager: Proactive — shared refresh failed and circuit is open, deferring to "
+        refreshLog(QStringLiteral("ConnectionManager: Proactive — shared refresh failed and circuit is open, deferring to "
                              "recovery probe (no 30s retry)"));
     }
 }
@@ -107,14 +107,14 @@ QCoro::Task<std::optional<QString>> ConnectionManagerImpl::proactiveRefreshImpl(
         const qint64 lifetime = fresh.expiresIn.value_or(m_config.defaultTokenLifetimeSeconds);
         m_bus.emit(TokenRefreshedEvent(lifetime));
         scheduleTokenRefresh(lifetime);
-        cmLog(QStringLiteral("ConnectionManager: Token refreshed successfully"));
+        refreshLog(QStringLiteral("ConnectionManager: Token refreshed successfully"));
         co_return fresh.accessToken;
     }
     const RefreshOutcome outcome = co_await handleRefreshFailure(result.errorPtr(), QStringLiteral("proactive refresh"));
     if (!self) co_return std::nullopt;
     if (outcome == RefreshOutcome::transientRetry) {
         scheduleProactiveRetry();
-        cmLog(QStringLiteral("ConnectionManager: Proactive token refresh retry in 30s"));
+        refreshLog(QStringLiteral("ConnectionManager: Proactive token refresh retry in 30s"));
     }
     co_return std::nullopt;
 }
@@ -127,7 +127,7 @@ QCoro::Task<std::optional<QString>> ConnectionManagerImpl::reactiveRefresh() {
     // sign-out, so the two would wait for each other for ever.
     if (!isConfigured()) co_return co_await reactiveRefreshImpl();
     if (m_refreshInFlight) {
-        cmLog(QStringLiteral("ConnectionManager: Token refresh already in-flight, waiting..."));
+        refreshLog(QStringLiteral("ConnectionManager: Token refresh already in-flight, waiting..."));
         const Completer<std::optional<QString>> flight = *m_refreshInFlight;
         co_return co_await flight.wait();
     }
@@ -140,21 +140,21 @@ QCoro::Task<std::optional<QString>> ConnectionManagerImpl::reactiveRefreshImpl()
         // Not a connect of the manager's (it has no session): the goodbye of a sign-out, or of a
         // sign-in that could not keep its session, opens the connection with the token it was
         // given. A connect of the manager's that a sign-out overtakes is dropped by the client.
-        cmLog(QStringLiteral("ConnectionManager: No session of its own, the connect keeps its token"));
+        refreshLog(QStringLiteral("ConnectionManager: No session of its own, the connect keeps its token"));
         co_return m_client.token();
     }
     const bool expired = co_await m_tokens.isAccessTokenExpired();
     if (!self) co_return std::nullopt;
     if (!expired) co_return co_await m_tokens.getAccessToken();
     if (!isConfigured()) {
-        cmLog(QStringLiteral("ConnectionManager: Token refresh aborted after async gap"));
+        refreshLog(QStringLiteral("ConnectionManager: Token refresh aborted after async gap"));
         co_return std::nullopt;
     }
-    cmLog(QStringLiteral("ConnectionManager: Token expired before reconnect, refreshing..."));
+    refreshLog(QStringLiteral("ConnectionManager: Token expired before reconnect, refreshing..."));
     const Result<RefreshedAccessToken> result = co_await m_tokens.refreshAccessToken();
     if (!self) co_return std::nullopt;
     if (!isConfigured()) {
-        cmLog(QStringLiteral("ConnectionManager: Token refresh completed after logout — ignoring"));
+        refreshLog(QStringLiteral("ConnectionManager: Token refresh completed after logout — ignoring"));
         co_return std::nullopt;
     }
     if (result.isSuccess()) {
@@ -184,11 +184,11 @@ QCoro::Task<bool> ConnectionManagerImpl::renewRefusedToken() {
 
 QCoro::Task<std::optional<QString>> ConnectionManagerImpl::refusedTokenRefreshImpl() {
     QPointer<ConnectionManagerImpl> self(this);
-    cmLog(QStringLiteral("ConnectionManager: Session refused by the service (401), renewing the access token now"));
+    refreshLog(QStringLiteral("ConnectionManager: Session refused by the service (401), renewing the access token now"));
     const Result<RefreshedAccessToken> result = co_await m_tokens.refreshAccessToken();
     if (!self) co_return std::nullopt;
     if (!isConfigured()) {
-        cmLog(QStringLiteral("ConnectionManager: Token refresh completed after logout — ignoring"));
+        refreshLog(QStringLiteral("ConnectionManager: Token refresh completed after logout — ignoring"));
         co_return std::nullopt;
     }
     if (result.isSuccess()) {
@@ -210,13 +210,13 @@ QCoro::Task<std::optional<QString>> ConnectionManagerImpl::refusedTokenRefreshIm
 QCoro::Task<ConnectionManagerImpl::RefreshOutcome> ConnectionManagerImpl::handleRefreshFailure(
     ApiError failure, QString context, std::optional<QString> fallbackBanner) {
     QPointer<ConnectionManagerImpl> self(this);
-    cmLog(QStringLiteral("ConnectionManager: Token refresh failed (%1): %2").arg(context, failure->message()));
+    refreshLog(QStringLiteral("ConnectionManager: Token refresh failed (%1): %2").arg(context, failure->message()));
     m_bus.emit(TokenRefreshFailedEvent(failure->message()));
 
     const QDateTime now = m_clock.now();
     const qint64 memory = wholeSeconds(m_config.tokenRefreshFailureWindow);
     if (m_lastFailureAt && m_lastFailureAt->msecsTo(now) > m_config.tokenRefreshFailureWindow.count()) {
-        cmLog(QStringLiteral("ConnectionManager: Token refresh TTL elapsed (%1s > %2s), resetting counter from %3 to 0")
+        refreshLog(QStringLiteral("ConnectionManager: Token refresh TTL elapsed (%1s > %2s), resetting counter from %3 to 0")
                   .arg(m_lastFailureAt->secsTo(now))
                   .arg(memory)
                   .arg(m_refreshFailures));
@@ -227,7 +227,7 @@ QCoro::Task<ConnectionManagerImpl::RefreshOutcome> ConnectionManagerImpl::handle
     ++m_refreshFailures;
     bool fatal = AuthErrorClassifier::shouldInvalidateSession(*failure);
     if (fatal) ++m_fatalFailures;
-    cmLog(QStringLiteral("ConnectionManager: Token refresh failures: %1/%2 (fatal=%3)")
+    refreshLog(QStringLiteral("ConnectionManager: Token refresh failures: %1/%2 (fatal=%3)")
               .arg(m_refreshFailures)
               .arg(m_config.maxTokenRefreshFailures)
               .arg(m_fatalFailures));
@@ -241,14 +241,14 @@ QCoro::Task<ConnectionManagerImpl::RefreshOutcome> ConnectionManagerImpl::handle
             const auto reason = co_await withTimeout(m_clock, m_config.connectivityDiagnosisTimeout, m_checker.diagnoseFailure());
             if (!self) co_return RefreshOutcome::transientRetry;
             if (reason.value_or(ConnectionFailureReason::noInternet) == ConnectionFailureReason::noInternet) {
-                cmLog(QStringLiteral("ConnectionManager: classifier=fatal but no internet (%1) — demoting to transient, "
+                refreshLog(QStringLiteral("ConnectionManager: classifier=fatal but no internet (%1) — demoting to transient, "
                                      "deferring to threshold")
                           .arg(context));
                 fatal = false;
             }
         } catch (const std::exception &e) {
             if (!self) co_return RefreshOutcome::transientRetry;
-            cmLog(QStringLiteral("ConnectionManager: connectivity diagnose failed (%1) — demoting fatal to transient, "
+            refreshLog(QStringLiteral("ConnectionManager: connectivity diagnose failed (%1) — demoting fatal to transient, "
                                  "deferring to threshold")
                       .arg(errorText(e)));
             fatal = false;
@@ -256,7 +256,7 @@ QCoro::Task<ConnectionManagerImpl::RefreshOutcome> ConnectionManagerImpl::handle
     }
 
     if (fatal || (thresholdReached && m_fatalFailures >= 1)) {
-        cmLog(QStringLiteral("ConnectionManager: Token refresh fatal (%1) — invalidating session (classifier=%2, "
+        refreshLog(QStringLiteral("ConnectionManager: Token refresh fatal (%1) — invalidating session (classifier=%2, "
                              "threshold=%3, fatal-count=%4)")
                   .arg(context, fatal ? "true" : "false", thresholdReached ? "true" : "false")
                   .arg(m_fatalFailures));
@@ -268,7 +268,7 @@ QCoro::Task<ConnectionManagerImpl::RefreshOutcome> ConnectionManagerImpl::handle
                 co_await m_onSessionInvalidated(banner);
             } catch (const std::exception &e) {
                 const auto *api = dynamic_cast<const ApiException *>(&e);
-                cmLog(QStringLiteral("ConnectionManager: onSessionInvalidated threw: %1\n%2")
+                refreshLog(QStringLiteral("ConnectionManager: onSessionInvalidated threw: %1\n%2")
                           .arg(errorText(e), api ? api->stackTrace().value_or(QString()) : QString()));
             }
         }
@@ -276,7 +276,7 @@ QCoro::Task<ConnectionManagerImpl::RefreshOutcome> ConnectionManagerImpl::handle
     }
     if (!thresholdReached) co_return RefreshOutcome::transientRetry;
 
-    cmLog(QStringLiteral("ConnectionManager: threshold reached but no fatal failures (%1) — entering circuitBreakerOpen "
+    refreshLog(QStringLiteral("ConnectionManager: threshold reached but no fatal failures (%1) — entering circuitBreakerOpen "
                          "instead of logout")
               .arg(context));
     const qint64 failures = m_refreshFailures;

@@ -98,10 +98,6 @@ std::optional<ThreadInfo> flatThreadOf(const QJsonObject &json, const QString &t
     return t;
 }
 
-void putOptional(QJsonObject &out, const char *key, const std::optional<QString> &value) {
-    if (value) out.insert(QLatin1StringView(key), *value);
-}
-
 } // namespace
 
 Message Message::fromJson(const QJsonObject &json, const Clock *clock) {

@@ -20,9 +20,6 @@ std::optional<QDateTime> readTime(const QJsonObject &json, const char *key) {
     return DateTimeParser::parseNullable(json.value(QLatin1StringView(key)));
 }
 
-void putOptional(QJsonObject &out, const char *key, const std::optional<QString> &value) {
-    if (value) out.insert(QLatin1StringView(key), *value);
-}
 void putOptionalTime(QJsonObject &out, const char *key, const std::optional<QDateTime> &value) {
     if (value) out.insert(QLatin1StringView(key), wireTime(*value));
 }

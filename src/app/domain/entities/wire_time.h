@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 
@@ -13,6 +14,11 @@ namespace vintorra {
 QString wireTime(const QDateTime &time);
 inline QJsonValue wireTimeOrNull(const std::optional<QDateTime> &time) {
     return time ? QJsonValue(wireTime(*time)) : QJsonValue(QJsonValue::Null);
+}
+
+// An optional text field as the message records write it: the key only when there is a value.
+inline void putOptional(QJsonObject &out, const char *key, const std::optional<QString> &value) {
+    if (value) out.insert(QLatin1StringView(key), *value);
 }
 
 } // namespace vintorra

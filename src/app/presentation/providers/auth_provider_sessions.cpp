@@ -20,9 +20,9 @@ namespace vintorra {
 
 namespace {
 
-void debugLine(const QString &line) { qDebug().noquote() << line; }
+void sessionsDebugLine(const QString &line) { qDebug().noquote() << line; }
 
-QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString sessionsFlag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 // What each way of beginning a session says when it does not get one.
 struct StartTexts {
@@ -92,18 +92,18 @@ QCoro::Task<bool> AuthProvider::beginSession(SessionStart kind, QString email,
         const Result<User> result = co_await request();
         if (!self) co_return false;
         if (result.isFailure()) {
-            debugLine(QStringLiteral("AuthProvider: account request refused: ") + result.error().message());
+            sessionsDebugLine(QStringLiteral("AuthProvider: account request refused: ") + result.error().message());
             refuseSession(kind, result.error().message());
             if (kind == SessionStart::signIn && isPendingDeletion(result.error())) m_pendingDeletionEmail = email;
         } else if (const auto token = m_deps.repository.getAccessToken(); !token) {
             refuseSession(kind, texts.tokenMissing);
         } else {
-            debugLine(QStringLiteral("AuthProvider: Connecting to WebSocket..."));
+            sessionsDebugLine(QStringLiteral("AuthProvider: Connecting to WebSocket..."));
             const std::exception_ptr connectFailure = (co_await connectSession(*token)).failure;
             if (!self) co_return false;
             if (connectFailure) {
                 const QString error = currentErrorText(connectFailure);
-                debugLine(QStringLiteral("AuthProvider: WebSocket connection failed: ") + error);
+                sessionsDebugLine(QStringLiteral("AuthProvider: WebSocket connection failed: ") + error);
                 signedIn = co_await keepOrEndNewSession(connectFailure, result.value());
                 if (!self) co_return false;
                 if (!signedIn) {
@@ -125,13 +125,13 @@ QCoro::Task<bool> AuthProvider::beginSession(SessionStart kind, QString email,
     } catch (...) {
         if (!self) co_return false;
         const QString error = currentErrorText(std::current_exception());
-        debugLine(QStringLiteral("AuthProvider: unexpected error while beginning a session: ") + error);
+        sessionsDebugLine(QStringLiteral("AuthProvider: unexpected error while beginning a session: ") + error);
         m_state = AuthState::unauthenticated;
         m_errorMessage = texts.unexpected + error;
         signedIn = false;
     }
     if (!self) co_return false;
-    debugLine(QStringLiteral("AuthProvider: NotifyListeners in finally (state=%1, error=%2)")
+    sessionsDebugLine(QStringLiteral("AuthProvider: NotifyListeners in finally (state=%1, error=%2)")
                   .arg(toString(m_state), m_errorMessage.value_or(QStringLiteral("null"))));
     notifyListeners();
     co_return signedIn;
@@ -156,19 +156,19 @@ QCoro::Task<> AuthProvider::afterConnected(SessionStart kind, User user) {
         m_isCheckingInvitations = true;
         notifyListeners();
     }
-    debugLine(QStringLiteral("AuthProvider: Checking invitations..."));
+    sessionsDebugLine(QStringLiteral("AuthProvider: Checking invitations..."));
     const QList<PendingInvitation> invitations = co_await checkPendingInvitations(registration);
     if (!self) co_return;
     m_deps.bus.emit(InvitationsCheckedEvent(invitations));
     if (!registration) co_return;
     m_deps.bus.emit(RegistrationCompletedEvent(user, !invitations.isEmpty()));
     m_isCheckingInvitations = false;
-    debugLine(QStringLiteral("AuthProvider: Registration completed"));
-    debugLine(QStringLiteral("  - _justRegistered: ") + flag(m_justRegistered));
-    debugLine(QStringLiteral("  - _hasPendingInvitations: ") + flag(m_hasPendingInvitations));
-    debugLine(QStringLiteral("  - _isCheckingInvitations: ") + flag(m_isCheckingInvitations));
-    debugLine(QStringLiteral("  - emailVerified: ") + flag(emailVerified()));
-    debugLine(QStringLiteral("  - showEmailVerification: ") + flag(showEmailVerification()));
+    sessionsDebugLine(QStringLiteral("AuthProvider: Registration completed"));
+    sessionsDebugLine(QStringLiteral("  - _justRegistered: ") + sessionsFlag(m_justRegistered));
+    sessionsDebugLine(QStringLiteral("  - _hasPendingInvitations: ") + sessionsFlag(m_hasPendingInvitations));
+    sessionsDebugLine(QStringLiteral("  - _isCheckingInvitations: ") + sessionsFlag(m_isCheckingInvitations));
+    sessionsDebugLine(QStringLiteral("  - emailVerified: ") + sessionsFlag(emailVerified()));
+    sessionsDebugLine(QStringLiteral("  - showEmailVerification: ") + sessionsFlag(showEmailVerification()));
 }
 
 QCoro::Task<QList<PendingInvitation>> AuthProvider::checkPendingInvitations(bool afterRegistration) {
@@ -180,20 +180,20 @@ QCoro::Task<QList<PendingInvitation>> AuthProvider::checkPendingInvitations(bool
         const QList<PendingInvitation> &list = result.value();
         m_hasPendingInvitations = !list.isEmpty();
         if (afterRegistration) {
-            debugLine(QStringLiteral("AuthProvider: Found %1 pending invitations").arg(list.size()));
+            sessionsDebugLine(QStringLiteral("AuthProvider: Found %1 pending invitations").arg(list.size()));
             if (!list.isEmpty()) {
-                debugLine(QStringLiteral("AuthProvider: Invitation details:"));
+                sessionsDebugLine(QStringLiteral("AuthProvider: Invitation details:"));
                 for (const PendingInvitation &i : list)
-                    debugLine(QStringLiteral("  - Space ID: %1, Invitation ID: %2, Space Name: %3")
+                    sessionsDebugLine(QStringLiteral("  - Space ID: %1, Invitation ID: %2, Space Name: %3")
                                   .arg(i.spaceId, i.invitationId, i.spaceName));
             }
         } else {
-            debugLine(QStringLiteral("AuthProvider: Login - Pending invitations check - %1 found").arg(list.size()));
+            sessionsDebugLine(QStringLiteral("AuthProvider: Login - Pending invitations check - %1 found").arg(list.size()));
         }
         co_return list;
     }
     m_hasPendingInvitations = false;
-    debugLine((afterRegistration ? QStringLiteral("AuthProvider: Failed to check invitations: ")
+    sessionsDebugLine((afterRegistration ? QStringLiteral("AuthProvider: Failed to check invitations: ")
                                  : QStringLiteral("AuthProvider: Login - Failed to check pending invitations - ")) +
               result.error().message());
     co_return {};
@@ -240,7 +240,7 @@ QCoro::Task<AuthProvider::SessionEnd> AuthProvider::endSession() {
     if (!self) co_return end;
     if (loggedOut.isFailure()) {
         end.sessionKept = loggedOut.error().message();
-        debugLine(QStringLiteral("AuthProvider: clearing the session failed: ") + loggedOut.error().message());
+        sessionsDebugLine(QStringLiteral("AuthProvider: clearing the session failed: ") + loggedOut.error().message());
     }
     co_await stopConnectionManager();
     if (!self) co_return end;
@@ -255,7 +255,7 @@ QCoro::Task<> AuthProvider::stopConnectionManager() {
     try {
         co_await m_deps.connectionManager.disconnect();
     } catch (...) {
-        debugLine(QStringLiteral("AuthProvider: disconnect failed: ") + currentErrorText(std::current_exception()));
+        sessionsDebugLine(QStringLiteral("AuthProvider: disconnect failed: ") + currentErrorText(std::current_exception()));
     }
 }
 

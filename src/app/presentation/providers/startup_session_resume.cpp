@@ -18,7 +18,7 @@ namespace vintorra {
 
 namespace {
 
-void debugLine(const QString &line) { qDebug().noquote() << line; }
+void resumeDebugLine(const QString &line) { qDebug().noquote() << line; }
 
 QString sessionEndedBanner(const ApiException &error) {
     const auto *auth = dynamic_cast<const AuthException *>(&error);
@@ -58,7 +58,7 @@ QCoro::Task<> StartupSessionResume::check() {
                 if (connectFailure && !AuthErrorClassifier::isTransientConnectionError(currentErrorText(connectFailure))) {
                     // Refused although the token has not expired (the session was ended elsewhere,
                     // or the service forgot it): the refresh tells whether the session still stands.
-                    debugLine(QStringLiteral("AuthProvider: Session refused by the service, renewing the token..."));
+                    resumeDebugLine(QStringLiteral("AuthProvider: Session refused by the service, renewing the token..."));
                     co_await resumeByRefresh(generation, *storedUser, true);
                 } else if (connectFailure) {
                     co_await handleConnectionError(connectFailure, QStringLiteral("Session expired. Please login again."));
@@ -81,7 +81,7 @@ QCoro::Task<> StartupSessionResume::check() {
         const ConnectionPhase phase = m_deps.connectionManager.phase();
         if (phase == ConnectionPhase::retrying || phase == ConnectionPhase::reconnecting ||
             phase == ConnectionPhase::circuitBreakerOpen) {
-            debugLine(QStringLiteral("AuthProvider: Unexpected error during connection retry, ConnectionManager will handle: ") + error);
+            resumeDebugLine(QStringLiteral("AuthProvider: Unexpected error during connection retry, ConnectionManager will handle: ") + error);
             m_session.setState(AuthState::connectionFailure);
         } else {
             m_session.setState(AuthState::unauthenticated);
@@ -99,7 +99,7 @@ QCoro::Task<> StartupSessionResume::resumeByRefresh(quint64 generation, User sto
     if (!refreshToken || refreshToken->isEmpty()) {
         m_session.setState(AuthState::unauthenticated);
     } else {
-        debugLine(QStringLiteral("AuthProvider: Access token expired, attempting refresh..."));
+        resumeDebugLine(QStringLiteral("AuthProvider: Access token expired, attempting refresh..."));
         const auto refreshed = co_await m_deps.refreshToken.execute(m_deps.deviceInfo.getDeviceName(),
                                                                     m_deps.deviceInfo.getUserAgent());
         if (!self) co_return;
@@ -119,7 +119,7 @@ QCoro::Task<> StartupSessionResume::resumeByRefresh(quint64 generation, User sto
                     co_await handleConnectionError({}, QString());
             }
         } else {
-            debugLine(QStringLiteral("AuthProvider: Refresh failed: ") + refreshed.error().message());
+            resumeDebugLine(QStringLiteral("AuthProvider: Refresh failed: ") + refreshed.error().message());
             if (AuthErrorClassifier::shouldInvalidateSession(refreshed.error())) {
                 m_session.setState(AuthState::unauthenticated);
                 co_await m_session.endSessionQuietly();
@@ -167,7 +167,7 @@ void StartupSessionResume::schedule() {
                        std::pow(config.authRetryBackoffMultiplier, m_retries - 1);
     const Millis delay{static_cast<qint64>(std::min(raw, static_cast<double>(config.authRetryMaxDelay.count())))};
     m_retryAt = m_deps.clock.now().addMSecs(delay.count());
-    debugLine(QStringLiteral("AuthProvider: Session not resumed, retrying in %1s").arg(wholeSeconds(delay)));
+    resumeDebugLine(QStringLiteral("AuthProvider: Session not resumed, retrying in %1s").arg(wholeSeconds(delay)));
     m_retryTimer = m_deps.clock.singleShotTimer(delay);
     QObject::connect(m_retryTimer.get(), &ClockTimer::timeout, this, [this] { runScheduled(); });
     m_retryTimer->start();
@@ -192,7 +192,7 @@ void StartupSessionResume::setNetworkAvailable(bool online) {
     // Let the network settle before the attempt (reports come in bursts).
     m_networkBackTimer = m_deps.clock.singleShotTimer(m_deps.config.connectivityDebounce);
     QObject::connect(m_networkBackTimer.get(), &ClockTimer::timeout, this, [this] {
-        debugLine(QStringLiteral("AuthProvider: Network is back, retrying the session now"));
+        resumeDebugLine(QStringLiteral("AuthProvider: Network is back, retrying the session now"));
         runScheduled();
     });
     m_networkBackTimer->start();

@@ -15,7 +15,7 @@ using namespace vintorra::testing;
 
 namespace {
 
-const QString kList = kCommandList;
+const QString kComposerCommandList = kCommandList;
 
 class SlashComposerTest : public MessagesFixture {
 protected:
@@ -28,7 +28,7 @@ protected:
         history.fill("c1", 1, 3);
         history.fill("c2", 1, 2);
         history.add(messageJson("m4", 4, "me", "c1", "mine"));
-        client.replyWith(kList, ScriptedCommands::reply({ScriptedCommands::command("/poll", "Создать опрос", true),
+        client.replyWith(kComposerCommandList, ScriptedCommands::reply({ScriptedCommands::command("/poll", "Создать опрос", true),
                                                          ScriptedCommands::command("/remind", "Напомнить", true),
                                                          ScriptedCommands::command("/deploy", "Выкатить сборку"),
                                                          ScriptedCommands::command("/vote", "Голосование как poll")}));
@@ -58,29 +58,29 @@ protected:
 } // namespace
 
 TEST_F(SlashComposerTest, TheCommandsAreAskedForOncePerConversationAndAgainByTheButton) {
-    EXPECT_EQ(client.count(kList), 0) << "nothing before the composer is drawn";
+    EXPECT_EQ(client.count(kComposerCommandList), 0) << "nothing before the composer is drawn";
     composer->prefetchSlashCommands();
     pumpEvents();
-    ASSERT_EQ(client.count(kList), 1);
-    EXPECT_EQ(payloadsOf(kList).first(), (QJsonObject{{"space_id", "s1"}, {"conversation_id", "c1"}}));
+    ASSERT_EQ(client.count(kComposerCommandList), 1);
+    EXPECT_EQ(payloadsOf(kComposerCommandList).first(), (QJsonObject{{"space_id", "s1"}, {"conversation_id", "c1"}}));
 
     type("/");
     type("p");
-    EXPECT_EQ(client.count(kList), 1) << "typing a command asks no more once asked";
+    EXPECT_EQ(client.count(kComposerCommandList), 1) << "typing a command asks no more once asked";
 
     composer->openSlashCommands();
     pumpEvents();
-    EXPECT_EQ(client.count(kList), 2) << "the button always asks again";
+    EXPECT_EQ(client.count(kComposerCommandList), 2) << "the button always asks again";
 
     open("c2");
-    EXPECT_EQ(client.count(kList), 3) << "another conversation asks for its own";
-    EXPECT_EQ(payloadsOf(kList).last().value("conversation_id").toString(), "c2");
+    EXPECT_EQ(client.count(kComposerCommandList), 3) << "another conversation asks for its own";
+    EXPECT_EQ(payloadsOf(kComposerCommandList).last().value("conversation_id").toString(), "c2");
     EXPECT_FALSE(composer->slashPopupVisible()) << "the pop-up stays with the conversation it was opened in";
 }
 
 TEST_F(SlashComposerTest, TypingFiltersAndArrowsWrapEnterWritesABotCommand) {
     type("/");
-    EXPECT_EQ(client.count(kList), 1) << "a first slash asks for the commands";
+    EXPECT_EQ(client.count(kComposerCommandList), 1) << "a first slash asks for the commands";
     ASSERT_TRUE(composer->slashPopupVisible());
     EXPECT_EQ(listed(), (QStringList{"/poll", "/remind", "/deploy", "/vote"}));
     EXPECT_TRUE(composer->slashPicker()->headingVisible());
@@ -189,18 +189,18 @@ TEST_F(SlashComposerTest, NeitherTypingNorTheButtonOpensItWhileEditing) {
     EXPECT_FALSE(composer->slashPopupVisible());
     composer->textEdited("/po", 3, 3, 3);
     EXPECT_FALSE(composer->slashPopupVisible());
-    EXPECT_EQ(client.count(kList), 0);
+    EXPECT_EQ(client.count(kComposerCommandList), 0);
 }
 
 TEST_F(SlashComposerTest, ThePopUpFollowsTheLoadLoadingFailedAndTheListItKept) {
     composer->prefetchSlashCommands();
     pumpEvents();
-    client.holdReplies(kList);
+    client.holdReplies(kComposerCommandList);
     composer->openSlashCommands();
     EXPECT_EQ(composer->slashPicker()->statusKind(), "loading") << "the old list waits behind the loading row";
     EXPECT_EQ(composer->slashPicker()->statusText(), "Загружаем команды...");
-    client.replyError(kList, "forbidden");
-    client.release(kList);
+    client.replyError(kComposerCommandList, "forbidden");
+    client.release(kComposerCommandList);
     pumpEvents();
     EXPECT_EQ(composer->slashPicker()->statusText(), "Не удалось загрузить команды");
     EXPECT_EQ(listed().size(), 4) << "the last good list is kept";

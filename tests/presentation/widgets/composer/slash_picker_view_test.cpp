@@ -14,7 +14,7 @@ using namespace vintorra::testing;
 
 namespace {
 
-const QString kList = kCommandList;
+const QString kPickerCommandList = kCommandList;
 
 // The composer's view with the bots holder the registry gives it, offering the service's two
 // commands and one bot's.
@@ -24,7 +24,7 @@ protected:
 
     void SetUp() override {
         MessageInputView::SetUp();
-        client.replyWith(kList, ScriptedCommands::reply(
+        client.replyWith(kPickerCommandList, ScriptedCommands::reply(
                                     {ScriptedCommands::command("/poll", "Создать опрос с вариантами ответа", true,
                                                                "\"Вопрос\" \"Вариант 1\" \"Вариант 2\""),
                                      ScriptedCommands::command("/remind", "Напомнить себе или участнику", true,
@@ -57,7 +57,7 @@ protected:
 
 TEST_F(SlashPickerView, TypingShowsTheMatchingCommandsWithTheTypedPartAndEnterOnPollAsksForItsForm) {
     ASSERT_TRUE(showComposer());
-    EXPECT_EQ(client.count(kList), 1) << "asked for once the composer was drawn";
+    EXPECT_EQ(client.count(kPickerCommandList), 1) << "asked for once the composer was drawn";
     EXPECT_FALSE(popupShown());
 
     type("/");
@@ -124,7 +124,7 @@ TEST_F(SlashPickerView, TheCommandsButtonOpensEveryCommandWithTheFieldKeptAndFoc
     harness->click("commandsButton");
     pumpEvents();
     harness->settle();
-    EXPECT_EQ(client.count(kList), 2) << "the button asks again";
+    EXPECT_EQ(client.count(kPickerCommandList), 2) << "the button asks again";
     ASSERT_TRUE(popupShown());
     EXPECT_TRUE(harness->isShown("slashRow2")) << "an empty query lists everything";
     EXPECT_EQ(text("slashTyped0"), "");
@@ -152,14 +152,14 @@ TEST_F(SlashPickerView, ANarrowWindowGivesCompactRowsTheSelectedOneShowingItsHin
 }
 
 TEST_F(SlashPickerView, StatusRowsStandInForTheList) {
-    client.holdReplies(kList);
+    client.holdReplies(kPickerCommandList);
     ASSERT_TRUE(showComposer());
     type("/");
     ASSERT_TRUE(popupShown());
     EXPECT_TRUE(harness->isShown("slashStatusRow"));
     EXPECT_EQ(text("slashStatusText"), "Загружаем команды...");
-    client.replyError(kList, "forbidden");
-    client.release(kList);
+    client.replyError(kPickerCommandList, "forbidden");
+    client.release(kPickerCommandList);
     pumpEvents();
     harness->settle();
     EXPECT_EQ(text("slashStatusText"), "Не удалось загрузить команды");

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace vintorra;
-using Kind = EditOperation::Kind;
+using OperationKind = EditOperation::Kind;
 
 namespace {
 
@@ -11,7 +11,7 @@ const QRgb kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0), kBlue = qRgb(0, 0, 
 
 // A picture in four coloured quadrants (red top-left, blue top-right, green bottom-left, yellow
 // bottom-right), so a pixel of the result tells where it came from.
-QImage quadrants(int w, int h) {
+QImage editQuadrants(int w, int h) {
     QImage image(w, h, QImage::Format_ARGB32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -64,7 +64,7 @@ TEST(ImageEditDocument, TurnsMirrorsAndCropsShowTheRightPartTheRightWayRound) {
          {40, 20}, {kRed, kBlue, kYellow, kGreen}},
     };
     for (const Case &c : cases) {
-        ImageEditDocument doc(quadrants(40, 20));
+        ImageEditDocument doc(editQuadrants(40, 20));
         c.steps(doc);
         EXPECT_EQ(doc.shownSize(), c.shown) << c.what;
         const QImage shown = doc.render();
@@ -77,7 +77,7 @@ TEST(ImageEditDocument, TurnsMirrorsAndCropsShowTheRightPartTheRightWayRound) {
 }
 
 TEST(ImageEditDocument, ACropWithNothingLeftIsRefused) {
-    ImageEditDocument doc(quadrants(40, 20));
+    ImageEditDocument doc(editQuadrants(40, 20));
     EXPECT_FALSE(doc.cropTo(QRectF(50, 50, 10, 10)));
     EXPECT_FALSE(doc.cropTo(QRectF(0, 0, 40, 20))) << "the whole picture is no crop";
     EXPECT_FALSE(doc.resetTransform()) << "nothing to reset";
@@ -87,10 +87,10 @@ TEST(ImageEditDocument, ACropWithNothingLeftIsRefused) {
 // Marks live on the picture: one drawn on the turned picture stays on the same spot of the original
 // when the turn is reset, and turns with the picture.
 TEST(ImageEditDocument, AMarkDrawnOnTheTurnedPictureStaysOnItsSpot) {
-    ImageEditDocument doc(quadrants(40, 20));
+    ImageEditDocument doc(editQuadrants(40, 20));
     doc.rotate(1);
     // The shown top-left corner of the turned picture is the original's bottom-left.
-    ASSERT_TRUE(doc.addShape(Kind::rectangle, {QPointF(0, 0), QPointF(6, 6)}, filledPen(Qt::black)));
+    ASSERT_TRUE(doc.addShape(OperationKind::rectangle, {QPointF(0, 0), QPointF(6, 6)}, filledPen(Qt::black)));
     EXPECT_EQ(at(doc.render(), 2, 2), qRgb(0, 0, 0));
     doc.resetTransform();
     const QImage original = doc.render();
@@ -99,10 +99,10 @@ TEST(ImageEditDocument, AMarkDrawnOnTheTurnedPictureStaysOnItsSpot) {
 }
 
 TEST(ImageEditDocument, UndoAndRedoWalkTheStepsAndANewStepDropsWhatCouldBeRedone) {
-    ImageEditDocument doc(quadrants(40, 20));
+    ImageEditDocument doc(editQuadrants(40, 20));
     const QImage untouched = doc.render();
     auto drawAt = [&](int x, QColor colour) {
-        return doc.addShape(Kind::rectangle, {QPointF(x, 2), QPointF(x + 4, 6)}, filledPen(colour));
+        return doc.addShape(OperationKind::rectangle, {QPointF(x, 2), QPointF(x + 4, 6)}, filledPen(colour));
     };
     EXPECT_FALSE(doc.canUndo());
     EXPECT_FALSE(doc.undo());
@@ -153,7 +153,7 @@ TEST(ImageEditDocument, UndoAndRedoWalkTheStepsAndANewStepDropsWhatCouldBeRedone
 }
 
 TEST(ImageEditDocument, TheHistoryKeepsAThousandSteps) {
-    ImageEditDocument doc(quadrants(8, 8));
+    ImageEditDocument doc(editQuadrants(8, 8));
     for (int i = 0; i < ImageEditDocument::kMaxUndoSteps + 5; ++i) doc.flip(true);
     int undone = 0;
     while (doc.undo()) ++undone;
@@ -164,26 +164,26 @@ TEST(ImageEditDocument, TheHistoryKeepsAThousandSteps) {
 
 TEST(ImageEditDocument, ShapesAndTheirRefusals) {
     struct Case {
-        Kind kind;
+        OperationKind kind;
         QList<QPointF> points;
         bool added;
         QPoint marked;    // a pixel the mark covers
         QPoint untouched; // a pixel it leaves
     };
     const Case cases[] = {
-        {Kind::freehand, {{5, 5}}, true, {5, 5}, {15, 5}},
-        {Kind::freehand, {{2, 10}, {30, 10}}, true, {20, 10}, {20, 4}},
-        {Kind::line, {{2, 10}, {30, 10}}, true, {20, 10}, {20, 4}},
-        {Kind::line, {{5, 5}, {5, 5}}, false, {}, {}},
-        {Kind::arrow, {{2, 10}, {30, 10}}, true, {28, 10}, {5, 4}},
-        {Kind::rectangle, {{2, 2}, {12, 12}}, true, {7, 7}, {20, 7}},
-        {Kind::ellipse, {{2, 2}, {12, 12}}, true, {7, 7}, {2, 2}},
-        {Kind::polygon, {{2, 2}, {12, 2}, {7, 12}}, true, {7, 5}, {2, 12}},
-        {Kind::polygon, {{2, 2}, {12, 2}}, false, {}, {}},
-        {Kind::blur, {{2, 2}, {12, 12}}, false, {}, {}},  // not a shape
+        {OperationKind::freehand, {{5, 5}}, true, {5, 5}, {15, 5}},
+        {OperationKind::freehand, {{2, 10}, {30, 10}}, true, {20, 10}, {20, 4}},
+        {OperationKind::line, {{2, 10}, {30, 10}}, true, {20, 10}, {20, 4}},
+        {OperationKind::line, {{5, 5}, {5, 5}}, false, {}, {}},
+        {OperationKind::arrow, {{2, 10}, {30, 10}}, true, {28, 10}, {5, 4}},
+        {OperationKind::rectangle, {{2, 2}, {12, 12}}, true, {7, 7}, {20, 7}},
+        {OperationKind::ellipse, {{2, 2}, {12, 12}}, true, {7, 7}, {2, 2}},
+        {OperationKind::polygon, {{2, 2}, {12, 2}, {7, 12}}, true, {7, 5}, {2, 12}},
+        {OperationKind::polygon, {{2, 2}, {12, 2}}, false, {}, {}},
+        {OperationKind::blur, {{2, 2}, {12, 12}}, false, {}, {}},  // not a shape
     };
     for (const Case &c : cases) {
-        ImageEditDocument doc(quadrants(40, 20));
+        ImageEditDocument doc(editQuadrants(40, 20));
         EditPen pen = filledPen(Qt::black);
         pen.width = 4;
         EXPECT_EQ(doc.addShape(c.kind, c.points, pen), c.added) << int(c.kind);
@@ -198,12 +198,12 @@ TEST(ImageEditDocument, ShapesAndTheirRefusals) {
 }
 
 TEST(ImageEditDocument, ADashedLineLeavesGaps) {
-    ImageEditDocument doc(quadrants(200, 20));
+    ImageEditDocument doc(editQuadrants(200, 20));
     EditPen pen;
     pen.color = Qt::black;
     pen.width = 4;
     pen.style = EditLineStyle::dashed;
-    ASSERT_TRUE(doc.addShape(Kind::line, {QPointF(0, 5), QPointF(100, 5)}, pen));
+    ASSERT_TRUE(doc.addShape(OperationKind::line, {QPointF(0, 5), QPointF(100, 5)}, pen));
     const QImage shown = doc.render();
     int black = 0;
     for (int x = 0; x < 100; ++x) black += at(shown, x, 5) == qRgb(0, 0, 0);
@@ -213,9 +213,9 @@ TEST(ImageEditDocument, ADashedLineLeavesGaps) {
 
 // The eraser shows the original again where it passes, over every mark below it, and nowhere else.
 TEST(ImageEditDocument, TheEraserBringsBackTheOriginal) {
-    ImageEditDocument doc(quadrants(40, 20));
-    ASSERT_TRUE(doc.addShape(Kind::rectangle, {QPointF(0, 0), QPointF(40, 20)}, filledPen(Qt::black)));
-    ASSERT_TRUE(doc.addRegionEffect(Kind::pixelate, QRectF(0, 0, 40, 20), 4));
+    ImageEditDocument doc(editQuadrants(40, 20));
+    ASSERT_TRUE(doc.addShape(OperationKind::rectangle, {QPointF(0, 0), QPointF(40, 20)}, filledPen(Qt::black)));
+    ASSERT_TRUE(doc.addRegionEffect(OperationKind::pixelate, QRectF(0, 0, 40, 20), 4));
     ASSERT_TRUE(doc.addEraser({QPointF(0, 5), QPointF(40, 5)}, 4));
     const QImage shown = doc.render();
     EXPECT_EQ(at(shown, 5, 5), kRed);
@@ -225,8 +225,8 @@ TEST(ImageEditDocument, TheEraserBringsBackTheOriginal) {
 }
 
 TEST(ImageEditDocument, BlurAndPixelateChangeOnlyTheirRegion) {
-    ImageEditDocument doc(quadrants(40, 40));
-    ASSERT_TRUE(doc.addRegionEffect(Kind::blur, QRectF(10, 10, 20, 20), 6));
+    ImageEditDocument doc(editQuadrants(40, 40));
+    ASSERT_TRUE(doc.addRegionEffect(OperationKind::blur, QRectF(10, 10, 20, 20), 6));
     QImage shown = doc.render();
     EXPECT_EQ(at(shown, 5, 5), kRed) << "outside the region";
     const QRgb edge = at(shown, 19, 15);  // next to the red-blue border
@@ -234,19 +234,19 @@ TEST(ImageEditDocument, BlurAndPixelateChangeOnlyTheirRegion) {
     EXPECT_GT(qBlue(edge), 0) << "colours from both sides mix";
     doc.undo();
 
-    ASSERT_TRUE(doc.addRegionEffect(Kind::pixelate, QRectF(16, 0, 8, 8), 8));
+    ASSERT_TRUE(doc.addRegionEffect(OperationKind::pixelate, QRectF(16, 0, 8, 8), 8));
     shown = doc.render();
     EXPECT_EQ(at(shown, 16, 0), at(shown, 23, 7)) << "one block, one colour";
     EXPECT_NE(at(shown, 16, 0), kRed);
     EXPECT_EQ(at(shown, 15, 0), kRed);
-    EXPECT_FALSE(doc.addRegionEffect(Kind::blur, QRectF(45, 45, 10, 10), 6)) << "outside the picture";
-    EXPECT_FALSE(doc.addRegionEffect(Kind::blur, QRectF(0, 0, 10, 10), 0));
+    EXPECT_FALSE(doc.addRegionEffect(OperationKind::blur, QRectF(45, 45, 10, 10), 6)) << "outside the picture";
+    EXPECT_FALSE(doc.addRegionEffect(OperationKind::blur, QRectF(0, 0, 10, 10), 0));
 }
 
 // Text written on a turned picture reads upright there: its box grows right and down from where it
 // was put, as shown.
 TEST(ImageEditDocument, TextReadsUprightWhereItWasWritten) {
-    ImageEditDocument doc(quadrants(200, 100));
+    ImageEditDocument doc(editQuadrants(200, 100));
     doc.rotate(1);
     ASSERT_TRUE(doc.addText(QPointF(20, 20), "Привет", QColor(Qt::magenta), 20, true));
     const QImage shown = doc.render();

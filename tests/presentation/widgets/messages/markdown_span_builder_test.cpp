@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace vintorra;
-using Kind = MarkdownSpan::Kind;
+using SpanKind = MarkdownSpan::Kind;
 using SegmentKind = MarkdownSegment::Kind;
 
 namespace {
@@ -16,12 +16,12 @@ namespace {
 // "<link→target>", "{@mention#index}", "{@plain}", "/" a line break, "|marker|".
 QString describe(const MarkdownSpan &span) {
     switch (span.kind) {
-    case Kind::LineBreak: return "/";
-    case Kind::ListMarker: return "|" + span.text + "|";
-    case Kind::Link: return "<" + span.text + "→" + span.target + ">";
-    case Kind::Mention: return "{" + span.text + "#" + QString::number(span.mentionIndex) + "}";
-    case Kind::PlainMention: return "{" + span.text + "}";
-    case Kind::Text: break;
+    case SpanKind::LineBreak: return "/";
+    case SpanKind::ListMarker: return "|" + span.text + "|";
+    case SpanKind::Link: return "<" + span.text + "→" + span.target + ">";
+    case SpanKind::Mention: return "{" + span.text + "#" + QString::number(span.mentionIndex) + "}";
+    case SpanKind::PlainMention: return "{" + span.text + "}";
+    case SpanKind::Text: break;
     }
     QString marks;
     if (span.bold) marks += "[b]";
@@ -47,7 +47,7 @@ QStringList describe(const MarkdownBuildResult &result) {
     return lines;
 }
 
-MentionDetail detail(const QString &name, const QString &id) {
+MentionDetail mentionDetail(const QString &name, const QString &id) {
     MentionDetail d;
     d.targetId = id;
     d.displayName = name;
@@ -135,8 +135,8 @@ TEST(MarkdownSpanBuilder, EntitiesDecodeTwiceOutsideCodeAndOnceInside) {
 }
 
 TEST(MarkdownSpanBuilder, MentionsAndAddresses) {
-    const QList<MentionDetail> details = {detail("@Ann", "u1"), detail("@Anna", "u2"), detail("@Пётр", "u3"),
-                                          detail("", "u4"), detail("@Bob Lee", "u5")};
+    const QList<MentionDetail> details = {mentionDetail("@Ann", "u1"), mentionDetail("@Anna", "u2"), mentionDetail("@Пётр", "u3"),
+                                          mentionDetail("", "u4"), mentionDetail("@Bob Lee", "u5")};
     struct Case {
         const char *name;
         QString text;
@@ -172,7 +172,7 @@ TEST(MarkdownSpanBuilder, LinkInsideBoldKeepsTheWeight) {
     const MarkdownBuildResult result = MarkdownSpanBuilder::build("**[x](https://e.example)**");
     ASSERT_EQ(result.segments.size(), 1);
     const MarkdownSpan &link = result.segments.first().spans.first();
-    EXPECT_EQ(link.kind, Kind::Link);
+    EXPECT_EQ(link.kind, SpanKind::Link);
     EXPECT_TRUE(link.bold);
     EXPECT_EQ(link.target, "https://e.example");
 }
@@ -239,7 +239,7 @@ TEST(MessageRichText, SizesFollowTheStyles) {
     MarkdownSpan quote;
     quote.quote = true;
     MarkdownSpan marker;
-    marker.kind = Kind::ListMarker;
+    marker.kind = SpanKind::ListMarker;
     marker.bold = true;
     const Case cases[] = {
         {plain, 14, 14, 400}, {plain, 18, 18, 400}, {h1, 18, 24, 700}, {h3, 18, 16, 600},

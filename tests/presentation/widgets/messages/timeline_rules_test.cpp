@@ -13,7 +13,7 @@ using namespace vintorra::timeline;
 
 namespace {
 
-const QDateTime kNoon(QDate(2026, 3, 5), QTime(12, 0), Qt::LocalTime);
+const QDateTime kRulesNoon(QDate(2026, 3, 5), QTime(12, 0), Qt::LocalTime);
 
 Message message(const QString &id, const QString &author, const QDateTime &sentAt, qint64 index = 1) {
     Message m;
@@ -44,10 +44,10 @@ TEST(TimelineGrouping, NeighboursGroupUnderFiveWholeMinutesOnOneDayWithoutReplie
     };
     const auto at = [](Message &m, const QDateTime &t) { m.sentAt = t; };
     const Case cases[] = {
-        {"4:59 apart groups", [&](Message &n, Message &, ListContext &) { at(n, kNoon.addSecs(4 * 60 + 59)); }, true, false},
-        {"5:00 apart does not", [&](Message &n, Message &, ListContext &) { at(n, kNoon.addSecs(5 * 60)); }, false, false},
-        {"out of order by 4:59 still groups", [&](Message &n, Message &, ListContext &) { at(n, kNoon.addSecs(-299)); }, true, false},
-        {"out of order by 5:00 does not", [&](Message &n, Message &, ListContext &) { at(n, kNoon.addSecs(-300)); }, false, false},
+        {"4:59 apart groups", [&](Message &n, Message &, ListContext &) { at(n, kRulesNoon.addSecs(4 * 60 + 59)); }, true, false},
+        {"5:00 apart does not", [&](Message &n, Message &, ListContext &) { at(n, kRulesNoon.addSecs(5 * 60)); }, false, false},
+        {"out of order by 4:59 still groups", [&](Message &n, Message &, ListContext &) { at(n, kRulesNoon.addSecs(-299)); }, true, false},
+        {"out of order by 5:00 does not", [&](Message &n, Message &, ListContext &) { at(n, kRulesNoon.addSecs(-300)); }, false, false},
         {"across midnight: separator, no group",
          [&](Message &n, Message &o, ListContext &) {
              at(o, QDateTime(QDate(2026, 3, 5), QTime(23, 59), Qt::LocalTime));
@@ -74,23 +74,23 @@ TEST(TimelineGrouping, NeighboursGroupUnderFiveWholeMinutesOnOneDayWithoutReplie
          false, false},
     };
     for (const auto &c : cases) {
-        Message older = message("o", "ann", kNoon);
-        Message newer = message("n", "ann", kNoon.addSecs(60));
+        Message older = message("o", "ann", kRulesNoon);
+        Message newer = message("n", "ann", kRulesNoon.addSecs(60));
         ListContext ctx = context();
         c.setup(newer, older, ctx);
         EXPECT_EQ(isGrouped(newer, &older, ctx), c.grouped) << c.name;
         EXPECT_EQ(showsDateSeparator(newer, &older), c.separator) << c.name;
     }
     // The oldest loaded message always has a separator and starts a group.
-    const Message oldest = message("x", "ann", kNoon);
+    const Message oldest = message("x", "ann", kRulesNoon);
     EXPECT_TRUE(showsDateSeparator(oldest, nullptr));
     EXPECT_FALSE(isGrouped(oldest, nullptr, context()));
 }
 
 TEST(TimelineGrouping, TheMessageAfterAReplyMayJoinIt) {
-    Message reply = message("r", "ann", kNoon);
+    Message reply = message("r", "ann", kRulesNoon);
     reply.parentMessageId = QString("p");
-    const Message next = message("n", "ann", kNoon.addSecs(30));
+    const Message next = message("n", "ann", kRulesNoon.addSecs(30));
     EXPECT_TRUE(isGrouped(next, &reply, context()));
     EXPECT_EQ(replyTargetId(reply, context()), "p");
 }
@@ -109,7 +109,7 @@ TEST(TimelineUnreadBaseline, StandsAboveTheFirstUnreadMessageOfSomeoneElse) {
     for (const auto &c : cases) {
         ListContext ctx = context();
         ctx.unreadBaselineIndex = c.baseline;
-        EXPECT_EQ(showsUnreadBaseline(message("m", c.author, kNoon, c.index), ctx), c.shown)
+        EXPECT_EQ(showsUnreadBaseline(message("m", c.author, kRulesNoon, c.index), ctx), c.shown)
             << c.baseline << " " << c.index << " " << c.author.toStdString();
     }
 }
@@ -119,7 +119,7 @@ TEST(TimelineRowTint, HighlightThenAttentionThenMention) {
     ctx.attentionCursorMsgIndex = 10;
     ctx.unreadThreadIds = {"t-unread"};
 
-    Message mention = message("m1", "ann", kNoon, 5);
+    Message mention = message("m1", "ann", kRulesNoon, 5);
     mention.mentions = {"me"};
     EXPECT_EQ(rowTint(mention, ctx), RowTint::Mention);
     ctx.highlightedMessageId = "m1";
@@ -128,13 +128,13 @@ TEST(TimelineRowTint, HighlightThenAttentionThenMention) {
     EXPECT_EQ(visibilityReports(mention, ctx, 0.2, 0.6), QList<VisibilityReport>{VisibilityReport::MentionRead});
     ctx.highlightedMessageId.clear();
 
-    Message ownWithReactions = message("m2", "me", kNoon, 10);
+    Message ownWithReactions = message("m2", "me", kRulesNoon, 10);
     ownWithReactions.reactions = {ReactionSummary{}};
     EXPECT_EQ(rowTint(ownWithReactions, ctx), RowTint::Attention);
     ownWithReactions.msgIndex = 9;  // before the cursor: already seen
     EXPECT_EQ(rowTint(ownWithReactions, ctx), RowTint::None);
 
-    Message withUnreadThread = message("m3", "ann", kNoon, 3);
+    Message withUnreadThread = message("m3", "ann", kRulesNoon, 3);
     withUnreadThread.thread = ThreadInfo{};
     withUnreadThread.thread->threadId = "t-unread";
     withUnreadThread.thread->replyCount = 1;
@@ -143,7 +143,7 @@ TEST(TimelineRowTint, HighlightThenAttentionThenMention) {
     EXPECT_EQ(rowTint(withUnreadThread, ctx), RowTint::None);
 
     // One's own message that names oneself is no mention to attend to.
-    Message ownMention = message("m4", "me", kNoon, 4);
+    Message ownMention = message("m4", "me", kRulesNoon, 4);
     ownMention.mentions = {"me"};
     EXPECT_EQ(rowTint(ownMention, ctx), RowTint::None);
 }
@@ -161,9 +161,9 @@ TEST(TimelineVisibility, FractionsAndReports) {
 
     ListContext ctx = context();
     ctx.attentionCursorMsgIndex = 1;
-    Message attention = message("a", "me", kNoon, 5);
+    Message attention = message("a", "me", kRulesNoon, 5);
     attention.reactions = {ReactionSummary{}};
-    Message mention = message("b", "ann", kNoon, 5);
+    Message mention = message("b", "ann", kRulesNoon, 5);
     mention.mentions = {"me"};
     using R = VisibilityReport;
     struct ReportCase {
@@ -221,7 +221,7 @@ TEST(TimelineRowActions, WhatEachKindOfMessageOffers) {
          "ann", {false, false, false, false, true, false, false}},
     };
     for (const auto &c : cases) {
-        Message m = message("m", c.author, kNoon);
+        Message m = message("m", c.author, kRulesNoon);
         c.setup(m);
         const RowActions a = rowActions(m, context(), false, true);
         const std::array<bool, 7> got{a.retry, a.edit, a.reply, a.remove, a.thread, a.toggleReaction, a.viewReactions};
@@ -295,7 +295,7 @@ TEST(MessageMenu, EntriesPerKindOfMessage) {
          [](Message &, ListContext &, messagemenu::Offer &o) { o = messagemenu::Offer{}; }, "me", {"copy"}},
     };
     for (const auto &c : cases) {
-        Message m = message("m", c.author, kNoon);
+        Message m = message("m", c.author, kRulesNoon);
         ListContext ctx = context();
         messagemenu::Offer offer = offerFor(m, rowActions(m, ctx, false, false));
         c.setup(m, ctx, offer);
@@ -304,7 +304,7 @@ TEST(MessageMenu, EntriesPerKindOfMessage) {
 }
 
 TEST(MessageMenu, CopyLabelAndTextFollowTheSelection) {
-    Message m = message("m", "ann", kNoon);
+    Message m = message("m", "ann", kRulesNoon);
     m.text = "a &lt;b&gt; **c**";
     messagemenu::Offer offer;
     auto copyEntry = [&] {
@@ -413,7 +413,7 @@ TEST(TimelineAuthorLabels, GuestWebhookAndBotLabelsWithTheBotsSeverityBadge) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Message m = message("m1", "u2", kNoon);
+        Message m = message("m1", "u2", kRulesNoon);
         m.authorType = c.type;
         m.authorSubtype = c.subtype;
         m.severity = c.severity;

@@ -26,7 +26,7 @@ SpaceTag tag(const char *id, const QString &name) {
     return t;
 }
 
-QStringList namesOf(const QList<SpaceTag> &tags) {
+QStringList tagNamesOf(const QList<SpaceTag> &tags) {
     QStringList out;
     for (const SpaceTag &t : tags) out.append(t.name);
     return out;
@@ -123,8 +123,8 @@ TEST(TagViewRules, PanelAndAssignerTexts) {
     EXPECT_EQ(tagviews::tagLimitLine(3, 20, false), "");
 
     const QList<SpaceTag> all = {tag("1", "beta"), tag("2", "Alpha"), tag("3", "ALPINE"), tag("4", "gamma")};
-    EXPECT_EQ(namesOf(tagviews::candidateTags(all, {"4"}, "")), (QStringList{"Alpha", "ALPINE", "beta"}));
-    EXPECT_EQ(namesOf(tagviews::candidateTags(all, {}, " ALP ")), (QStringList{"Alpha", "ALPINE"}));
+    EXPECT_EQ(tagNamesOf(tagviews::candidateTags(all, {"4"}, "")), (QStringList{"Alpha", "ALPINE", "beta"}));
+    EXPECT_EQ(tagNamesOf(tagviews::candidateTags(all, {}, " ALP ")), (QStringList{"Alpha", "ALPINE"}));
     EXPECT_TRUE(tagviews::candidateTags(all, {"1", "2", "3", "4"}, "").isEmpty());
     EXPECT_EQ(tagviews::notFoundLine(0, " zz "), "Тег \"zz\" не найден");
     EXPECT_EQ(tagviews::notFoundLine(0, ""), "");

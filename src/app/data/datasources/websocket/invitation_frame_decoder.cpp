@@ -17,7 +17,7 @@ const QString kJoinRequested = QStringLiteral("space.join_requested");
 const QString kJoinApproved = QStringLiteral("space.join_approved");
 const QString kJoinRejected = QStringLiteral("space.join_rejected");
 
-QString text(const QJsonObject &payload, const char *key) { return json::stringOr(payload, QLatin1StringView(key)); }
+QString invitationText(const QJsonObject &payload, const char *key) { return json::stringOr(payload, QLatin1StringView(key)); }
 
 SpaceInviteLink linkOf(const QJsonObject &payload) {
     const QJsonValue nested = payload.value(QLatin1StringView("link"));
@@ -43,26 +43,26 @@ void InvitationFrameDecoder::decode(const QString &type, const QJsonObject &fram
                                                               json::textList(payload, QLatin1StringView("space_ids"))));
     } else if (type == kReceived) {
         Q_EMIT invitationReceived(
-            SpaceInvitationReceivedEvent(text(payload, "space_id"), text(payload, "inviter_id"), text(payload, "space_name")));
+            SpaceInvitationReceivedEvent(invitationText(payload, "space_id"), invitationText(payload, "inviter_id"), invitationText(payload, "space_name")));
     } else if (type == kLinkCreated) {
         Q_EMIT inviteLinkCreated(SpaceInviteLinkCreatedEvent(linkOf(payload)));
     } else if (type == kLinkUpdated) {
         Q_EMIT inviteLinkUpdated(SpaceInviteLinkUpdatedEvent(linkOf(payload)));
     } else if (type == kLinkUsed) {
         Q_EMIT inviteLinkUsed(
-            SpaceInviteLinkUsedEvent(text(payload, "space_id"), text(payload, "link_id"), text(payload, "request_id")));
+            SpaceInviteLinkUsedEvent(invitationText(payload, "space_id"), invitationText(payload, "link_id"), invitationText(payload, "request_id")));
     } else if (type == kLinkRevoked) {
-        Q_EMIT inviteLinkRevoked(SpaceInviteLinkRevokedEvent(text(payload, "space_id"), text(payload, "link_id")));
+        Q_EMIT inviteLinkRevoked(SpaceInviteLinkRevokedEvent(invitationText(payload, "space_id"), invitationText(payload, "link_id")));
     } else if (type == kJoinRequested) {
         const std::optional<QString> displayName = json::optString(payload, QLatin1StringView("display_name"));
-        const QString name = displayName ? *displayName : text(payload, "user_display_name");
-        Q_EMIT joinRequested(SpaceJoinRequestedEvent(text(payload, "space_id"), text(payload, "link_id"),
-                                                     text(payload, "request_id"), text(payload, "user_id"), name));
+        const QString name = displayName ? *displayName : invitationText(payload, "user_display_name");
+        Q_EMIT joinRequested(SpaceJoinRequestedEvent(invitationText(payload, "space_id"), invitationText(payload, "link_id"),
+                                                     invitationText(payload, "request_id"), invitationText(payload, "user_id"), name));
     } else if (type == kJoinApproved) {
-        Q_EMIT joinApproved(SpaceJoinApprovedEvent(text(payload, "space_id"), text(payload, "request_id")));
+        Q_EMIT joinApproved(SpaceJoinApprovedEvent(invitationText(payload, "space_id"), invitationText(payload, "request_id")));
     } else if (type == kJoinRejected) {
-        Q_EMIT joinRejected(SpaceJoinRejectedEvent(text(payload, "space_id"), text(payload, "request_id"),
-                                                   text(payload, "reason"), text(payload, "reason_code")));
+        Q_EMIT joinRejected(SpaceJoinRejectedEvent(invitationText(payload, "space_id"), invitationText(payload, "request_id"),
+                                                   invitationText(payload, "reason"), invitationText(payload, "reason_code")));
     }
 }
 

@@ -6,13 +6,13 @@ namespace vintorra {
 
 namespace {
 
-const QString kCreated = QStringLiteral("space.created");
-const QString kUpdated = QStringLiteral("space.updated");
+const QString kSpaceCreated = QStringLiteral("space.created");
+const QString kSpaceUpdated = QStringLiteral("space.updated");
 const QString kAvatarVariantsReady = QStringLiteral("space.avatar_variants_ready");
 const QString kMemberJoined = QStringLiteral("space.member_joined");
 const QString kAllowInviteLinksUpdated = QStringLiteral("space.allow_invite_links.updated");
 
-QString text(const QJsonObject &payload, const char *key) { return json::stringOr(payload, QLatin1StringView(key)); }
+QString spaceText(const QJsonObject &payload, const char *key) { return json::stringOr(payload, QLatin1StringView(key)); }
 
 Space spaceWithId(const QJsonObject &payload) {
     Space space = Space::fromJson(payload);
@@ -23,23 +23,23 @@ Space spaceWithId(const QJsonObject &payload) {
 } // namespace
 
 SpaceFrameDecoder::SpaceFrameDecoder(QObject *parent)
-    : FrameDecoder(QStringLiteral("spaces"), {kCreated, kUpdated, kAvatarVariantsReady, kMemberJoined, kAllowInviteLinksUpdated},
+    : FrameDecoder(QStringLiteral("spaces"), {kSpaceCreated, kSpaceUpdated, kAvatarVariantsReady, kMemberJoined, kAllowInviteLinksUpdated},
                    parent) {}
 
 void SpaceFrameDecoder::decode(const QString &type, const QJsonObject &frame) {
     const QJsonObject payload = payloadOf(frame);
-    if (type == kCreated) {
+    if (type == kSpaceCreated) {
         Q_EMIT spaceCreated(spaceWithId(payload));
-    } else if (type == kUpdated) {
+    } else if (type == kSpaceUpdated) {
         Q_EMIT spaceUpdated(spaceWithId(payload));
     } else if (type == kAvatarVariantsReady) {
         Q_EMIT avatarVariantsReady(requireId(payload, QLatin1StringView("space_id")));
     } else if (type == kMemberJoined) {
-        Q_EMIT memberJoined(SpaceMemberJoinedEvent(text(payload, "space_id"), text(payload, "request_id"),
-                                                   text(payload, "join_type")));
+        Q_EMIT memberJoined(SpaceMemberJoinedEvent(spaceText(payload, "space_id"), spaceText(payload, "request_id"),
+                                                   spaceText(payload, "join_type")));
     } else if (type == kAllowInviteLinksUpdated) {
         const bool allow = json::boolOr(payload, QLatin1StringView("allow_invite_links"), true);
-        Q_EMIT allowInviteLinksUpdated(SpaceAllowInviteLinksUpdatedEvent(text(payload, "space_id"), allow));
+        Q_EMIT allowInviteLinksUpdated(SpaceAllowInviteLinksUpdatedEvent(spaceText(payload, "space_id"), allow));
     }
 }
 

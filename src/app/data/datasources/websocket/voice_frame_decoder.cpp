@@ -40,13 +40,13 @@ const QString kChatDeleted = QStringLiteral("call_chat.message_deleted");
 const QString kModeration = QStringLiteral("voice.moderation_applied");
 const QString kKicked = QStringLiteral("voice.kicked");
 
-std::optional<QString> text(const QJsonObject &payload, const char *key) { return json::optString(payload, QLatin1StringView(key)); }
+std::optional<QString> voiceText(const QJsonObject &payload, const char *key) { return json::optString(payload, QLatin1StringView(key)); }
 
 QString textOr(const QJsonObject &payload, const char *key) { return json::stringOr(payload, QLatin1StringView(key)); }
 
 // Fields a frame carries without passing them on still have to be of their kind.
 void checkTexts(const QJsonObject &payload, std::initializer_list<const char *> keys) {
-    for (const char *key : keys) text(payload, key);
+    for (const char *key : keys) voiceText(payload, key);
 }
 
 // "app_data" of a metadata update: an object, or a text holding one; other values give {}.
@@ -80,40 +80,40 @@ void VoiceFrameDecoder::decode(const QString &type, const QJsonObject &frame) {
 
 void VoiceFrameDecoder::decodeCallState(const QString &type, const QJsonObject &p) {
     if (type == kRoomCreated || type == kRoomActive) {
-        const auto roomId = text(p, "room_id");
-        const auto conversationId = text(p, "conversation_id");
-        const auto createdBy = text(p, "created_by");
+        const auto roomId = voiceText(p, "room_id");
+        const auto conversationId = voiceText(p, "conversation_id");
+        const auto createdBy = voiceText(p, "created_by");
         VoiceRoomCreatedFrame created{roomId.value_or(QString()), conversationId.value_or(QString()),
-                                      createdBy.value_or(QString()), text(p, "created_by_username"),
+                                      createdBy.value_or(QString()), voiceText(p, "created_by_username"),
                                       json::boolOr(p, QLatin1StringView("is_direct"))};
         // Only the "created" notice must name its creator.
         if (roomId && conversationId && (createdBy || type == kRoomActive)) Q_EMIT roomCreated(created);
     } else if (type == kJoined) {
-        const auto roomId = text(p, "room_id");
-        const auto userId = text(p, "user_id");
-        const VoiceParticipantJoinedFrame joined{roomId.value_or(QString()), userId.value_or(QString()), text(p, "username"),
-                                                 text(p, "first_name"), text(p, "last_name"), text(p, "avatar_url"),
+        const auto roomId = voiceText(p, "room_id");
+        const auto userId = voiceText(p, "user_id");
+        const VoiceParticipantJoinedFrame joined{roomId.value_or(QString()), userId.value_or(QString()), voiceText(p, "username"),
+                                                 voiceText(p, "first_name"), voiceText(p, "last_name"), voiceText(p, "avatar_url"),
                                                  json::boolOr(p, QLatin1StringView("is_guest"))};
         if (roomId && userId) Q_EMIT participantJoined(joined);
     } else if (type == kLeft) {
-        const auto roomId = text(p, "room_id");
-        const auto userId = text(p, "user_id");
-        const auto username = text(p, "username");
+        const auto roomId = voiceText(p, "room_id");
+        const auto userId = voiceText(p, "user_id");
+        const auto username = voiceText(p, "username");
         if (roomId && userId) Q_EMIT participantLeft({*roomId, *userId, username});
     } else if (type == kRoomEnded) {
-        const auto roomId = text(p, "room_id");
-        const auto endedBy = text(p, "ended_by_username");
+        const auto roomId = voiceText(p, "room_id");
+        const auto endedBy = voiceText(p, "ended_by_username");
         if (roomId) Q_EMIT roomEnded({*roomId, endedBy});
     } else if (type == kNewProducer) {
         const VoiceNewProducerFrame announced{textOr(p, "room_id"), RtcProducer::fromJson(p), p};
         Q_EMIT newProducer(announced);
     } else if (type == kProducerClosed || type == kProducerPaused || type == kProducerResumed) {
-        const auto producerId = text(p, "producer_id");
+        const auto producerId = voiceText(p, "producer_id");
         if (!producerId) return;
         if (type == kProducerClosed) Q_EMIT producerClosed(*producerId);
         else Q_EMIT producerPausedChanged(*producerId, type == kProducerPaused);
     } else if (type == kProducerMetadata) {
-        const auto producerId = text(p, "producer_id");
+        const auto producerId = voiceText(p, "producer_id");
         const QJsonValue appData = p.value(QLatin1StringView("app_data"));
         if (producerId && !appData.isNull() && !appData.isUndefined()) Q_EMIT producerMetadataUpdated(*producerId, appDataOf(appData));
     } else if (type == kPresence) {
@@ -130,9 +130,9 @@ void VoiceFrameDecoder::decodeCallState(const QString &type, const QJsonObject &
         f.profile = json::stringOr(p, QLatin1StringView("profile"), QStringLiteral("conference"));
         Q_EMIT voicePresenceUpdated(VoicePresenceUpdatedEvent(std::move(f)));
     } else if (type == kCallMissed) {
-        const auto roomId = text(p, "room_id");
-        const auto conversationId = text(p, "conversation_id");
-        const auto callerId = text(p, "caller_id");
+        const auto roomId = voiceText(p, "room_id");
+        const auto conversationId = voiceText(p, "conversation_id");
+        const auto callerId = voiceText(p, "caller_id");
         if (roomId && conversationId && callerId) Q_EMIT callMissed({*roomId, *conversationId, *callerId});
     }
 }
@@ -141,16 +141,16 @@ void VoiceFrameDecoder::decodeApplicationEvent(const QString &type, const QJsonO
     if (type == kSoundboardPlay) {
         SoundboardPlayReceivedEvent::Fields f;
         f.roomId = textOr(p, "room_id");
-        f.spaceId = text(p, "space_id");
+        f.spaceId = voiceText(p, "space_id");
         f.soundId = textOr(p, "sound_id");
         f.triggeredByUserId = textOr(p, "triggered_by_user_id");
         f.soundType = json::stringOr(p, QLatin1StringView("sound_type"), QStringLiteral("bundled"));
         f.name = textOr(p, "name");
         f.emoji = textOr(p, "emoji");
         f.durationMs = json::intTruncatedOr(p, QLatin1StringView("duration_ms"));
-        f.audioAssetKey = text(p, "audio_asset_key");
-        f.audioUrl = text(p, "audio_url");
-        f.checksum = text(p, "checksum");
+        f.audioAssetKey = voiceText(p, "audio_asset_key");
+        f.audioUrl = voiceText(p, "audio_url");
+        f.checksum = voiceText(p, "checksum");
         f.volumeOffsetDb = json::numberOr(p, QLatin1StringView("volume_offset_db"));
         Q_EMIT soundboardPlayReceived(SoundboardPlayReceivedEvent(std::move(f)));
     } else if (type == kSoundboardBusy) {
@@ -165,7 +165,7 @@ void VoiceFrameDecoder::decodeApplicationEvent(const QString &type, const QJsonO
             type == kSoundAdded ? SoundboardCatalogChangeType::added : SoundboardCatalogChangeType::updated, spaceId, sound));
     } else if (type == kSoundDeleted) {
         const QString spaceId = textOr(p, "space_id");
-        const std::optional<QString> soundId = text(p, "sound_id");
+        const std::optional<QString> soundId = voiceText(p, "sound_id");
         Q_EMIT soundboardCatalogChanged(SoundboardCatalogChangedEvent(SoundboardCatalogChangeType::deleted, spaceId, std::nullopt, soundId));
     } else if (type == kSoundboardStop) {
         checkTexts(p, {"space_id", "stopped_by_user_id"});
@@ -178,38 +178,38 @@ void VoiceFrameDecoder::decodeApplicationEvent(const QString &type, const QJsonO
         const QString status = json::stringOr(p, QLatin1StringView("status"), QStringLiteral("used"));
         Q_EMIT inviteClaimed(InviteClaimedEvent(token, uses, status));
     } else if (type == kGuestWaiting) {
-        const auto roomId = text(p, "room_id");
-        const auto guestId = text(p, "guest_id");
+        const auto roomId = voiceText(p, "room_id");
+        const auto guestId = voiceText(p, "guest_id");
         const QString displayName = textOr(p, "display_name");
-        const auto label = text(p, "invite_label");
+        const auto label = voiceText(p, "invite_label");
         if (roomId && guestId) Q_EMIT guestWaiting(GuestWaitingEvent(*roomId, *guestId, displayName, label));
     } else if (type == kGuestAdmitted || type == kGuestRejected) {
         checkTexts(p, {"reason"});
-        const auto roomId = text(p, "room_id");
-        const auto guestId = text(p, "guest_id");
+        const auto roomId = voiceText(p, "room_id");
+        const auto guestId = voiceText(p, "guest_id");
         if (!roomId || !guestId) return;
         if (type == kGuestAdmitted) Q_EMIT guestAdmitted(GuestAdmittedEvent(*roomId));
         else Q_EMIT guestRejected(GuestRejectedEvent());
     } else if (type == kGuestLobby) {
-        if (const auto roomId = text(p, "room_id")) Q_EMIT guestLobbyUpdated(GuestLobbyUpdatedEvent(*roomId));
+        if (const auto roomId = voiceText(p, "room_id")) Q_EMIT guestLobbyUpdated(GuestLobbyUpdatedEvent(*roomId));
     } else if (type == kChatNew) {
         // "sent_at" (an ISO-8601 time, the current time when unreadable) is not passed on.
         checkTexts(p, {"author_name", "author_type", "text", "sent_at"});
-        if (text(p, "message_id")) Q_EMIT callChatNewMessage(CallChatNewMessageEvent());
+        if (voiceText(p, "message_id")) Q_EMIT callChatNewMessage(CallChatNewMessageEvent());
     } else if (type == kChatDeleted) {
-        if (text(p, "message_id")) Q_EMIT callChatMessageDeleted(CallChatMessageDeletedEvent());
+        if (voiceText(p, "message_id")) Q_EMIT callChatMessageDeleted(CallChatMessageDeletedEvent());
     } else if (type == kModeration) {
         checkTexts(p, {"lock_expires_at", "moderator_id", "reason"});
-        const auto roomId = text(p, "room_id");
-        const auto targetUserId = text(p, "target_user_id");
-        const auto action = text(p, "action");
+        const auto roomId = voiceText(p, "room_id");
+        const auto targetUserId = voiceText(p, "target_user_id");
+        const auto action = voiceText(p, "action");
         const QString moderator = textOr(p, "moderator_username");
         const QStringList closed = json::stringList(p, QLatin1StringView("closed_producer_ids"));
         if (roomId && targetUserId && action) Q_EMIT moderationApplied(ModerationAppliedEvent(*roomId, *targetUserId, moderator, *action, closed));
     } else if (type == kKicked) {
-        const auto roomId = text(p, "room_id");
-        const auto reason = text(p, "reason");
-        const auto moderator = text(p, "moderator_username");
+        const auto roomId = voiceText(p, "room_id");
+        const auto reason = voiceText(p, "reason");
+        const auto moderator = voiceText(p, "moderator_username");
         if (roomId) Q_EMIT kicked(ParticipantKickedEvent(*roomId, reason, moderator));
     }
 }

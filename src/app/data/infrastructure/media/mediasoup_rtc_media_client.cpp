@@ -11,7 +11,7 @@ namespace vintorra {
 
 namespace {
 
-QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString clientFlag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 QString compact(const QJsonObject &object) { return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)); }
 QString compact(const QJsonArray &array) { return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)); }
 QString optionalText(const std::optional<int> &value) { return value ? QString::number(*value) : QStringLiteral("null"); }
@@ -247,7 +247,7 @@ void MediasoupRtcMediaClient::startProducer(const QString &key, const QString &l
     info(label + QStringLiteral(" producer created: ") + producer->id());
     const MediaTrackPtr sent = producer->track() ? producer->track() : track;
     info(QStringLiteral("%1 producer track: id=%2, enabled=%3, muted=%4")
-             .arg(label, sent->id(), flag(sent->enabled()), flag(sent->muted())));
+             .arg(label, sent->id(), clientFlag(sent->enabled()), clientFlag(sent->muted())));
     startProducerStatsMonitoring(producer);
 }
 
@@ -275,7 +275,7 @@ QCoro::Task<> MediasoupRtcMediaClient::produceAudio() {
             info(QStringLiteral("getUserMedia audio success: streamId=") + stream->id());
             for (const MediaTrackPtr &track : stream->audioTracks())
                 info(QStringLiteral("Audio track from getUserMedia: id=%1, enabled=%2, muted=%3")
-                         .arg(track->id(), flag(track->enabled()), flag(track->muted())));
+                         .arg(track->id(), clientFlag(track->enabled()), clientFlag(track->muted())));
         } else if (m_localStream->audioTracks().isEmpty()) {
             info(QStringLiteral("Adding audio track to existing stream..."));
             const QJsonObject constraints{{QStringLiteral("audio"), kMicrophoneProcessing}};
@@ -285,7 +285,7 @@ QCoro::Task<> MediasoupRtcMediaClient::produceAudio() {
             const MediaTrackPtr track = firstTrack(stream, QStringLiteral("audio"));
             if (!track) throw MediaEngineError(QStringLiteral("No audio track in the capture"));
             info(QStringLiteral("New audio track obtained: id=%1, enabled=%2, muted=%3")
-                     .arg(track->id(), flag(track->enabled()), flag(track->muted())));
+                     .arg(track->id(), clientFlag(track->enabled()), clientFlag(track->muted())));
             std::optional<QString> refused;
             try {
                 co_await m_localStream->addTrack(track);
@@ -305,7 +305,7 @@ QCoro::Task<> MediasoupRtcMediaClient::produceAudio() {
         info(QStringLiteral("Audio quality preset: %1 (%2bps, stereo=%3)")
                  .arg(mediaQualityLevelName(m_currentQualityLevel))
                  .arg(preset.maxBitrate)
-                 .arg(flag(preset.stereo)));
+                 .arg(clientFlag(preset.stereo)));
         m_sendTransport->produce(SfuProduceRequest{QStringLiteral("mic"), m_localStream, track,
                                                    QJsonObject{{QStringLiteral("opusStereo"), preset.stereo ? 1 : 0},
                                                                {QStringLiteral("opusMaxAverageBitrate"), preset.maxBitrate}},
@@ -354,7 +354,7 @@ QCoro::Task<> MediasoupRtcMediaClient::startLocalVideo() {
             info(QStringLiteral("getUserMedia video success: streamId=") + stream->id());
             for (const MediaTrackPtr &track : stream->videoTracks()) {
                 info(QStringLiteral("Video track from getUserMedia: id=%1, enabled=%2, muted=%3")
-                         .arg(track->id(), flag(track->enabled()), flag(track->muted())));
+                         .arg(track->id(), clientFlag(track->enabled()), clientFlag(track->muted())));
                 logVideoTrack(track, QStringLiteral("Video"));
             }
         } else {
@@ -365,7 +365,7 @@ QCoro::Task<> MediasoupRtcMediaClient::startLocalVideo() {
             const MediaTrackPtr track = firstTrack(stream, QStringLiteral("video"));
             if (!track) throw MediaEngineError(QStringLiteral("No video track in the capture"));
             info(QStringLiteral("New video track obtained: id=%1, enabled=%2, muted=%3")
-                     .arg(track->id(), flag(track->enabled()), flag(track->muted())));
+                     .arg(track->id(), clientFlag(track->enabled()), clientFlag(track->muted())));
             logVideoTrack(track, QStringLiteral("New video"));
             std::optional<QString> refused;
             try {
@@ -436,10 +436,10 @@ QCoro::Task<MediaStreamPtr> MediasoupRtcMediaClient::consume(QString consumerId,
     const bool isAudio = kind == QLatin1StringView("audio");
     auto localAudio = [this]() {
         const MediaTrackPtr local = firstTrack(m_localStream, QStringLiteral("audio"));
-        return std::make_pair(local ? flag(local->enabled()) : QStringLiteral("null"),
-                              local ? flag(local->muted()) : QStringLiteral("null"));
+        return std::make_pair(local ? clientFlag(local->enabled()) : QStringLiteral("null"),
+                              local ? clientFlag(local->muted()) : QStringLiteral("null"));
     };
-    auto producerPaused = [this]() { return m_audioProducer ? flag(m_audioProducer->paused()) : QStringLiteral("null"); };
+    auto producerPaused = [this]() { return m_audioProducer ? clientFlag(m_audioProducer->paused()) : QStringLiteral("null"); };
     try {
         const QJsonObject parameters = decodeObject(rtpParameters, "rtp parameters");
         if (kind == QLatin1StringView("video")) {
@@ -470,12 +470,12 @@ QCoro::Task<MediaStreamPtr> MediasoupRtcMediaClient::consume(QString consumerId,
         m_pendingConsumers.remove(consumerId);
         const MediaTrackPtr track = consumer->track();
         if (!track) throw MediaEngineError(QStringLiteral("Consumer without a track: ") + consumerId);
-        info(QStringLiteral("Consumer created successfully: id=%1, kind=%2, paused=%3").arg(consumer->id(), track->kind(), flag(consumer->paused())));
+        info(QStringLiteral("Consumer created successfully: id=%1, kind=%2, paused=%3").arg(consumer->id(), track->kind(), clientFlag(consumer->paused())));
         if (isAudio) {
             const auto [enabled, muted] = localAudio();
             debugPrint(QStringLiteral("[GUEST_CONSUME] consumer_created consumerId=%1 paused=%2 recvTransportState=%3 "
                                       "audioProducerPaused=%4 localTrackEnabled=%5 localTrackMuted=%6 dtSinceBeforeUs=%7")
-                           .arg(consumer->id(), flag(consumer->paused()), transport->connectionState(), producerPaused(), enabled, muted)
+                           .arg(consumer->id(), clientFlag(consumer->paused()), transport->connectionState(), producerPaused(), enabled, muted)
                            .arg(monotonicUs() - before));
         }
         if (consumer->paused()) {
@@ -492,12 +492,12 @@ QCoro::Task<MediaStreamPtr> MediasoupRtcMediaClient::consume(QString consumerId,
         co_await stream->addTrack(track);
         if (!self) co_return MediaStreamPtr();
         info(QStringLiteral("Consumer track added to stream: trackId=%1, enabled=%2, muted=%3")
-                 .arg(track->id(), flag(track->enabled()), flag(track->muted())));
+                 .arg(track->id(), clientFlag(track->enabled()), clientFlag(track->muted())));
         if (isAudio) {
             const auto [enabled, muted] = localAudio();
             debugPrint(QStringLiteral("[GUEST_CONSUME] track_added_to_stream consumerId=%1 trackId=%2 trackEnabled=%3 trackMuted=%4 "
                                       "audioProducerPaused=%5 localTrackEnabled=%6 localTrackMuted=%7 dtTotalUs=%8")
-                           .arg(consumer->id(), track->id(), flag(track->enabled()), flag(track->muted()), producerPaused(),
+                           .arg(consumer->id(), track->id(), clientFlag(track->enabled()), clientFlag(track->muted()), producerPaused(),
                                 enabled, muted)
                            .arg(monotonicUs() - before));
         } else {
@@ -525,17 +525,17 @@ QCoro::Task<> MediasoupRtcMediaClient::toggleAudio(bool enabled) {
     QStringList ids;
     for (const MediaTrackPtr &track : tracks) ids << track->id();
     const MediaTrackSettings s = first ? first->settings() : MediaTrackSettings{};
-    auto optFlag = [](const std::optional<bool> &v) { return v ? flag(*v) : QStringLiteral("null"); };
+    auto optFlag = [](const std::optional<bool> &v) { return v ? clientFlag(*v) : QStringLiteral("null"); };
     debugPrint(QStringLiteral("[MUTE_TRACE] toggleAudio.enter enabled=%1 trackIds=[%2] producerPaused=%3 trackEnabledBefore=%4 "
                               "trackMutedBefore=%5 agcBefore=%6 aecBefore=%7 nsBefore=%8 ts=%9")
-                   .arg(flag(enabled), ids.join(QLatin1Char(',')),
-                        m_audioProducer ? flag(m_audioProducer->paused()) : QStringLiteral("null"),
-                        first ? flag(first->enabled()) : QStringLiteral("null"), first ? flag(first->muted()) : QStringLiteral("null"),
+                   .arg(clientFlag(enabled), ids.join(QLatin1Char(',')),
+                        m_audioProducer ? clientFlag(m_audioProducer->paused()) : QStringLiteral("null"),
+                        first ? clientFlag(first->enabled()) : QStringLiteral("null"), first ? clientFlag(first->muted()) : QStringLiteral("null"),
                         optFlag(s.autoGainControl), optFlag(s.echoCancellation), optFlag(s.noiseSuppression))
                    .arg(nowUs()));
     for (const MediaTrackPtr &track : tracks) track->setEnabled(enabled);
     const qint64 tracksSet = monotonicUs();
-    debugPrint(QStringLiteral("[MUTE_TRACE] toggleAudio.track_enabled_set enabled=%1 dtUs=%2").arg(flag(enabled)).arg(tracksSet - entered));
+    debugPrint(QStringLiteral("[MUTE_TRACE] toggleAudio.track_enabled_set enabled=%1 dtUs=%2").arg(clientFlag(enabled)).arg(tracksSet - entered));
     if (m_audioProducer) {
         if (enabled) m_audioProducer->resume();
         else m_audioProducer->pause();
@@ -543,7 +543,7 @@ QCoro::Task<> MediasoupRtcMediaClient::toggleAudio(bool enabled) {
     const qint64 done = monotonicUs();
     debugPrint(QStringLiteral("[MUTE_TRACE] toggleAudio.producer_%1_called producerPaused=%2 dtUs=%3 dtTotalUs=%4")
                    .arg(enabled ? QStringLiteral("resume") : QStringLiteral("pause"),
-                        m_audioProducer ? flag(m_audioProducer->paused()) : QStringLiteral("null"))
+                        m_audioProducer ? clientFlag(m_audioProducer->paused()) : QStringLiteral("null"))
                    .arg(done - tracksSet)
                    .arg(done - entered));
     co_return;

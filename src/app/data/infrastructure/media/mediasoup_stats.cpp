@@ -33,9 +33,9 @@ std::optional<qint64> wholePositive(const QVariant &value) {
     return qint64(number);
 }
 
-QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-QString optionalText(const std::optional<int> &value) { return value ? QString::number(*value) : QStringLiteral("null"); }
-QString optionalFlag(const std::optional<bool> &value) { return value ? flag(*value) : QStringLiteral("null"); }
+QString statsFlag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString statsOptionalText(const std::optional<int> &value) { return value ? QString::number(*value) : QStringLiteral("null"); }
+QString optionalFlag(const std::optional<bool> &value) { return value ? statsFlag(*value) : QStringLiteral("null"); }
 
 } // namespace
 
@@ -98,7 +98,7 @@ QCoro::Task<> MediasoupStats::logProducerStats(SfuProducerPtr producer) {
                 debugPrint(QStringLiteral("[AUDIO_DIAG] PRODUCER_MEDIA_SOURCE producerPaused=%1 audioLevel=%2 totalAudioEnergy=%3 "
                                           "totalSamplesDuration=%4 echoReturnLoss=%5 echoReturnLossEnhancement=%6 "
                                           "droppedSamplesDuration=%7 droppedSamplesEvents=%8")
-                               .arg(flag(producer->paused()), valueText(report.values, "audioLevel"),
+                               .arg(statsFlag(producer->paused()), valueText(report.values, "audioLevel"),
                                     valueText(report.values, "totalAudioEnergy"), valueText(report.values, "totalSamplesDuration"),
                                     valueText(report.values, "echoReturnLoss"),
                                     valueText(report.values, "echoReturnLossEnhancement"),
@@ -107,7 +107,7 @@ QCoro::Task<> MediasoupStats::logProducerStats(SfuProducerPtr producer) {
             } else if (kind == QLatin1StringView("audio")) {
                 debugPrint(QStringLiteral("[AUDIO_DIAG] PRODUCER_OUTBOUND_RTP producerPaused=%1 packetsSent=%2 bytesSent=%3 "
                                           "headerBytesSent=%4 retransmittedPacketsSent=%5")
-                               .arg(flag(producer->paused()))
+                               .arg(statsFlag(producer->paused()))
                                .arg(packets)
                                .arg(bytes)
                                .arg(valueText(report.values, "headerBytesSent"), valueText(report.values, "retransmittedPacketsSent")));
@@ -127,14 +127,14 @@ QCoro::Task<> MediasoupStats::logProducerStats(SfuProducerPtr producer) {
     const MediaTrackSettings s = track->settings();
     if (kind == QLatin1StringView("video")) {
         debugPrint(QStringLiteral("[VIDEO_DIAG] PRODUCER_PERIODIC | width=%1 | height=%2 | rotation=%3")
-                       .arg(optionalText(s.width), optionalText(s.height), optionalText(s.rotation)));
+                       .arg(statsOptionalText(s.width), statsOptionalText(s.height), statsOptionalText(s.rotation)));
     } else {
         debugPrint(QStringLiteral("[AUDIO_DIAG] PRODUCER_TRACK_STATE | trackId=%1 | enabled=%2 | muted=%3 | producerPaused=%4 | "
                                   "agc=%5 | aec=%6 | ns=%7 | deviceId=%8 | sampleRate=%9 | channelCount=%10")
-                       .arg(track->id(), flag(track->enabled()), flag(track->muted()), flag(producer->paused()),
+                       .arg(track->id(), statsFlag(track->enabled()), statsFlag(track->muted()), statsFlag(producer->paused()),
                             optionalFlag(s.autoGainControl), optionalFlag(s.echoCancellation), optionalFlag(s.noiseSuppression),
-                            s.deviceId.isEmpty() ? QStringLiteral("null") : s.deviceId, optionalText(s.sampleRate))
-                       .arg(optionalText(s.channelCount)));
+                            s.deviceId.isEmpty() ? QStringLiteral("null") : s.deviceId, statsOptionalText(s.sampleRate))
+                       .arg(statsOptionalText(s.channelCount)));
     }
 }
 
@@ -184,14 +184,14 @@ QCoro::Task<> MediasoupStats::logConsumerStats(SfuConsumerPtr consumer) {
     if (const MediaTrackPtr track = consumer->track()) {
         const MediaTrackSettings s = track->settings();
         debugPrint(QStringLiteral("[VIDEO_DIAG] CONSUMER_PERIODIC | consumerId=%1 | width=%2 | height=%3 | rotation=%4")
-                       .arg(id, optionalText(s.width), optionalText(s.height), optionalText(s.rotation)));
+                       .arg(id, statsOptionalText(s.width), statsOptionalText(s.height), statsOptionalText(s.rotation)));
     }
 }
 
 void MediasoupStats::startAudioLevelMonitoring() {
     stopAudioLevelMonitoring();
     debugPrint(QStringLiteral("[AUDIO_DIAG] startAudioLevelMonitoring (50ms polling) producerPaused=%1")
-                   .arg(m_audioProducer ? flag(m_audioProducer->paused()) : QStringLiteral("null")));
+                   .arg(m_audioProducer ? statsFlag(m_audioProducer->paused()) : QStringLiteral("null")));
     m_audioLevelTimer = m_clock.startTimer(kAudioLevelInterval, true, this,
                                            [this] { spawn(audioLevelTick(), "audio level tick"); });
 }
@@ -221,7 +221,7 @@ QCoro::Task<> MediasoupStats::audioLevelTick() {
 void MediasoupStats::startSpeakingDetection() {
     stopSpeakingDetection();
     debugPrint(QStringLiteral("[AUDIO_DIAG] startSpeakingDetection (200ms polling) producerPaused=%1")
-                   .arg(m_audioProducer ? flag(m_audioProducer->paused()) : QStringLiteral("null")));
+                   .arg(m_audioProducer ? statsFlag(m_audioProducer->paused()) : QStringLiteral("null")));
     m_speakingTimer = m_clock.startTimer(kSpeakingInterval, true, this, [this] { spawn(speakingTick(), "speaking tick"); });
 }
 

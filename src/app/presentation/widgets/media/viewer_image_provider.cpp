@@ -5,7 +5,7 @@
 namespace vintorra {
 
 namespace {
-constexpr auto kBase64Options = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+constexpr auto kViewerBase64Options = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
 }
 
 ViewerImageProvider::ViewerImageProvider()
@@ -14,11 +14,11 @@ ViewerImageProvider::ViewerImageProvider()
 QString ViewerImageProvider::sourceFor(const QString &path) {
     if (path.isEmpty()) return {};
     return QStringLiteral("image://%1/").arg(QLatin1String(kProviderId)) +
-           QString::fromLatin1(path.toUtf8().toBase64(kBase64Options));
+           QString::fromLatin1(path.toUtf8().toBase64(kViewerBase64Options));
 }
 
 QString ViewerImageProvider::pathOf(const QString &id) {
-    const auto decoded = QByteArray::fromBase64Encoding(id.toLatin1(), kBase64Options | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(id.toLatin1(), kViewerBase64Options | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) return {};
     return QString::fromUtf8(*decoded);
 }

@@ -13,7 +13,7 @@ namespace {
 
 QCoro::Task<> nothingToDo() { co_return; }
 
-ProfileMenuModel::Dependencies registeredDependencies() {
+ProfileMenuModel::Dependencies registeredMenuDependencies() {
     auto &locator = ServiceLocator::instance();
     AccountSessionActions *actions =
         locator.isRegistered<AccountSessionActions>() ? &locator.get<AccountSessionActions>() : nullptr;
@@ -29,6 +29,6 @@ ProfileMenuModel::Dependencies registeredDependencies() {
 
 } // namespace
 
-ProfileMenuViewModel::ProfileMenuViewModel(QObject *parent) : ProfileMenuModel(registeredDependencies(), parent) {}
+ProfileMenuViewModel::ProfileMenuViewModel(QObject *parent) : ProfileMenuModel(registeredMenuDependencies(), parent) {}
 
 } // namespace vintorra
