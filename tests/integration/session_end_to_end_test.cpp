@@ -15,10 +15,13 @@
 #include "data/datasources/websocket/seq_tracker.h"
 #include "data/datasources/websocket/websocket_client_impl.h"
 #include "data/repositories/storage_repository_impl.h"
+#include "domain/events/notification_events.h"
 #include "domain/services/connection_manager.h"
 #include "domain/services/connectivity_checker.h"
 #include "domain/use_cases/sync/sync_state_manager.h"
 #include "platform/device_info_service.h"
+#include "platform/wake_lock_service.h"
+#include "presentation/providers/calls/rtc_provider.h"
 #include "presentation/navigation/session_state_source.h"
 #include "domain/use_cases/sync/sync_app_state_use_case.h"
 #include "presentation/providers/account_session_actions.h"
@@ -213,6 +216,7 @@ protected:
         joinSessionScope<MediaPlaybackService>(l);
         l.registerSingleton<FullScreenHost>(std::make_shared<FullScreenHost>(nullptr));
         joinSessionScope<FullScreenHost>(l);
+        l.registerSingleton<WakeLockService>(std::make_shared<WakeLockService>());
     }
 
     // Fills the registry as the program does; the authentication holder starts its check here.
@@ -506,6 +510,13 @@ const QHash<QString, LeftOver> &leftOverChecks() {
          }},
         {"DraftService",
          [](ServiceLocator &l, const QHash<QString, QString> &) { return unless(l.get<DraftService>().count() == 0, "a draft"); }},
+        {"RtcProvider",
+         [](ServiceLocator &l, const QHash<QString, QString> &) {
+             const RtcProvider &calls = l.get<RtcProvider>();
+             return unless(calls.state().status == RtcCallStatus::idle && calls.activeRooms().isEmpty() &&
+                               !calls.pendingInteraction() && calls.voiceChannelIds().isEmpty(),
+                           "a call or the rooms known to run");
+         }},
         {"IntegrationBotsProvider",
          [](ServiceLocator &l, const QHash<QString, QString> &) {
              return unless(l.get<IntegrationBotsProvider>().commands().isEmpty(), "a conversation's commands");
@@ -555,6 +566,8 @@ protected:
         // An audio message plays.
         runTask(locator.get<MediaPlaybackService>().playFromUrl("f1", "https://files.example/f1"));
         ASSERT_TRUE(locator.get<MediaPlaybackService>().isPlaying());
+        // A call rings.
+        bus.emit(IncomingPushCallEvent(QStringLiteral("room-9"), QStringLiteral("Bob"), QStringLiteral("c1")));
         // A picture is open full screen.
         locator.get<FullScreenHost>().show(QUrl("qrc:/Vintorra/presentation/widgets/media/ImageViewerView.qml"));
         // The selected conversation's messages load into the registry's list.
@@ -570,6 +583,7 @@ protected:
             return presence.getPresence("u2").has_value() && locator.get<MemberProfileProvider>().hasProfile() &&
                    !locator.get<CrossSpaceActivityProvider>().summaries().isEmpty() &&
                    locator.get<SyncAppStateUseCase>().hasQueuedFollowUp() && adapter->values.contains("last_user_seq") &&
+                   locator.get<RtcProvider>().state().status == RtcCallStatus::incoming &&
                    adapter->values.contains("selected_space_id");
         }));
     }

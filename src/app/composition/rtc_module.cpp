@@ -8,8 +8,11 @@
 #include "core/utils/clock.h"
 #include "data/datasources/websocket/voice_frame_decoder.h"
 #include "data/datasources/websocket/websocket_client.h"
+#include "data/infrastructure/media/gst/gst_call_media.h"
 #include "data/repositories/rtc_repository_impl.h"
 #include "data/services/call_sound_service.h"
+#include "core/utils/random_source.h"
+#include "domain/services/rtc_media_service.h"
 #include "domain/services/video_effects_service.h"
 #include "domain/use_cases/rtc/connect_rtc_transport_use_case.h"
 #include "domain/use_cases/rtc/consume_rtc_media_use_case.h"
@@ -22,7 +25,11 @@
 #include "domain/use_cases/rtc/produce_rtc_media_use_case.h"
 #include "domain/use_cases/rtc/resume_rtc_consumer_use_case.h"
 #include "domain/use_cases/rtc/resume_rtc_producer_use_case.h"
+#include "domain/use_cases/rtc/sync_voice_state_use_case.h"
 #include "domain/use_cases/rtc/toggle_rtc_producer_use_case.h"
+#include "platform/wake_lock_service.h"
+#include "presentation/providers/calls/rtc_provider.h"
+#include "presentation/providers/current_user_source.h"
 #include "presentation/providers/video_effects_provider.h"
 
 namespace vintorra {
@@ -54,8 +61,8 @@ void republishApplicationEvents(VoiceFrameDecoder &frames, EventBus &bus) {
 
 } // namespace
 
-// The calls area: the voice commands and their use cases, the call sounds and the video effects.
-// The media engine and its service join here with the call state holder.
+// The calls area: the voice commands and their use cases, the call sounds, the media engine and its
+// service, the call state holder, the voice presence sync and the video effects.
 void registerRtcDependencies(ServiceLocator &locator) {
     Clock &clock = locator.get<Clock>();
     // The call events of the service: the call state and the voice channels subscribe to its
@@ -78,6 +85,27 @@ void registerRtcDependencies(ServiceLocator &locator) {
 
     if (!locator.isRegistered<CallSoundService>())
         locator.registerSingleton<CallSoundService>(std::make_shared<CallSoundService>(clock));
+    // The media of calls on GStreamer; the holder is created now, so that a call rings from the
+    // first connection on.
+    locator.registerSingleton<CallMediaEngine>(
+        std::shared_ptr<CallMediaEngine>(createGstCallMedia(CallMediaOptions{}, locator.get<ApiLogger>(), clock)));
+    locator.registerSingleton<RtcMediaClient>(unownedService(locator.get<CallMediaEngine>().client()));
+    locator.registerSingleton<RtcMediaService>(std::make_shared<RtcMediaService>(locator.get<RtcMediaClient>()));
+    locator.registerSingleton<RtcProvider>(std::make_shared<RtcProvider>(RtcProvider::Dependencies{
+        locator.get<CreateRtcRoomUseCase>(), locator.get<JoinRtcRoomUseCase>(), locator.get<LeaveRtcRoomUseCase>(),
+        locator.get<GetRtcRoomStateUseCase>(), locator.get<ConnectRtcTransportUseCase>(),
+        locator.get<ProduceRtcMediaUseCase>(), locator.get<ResumeRtcProducerUseCase>(),
+        locator.get<ConsumeRtcMediaUseCase>(), locator.get<ResumeRtcConsumerUseCase>(),
+        locator.get<JoinVoiceChannelUseCase>(), locator.get<ListVoiceParticipantsUseCase>(),
+        locator.get<CallSoundService>(), locator.get<WakeLockService>(), locator.get<VoiceFrameDecoder>(),
+        locator.get<EventBus>(), locator.get<RtcMediaService>(), clock, [&locator]() -> std::optional<User> {
+            if (!locator.isRegistered<CurrentUserSource>()) return std::nullopt;
+            return locator.get<CurrentUserSource>().currentUser();
+        }}));
+    joinSessionScope<RtcProvider>(locator);
+    locator.registerSingleton<SyncVoiceStateUseCase>(std::make_shared<SyncVoiceStateUseCase>(
+        locator.get<RtcRepository>(), locator.get<EventBus>(), locator.get<ApiLogger>(), clock, locator.get<Random>()));
+
     std::shared_ptr<VideoEffectsService> effects(createVideoEffectsService().release());
     locator.registerSingleton<VideoEffectsService>(effects);
     locator.registerSingleton<VideoEffectsProvider>(

@@ -3,6 +3,7 @@
 #include "presentation/providers/app_update_provider.h"
 #include "presentation/providers/appearance_provider.h"
 #include "presentation/providers/auth_provider.h"
+#include "presentation/providers/calls/rtc_provider.h"
 #include "presentation/providers/connection_status_provider.h"
 #include "presentation/providers/conversation_info_provider.h"
 #include "presentation/providers/conversations_provider.h"
@@ -54,6 +55,7 @@ VINTORRA_REGISTRY_HOLDER_IN_QML(CrossSpaceActivityProvider)
 VINTORRA_REGISTRY_HOLDER_IN_QML(AppUpdateProvider)
 VINTORRA_REGISTRY_HOLDER_IN_QML(AppearanceProvider)
 VINTORRA_REGISTRY_HOLDER_IN_QML(ChatSettingsProvider)
+VINTORRA_REGISTRY_HOLDER_IN_QML(RtcProvider)
 
 } // namespace vintorra::qmlholders
 

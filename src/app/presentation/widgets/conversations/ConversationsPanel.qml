@@ -29,6 +29,11 @@ Item {
         if (root.narrow) root.closeDrawerRequested()
     }
     function createConversation() { root.openPage("CreateConversationScreen", {}) }
+    // The call state holder joins the channel's room; the row shows the channel live meanwhile.
+    function joinVoiceChannel(conversationId) {
+        if (RtcProvider) RtcProvider.requestJoinVoiceChannel(conversationId)
+    }
+
     function createVoiceChannel() {
         if (!root.provider || root.provider.currentSpaceId.length === 0) return
         root.openPage("CreateConversationScreen", { voice: true, spaceId: root.provider.currentSpaceId })
@@ -508,6 +513,7 @@ Item {
                     width: column.width
                     canEdit: panelModel.canEdit
                     onEditRequested: root.editConversation(conversationId)
+                    onClicked: root.joinVoiceChannel(conversationId)
                 }
             }
 

@@ -1,0 +1,38 @@
+#include "data/infrastructure/media/gst/gst_call_media.h"
+
+#include "data/infrastructure/media/gst/gst_sfu_client.h"
+#include "data/infrastructure/media/gst/gst_support.h"
+#include "data/infrastructure/media/gst/gst_webrtc_engine.h"
+#include "data/infrastructure/media/mediasoup_rtc_media_client.h"
+
+namespace vintorra {
+
+namespace {
+
+class GstCallMedia final : public CallMediaEngine {
+public:
+    GstCallMedia(const gstmedia::GstMediaOptions &options, const LoggerInterface &logger, Clock &clock)
+        : m_engine(options), m_devices(options), m_client(logger, clock, m_engine, m_devices) {}
+    RtcMediaClient &client() override { return m_client; }
+
+private:
+    // Declared in the order they depend on each other: the client goes first at the end.
+    gstmedia::GstWebRtcEngine m_engine;
+    gstmedia::GstSfuDeviceFactory m_devices;
+    MediasoupRtcMediaClient m_client;
+};
+
+} // namespace
+
+std::unique_ptr<CallMediaEngine> createGstCallMedia(const CallMediaOptions &options, const LoggerInterface &logger,
+                                                    Clock &clock) {
+    gstmedia::ensureGstInitialised();
+    gstmedia::GstMediaOptions gst;
+    gst.testSources = options.testSources;
+    gst.testToneHz = options.testToneHz;
+    if (!options.audioSink.isEmpty()) gst.audioSink = options.audioSink;
+    gst.iceLocalAddresses = options.iceLocalAddresses;
+    return std::make_unique<GstCallMedia>(gst, logger, clock);
+}
+
+} // namespace vintorra

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "domain/services/rtc_media_client.h"
+
+#include <QStringList>
+
+#include <memory>
+
+namespace vintorra {
+
+class Clock;
+class LoggerInterface;
+
+// What the call's media needs to run on GStreamer, without GStreamer's headers: the program makes
+// its media engine through this, the media tests and benchmarks with test sources.
+struct CallMediaOptions {
+    // Test tone and test picture instead of the microphone and camera.
+    bool testSources = false;
+    double testToneHz = 440.0;
+    // Empty: the platform's default audio output.
+    QString audioSink;
+    // Empty: every address of the machine.
+    QStringList iceLocalAddresses;
+};
+
+// The media client of calls with the WebRTC engine and the SFU device factory it drives, which
+// live exactly as long as it.
+class CallMediaEngine {
+public:
+    virtual ~CallMediaEngine() = default;
+    virtual RtcMediaClient &client() = 0;
+};
+
+std::unique_ptr<CallMediaEngine> createGstCallMedia(const CallMediaOptions &options, const LoggerInterface &logger,
+                                                    Clock &clock);
+
+} // namespace vintorra
