@@ -1,4 +1,4 @@
-// The local devservice: `vintorra_devservice [--port N] [--sfu-dir FOLDER]` keeps an in-memory service on 127.0.0.1,
+// The local devservice: `vintorra_devservice [--port N] [--sfu-dir FOLDER] [--seed-messages COUNT]` keeps an in-memory service on 127.0.0.1,
 // the WebSocket endpoint at ws://127.0.0.1:N/ws and the HTTP side on the same port.
 #include "dev_service.h"
 
@@ -24,10 +24,15 @@ int main(int argc, char *argv[]) {
                                        QStringLiteral("The SFU build for voice (scripts/build-sfu; default: the build's own)."),
                                        QStringLiteral("folder"));
     parser.addOption(sfuOption);
+    const QCommandLineOption seedOption(QStringLiteral("seed-messages"),
+                                       QStringLiteral("Messages in the first channel of a demo space (default 3000)."),
+                                       QStringLiteral("count"));
+    parser.addOption(seedOption);
     parser.process(app);
 
     bool ok = false;
     if (parser.isSet(sfuOption)) qputenv("VINTORRA_SFU_DIR", parser.value(sfuOption).toLocal8Bit());
+    if (parser.isSet(seedOption)) qputenv("VINTORRA_DEVSERVICE_SEED_MESSAGES", parser.value(seedOption).toLocal8Bit());
     const uint port = parser.value(portOption).toUInt(&ok);
     if (!ok || port == 0 || port > 65535) {
         std::fprintf(stderr, "vintorra_devservice: bad port \"%s\"\n", qPrintable(parser.value(portOption)));

@@ -10,10 +10,13 @@
 #include "data/datasources/websocket/websocket_client.h"
 #include "data/repositories/chat_settings_repository_impl.h"
 #include "data/repositories/message_repository_impl.h"
+#include "data/repositories/search_history_repository_impl.h"
 #include "domain/repositories/storage_repository.h"
 #include "domain/services/connection_manager.h"
 #include "domain/use_cases/conversations/get_conversation_members_use_case.h"
 #include "domain/use_cases/messages/message_use_cases.h"
+#include "domain/use_cases/search/search_history_use_cases.h"
+#include "domain/use_cases/search/search_messages_use_case.h"
 #include "domain/use_cases/sync/sync_state_manager.h"
 #include "presentation/providers/auth_provider.h"
 #include "presentation/providers/messages/chat_settings_provider.h"
@@ -104,6 +107,14 @@ void registerMessagesDependencies(ServiceLocator &locator) {
     registerUseCaseOn<UpsertReactionPresetUseCase, MessageRepository>(locator);
     registerUseCaseOn<MarkAttentionSeenUseCase, MessageRepository>(locator);
     registerUseCaseOn<SyncMessagesUseCase, MessageRepository>(locator);
+
+    // Message search and its history on this device.
+    registerUseCaseOn<SearchMessagesUseCase, MessageRepository>(locator);
+    locator.registerSingleton<SearchHistoryRepository>(std::make_shared<SearchHistoryRepositoryImpl>(
+        locator.get<StorageRepository>(), locator.get<Clock>(), locator.get<ApiLogger>()));
+    registerUseCaseOn<GetSearchHistoryUseCase, SearchHistoryRepository>(locator);
+    registerUseCaseOn<SaveSearchHistoryItemUseCase, SearchHistoryRepository>(locator);
+    registerUseCaseOn<ClearSearchHistoryUseCase, SearchHistoryRepository>(locator);
 
     locator.registerFactory<MessagesProvider>(
         [&locator] { return std::shared_ptr<MessagesProvider>(buildList(locator, true, true)); });

@@ -13,6 +13,7 @@ std::vector<std::unique_ptr<ServiceFamily>> standardFamilies() {
     families.push_back(makeSpaceFamily());
     families.push_back(makeConversationFamily());
     families.push_back(makeMessageFamily());
+    families.push_back(makeSearchFamily());
     families.push_back(makeAccountFamily());
     families.push_back(makeUserFamily());
     families.push_back(makePresenceFamily());

@@ -12,6 +12,7 @@ std::unique_ptr<ServiceFamily> makeSessionsFamily();
 std::unique_ptr<ServiceFamily> makeSpaceFamily();
 std::unique_ptr<ServiceFamily> makeConversationFamily();
 std::unique_ptr<ServiceFamily> makeMessageFamily();
+std::unique_ptr<ServiceFamily> makeSearchFamily();
 std::unique_ptr<ServiceFamily> makeAccountFamily();
 std::unique_ptr<ServiceFamily> makeUserFamily();
 std::unique_ptr<ServiceFamily> makePresenceFamily();

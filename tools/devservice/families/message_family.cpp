@@ -19,6 +19,9 @@ public:
         auto &spaces = service.stores().get<SpaceStore>();
         m_store = &service.stores().create<MessageStore>(conversations, spaces, service.accounts(), service.clock());
         MessageStore *store = m_store;
+        // A larger first channel for trying search and paging (`--seed-messages`).
+        if (const int count = qEnvironmentVariableIntValue("VINTORRA_DEVSERVICE_SEED_MESSAGES"); count > 0)
+            store->setLargeSeedCount(count);
         conversations.onSeeded([store](const ConversationRecord &conversation, const QString &demoUserId) {
             store->seed(conversation, demoUserId);
         });

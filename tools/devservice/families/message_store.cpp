@@ -75,7 +75,13 @@ MessageRecord &MessageStore::append(MessageRecord record) {
     QList<MessageRecord> &list = m_byConversation[record.conversationId];
     m_places.insert(record.id, {record.conversationId, list.size()});
     list.append(std::move(record));
+    if (m_changed) m_changed(list.last());
     return list.last();
+}
+
+void MessageStore::forEachMessage(const std::function<void(const MessageRecord &)> &visit) const {
+    for (auto it = m_byConversation.cbegin(); it != m_byConversation.cend(); ++it)
+        for (const MessageRecord &m : *it) visit(m);
 }
 
 wire::MessageAuthor MessageStore::person(const QString &userId, const QString &spaceId) const {
@@ -233,6 +239,7 @@ MessageStore::Outcome MessageStore::edit(const QString &caller, const QJsonObjec
     if (payload.contains("mention_details")) m.mentionDetails = json::arrayOr(payload, QLatin1StringView("mention_details"));
     m.attachments = attachments;
     m.editedAt = m.modifiedAt = m_clock.now();
+    if (m_changed) m_changed(m);
     const QList<Push> pushes = toEveryone(m.conversationId, QStringLiteral("message.edited"), [&](const QString &) {
         return QJsonObject{{"message_id", m.id},
                            {"conversation_id", m.conversationId},
@@ -253,6 +260,7 @@ MessageStore::Outcome MessageStore::remove(const QString &caller, const QJsonObj
     if (m.deleted) return Outcome::ok(QJsonObject{{"success", true}});
     m.deleted = true;
     m.modifiedAt = m_clock.now();
+    if (m_changed) m_changed(m);
     const QList<Push> pushes = toEveryone(m.conversationId, QStringLiteral("message.deleted"), [&](const QString &) {
         return QJsonObject{{"message_id", m.id}, {"conversation_id", m.conversationId}};
     });
@@ -482,7 +490,7 @@ void MessageStore::seed(const ConversationRecord &conversation, const QString &d
         if (userId != demoUserId && m_conversations.canAccess(conversation.id, userId)) people.append(userId);
     }
     const bool big = !conversation.isThread() && !conversation.isDirect && m_byConversation.isEmpty();
-    const int count = conversation.isThread() ? 12 : big ? 3000 : 40;
+    const int count = conversation.isThread() ? 12 : big ? m_largeSeedCount : 40;
     QDateTime start = m_clock.now().addSecs(-60 * count);
     static const char *const lines[] = {
         "Доброе утро! Кто сегодня на созвоне?", "Выложил **черновик** в общую папку, посмотрите.",

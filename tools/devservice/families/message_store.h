@@ -71,6 +71,15 @@ public:
 
     qsizetype countIn(const QString &conversationId) const { return m_byConversation.value(conversationId).size(); }
 
+    // For the search index: one message by id, its author as messages show them, every message, and
+    // a call after each message is stored, edited or deleted (seeding included).
+    const MessageRecord *message(const QString &messageId) const { return find(messageId); }
+    wire::MessageAuthor author(const QString &userId, const QString &spaceId) const { return person(userId, spaceId); }
+    void forEachMessage(const std::function<void(const MessageRecord &)> &visit) const;
+    void setChangeObserver(std::function<void(const MessageRecord &)> observer) { m_changed = std::move(observer); }
+    // How many messages the first seeded channel gets (a large space for trying search and paging).
+    void setLargeSeedCount(int count) { m_largeSeedCount = count; }
+
 private:
     struct Place {
         QString conversationId;
@@ -103,6 +112,8 @@ private:
     AccountStore &m_accounts;
     Clock &m_clock;
     CommandAnswer m_commandAnswer;
+    std::function<void(const MessageRecord &)> m_changed;
+    int m_largeSeedCount = 3000;
     QHash<QString, QList<MessageRecord>> m_byConversation;  // oldest first (ascending index)
     QHash<QString, Place> m_places;
     QHash<QString, QList<ReactionPresetRecord>> m_presets;  // by space

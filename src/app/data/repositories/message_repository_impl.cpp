@@ -92,6 +92,22 @@ QJsonObject mentionSearchPayload(const std::optional<QString> &conversationId, c
             {"limit", 10}};
 }
 
+// Keys in the order the service documents them; empty filters stay out of the request.
+QJsonObject messageSearchPayload(const MessageSearchRequest &r) {
+    QJsonObject p{{"query", r.query}, {"limit", r.limit}};
+    if (!r.spaceIds.isEmpty()) p.insert("space_ids", QJsonArray::fromStringList(r.spaceIds));
+    if (!r.conversationId.isEmpty()) p.insert("conversation_id", r.conversationId);
+    if (!r.fromUserId.isEmpty()) p.insert("from_user_id", r.fromUserId);
+    if (r.hasAttachments) p.insert("has_attachments", true);
+    if (const QString cursor = r.cursor.trimmed(); !cursor.isEmpty()) p.insert("cursor", cursor);
+    return p;
+}
+
+bool namesRateLimit(const QString &error) {
+    const QString lower = error.toLower();
+    return lower.contains(QLatin1StringView("rate limit exceeded")) || lower.contains(QLatin1StringView("too many requests"));
+}
+
 // The reply of a send: the refusals first, then the stored message.
 SendMessageResult readSendReply(const QJsonObject &payload, const QString &conversationId,
                                 const std::optional<QString> &parentMessageId, const Clock &clock) {
@@ -283,6 +299,21 @@ QCoro::Task<QList<MentionTarget>> MessageRepositoryImpl::searchMentions(std::opt
         co_return readList<MentionTarget>(body, QLatin1StringView("targets"));
     } catch (...) {
         rethrowUnexpected(QStringLiteral("Failed to search mentions: "));
+    }
+}
+
+QCoro::Task<SearchMessagesPage> MessageRepositoryImpl::searchMessages(MessageSearchRequest search) {
+    try {
+        const QJsonObject reply =
+            co_await m_client.send(QStringLiteral("search.messages"), messageSearchPayload(search), m_config.requestTimeout);
+        const QJsonObject body = messagePayloadOf(reply);
+        if (const QString error = json::stringOr(body, kError); !error.isEmpty()) {
+            if (namesRateLimit(error)) throw RateLimitException(QStringLiteral("Rate limit exceeded"), std::nullopt, std::nullopt);
+            throw UnknownApiException(error);
+        }
+        co_return SearchMessagesPage::fromJson(body, &m_clock);
+    } catch (...) {
+        rethrowUnexpected(QStringLiteral("Failed to search messages: "));
     }
 }
 

@@ -33,6 +33,7 @@ public:
     QCoro::Task<> markAttentionSeen(QString conversationId) override;
     QCoro::Task<QList<MentionTarget>> searchMentions(std::optional<QString> conversationId, QString query,
                                                     QString spaceId) override;
+    QCoro::Task<SearchMessagesPage> searchMessages(MessageSearchRequest request) override;
 
 private:
     // The reply's payload (an empty map when absent) after a non-empty "error" was turned into a failure.

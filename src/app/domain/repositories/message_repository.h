@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/entities/message.h"
+#include "domain/entities/search_message_result.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -26,6 +27,17 @@ struct OutgoingMessage {
     QList<QJsonObject> attachments;          // attachment maps as the composer built them
     QList<MentionDetail> mentionDetails;
     std::optional<QString> parentMessageId;  // the message replied to (a thread reply)
+};
+
+// One "search.messages" request: the words, the page size and the filters; empty filters are not sent.
+struct MessageSearchRequest {
+    QString query;
+    int limit = 30;
+    QStringList spaceIds;
+    QString conversationId;
+    QString fromUserId;
+    bool hasAttachments = false;
+    QString cursor;
 };
 
 // The message requests of the service. Throws kinds of ApiException; changes nothing locally.
@@ -57,6 +69,8 @@ public:
     virtual QCoro::Task<> markAttentionSeen(QString conversationId) = 0;
     virtual QCoro::Task<QList<MentionTarget>> searchMentions(std::optional<QString> conversationId, QString query,
                                                             QString spaceId) = 0;
+    // A reply error naming a rate limit throws RateLimitException "Rate limit exceeded".
+    virtual QCoro::Task<SearchMessagesPage> searchMessages(MessageSearchRequest request) = 0;
 };
 
 } // namespace vintorra

@@ -244,6 +244,7 @@ FocusScope {
 
     // The selected conversation: one panel, moved between the layouts like the conversation column.
     MessagesPanel {
+        id: messagesPanel
         objectName: "messagesPanel"
         onThreadRequested: messageId => conversationsPanel.panel.openThreadOfMessage(messageId)
         onHeaderTapped: conversationsPanel.panel.toggleInfo()
@@ -260,6 +261,35 @@ FocusScope {
         active: model.content === MainScreenModel.Frame && screen.threadOpen && !model.showRightPanel
         source: "../widgets/threads/ThreadPanel.qml"
         onLoaded: (item as ThreadPanel).asPage = true
+    }
+
+    // A search result opened: the list brings its message into view, highlighted, or shows the newest.
+    Connections {
+        target: model
+        function onScrollToMessageRequested(messageId: string) {
+            if (messagesPanel.model.scroll) messagesPanel.model.scroll.goToMessage(messageId)
+        }
+        function onScrollToBottomRequested() {
+            if (messagesPanel.model.scroll) messagesPanel.model.scroll.scrollToBottom(true)
+        }
+        // Back from the search window, the screen's shortcuts work again.
+        function onSearchShownChanged() {
+            if (!model.searchShown) screen.forceActiveFocus()
+        }
+    }
+
+    // The search window, above everything while it is open.
+    Loader {
+        objectName: "globalSearch"
+        anchors.fill: parent
+        z: 3
+        active: model.content === MainScreenModel.Frame && model.searchShown
+        source: "../widgets/search/GlobalSearchModal.qml"
+        onLoaded: {
+            const modal = item as GlobalSearchModal
+            modal.fullScreen = Qt.binding(() => model.narrow)
+            modal.host = model
+        }
     }
 
     // Pinned over the top edge of the frame across its full width, above both layouts.

@@ -1,8 +1,13 @@
 #include "presentation/screens/main_screen_model.h"
 
 #include "core/di/service_locator.h"
+#include "core/logging/api_logger.h"
+#include "core/utils/clock.h"
 #include "core/utils/task.h"
 #include "domain/services/connection_manager.h"
+#include "domain/use_cases/search/search_history_use_cases.h"
+#include "domain/use_cases/search/search_messages_use_case.h"
+#include "domain/use_cases/spaces/get_space_members_use_case.h"
 #include "presentation/navigation/session_state_source.h"
 #include "presentation/navigation/space_list_source.h"
 #include "presentation/providers/conversation_info_provider.h"
@@ -10,8 +15,12 @@
 #include "presentation/providers/member_profile_provider.h"
 #include "presentation/providers/messages/messages_provider.h"
 #include "presentation/providers/presence_provider.h"
+#include "presentation/providers/search/message_search_provider.h"
+#include "presentation/providers/search/search_ui_provider.h"
 #include "presentation/providers/thread_provider.h"
 #include "presentation/screens/main_screen_layout.h"
+#include "presentation/screens/main_screen_search_navigation.h"
+#include "presentation/services/snack_bar_service.h"
 #include "presentation/screens/main_screen_shortcuts.h"
 #include "presentation/utils/after_frame.h"
 
@@ -45,9 +54,65 @@ void MainScreenModel::componentComplete() {
         connect(m_conversations, &ConversationsProvider::selectedConversationChanged, this,
                 &MainScreenModel::selectedConversationChanged);
     }
+    createSearch();
     rebuild();
     // The user is looking at the screen that just opened; later changes come with the window's focus.
     afterFrame(this, [this] { reportFocus(true); });
+}
+
+// The search holders live with this screen; each is left out when its area is not registered.
+void MainScreenModel::createSearch() {
+    auto &locator = ServiceLocator::instance();
+    if (!locator.isRegistered<SearchMessagesUseCase>() || !locator.isRegistered<GetSpaceMembersUseCase>() ||
+        !locator.isRegistered<GetSearchHistoryUseCase>())
+        return;
+    Clock &clock = locator.get<Clock>();
+    m_messageSearch = new MessageSearchProvider(locator.get<GetSpaceMembersUseCase>(), locator.get<SearchMessagesUseCase>(), clock, this);
+    m_searchUi = new SearchUiProvider({locator.get<GetSearchHistoryUseCase>(), locator.get<SaveSearchHistoryItemUseCase>(),
+                                       locator.get<ClearSearchHistoryUseCase>(), locator.get<GetSpaceMembersUseCase>(), clock,
+                                       locator.get<ApiLogger>()},
+                                      this);
+    connect(m_searchUi, &SearchUiProvider::openChanged, this, &MainScreenModel::searchShownChanged);
+    SnackBarService *snackBar = locator.isRegistered<SnackBarService>() ? &locator.get<SnackBarService>() : nullptr;
+    m_searchNavigation = new MainScreenSearchNavigation(clock, m_spaces, m_conversations, m_messages, snackBar, this);
+    connect(m_searchNavigation, &MainScreenSearchNavigation::scrollToMessageRequested, this, &MainScreenModel::scrollToMessageRequested);
+    connect(m_searchNavigation, &MainScreenSearchNavigation::scrollToBottomRequested, this, &MainScreenModel::scrollToBottomRequested);
+}
+
+bool MainScreenModel::searchShown() const {
+    return m_searchUi && m_searchUi->isGlobalSearchOpen() && m_spaces && m_spaces->currentSpaceId().has_value();
+}
+
+void MainScreenModel::openSearch(bool currentChat) {
+    if (!m_searchUi || !m_spaces) return;
+    const std::optional<QString> space = m_spaces->currentSpaceId();
+    if (!space) return;
+    if (hasSelection()) {
+        m_searchUi->setGlobalScope(GlobalSearchScope::currentChat);
+        m_searchUi->openGlobalSearch(*space, m_conversations->selectedConversationId());
+    } else if (!currentChat) {
+        m_searchUi->setGlobalScope(GlobalSearchScope::messages);
+        m_searchUi->openGlobalSearch(*space);
+    }
+}
+
+void MainScreenModel::closeSearch() {
+    if (m_searchUi) m_searchUi->closeGlobalSearch();
+    if (m_messageSearch) m_messageSearch->clearResults();
+}
+
+QCoro::Task<> MainScreenModel::openMessageResult(SearchMessageResult hit) {
+    if (!m_searchNavigation) co_return;
+    QPointer<MainScreenModel> self(this);
+    co_await m_searchNavigation->openGlobalSearchResult(std::move(hit));
+    if (self) closeSearch();
+}
+
+QCoro::Task<> MainScreenModel::openConversationResult(QString conversationId) {
+    if (!m_searchNavigation) co_return;
+    QPointer<MainScreenModel> self(this);
+    co_await m_searchNavigation->openConversationFromGlobalSearch(std::move(conversationId));
+    if (self) closeSearch();
 }
 
 void MainScreenModel::reportFocus(bool focused) {
@@ -127,6 +192,8 @@ void MainScreenModel::showSelectedMessages() {
     if (!m_conversations || !m_messages) return;
     const std::optional<Conversation> &selected = m_conversations->selectedConversation();
     if (!selected) return;
+    // A search result being opened loads its conversation itself, around the hit.
+    if (m_searchNavigation && m_searchNavigation->suppresses(selected->id)) return;
     if (m_messages->currentConversationIdText() == selected->id || m_messages->isLoading()) return;
     m_messages->setSelectedConversation(*selected);
 }
@@ -209,9 +276,14 @@ bool MainScreenModel::handleKey(int key, int modifiers) {
     case Kind::OpenGlobalSearch:
         // In the current chat's scope when a conversation is selected, else in the messages scope.
         if (m_spaces->currentSpaceId()) Q_EMIT globalSearchRequested(hasSelection());
+        openSearch(false);
         break;
     case Kind::ToggleInChatSearch:
-        if (m_spaces->currentSpaceId() && hasSelection()) Q_EMIT globalSearchRequested(true);
+        // Never closes the window; switches an open one to the current chat.
+        if (m_spaces->currentSpaceId() && hasSelection()) {
+            Q_EMIT globalSearchRequested(true);
+            openSearch(true);
+        }
         break;
     case Kind::ReplyToHovered: Q_EMIT replyToHoveredRequested(); break;
     case Kind::EditHovered: Q_EMIT editHoveredRequested(); break;

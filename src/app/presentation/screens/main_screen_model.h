@@ -5,10 +5,16 @@
 #include <QQmlParserStatus>
 #include <qqmlintegration.h>
 
+#include <qcoro/qcorotask.h>
+
 namespace vintorra {
 
 class ConversationsProvider;
+class MainScreenSearchNavigation;
+class MessageSearchProvider;
 class MessagesProvider;
+class SearchUiProvider;
+struct SearchMessageResult;
 class SessionStateSource;
 class SpaceListSource;
 
@@ -34,6 +40,11 @@ class MainScreenModel : public QObject, public QQmlParserStatus {
     // The first-space page is still at work (creating, then uploading the picture): it stays shown
     // even though the list already holds the new space, so that the picture is not dropped with it.
     Q_PROPERTY(bool firstSpaceBusy READ firstSpaceBusy WRITE setFirstSpaceBusy NOTIFY firstSpaceBusyChanged)
+    // The global search of this screen (none without the search use cases): its window's state and
+    // its message hits; the window shows while it is open and a space is selected.
+    Q_PROPERTY(vintorra::SearchUiProvider *searchUi READ searchUi CONSTANT)
+    Q_PROPERTY(vintorra::MessageSearchProvider *messageSearch READ messageSearch CONSTANT)
+    Q_PROPERTY(bool searchShown READ searchShown NOTIFY searchShownChanged)
 
 public:
     enum Content { Progress = 0, CreateFirstSpace = 1, Frame = 2 };
@@ -56,6 +67,20 @@ public:
     bool firstSpaceBusy() const { return m_firstSpaceBusy; }
     void setFirstSpaceBusy(bool busy);
 
+    SearchUiProvider *searchUi() const { return m_searchUi; }
+    ConversationsProvider *conversations() const { return m_conversations; }
+    MessageSearchProvider *messageSearch() const { return m_messageSearch; }
+    MainScreenSearchNavigation *searchNavigation() const { return m_searchNavigation; }
+    bool searchShown() const;
+    // Opens the window for the current space: in the current chat's scope when one is selected (or
+    // `currentChat` is asked), else in the messages scope. Nothing without a current space.
+    Q_INVOKABLE void openSearch(bool currentChat);
+    // Closes the window and drops the message hits.
+    Q_INVOKABLE void closeSearch();
+    // The window's open actions: navigate, then close (when this screen is still there).
+    QCoro::Task<> openMessageResult(SearchMessageResult hit);
+    QCoro::Task<> openConversationResult(QString conversationId);
+
     // The resize handle: dragging left widens the panel.
     Q_INVOKABLE void dragRightPanel(double dx);
     Q_INVOKABLE void toggleConversationsPanel();
@@ -73,6 +98,7 @@ public:
 
 private:
     void reportFocus(bool focused);
+    void createSearch();
 
 signals:
     void contentChanged();
@@ -88,6 +114,10 @@ signals:
     void replyToHoveredRequested();
     void editHoveredRequested();
     void startThreadOnHoveredRequested();
+    void searchShownChanged();
+    // The message list should bring this message into view and highlight it.
+    void scrollToMessageRequested(const QString &messageId);
+    void scrollToBottomRequested();
 
 private:
     void rebuild();
@@ -110,6 +140,9 @@ private:
     QPointer<SpaceListSource> m_spaces;
     QPointer<ConversationsProvider> m_conversations;
     QPointer<MessagesProvider> m_messages;
+    SearchUiProvider *m_searchUi = nullptr;
+    MessageSearchProvider *m_messageSearch = nullptr;
+    MainScreenSearchNavigation *m_searchNavigation = nullptr;
     QString m_selectedConversationId;
     int m_content = Progress;
     double m_windowWidth = 0;
