@@ -79,6 +79,10 @@ void MainScreenModel::createSearch() {
     connect(m_searchNavigation, &MainScreenSearchNavigation::scrollToBottomRequested, this, &MainScreenModel::scrollToBottomRequested);
 }
 
+ConversationsProvider *MainScreenModel::conversations() const {
+    return m_conversations;
+}
+
 bool MainScreenModel::searchShown() const {
     return m_searchUi && m_searchUi->isGlobalSearchOpen() && m_spaces && m_spaces->currentSpaceId().has_value();
 }

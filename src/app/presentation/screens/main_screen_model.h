@@ -68,7 +68,7 @@ public:
     void setFirstSpaceBusy(bool busy);
 
     SearchUiProvider *searchUi() const { return m_searchUi; }
-    ConversationsProvider *conversations() const { return m_conversations; }
+    ConversationsProvider *conversations() const;
     MessageSearchProvider *messageSearch() const { return m_messageSearch; }
     MainScreenSearchNavigation *searchNavigation() const { return m_searchNavigation; }
     bool searchShown() const;
