@@ -204,15 +204,15 @@ Item {
                         spacing: 4
                         Repeater {
                             model: search.suggestions
+                            // The row's own properties carry the roles: a role named like a
+                            // button's property (icon) cannot be declared on the row itself.
                             delegate: SearchRow {
                                 required property int index
-                                required property string icon
-                                required property string labelHtml
-                                required property string subtitleHtml
+                                required property var model
                                 width: content.width
-                                iconName: icon
-                                titleHtml: labelHtml
-                                subtitleHtml: subtitleHtml
+                                iconName: model.icon
+                                titleHtml: model.labelHtml
+                                subtitleHtml: model.subtitleHtml
                                 onClicked: search.applySuggestion(index)
                             }
                         }
