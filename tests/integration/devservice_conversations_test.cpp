@@ -214,7 +214,9 @@ TEST_F(DevServiceConversationsTest, WhatOneMemberDoesShowsOnTheOthersListsWithou
     ASSERT_TRUE(spinUntil([&] { return !bob.named("release-2.6").has_value(); }));
     EXPECT_EQ(bob.provider.selectedConversationId(), bob.named("общий")->id);
     EXPECT_EQ(bob.conversationNames(), serviceNames(userB.id));
-    EXPECT_EQ(alice.conversationNames(), serviceNames(userA.id));
+    // Alice hears of her own deletion by the same push, in no set order with bob's.
+    EXPECT_TRUE(spinUntil([&] { return alice.conversationNames() == serviceNames(userA.id); }))
+        << alice.conversationNames().join(", ").toStdString();
 }
 
 TEST_F(DevServiceConversationsTest, TheSelectionSurvivesARestartPerSpace) {
