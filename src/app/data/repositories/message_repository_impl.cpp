@@ -5,6 +5,7 @@
 #include "core/logging/api_logger.h"
 #include "core/utils/clock.h"
 #include "core/utils/json_reader.h"
+#include "data/datasources/agent_run_metadata_reader.h"
 #include "data/datasources/websocket/websocket_client.h"
 
 #include <QJsonArray>
@@ -124,7 +125,7 @@ SendMessageResult readSendReply(const QJsonObject &payload, const QString &conve
     if (const QJsonValue statuses = payload.value(QLatin1StringView("delivery_statuses"));
         statuses.isArray() && !statuses.toArray().isEmpty())
         map.insert(QStringLiteral("delivery_statuses"), statuses);
-    return SendMessageResult{Message::fromJson(map, &clock)};
+    return SendMessageResult{agentrun::withAgentRun(Message::fromJson(map, &clock))};
 }
 
 } // namespace
@@ -168,7 +169,7 @@ QCoro::Task<QList<Message>> MessageRepositoryImpl::loadMessages(QString conversa
         for (const QJsonValue &item : json::arrayOr(body, QLatin1StringView("messages"))) {
             if (!item.isObject())
                 throw json::JsonTypeError(QStringLiteral("messages[]"), QStringLiteral("object"), json::kindName(item));
-            out.append(Message::fromJson(item.toObject(), &m_clock));
+            out.append(agentrun::withAgentRun(Message::fromJson(item.toObject(), &m_clock)));
         }
         co_return out;
     } catch (...) {
