@@ -9,6 +9,7 @@
 #include "presentation/navigation/desktop_deep_link_handler.h"
 #include "presentation/providers/app_update_provider.h"
 #include "presentation/providers/appearance_provider.h"
+#include "presentation/providers/messages/chat_settings_provider.h"
 
 #include <QDebug>
 #include <QDir>
@@ -35,10 +36,16 @@ static QCoro::Task<> initUploads(ServiceLocator &registry) {
     if (registry.isRegistered<FileUploadService>()) co_await registry.get<FileUploadService>().init();
 }
 
+// What the user chose for the Enter key, when the messages area is registered.
+static QCoro::Task<> loadChatSettings(ServiceLocator &registry) {
+    if (registry.isRegistered<ChatSettingsProvider>()) co_await registry.get<ChatSettingsProvider>().loadSettings();
+}
+
 std::vector<StartupStep> standardStartupSteps(ServiceLocator &locator, const QStringList &arguments) {
     ServiceLocator *registry = &locator;
     std::vector<StartupStep> steps;
-    // Each step whose feature has not landed stays empty until it does.
+    // A step whose feature this client does not have is left empty (and skipped), so the order
+    // stays the one the start is known by.
     steps.push_back({QStringLiteral("SeqTracker.init"), true, [registry] { return registry->get<SeqTracker>().init(); }});
     steps.push_back({QStringLiteral("FileUploadService.init"), true, [registry] { return initUploads(*registry); }});
     steps.push_back({QStringLiteral("BadgeCoordinator.loadBadgePreference"), true, {}});
@@ -48,7 +55,8 @@ std::vector<StartupStep> standardStartupSteps(ServiceLocator &locator, const QSt
                      [registry] { return registry->get<AppUpdateProvider>().initialize(); }});
     steps.push_back({QStringLiteral("AppearanceProvider.loadSettings"), true,
                      [registry] { return registry->get<AppearanceProvider>().loadSettings(); }});
-    steps.push_back({QStringLiteral("ChatSettingsProvider.loadSettings"), true, {}});
+    steps.push_back({QStringLiteral("ChatSettingsProvider.loadSettings"), true,
+                     [registry] { return loadChatSettings(*registry); }});
     steps.push_back({QStringLiteral("PushDeepLinkHandler.initialize"), false, {}});
     steps.push_back({QStringLiteral("DesktopDeepLinkHandler.initialize"), true,
                      [registry, arguments] { return registry->get<DesktopDeepLinkHandler>().initialize(arguments); }});

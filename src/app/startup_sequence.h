@@ -17,7 +17,7 @@ struct StartupStep {
     QString name;
     // Awaited steps finish before the next one begins; the others are only started.
     bool awaited = true;
-    // Empty while the feature the step initialises has not landed yet.
+    // Empty for a step whose feature this client does not have; such a step is skipped.
     std::function<QCoro::Task<>()> run;
 };
 

@@ -9,6 +9,7 @@
 #include "core/di/service_locator.h"
 #include "core/events/event_bus.h"
 #include "core/logging/api_logger.h"
+#include "core/services/file_cache_service.h"
 #include "core/utils/random_source.h"
 #include "data/datasources/storage/storage_adapter.h"
 #include "data/datasources/websocket/frame_router.h"
@@ -38,6 +39,7 @@
 #include "presentation/services/draft_service.h"
 #include "presentation/services/full_screen_host.h"
 #include "presentation/services/media_playback_service.h"
+#include "presentation/services/network_image_cache.h"
 #include "support/async_helpers.h"
 #include "support/event_recorder.h"
 #include "support/fake_audio_player.h"
@@ -48,8 +50,10 @@
 #include "support/manual_clock.h"
 #include "support/qml_harness.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -178,6 +182,7 @@ protected:
     std::shared_ptr<InMemoryStorageAdapter> adapter = std::make_shared<InMemoryStorageAdapter>();
     FakeConnectivityChecker checker;
     FakeConnectivityMonitor monitor;
+    QTemporaryDir caches;  // where the downloaded files and pictures are kept
     ServiceLocator &locator = ServiceLocator::instance();
 
     void SetUp() override { locator.reset(); }
@@ -217,6 +222,10 @@ protected:
         l.registerSingleton<FullScreenHost>(std::make_shared<FullScreenHost>(nullptr));
         joinSessionScope<FullScreenHost>(l);
         l.registerSingleton<WakeLockService>(std::make_shared<WakeLockService>());
+        l.registerSingleton<FileCacheService>(std::make_shared<FileCacheService>(nullptr, caches.path()));
+        joinSessionScope<FileCacheService>(l);
+        l.registerSingleton<NetworkImageCache>(std::make_shared<NetworkImageCache>(caches.path()));
+        joinSessionScope<NetworkImageCache>(l);
     }
 
     // Fills the registry as the program does; the authentication holder starts its check here.
@@ -517,6 +526,15 @@ const QHash<QString, LeftOver> &leftOverChecks() {
                                !calls.pendingInteraction() && calls.voiceChannelIds().isEmpty(),
                            "a call or the rooms known to run");
          }},
+        {"FileCacheService",
+         [](ServiceLocator &l, const QHash<QString, QString> &) {
+             return unless(!runTask(l.get<FileCacheService>().getCachedFilePath("f1")), "a downloaded file");
+         }},
+        {"NetworkImageCache",
+         [](ServiceLocator &l, const QHash<QString, QString> &) {
+             const QString folder = l.get<NetworkImageCache>().diskFolder();
+             return unless(QDir(folder).isEmpty(QDir::Files), "a downloaded picture");
+         }},
         {"IntegrationBotsProvider",
          [](ServiceLocator &l, const QHash<QString, QString> &) {
              return unless(l.get<IntegrationBotsProvider>().commands().isEmpty(), "a conversation's commands");
@@ -570,6 +588,12 @@ protected:
         bus.emit(IncomingPushCallEvent(QStringLiteral("room-9"), QStringLiteral("Bob"), QStringLiteral("c1")));
         // A picture is open full screen.
         locator.get<FullScreenHost>().show(QUrl("qrc:/Vintorra/presentation/widgets/media/ImageViewerView.qml"));
+        // A file was downloaded, and a picture is on disk as the picture cache keeps it.
+        runTask(locator.get<FileCacheService>().saveFile("f1", "отчёт"));
+        QFile picture(QDir(locator.get<NetworkImageCache>().diskFolder()).filePath("4f1c"));
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+        picture.write("picture bytes");
+        picture.close();
         // The selected conversation's messages load into the registry's list.
         auto &messages = locator.get<MessagesProvider>();
         ASSERT_TRUE(spinUntil([&] { return messages.messages().size() == 1; }));

@@ -50,6 +50,37 @@ TEST(FileCacheService, AnIdOfPunctuationOnlyIsRefused) {
     EXPECT_FALSE(runTask(cache.getCachedFilePath("..")).has_value());
 }
 
+// The cached files are the signed-in user's: a sign-out removes them, and a download begun before
+// it cannot move its file in afterwards.
+TEST(FileCacheService, ASignOutEmptiesTheCache) {
+    QTemporaryDir base;
+    FileCacheService cache(nullptr, base.path());
+    const QString saved = runTask(cache.saveFile("f1", "first user's"));
+    const QString partial = cache.partialPath("f2");
+    QFile download(partial);
+    ASSERT_TRUE(download.open(QIODevice::WriteOnly));
+    download.write("half");
+
+    runTask(cache.resetForSignOut());
+    EXPECT_FALSE(QFile::exists(saved));
+    EXPECT_FALSE(runTask(cache.getCachedFilePath("f1")).has_value());
+    // The download finishes after the sign-out: refused, and nothing of it stays.
+    download.write("rest");
+    download.close();
+    EXPECT_THROW(cache.adoptFile("f2", partial), std::runtime_error);
+    EXPECT_FALSE(QFile::exists(partial));
+    EXPECT_FALSE(runTask(cache.getCachedFilePath("f2")).has_value());
+
+    // The next user caches as before.
+    const QString next = runTask(cache.saveFile("f3", "next user's"));
+    EXPECT_EQ(runTask(cache.getCachedFilePath("f3")), std::optional<QString>(next));
+    const QString nextPartial = cache.partialPath("f4");
+    QFile nextDownload(nextPartial);
+    ASSERT_TRUE(nextDownload.open(QIODevice::WriteOnly));
+    nextDownload.close();
+    EXPECT_EQ(QFileInfo(cache.adoptFile("f4", nextPartial)).fileName(), "f4");
+}
+
 TEST(FileRevealService, AVanishedDownloadIsForgotten) {
     QTemporaryDir dir;
     const QString path = dir.filePath("a.png");

@@ -2,11 +2,15 @@
 #include "composition/modules.h"
 #include "core/di/service_locator.h"
 #include "core/events/event_bus.h"
+#include "data/repositories/chat_settings_repository_impl.h"
+#include "domain/repositories/storage_repository.h"
 #include "presentation/navigation/desktop_deep_link_handler.h"
 #include "presentation/navigation/session_state_source.h"
 #include "presentation/navigation/space_list_source.h"
+#include "presentation/providers/messages/chat_settings_provider.h"
 #include "startup_sequence.h"
 #include "support/async_helpers.h"
+#include "support/memory_storage_repository.h"
 
 #include <qcoro/qcorosignal.h>
 
@@ -15,6 +19,7 @@
 using namespace vintorra;
 using vintorra::testing::Pending;
 using vintorra::testing::pumpEvents;
+using vintorra::testing::runTask;
 
 namespace {
 
@@ -91,6 +96,24 @@ TEST_F(StartupSequenceTest, StepsComeInTheirFixedOrderAndOnlyPushLinksAreNotAwai
                                   "PushDeepLinkHandler.initialize", "DesktopDeepLinkHandler.initialize",
                                   "SpaceInviteJoinProvider.initialize", "routeLaunchNotification"}));
     EXPECT_EQ(started, QStringList{"PushDeepLinkHandler.initialize"});
+}
+
+// The Enter key's stored choice is in effect from the start: its step reads it.
+TEST_F(StartupSequenceTest, TheChatSettingsStepReadsTheStoredEnterChoice) {
+    auto &locator = ServiceLocator::instance();
+    auto storage = std::make_shared<vintorra::testing::MemoryStorageRepository>();
+    storage->values.insert("chat_enter_key_behavior", "newline");
+    locator.registerSingleton<StorageRepository>(storage);
+    locator.registerSingleton<ChatSettingsRepository>(std::make_shared<ChatSettingsRepositoryImpl>(*storage));
+    locator.registerSingleton<ChatSettingsProvider>(std::make_shared<ChatSettingsProvider>(locator.get<ChatSettingsRepository>()));
+    ASSERT_EQ(locator.get<ChatSettingsProvider>().enterKeyBehaviorName(), "send");
+
+    for (StartupStep &step : standardStartupSteps(locator, {})) {
+        if (step.name != "ChatSettingsProvider.loadSettings") continue;
+        ASSERT_TRUE(step.run) << "the chat settings exist in this client";
+        runTask(step.run());
+    }
+    EXPECT_EQ(locator.get<ChatSettingsProvider>().enterKeyBehaviorName(), "newline");
 }
 
 TEST_F(StartupSequenceTest, AnAwaitedStepHoldsBackTheNextButAStartedOneDoesNot) {

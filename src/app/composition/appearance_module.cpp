@@ -12,11 +12,9 @@ void registerAppearanceDependencies(ServiceLocator &locator) {
     auto repository = std::make_shared<AppearanceRepositoryImpl>(
         std::shared_ptr<StorageRepository>(&locator.get<StorageRepository>(), [](StorageRepository *) {}));
     locator.registerSingleton<AppearanceRepository>(repository);
-    // Next: the chat-settings repository, when the chat settings land.
     auto nativeService = std::make_shared<NativeAppearanceService>();
     locator.registerSingleton<NativeAppearanceServiceInterface>(nativeService);
     locator.registerSingleton<AppearanceProvider>(std::make_shared<AppearanceProvider>(nativeService, repository));
-    // Next: the chat-settings holder and the member-profile holder, when those land.
 }
 
 } // namespace vintorra

@@ -69,7 +69,6 @@ AuthProvider::Dependencies authProviderDependencies(ServiceLocator &l) {
                                     l.get<ApiConfig>(),
                                     l.get<Clock>()};
     if (l.isRegistered<ConnectivityChecker>()) deps.connectivityChecker = &l.get<ConnectivityChecker>();
-    // The invitation check joins here when its feature lands.
     return deps;
 }
 

@@ -59,7 +59,6 @@ void registerCoreDependencies(ServiceLocator &locator, const ApiConfig &config) 
     locator.registerSingleton<FrameRouter>(std::make_shared<FrameRouter>(locator.get<WebSocketClient>()));
 
     locator.registerSingleton<DeviceInfoService>(std::make_shared<DeviceInfoService>());
-    // Next, when calls land: the call sound service.
     locator.registerSingleton<WakeLockService>(std::make_shared<WakeLockService>());
     // The connection manager's platform seams: the system resolver behind the "no internet" versus
     // "service unavailable" diagnosis, and the system's connectivity reports.
@@ -68,10 +67,13 @@ void registerCoreDependencies(ServiceLocator &locator, const ApiConfig &config) 
     locator.registerSingleton<ConnectivityChecker>(
         std::make_shared<ConnectivityCheckerImpl>(*resolver, locator.get<Clock>()));
     locator.registerSingleton<ConnectivityMonitor>(std::make_shared<QtConnectivityMonitor>());
+    // Downloaded files and pictures are the signed-in user's: a sign-out empties both caches.
     locator.registerSingleton<FileCacheService>(std::make_shared<FileCacheService>(logger));
+    joinSessionScope<FileCacheService>(locator);
     locator.registerSingleton<FileRevealServiceInterface>(std::make_shared<FileRevealService>());
     // Pictures by address (avatars, saved images, message media); nothing is touched before first use.
     locator.registerSingleton<NetworkImageCache>(std::make_shared<NetworkImageCache>());
+    joinSessionScope<NetworkImageCache>(locator);
     // The one audio player of every audio attachment; its player is made on the first play.
     locator.registerSingleton<MediaPlaybackService>(std::make_shared<MediaPlaybackService>(
         locator.get<EventBus>(), [] { return std::make_unique<QtAudioPlayer>(); }));

@@ -10,9 +10,8 @@
 
 namespace vintorra {
 
-// The integrations (bots, webhooks, polls, interactive content) area. For now the bots' repository
-// with the command list the composer offers after "/", and the bots holder that keeps it; the
-// administration of bots and webhooks, polls and interactive content join here as they land.
+// The integrations area: the bots' repository with the command list the composer offers after "/",
+// and the bots holder that keeps it.
 void registerIntegrationDependencies(ServiceLocator &locator) {
     locator.registerSingleton<IntegrationBotRepository>(std::make_shared<IntegrationBotRepositoryImpl>(
         locator.get<WebSocketClient>(), locator.get<ApiConfig>(), locator.get<ApiLogger>()));

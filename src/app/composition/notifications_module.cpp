@@ -4,7 +4,8 @@
 
 namespace vintorra {
 
-// The notifications (toasts, push, badges) area. Its registrations join here as the feature lands.
+// The notifications area (toasts, push, badges). This client has none of it, so it registers
+// nothing; the module keeps its place in the fixed order of the areas.
 void registerNotificationsDependencies(ServiceLocator &locator) { Q_UNUSED(locator); }
 
 } // namespace vintorra

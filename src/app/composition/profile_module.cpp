@@ -86,8 +86,10 @@ void registerProfileDependencies(ServiceLocator &locator) {
     const auto &logger = locator.get<ApiLogger>();
     locator.registerSingleton<UserRepository>(std::make_shared<UserRepositoryImpl>(client, config, logger));
     // The core module provides the cache; registries built without it get one in the default folder.
-    if (!locator.isRegistered<FileCacheService>())
+    if (!locator.isRegistered<FileCacheService>()) {
         locator.registerSingleton<FileCacheService>(std::make_shared<FileCacheService>(nullptr));
+        joinSessionScope<FileCacheService>(locator);
+    }
     locator.registerSingleton<FileRepository>(std::make_shared<FileRepositoryImpl>(
         client, config, logger, locator.get<FileCacheService>(), locator.get<Clock>()));
     locator.registerSingleton<SessionRepository>(std::make_shared<SessionRepositoryImpl>(client, config, logger));

@@ -57,9 +57,8 @@ void setupDependencies(ServiceLocator &locator, const ApiConfig &config,
         }
     }
     // The authentication holder is made at its first lookup, and with it the start-up check of the
-    // stored session begins. The conversation list holder will be the first to ask; until it does,
-    // ask here, so the check still starts while the registry is filled (it cannot progress before
-    // that is done) and not only when the first screen looks.
+    // stored session begins. Ask here, so the check starts while the registry is filled (it cannot
+    // progress before that is done) and not only when the first screen looks.
     try {
         if (locator.isRegistered<AuthProvider>()) locator.get<AuthProvider>();
     } catch (const std::exception &e) {
@@ -73,10 +72,9 @@ void setupDependencies(ServiceLocator &locator, const ApiConfig &config,
     if (!locator.isRegistered<SpaceListSource>())
         locator.registerSingleton<SpaceListSource>(std::make_shared<EmptySpaceListSource>());
 
-    // After the area modules, in this order: the conversation-sync use case factory (when
-    // conversations land); the state-sync use case and the voice-sync use case (when calls land),
-    // each created at once so that they hear the first connection; the messages holder's link to
-    // the conversations holder; the push deep-link handler.
+    // After the area modules: the state catch-up (with the conversations' sync sources when that
+    // area registered them), created at once so that it hears the first connection; then the
+    // desktop deep-link handler.
     try {
         registerStateSyncDependencies(locator);
     } catch (const std::exception &e) {
@@ -85,9 +83,6 @@ void setupDependencies(ServiceLocator &locator, const ApiConfig &config,
 
     locator.registerSingleton<DesktopDeepLinkHandler>(
         std::make_shared<DesktopDeepLinkHandler>(locator.get<EventBus>()));
-
-    // Last: the invite-join state holder, from the desktop deep-link handler and the invite use
-    // cases, when the invite flow lands.
 
     // Nothing that keeps a user's state may be missed by a sign-out; a registration that forgot to
     // join the scope stops the start here.

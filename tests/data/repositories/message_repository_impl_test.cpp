@@ -48,24 +48,51 @@ TEST_F(MessageRepositoryTest, RequestsCarryExactlyTheirPayloadKeys) {
     client.replyWith("message.send", stored);
     client.replyWith("message.reaction.preset.upsert", jsonObject(R"({"preset": {"reaction_key": "k"}})"));
     const MentionDetail ann{QStringLiteral("user"), QStringLiteral("u2"), QStringLiteral("@ann")};
+    // An uploaded picture, a meme picked from the catalogue, and one stored with its own file.
+    const FileAttachment picture{.fileId = "f1", .fileName = "a.png", .mimeType = "image/png", .fileSize = 10,
+                                 .fileType = "image", .status = FileAttachmentStatus::uploading, .width = 64, .height = 48};
+    const MemeAttachment gif{.itemId = "g1", .type = MemeContentType::gif, .provider = "tenor", .title = "Кот",
+                             .originalUrl = "https://m/g1.gif", .thumbnailUrl = "https://m/g1.png", .width = 200,
+                             .height = 150, .mimeType = "image/gif"};
+    MemeAttachment storedGif = gif;
+    storedGif.fileId = "f9";
     const Case cases[] = {
         {"send with nothing but text", [&] { runTask(repo.sendMessage("c1", " hi ", {})); }, "message.send",
          R"({"conversation_id": "c1", "text": " hi "})"},
-        {"send with everything",
+        {"send with everything: a new meme as its catalogue item, a file as the message lists it",
          [&] {
-             runTask(repo.sendMessage("c1", "hi", {{QJsonObject{{"file_id", "f1"}}}, {ann}, QString("p1")}));
+             runTask(repo.sendMessage("c1", "hi",
+                                      {{OutgoingAttachment::of(gif), OutgoingAttachment::of(picture)}, {ann}, QString("p1")}));
          },
          "message.send",
          R"({"conversation_id": "c1", "text": "hi", "mention_details": [{"type": "user", "target_id": "u2", "display_name": "@ann"}],
-             "parent_message_id": "p1", "attachments": [{"file_id": "f1"}]})"},
+             "parent_message_id": "p1", "attachments": [
+               {"type": "meme", "item_id": "g1", "content_type": "gif", "provider": "tenor", "title": "Кот",
+                "original_url": "https://m/g1.gif", "thumbnail_url": "https://m/g1.png", "width": 200, "height": 150,
+                "mime_type": "image/gif"},
+               {"file_id": "f1", "file_name": "a.png", "mime_type": "image/png", "file_size": 10, "file_type": "image",
+                "status": "uploading", "width": 64, "height": 48}]})"},
         {"newest page", [&] { runTask(repo.loadMessages("c1", {})); }, "message.list", R"({"conversation_id": "c1", "limit": 50})"},
         {"before and around together", [&] { runTask(repo.loadMessages("c1", {10, std::nullopt, 20, std::nullopt})); }, "message.list",
          R"({"conversation_id": "c1", "limit": 50, "before_msg_index": 10, "around_msg_index": 20})"},
         {"catch-up", [&] { runTask(repo.loadMessages("c1", {std::nullopt, 7, std::nullopt, QString("2026-01-01T00:00:00.000Z")})); },
          "message.list", R"({"conversation_id": "c1", "limit": 50, "after_msg_index": 7, "updated_since": "2026-01-01T00:00:00.000Z"})"},
         {"edit without attachment change ignores the list",
-         [&] { runTask(repo.editMessage("c1", "m1", "t", {QJsonObject{{"file_id", "f"}}}, false, {})); }, "message.edit",
+         [&] { runTask(repo.editMessage("c1", "m1", "t", {OutgoingAttachment::of(picture)}, false, {})); }, "message.edit",
          R"({"conversation_id": "c1", "message_id": "m1", "text": "t"})"},
+        {"edit keeps memes as they are stored",
+         [&] {
+             runTask(repo.editMessage("c1", "m1", "t",
+                                      {OutgoingAttachment::of(picture), OutgoingAttachment::of(gif), OutgoingAttachment::of(storedGif)},
+                                      true, {}));
+         },
+         "message.edit",
+         R"({"conversation_id": "c1", "message_id": "m1", "text": "t", "attachments_changed": true, "attachments": [
+               {"file_id": "f1", "file_name": "a.png", "mime_type": "image/png", "file_size": 10, "file_type": "image",
+                "status": "uploading", "width": 64, "height": 48},
+               {"type": "meme", "item_id": "g1"},
+               {"type": "meme", "file_id": "f9", "file_type": "meme", "file_name": "Кот", "mime_type": "image/gif",
+                "width": 200, "height": 150, "original_url": "https://m/g1.gif", "thumbnail_url": "https://m/g1.png"}]})"},
         {"edit with attachment change and no list", [&] { runTask(repo.editMessage("c1", "m1", "t", {}, true, {ann})); },
          "message.edit",
          R"({"conversation_id": "c1", "message_id": "m1", "text": "t",

@@ -318,3 +318,58 @@ TEST_F(FileUploadServiceTest, StoredConfirmationsLoadOnceAndABadElementStopsTheL
     EXPECT_TRUE(service.pendingConfirmations().isEmpty());
     EXPECT_FALSE(storage.values.contains(FileUploadService::kStorageKey));
 }
+
+// The queue goes (the program ends) while an upload waits on one of its steps: whatever the step
+// brings later touches nothing of it — no event, no stored confirmation, and no bytes sent for an
+// upload that had not started sending — and every upload's work ends (an upload left waiting for
+// its turn would never finish, and would hold its bytes until the process ends).
+TEST_F(FileUploadServiceTest, AQueueThatGoesMidUploadIsNotTouchedByTheStepsStillUnderWay) {
+    struct Case {
+        const char *name;
+        const char *held;    // the step the first upload waits on when the queue goes
+        bool earlierUpload;  // a confirmation of an earlier upload of the attachment is open
+        bool secondUpload;   // another upload waits for its turn to send meanwhile
+        QStringList log;     // what the file service saw in all
+    };
+    const Case cases[] = {
+        {"reserving", "reserve", false, false, {"reserve a.txt"}},
+        {"sending the bytes", "put", false, false, {"reserve a.txt", "put f1", "confirm f1"}},
+        {"confirming an earlier upload", "confirm", true, false, {"confirm f0"}},
+        {"waiting for its turn to send", "put", false, true, {"reserve a.txt", "put f1", "reserve b.txt", "confirm f1"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedFileRepository repository;
+        UploadChatFileUseCase chatFiles{repository, clock};
+        MemoryStorageRepository store;
+        if (c.earlierUpload)
+            store.values.insert(FileUploadService::kStorageKey,
+                                R"([{"attachmentId":"a","fileId":"f0","fileName":"a.txt","fileSize":10,"mimeType":"text/plain"}])");
+        auto queue = std::make_unique<FileUploadService>(chatFiles, repository, bus, store, auth, clock, logger);
+        runTask(queue->init());
+        events.clear();
+        repository.held[c.held] = true;
+        // Every copy of the bytes belongs to an upload's work: once only this one is left, it has ended.
+        const QByteArray bytes(10, 'x');
+        const auto bytesUpload = [&](const QString &attachment, const QString &name) {
+            return FileUploadService::Upload{attachment, "c1", QString("s1"), UploadSource(bytes), name, std::nullopt, "text/plain"};
+        };
+        queue->startUpload(bytesUpload("a", "a.txt"));
+        if (c.secondUpload) queue->startUpload(bytesUpload("b", "b.txt"));
+        ASSERT_TRUE(spinUntil([&] { return repository.waiting(c.held) == 1; }));
+        if (c.secondUpload) {
+            ASSERT_TRUE(spinUntil([&] { return repository.log.contains("reserve b.txt"); }));
+        }
+        pumpEvents(20);
+        const QHash<QString, QString> storedBefore = store.values;
+
+        queue.reset();
+        repository.held[c.held] = false;
+        ASSERT_TRUE(repository.release(c.held));
+        pumpEvents(20);
+        EXPECT_EQ(repository.log, c.log);
+        EXPECT_TRUE(events.names().isEmpty()) << events.names().join(", ").toStdString();
+        EXPECT_EQ(store.values, storedBefore);
+        EXPECT_TRUE(bytes.isDetached()) << "an upload's work is still under way";
+    }
+}

@@ -33,7 +33,7 @@ TEST_F(MessagesActionsTest, SendOutcomes) {
     struct Case {
         const char *name;
         std::function<void()> script;
-        QList<QJsonObject> attachments;
+        QList<OutgoingAttachment> attachments;
         bool result;
         std::function<void()> check;
     };
@@ -64,17 +64,23 @@ TEST_F(MessagesActionsTest, SendOutcomes) {
              EXPECT_EQ(provider->actionErrorText(), "recipient deleted their account");
          }},
         {"refused: a failed local copy keeping the files for a retry", [&] { client.replyError("message.send", "flood"); },
-         {QJsonObject{{"file_id", "f1"}}}, false,
+         {OutgoingAttachment::of(FileAttachment{.fileId = "f1", .fileName = "a.pdf", .fileType = "document"})}, false,
          [&] {
-             const Message &copy = top();
+             const Message copy = top();
              EXPECT_TRUE(copy.id.startsWith("local_"));
              EXPECT_EQ(copy.id.size(), 6 + 36);
              EXPECT_EQ(copy.status, MessageStatus::failed);
              EXPECT_EQ(copy.msgIndex, 4);
              EXPECT_EQ(copy.authorId, "me");
              EXPECT_TRUE(copy.attachments.isEmpty());
-             EXPECT_EQ(copy.systemData->value("_retryAttachments").toArray().size(), 1);
              EXPECT_EQ(provider->actionErrorText(), "flood");
+             // Its re-send carries the same files.
+             const QJsonValue sent = payloadsOf("message.send").last().value("attachments");
+             EXPECT_EQ(sent.toArray().size(), 1);
+             replySent("s1", 4);
+             runTask(provider->retryMessage(copy.id));
+             EXPECT_EQ(payloadsOf("message.send").last().value("attachments"), sent);
+             EXPECT_EQ(top().id, "s1");
          }},
         {"invalid: nothing sent, a local copy", [] {}, {}, false,
          [&] {

@@ -239,7 +239,7 @@ TEST_F(MessagesRealtimeTest, UploadStatesFollowConfirmationsAndTheWatch) {
         QJsonObject m = messageJson(id, index, "me");
         m.insert("attachments", QJsonArray{QJsonObject{{"file_id", "f7"}, {"status", "uploading"}}});
         client.replyWith("message.send", QJsonObject{{"message", m}});
-        EXPECT_TRUE(runTask(provider->sendMessage("c1", "file", {QJsonObject{{"file_id", "f7"}}})));
+        EXPECT_TRUE(runTask(provider->sendMessage("c1", "file", {OutgoingAttachment::of(FileAttachment{.fileId = "f7"})})));
     };
     sentWithFile("s1", 30);
     EXPECT_TRUE(provider->hasPendingUploadTimer("f7"));
@@ -259,7 +259,7 @@ TEST_F(MessagesRealtimeTest, UploadStatesFollowConfirmationsAndTheWatch) {
     QJsonObject early = messageJson("s2", 31, "me");
     early.insert("attachments", QJsonArray{QJsonObject{{"file_id", "f8"}, {"status", "uploading"}}});
     client.replyWith("message.send", QJsonObject{{"message", early}});
-    runTask(provider->sendMessage("c1", "file", {QJsonObject{{"file_id", "f8"}}}));
+    runTask(provider->sendMessage("c1", "file", {OutgoingAttachment::of(FileAttachment{.fileId = "f8"})}));
     EXPECT_EQ(message("s2").attachments.first().status, FileAttachmentStatus::ready);
     EXPECT_EQ(provider->pendingUploadConfirmationCount(), 0);
 

@@ -311,9 +311,60 @@ TEST_F(SpaceMembersProviderTest, TheModelHearsOnlyTheRowsThatChanged) {
     EXPECT_EQ(changed.first().at(1).toModelIndex().row(), 7);
     EXPECT_EQ(model->data(model->index(7, 0), SpaceMemberListModel::AvatarUrlRole).toString(), "http://a/" + userId(7));
 
+    // Another list (a search) empties the rows and fills them again, still row by row.
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
     runTask(provider.loadMembers("s1", 100, false, QString("0001")));
-    EXPECT_EQ(reset.size(), 1);
+    EXPECT_EQ(removed.size(), 1);
+    EXPECT_EQ(reset.size(), 0);
     EXPECT_EQ(model->rowCount(), 11);  // u00001, u00010 … u00019
+}
+
+// A first page of the list it already holds (a reconnection) keeps the rows while it is on its way
+// and then changes only what differs: who left goes, who joined comes in at their place, a renamed
+// member's row changes. A view keeps its place.
+TEST_F(SpaceMembersProviderTest, AReloadOfTheSameListChangesOnlyTheRowsThatDiffer) {
+    roster.sizes["s1"] = 50;
+    runTask(provider.loadMembers("s1"));
+    ASSERT_EQ(provider.count(), 50);
+    QAbstractItemModel *model = provider.membersModel();
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+
+    // u00005 left, u00050 joined, u00007 changed their name.
+    client.setHandler("space.members", [this](const auto &r) {
+        QJsonObject reply = roster.reply(r);
+        QJsonArray members = reply.value("payload").toObject().value("members").toArray();
+        members.removeAt(5);
+        QJsonObject renamed = members[6].toObject();
+        renamed.insert("username", "Новое имя");
+        members[6] = renamed;
+        members.append(QJsonObject{{"user_id", userId(50)}, {"username", "s1-" + userId(50)}});
+        return QJsonObject{{"payload", QJsonObject{{"members", members}}}};
+    });
+    client.holdReplies("space.members");
+    bus.emit(WebSocketConnectedEvent(true));
+    pumpEvents();
+    ASSERT_EQ(memberRequests().size(), 2);
+    EXPECT_EQ(model->rowCount(), 50) << "the rows stay while the page is on its way";
+    EXPECT_TRUE(provider.isLoading());
+    client.release("space.members");
+    pumpEvents();
+
+    EXPECT_EQ(reset.size(), 0);
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed.first().at(1).toInt(), 5);
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted.first().at(1).toInt(), 49);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.first().at(0).toModelIndex().row(), 6);
+    EXPECT_TRUE(changed.first().at(2).value<QList<int>>().contains(SpaceMemberListModel::UsernameRole));
+    EXPECT_EQ(model->rowCount(), 50);
+    EXPECT_EQ(provider.members().at(6).username, "Новое имя");
+    EXPECT_EQ(model->data(model->index(6, 0), SpaceMemberListModel::UsernameRole).toString(), "Новое имя");
+    EXPECT_EQ(model->data(model->index(49, 0), SpaceMemberListModel::UserIdRole).toString(), userId(50));
+    EXPECT_FALSE(provider.memberById(userId(5)).has_value());
 }
 
 // Each group is told only when its values change: a page tells the list once and the status twice
@@ -339,9 +390,9 @@ TEST_F(SpaceMembersProviderTest, GroupsAreToldOnlyWhatChanged) {
     EXPECT_EQ(list.size(), 0);
 }
 
-// The list model reads the holder's list in place, so when the holder goes the model must go
-// first: whatever still reads the model at its end (a view being torn down) finds the list whole.
-// Under AddressSanitizer the reverse order is a use after free.
+// When the holder goes the model must go first: whatever still reads the holder at the model's end
+// (a view being torn down) finds the list whole. Under AddressSanitizer the reverse order is a use
+// after free.
 TEST(SpaceMembersProviderLifetime, TheModelGoesBeforeTheListItReads) {
     FakeWebSocketClient client;
     ApiLogger logger;

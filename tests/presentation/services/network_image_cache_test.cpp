@@ -179,6 +179,35 @@ TEST_F(NetworkImageCacheTest, OnlyAFewTransfersRunAtATime) {
     EXPECT_EQ(second.value().size(), QSize(30, 30));
 }
 
+// The pictures are the signed-in user's: a sign-out forgets the decoded ones and removes the
+// downloaded ones (also those of an earlier run), and a download on its way keeps nothing.
+TEST_F(NetworkImageCacheTest, ASignOutEmptiesBothCaches) {
+    {
+        NetworkImageCache earlierRun(base.path());
+        runTask(earlierRun.localFile(http.url("/a.png")));
+    }
+    NetworkImageCache cache(base.path());
+    http.route("GET", "/b.png", {200, {}, pictureBytes({30, 30}), true});
+    EXPECT_EQ(runTask(cache.image(http.url("/b.png"), {30, 30})).size(), QSize(30, 30));
+    ASSERT_EQ(cachedFiles(cache).size(), 2);
+    http.route("GET", "/c.png", {200, {}, pictureBytes({20, 20}), true});
+    http.hold("GET", "/c.png");
+    Pending<QImage> onItsWay(cache.image(http.url("/c.png"), {}));
+    ASSERT_TRUE(spinUntil([&] { return http.heldCount() == 1; }));
+
+    runTask(cache.resetForSignOut());
+    EXPECT_TRUE(cachedFiles(cache).isEmpty());
+    http.release("GET", "/c.png");
+    ASSERT_TRUE(spinUntil([&] { return onItsWay.done(); }));
+    EXPECT_TRUE(onItsWay.failed()) << "the picture was the signed-out user's";
+    EXPECT_TRUE(cachedFiles(cache).isEmpty());
+
+    // Asked again, a picture is fetched again: nothing was kept in memory either.
+    EXPECT_EQ(runTask(cache.image(http.url("/b.png"), {30, 30})).size(), QSize(30, 30));
+    EXPECT_EQ(http.requestsTo("/b.png").size(), 2);
+    EXPECT_EQ(cachedFiles(cache).size(), 1);
+}
+
 TEST_F(NetworkImageCacheTest, UndecodableBytesOnDiskAreDroppedAndFetchedAfresh) {
     const QUrl url = http.url("/a.png");
     NetworkImageCache cache(base.path());

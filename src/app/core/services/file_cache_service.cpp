@@ -38,6 +38,8 @@ QString writeAtomically(const QString &folder, const QString &name, const QByteA
     return {};
 }
 
+bool removeFolder(const QString &folder) { return QDir(folder).removeRecursively(); }
+
 } // namespace
 
 FileCacheService::FileCacheService(std::shared_ptr<ApiLogger> logger, QString baseFolder)
@@ -54,13 +56,18 @@ QString FileCacheService::sanitizeFileId(const QString &fileId) {
     return out;
 }
 
-QString FileCacheService::cacheFolder() {
+QString FileCacheService::folderPath() const {
     if (!m_cacheFolder.isEmpty()) return m_cacheFolder;
     const QString base = m_baseFolder.isEmpty()
                              ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
                              : m_baseFolder;
-    const QString folder = QDir(base).filePath(QStringLiteral("file_cache"));
-    if (!QDir().mkpath(folder)) throw std::runtime_error("Cannot create the file cache folder");
+    return base.isEmpty() ? QString() : QDir(base).filePath(QStringLiteral("file_cache"));
+}
+
+QString FileCacheService::cacheFolder() {
+    const QString folder = folderPath();
+    // Made again after a sign-out removed it.
+    if (folder.isEmpty() || !QDir().mkpath(folder)) throw std::runtime_error("Cannot create the file cache folder");
     m_cacheFolder = folder;
     return m_cacheFolder;
 }
@@ -70,9 +77,15 @@ QCoro::Task<QString> FileCacheService::saveFile(QString fileId, QByteArray bytes
     if (name.isEmpty()) throw std::invalid_argument("Invalid fileId for caching");
     const QString folder = cacheFolder();
     const qsizetype size = bytes.size();
+    const quint64 generation = m_generation;
     const QString error = co_await QtConcurrent::run(writeAtomically, folder, name, std::move(bytes));
     if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
     const QString path = QDir(folder).filePath(name);
+    if (generation != m_generation) {
+        // Written for the user who signed out meanwhile.
+        QFile::remove(path);
+        throw std::runtime_error("The file cache was emptied while the file was written");
+    }
     m_paths.insert(name, path);
     if (m_logger)
         m_logger->debug(QStringLiteral("FileCacheService: cached file %1 (%2 bytes)").arg(name).arg(size));
@@ -82,12 +95,19 @@ QCoro::Task<QString> FileCacheService::saveFile(QString fileId, QByteArray bytes
 QString FileCacheService::partialPath(const QString &fileId) {
     const QString name = sanitizeFileId(fileId);
     if (name.isEmpty()) throw std::invalid_argument("Invalid fileId for caching");
-    return QDir(cacheFolder()).filePath(name + QStringLiteral(".part"));
+    const QString partial = QDir(cacheFolder()).filePath(name + QStringLiteral(".part"));
+    m_partials.insert(partial);
+    return partial;
 }
 
 QString FileCacheService::adoptFile(const QString &fileId, const QString &partialPath) {
     const QString name = sanitizeFileId(fileId);
     if (name.isEmpty()) throw std::invalid_argument("Invalid fileId for caching");
+    if (!m_partials.remove(partialPath)) {
+        // Begun for the user who signed out meanwhile.
+        QFile::remove(partialPath);
+        throw std::runtime_error("The file cache was emptied while the file was downloaded");
+    }
     const QString target = QDir(cacheFolder()).filePath(name);
     QFile::remove(target);
     if (!QFile::rename(partialPath, target)) {
@@ -106,6 +126,17 @@ QCoro::Task<std::optional<QString>> FileCacheService::getCachedFilePath(QString 
     if (!QFileInfo::exists(path)) co_return std::nullopt;
     m_paths.insert(name, path);
     co_return path;
+}
+
+QCoro::Task<> FileCacheService::resetForSignOut() {
+    ++m_generation;
+    m_paths.clear();
+    m_partials.clear();
+    const QString folder = folderPath();
+    if (folder.isEmpty() || !QFileInfo::exists(folder)) co_return;
+    QFuture<bool> removing = QtConcurrent::run(removeFolder, folder);
+    const bool removed = co_await removing;
+    if (!removed) throw std::runtime_error(QStringLiteral("Cannot empty the file cache %1").arg(folder).toStdString());
 }
 
 } // namespace vintorra

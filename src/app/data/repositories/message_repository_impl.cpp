@@ -5,6 +5,7 @@
 #include "core/logging/api_logger.h"
 #include "core/utils/clock.h"
 #include "core/utils/json_reader.h"
+#include "data/datasources/agent_run_metadata_reader.h"
 #include "data/datasources/websocket/websocket_client.h"
 
 #include <QJsonArray>
@@ -25,9 +26,32 @@ QJsonArray mentionArray(const QList<MentionDetail> &details) {
     return out;
 }
 
-QJsonArray objectArray(const QList<QJsonObject> &maps) {
+// A new message names a meme by its whole catalogue item, so the service can store it without a
+// look-up; files go as the message will list them.
+QJsonObject sentAttachmentJson(const OutgoingAttachment &a) {
+    if (const MemeAttachment *m = a.meme())
+        return {{"type", "meme"},
+                {"item_id", m->itemId},
+                {"content_type", memeContentTypeName(m->type)},
+                {"provider", m->provider},
+                {"title", m->title},
+                {"original_url", m->originalUrl},
+                {"thumbnail_url", m->thumbnailUrl},
+                {"width", m->width},
+                {"height", m->height},
+                {"mime_type", m->mimeType}};
+    return a.file()->toJson();
+}
+
+// An edit lists what the message keeps as it is stored (a meme by reference or as its file).
+QJsonObject keptAttachmentJson(const OutgoingAttachment &a) {
+    if (const MemeAttachment *m = a.meme()) return m->toJson();
+    return a.file()->toJson();
+}
+
+QJsonArray attachmentArray(const QList<OutgoingAttachment> &attachments, QJsonObject (*write)(const OutgoingAttachment &)) {
     QJsonArray out;
-    for (const QJsonObject &m : maps) out.append(m);
+    for (const OutgoingAttachment &a : attachments) out.append(write(a));
     return out;
 }
 
@@ -46,7 +70,7 @@ QJsonObject sendPayload(const QString &conversationId, const QString &text, cons
     QJsonObject p{{"conversation_id", conversationId}, {"text", text}};
     if (!extras.mentionDetails.isEmpty()) p.insert("mention_details", mentionArray(extras.mentionDetails));
     if (extras.parentMessageId) p.insert("parent_message_id", *extras.parentMessageId);
-    if (!extras.attachments.isEmpty()) p.insert("attachments", objectArray(extras.attachments));
+    if (!extras.attachments.isEmpty()) p.insert("attachments", attachmentArray(extras.attachments, sentAttachmentJson));
     return p;
 }
 
@@ -60,12 +84,13 @@ QJsonObject listPayload(const QString &conversationId, const MessagePageQuery &q
 }
 
 QJsonObject editPayload(const QString &conversationId, const QString &messageId, const QString &text,
-                        const QList<QJsonObject> &attachments, bool attachmentsChanged, const QList<MentionDetail> &mentions) {
+                        const QList<OutgoingAttachment> &attachments, bool attachmentsChanged,
+                        const QList<MentionDetail> &mentions) {
     QJsonObject p{{"conversation_id", conversationId}, {"message_id", messageId}, {"text", text}};
     if (!mentions.isEmpty()) p.insert("mention_details", mentionArray(mentions));
     if (attachmentsChanged) {
         p.insert("attachments_changed", true);
-        p.insert("attachments", objectArray(attachments));
+        p.insert("attachments", attachmentArray(attachments, keptAttachmentJson));
     }
     return p;
 }
@@ -124,7 +149,7 @@ SendMessageResult readSendReply(const QJsonObject &payload, const QString &conve
     if (const QJsonValue statuses = payload.value(QLatin1StringView("delivery_statuses"));
         statuses.isArray() && !statuses.toArray().isEmpty())
         map.insert(QStringLiteral("delivery_statuses"), statuses);
-    return SendMessageResult{Message::fromJson(map, &clock)};
+    return SendMessageResult{agentrun::withAgentRun(Message::fromJson(map, &clock))};
 }
 
 } // namespace
@@ -168,7 +193,7 @@ QCoro::Task<QList<Message>> MessageRepositoryImpl::loadMessages(QString conversa
         for (const QJsonValue &item : json::arrayOr(body, QLatin1StringView("messages"))) {
             if (!item.isObject())
                 throw json::JsonTypeError(QStringLiteral("messages[]"), QStringLiteral("object"), json::kindName(item));
-            out.append(Message::fromJson(item.toObject(), &m_clock));
+            out.append(agentrun::withAgentRun(Message::fromJson(item.toObject(), &m_clock)));
         }
         co_return out;
     } catch (...) {
@@ -177,7 +202,7 @@ QCoro::Task<QList<Message>> MessageRepositoryImpl::loadMessages(QString conversa
 }
 
 QCoro::Task<> MessageRepositoryImpl::editMessage(QString conversationId, QString messageId, QString text,
-                                                 QList<QJsonObject> attachments, bool attachmentsChanged,
+                                                 QList<OutgoingAttachment> attachments, bool attachmentsChanged,
                                                  QList<MentionDetail> mentionDetails) {
     try {
         co_await request(QStringLiteral("message.edit"),

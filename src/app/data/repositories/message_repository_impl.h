@@ -10,6 +10,8 @@ class Clock;
 class WebSocketClient;
 
 // The message family over the session WebSocket ("message.*", "conversation.attention_seen").
+// Outgoing attachments are written here in the form each request takes: a send names a new meme by
+// its whole catalogue item, an edit lists the kept memes as stored; files go as messages list them.
 // Replies carrying a non-empty "error" fail with that text; a transport ApiException passes through
 // unchanged; anything else (a reply of the wrong shape or kinds) is logged and raised as
 // UnknownApiException "<operation prefix><error>".
@@ -19,8 +21,9 @@ public:
 
     QCoro::Task<SendMessageResult> sendMessage(QString conversationId, QString text, OutgoingMessage extras) override;
     QCoro::Task<QList<Message>> loadMessages(QString conversationId, MessagePageQuery query) override;
-    QCoro::Task<> editMessage(QString conversationId, QString messageId, QString text, QList<QJsonObject> attachments,
-                              bool attachmentsChanged, QList<MentionDetail> mentionDetails) override;
+    QCoro::Task<> editMessage(QString conversationId, QString messageId, QString text,
+                              QList<OutgoingAttachment> attachments, bool attachmentsChanged,
+                              QList<MentionDetail> mentionDetails) override;
     QCoro::Task<> deleteMessage(QString messageId) override;
     QCoro::Task<QList<ReactionSummary>> toggleReaction(QString messageId, QString reactionKey) override;
     QCoro::Task<QList<ReactionSummary>> getMessageReactions(QString messageId) override;

@@ -29,6 +29,14 @@ struct RunState {
     std::optional<QString> kind;
 };
 
+// The queue went while an upload waited to send its bytes: nothing more is sent for it.
+[[noreturn]] void throwQueueGone() { throw std::runtime_error("the upload queue is gone"); }
+
+QCoro::Task<> queueGone() {
+    throwQueueGone();
+    co_return;
+}
+
 } // namespace
 
 void UploadProgressStream::close() {
@@ -45,6 +53,12 @@ FileUploadService::FileUploadService(UploadChatFileUseCase &useCase, FileReposit
       m_clock(clock), m_logger(logger) {
     m_connectedSub = bus.on<WebSocketConnectedEvent>(
         this, [this](const WebSocketConnectedEvent &) { spawn(retryPendingConfirmations(), "re-confirm uploads"); });
+    // Uploads still waiting for their turn when the queue goes would wait for ever. They are told
+    // from `destroyed`, when every QPointer to the queue already reads null, so each ends there
+    // without touching the queue and without sending its bytes.
+    connect(this, &QObject::destroyed, [waiters = m_slotWaiters] {
+        for (Completer<bool> turn : std::exchange(*waiters, {})) turn.complete(false);
+    });
 }
 
 FileUploadService::~FileUploadService() = default;
@@ -63,9 +77,10 @@ QList<FileUploadService::PendingConfirmation> FileUploadService::pendingConfirma
 QCoro::Task<> FileUploadService::init() {
     if (m_initialized) co_return;
     m_initialized = true;
+    QPointer<FileUploadService> self(this);
     const QString key = QString::fromLatin1(kStorageKey);
     const std::optional<QString> stored = co_await m_storage.read(key);
-    if (!stored || stored->isEmpty()) co_return;
+    if (!self || !stored || stored->isEmpty()) co_return;
     try {
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(stored->toUtf8(), &parseError);
@@ -107,34 +122,42 @@ void FileUploadService::signal(const std::shared_ptr<Task> &task, const FileUplo
     Q_EMIT task->stream->progressed(event);
 }
 
-QCoro::Task<> FileUploadService::acquireSlot() {
+QCoro::Task<bool> FileUploadService::acquireSlot() {
     if (!m_slotHeld) {
         m_slotHeld = true;
-        co_return;
+        co_return true;
     }
     Completer<bool> turn;
-    m_slotWaiters.push_back([turn]() mutable { turn.complete(true); });
-    co_await turn.wait();
+    m_slotWaiters->push_back(turn);
+    co_return co_await turn.wait();
 }
 
 QCoro::Task<> FileUploadService::enterSlot(std::shared_ptr<bool> held, QString fileName) {
-    co_await acquireSlot();
+    QPointer<FileUploadService> self(this);
+    const bool granted = co_await acquireSlot();
+    if (!self || !granted) throwQueueGone();
     *held = true;
     m_logger.info(kTag + QStringLiteral("S3 slot acquired: ") + fileName);
 }
 
 void FileUploadService::releaseSlot() {
-    if (m_slotWaiters.empty()) {
+    if (m_slotWaiters->empty()) {
         m_slotHeld = false;
         return;
     }
-    // The slot passes straight to the oldest waiter, which resumes in a later turn.
-    auto next = std::move(m_slotWaiters.front());
-    m_slotWaiters.pop_front();
-    QTimer::singleShot(0, this, std::move(next));
+    // The slot passes straight to the oldest waiter, which resumes in a later turn; until then it
+    // stays listed, so the queue's end still reaches it.
+    QTimer::singleShot(0, this, [waiters = m_slotWaiters] {
+        if (waiters->empty()) return;
+        Completer<bool> next = waiters->front();
+        waiters->pop_front();
+        next.complete(true);
+    });
 }
 
 QCoro::Task<> FileUploadService::executeUpload(std::shared_ptr<Task> task) {
+    // The queue may go (the program ends) while a step is awaited: each step looks first.
+    QPointer<FileUploadService> self(this);
     const Upload upload = task->upload;
     m_logger.info(kTag + QStringLiteral("Started: %1, att=%2, conv=%3")
                              .arg(upload.fileName, upload.attachmentId, upload.conversationId));
@@ -154,10 +177,12 @@ QCoro::Task<> FileUploadService::executeUpload(std::shared_ptr<Task> task) {
         } catch (const std::exception &e) {
             failure = errorText(e);
         }
+        if (!self) co_return;
         if (!failure || !final) {
             if (!failure) {
                 dropPending(earlier->fileId);
                 co_await persist();
+                if (!self) co_return;
                 m_logger.info(kTag + QStringLiteral("Completed: fileId=") + earlier->fileId);
                 signal(task, FileUploadProgress{earlier->fileId, kind, 1.0, true, false, std::nullopt});
                 if (!task->cancelled) m_bus.emit(FileUploadConfirmedEvent(earlier->fileId));
@@ -171,18 +196,22 @@ QCoro::Task<> FileUploadService::executeUpload(std::shared_ptr<Task> task) {
         // Refused: that upload is gone for good; this one starts afresh.
         dropPending(earlier->fileId);
         co_await persist();
+        if (!self) co_return;
     }
     UploadChatFileUseCase::Callbacks callbacks;
-    callbacks.onReserved = [this, task, run](const QString &fileId, const QString &kind) {
+    callbacks.onReserved = [self, task, run](const QString &fileId, const QString &kind) {
         run->fileId = fileId;
         run->kind = kind;
-        m_logger.info(kTag + QStringLiteral("Phase 1 done: fileId=%1, type=%2").arg(fileId, kind));
-        signal(task, FileUploadProgress{fileId, kind, 0.0, false, false, std::nullopt});
+        if (!self) return;
+        self->m_logger.info(kTag + QStringLiteral("Phase 1 done: fileId=%1, type=%2").arg(fileId, kind));
+        self->signal(task, FileUploadProgress{fileId, kind, 0.0, false, false, std::nullopt});
     };
     auto slotHeld = std::make_shared<bool>(false);
-    callbacks.beforeUpload = [this, slotHeld, name = upload.fileName] { return enterSlot(slotHeld, name); };
-    callbacks.onProgress = [this, task, run](double fraction) {
-        signal(task, FileUploadProgress{run->fileId, run->kind, fraction, false, false, std::nullopt});
+    callbacks.beforeUpload = [self, slotHeld, name = upload.fileName] {
+        return self ? self->enterSlot(slotHeld, name) : queueGone();
+    };
+    callbacks.onProgress = [self, task, run](double fraction) {
+        if (self) self->signal(task, FileUploadProgress{run->fileId, run->kind, fraction, false, false, std::nullopt});
     };
 
     std::optional<QString> failureText;
@@ -193,6 +222,7 @@ QCoro::Task<> FileUploadService::executeUpload(std::shared_ptr<Task> task) {
         UploadChatFileUseCase::Request request{upload.conversationId, upload.spaceId, upload.source, upload.fileName,
                                                upload.maxFileSize, upload.mimeType};
         const Result<QString> result = co_await m_useCase.execute(std::move(request), callbacks);
+        if (!self) co_return;
         if (result.isSuccess() && run->fileId) {
             succeeded = true;
         } else {
@@ -204,6 +234,7 @@ QCoro::Task<> FileUploadService::executeUpload(std::shared_ptr<Task> task) {
                 m_logger.error(kTag + QStringLiteral("FAILED: fileId=%1, error=%2").arg(run->fileId.value_or(QString()), *failureText));
         }
     } catch (const std::exception &e) {
+        if (!self) co_return;
         failureText = errorText(e);
         m_logger.error(kTag + QStringLiteral("UNHANDLED: ") + *failureText);
     }
@@ -219,6 +250,7 @@ QCoro::Task<> FileUploadService::executeUpload(std::shared_ptr<Task> task) {
             PendingConfirmation pending{upload.attachmentId, *run->fileId, upload.fileName, upload.source.size(),
                                         upload.mimeType, std::nullopt, m_clock.now()};
             co_await savePending(std::move(pending));
+            if (!self) co_return;
         }
         const QString shortText = formatError(failureText.value_or(QStringLiteral("Unknown error")));
         signal(task, FileUploadProgress{run->fileId, run->kind, 0.0, false, true, shortText});
@@ -245,7 +277,9 @@ void FileUploadService::dropPending(const QString &fileId) {
 }
 
 QCoro::Task<> FileUploadService::savePending(PendingConfirmation pending) {
+    QPointer<FileUploadService> self(this);
     const bool signedIn = co_await m_auth.hasValidToken();
+    if (!self) co_return;
     if (!signedIn) {
         m_logger.info(kTag + QStringLiteral("Skip save pending: not authenticated, fileId=%1 may be abandoned on S3 "
                                             "(server GC handles it)")
@@ -253,6 +287,7 @@ QCoro::Task<> FileUploadService::savePending(PendingConfirmation pending) {
         co_return;
     }
     pending.sessionId = co_await m_auth.getSessionId();
+    if (!self) co_return;
     if (!m_pending.contains(pending.fileId)) m_pendingOrder.append(pending.fileId);
     m_pending.insert(pending.fileId, pending);
     m_logger.info(kTag + QStringLiteral("Saved pending confirmation: fileId=") + pending.fileId);
@@ -270,11 +305,12 @@ QCoro::Task<> FileUploadService::persist() {
         array.append(o);
     }
     const QString text = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    QPointer<FileUploadService> self(this);
     try {
         const QString key = QString::fromLatin1(kStorageKey);
         co_await m_storage.write(key, text);
     } catch (const std::exception &e) {
-        m_logger.error(kTag + QStringLiteral("Failed to save pending confirmations: ") + errorText(e));
+        if (self) m_logger.error(kTag + QStringLiteral("Failed to save pending confirmations: ") + errorText(e));
     }
 }
 
@@ -303,19 +339,22 @@ void FileUploadService::cancelUpload(const QString &attachmentId) {
 QCoro::Task<> FileUploadService::clearPendingUploads() {
     m_pending.clear();
     m_pendingOrder.clear();
+    QPointer<FileUploadService> self(this);
     try {
         const QString key = QString::fromLatin1(kStorageKey);
         co_await m_storage.remove(key);
     } catch (const std::exception &e) {
-        m_logger.error(kTag + QStringLiteral("Failed to save pending confirmations: ") + errorText(e));
+        if (self) m_logger.error(kTag + QStringLiteral("Failed to save pending confirmations: ") + errorText(e));
     }
-    m_logger.info(kTag + QStringLiteral("Cleared pending upload confirmations"));
+    if (self) m_logger.info(kTag + QStringLiteral("Cleared pending upload confirmations"));
 }
 
 QCoro::Task<> FileUploadService::retryPendingConfirmations() {
     if (m_pendingOrder.isEmpty()) co_return;
     m_logger.info(kTag + QStringLiteral("Retrying %1 pending confirmations").arg(m_pendingOrder.size()));
+    QPointer<FileUploadService> self(this);
     const std::optional<QString> currentSession = co_await m_auth.getSessionId();
+    if (!self) co_return;
     const QStringList snapshot = m_pendingOrder;
     for (const QString &fileId : snapshot) {
         if (!m_pending.contains(fileId)) continue;
@@ -326,12 +365,14 @@ QCoro::Task<> FileUploadService::retryPendingConfirmations() {
                                      .arg(fileId, *p.sessionId, *currentSession));
             drop();
             co_await persist();
+            if (!self) co_return;
             continue;
         }
         if (p.savedAt.msecsTo(m_clock.now()) > kMaxPendingAge.count()) {
             m_logger.info(kTag + QStringLiteral("Drop expired pending: fileId=") + fileId);
             drop();
             co_await persist();
+            if (!self) co_return;
             continue;
         }
         std::optional<QString> failure;
@@ -344,16 +385,19 @@ QCoro::Task<> FileUploadService::retryPendingConfirmations() {
         } catch (const std::exception &e) {
             failure = errorText(e);
         }
+        if (!self) co_return;
         if (!failure) {
             if (!m_pending.contains(fileId)) continue;  // cancelled meanwhile
             drop();
             co_await persist();
+            if (!self) co_return;
             m_bus.emit(FileUploadConfirmedEvent(fileId));
             m_logger.info(kTag + QStringLiteral("Retry confirm SUCCESS: fileId=") + fileId);
         } else if (final) {
             m_logger.info(kTag + QStringLiteral("Retry confirm REFUSED: fileId=%1, error=%2").arg(fileId, *failure));
             drop();
             co_await persist();
+            if (!self) co_return;
         } else {
             m_logger.info(kTag + QStringLiteral("Retry confirm FAILED: fileId=%1, error=%2").arg(fileId, *failure));
         }

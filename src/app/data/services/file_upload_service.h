@@ -2,6 +2,7 @@
 
 #include "core/events/event_bus.h"
 #include "core/utils/clock.h"
+#include "core/utils/completer.h"
 #include "domain/entities/file_upload_progress.h"
 #include "domain/entities/upload_source.h"
 
@@ -105,7 +106,8 @@ private:
     };
 
     QCoro::Task<> executeUpload(std::shared_ptr<Task> task);
-    QCoro::Task<> acquireSlot();
+    // True once it is this upload's turn to send; false when the queue went first.
+    QCoro::Task<bool> acquireSlot();
     QCoro::Task<> enterSlot(std::shared_ptr<bool> held, QString fileName);
     void releaseSlot();
     void signal(const std::shared_ptr<Task> &task, const FileUploadProgress &event);
@@ -124,7 +126,9 @@ private:
     const ApiLogger &m_logger;
     bool m_initialized = false;
     bool m_slotHeld = false;
-    std::deque<std::function<void()>> m_slotWaiters;
+    // The uploads waiting for their turn to send, oldest first. Shared with the queue's end, which
+    // tells those still waiting that it went.
+    std::shared_ptr<std::deque<Completer<bool>>> m_slotWaiters = std::make_shared<std::deque<Completer<bool>>>();
     QHash<QString, std::shared_ptr<Task>> m_tasks;
     QStringList m_pendingOrder;
     QHash<QString, PendingConfirmation> m_pending;

@@ -235,6 +235,7 @@ QJsonObject Message::toJson() const {
 
 Message Message::copyWith(const Changes &c) const {
     Message m = *this;
+    m.agentRun = c.agentRun.applyTo(agentRun);
     if (c.attachments) m.attachments = *c.attachments;
     if (c.authorAvatarUrl) m.authorAvatarUrl = c.authorAvatarUrl;
     if (c.authorName) m.authorName = *c.authorName;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/patch.h"
+#include "domain/entities/agent_run_metadata.h"
 #include "domain/entities/meme_attachment.h"
 #include "domain/entities/mention.h"
 #include "domain/entities/message_parts.h"
@@ -56,6 +57,9 @@ struct Message {
     std::optional<QString> authorType;
     std::optional<QString> authorSubtype;
     std::optional<QString> botMetadataJson;
+    // The agent run `botMetadataJson` describes, read by the data layer wherever it reads messages
+    // from the service (`fromJson` leaves it none).
+    std::optional<AgentRunMetadata> agentRun;
     std::optional<QString> severity;
     bool isSystem = false;
     std::optional<QString> systemType;
@@ -69,9 +73,10 @@ struct Message {
     // The preferred keys; reading the result gives back an equal record.
     QJsonObject toJson() const;
 
-    // Fields left out (or given as none) keep their value; `botMetadataJson` and `severity` can be
-    // cleared with std::nullopt.
+    // Fields left out (or given as none) keep their value; `botMetadataJson`, `agentRun` and
+    // `severity` can be cleared with std::nullopt.
     struct Changes {
+        Patch<AgentRunMetadata> agentRun;
         std::optional<QList<FileAttachment>> attachments;
         std::optional<QString> authorAvatarUrl;
         std::optional<QString> authorName;

@@ -43,6 +43,7 @@ struct MessageEditedFrame {
     std::optional<QList<MemeAttachment>> memeAttachments;
     Metadata metadata = Metadata::absent;
     std::optional<QString> botMetadataJson;  // with Metadata::given: the new value (none clears)
+    std::optional<AgentRunMetadata> agentRun;  // the agent run the new value describes
     Patch<QString> severity;                 // left out keeps
 };
 

@@ -2,17 +2,17 @@
 
 namespace vintorra {
 
-QJsonObject PendingAttachment::toPayload() const {
-    QJsonObject map{{QStringLiteral("file_id"), fileId.value_or(QString())},
-                    {QStringLiteral("file_type"), fileType.value_or(QStringLiteral("document"))},
-                    {QStringLiteral("file_name"), fileName},
-                    {QStringLiteral("mime_type"), mimeType},
-                    {QStringLiteral("file_size"), fileSize},
-                    {QStringLiteral("status"), status == AttachmentUploadStatus::uploaded ? QStringLiteral("ready")
-                                                                                          : QStringLiteral("uploading")}};
-    if (width) map.insert(QStringLiteral("width"), *width);
-    if (height) map.insert(QStringLiteral("height"), *height);
-    return map;
+FileAttachment PendingAttachment::sentFile() const {
+    FileAttachment file;
+    file.fileId = fileId.value_or(QString());
+    file.fileType = fileType.value_or(QStringLiteral("document"));
+    file.fileName = fileName;
+    file.mimeType = mimeType;
+    file.fileSize = fileSize;
+    file.status = status == AttachmentUploadStatus::uploaded ? FileAttachmentStatus::ready : FileAttachmentStatus::uploading;
+    if (width) file.width = *width;
+    if (height) file.height = *height;
+    return file;
 }
 
 } // namespace vintorra

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "domain/entities/message_parts.h"
+
 #include <QByteArray>
-#include <QJsonObject>
 #include <QString>
 
 #include <optional>
@@ -32,8 +33,9 @@ struct PendingAttachment {
     const QString &key() const { return id; }
     bool isImage() const { return mimeType.startsWith(QLatin1String("image/")); }
     bool isReady() const { return fileId.has_value() && status != AttachmentUploadStatus::failed; }
-    // The attachment map of the send request.
-    QJsonObject toPayload() const;
+    // The file as the message that carries it names it: ready once the upload is confirmed,
+    // uploading until then (a document when the reservation named no kind).
+    FileAttachment sentFile() const;
     bool operator==(const PendingAttachment &) const = default;
 };
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "domain/entities/message.h"
+#include "domain/entities/outgoing_attachment.h"
 #include "domain/entities/search_message_result.h"
 
 #include <QHash>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -24,7 +24,7 @@ struct MessagePageQuery {
 
 // What a send carries besides the conversation and the text.
 struct OutgoingMessage {
-    QList<QJsonObject> attachments;          // attachment maps as the composer built them
+    QList<OutgoingAttachment> attachments;
     QList<MentionDetail> mentionDetails;
     std::optional<QString> parentMessageId;  // the message replied to (a thread reply)
 };
@@ -51,7 +51,7 @@ public:
     virtual QCoro::Task<QList<Message>> loadMessages(QString conversationId, MessagePageQuery query) = 0;
     // With `attachmentsChanged`, `attachments` is the message's whole new attachment list.
     virtual QCoro::Task<> editMessage(QString conversationId, QString messageId, QString text,
-                                      QList<QJsonObject> attachments, bool attachmentsChanged,
+                                      QList<OutgoingAttachment> attachments, bool attachmentsChanged,
                                       QList<MentionDetail> mentionDetails) = 0;
     virtual QCoro::Task<> deleteMessage(QString messageId) = 0;
     // The message's complete reaction list after the toggle.

@@ -13,7 +13,7 @@ namespace vintorra {
 
 SpaceMembersProvider::SpaceMembersProvider(EventBus &bus, GetSpaceMembersUseCase &getMembers, MemberInviter *inviter,
                                            QObject *parent)
-    : QObject(parent), m_getMembers(getMembers), m_inviter(inviter), m_model(std::make_unique<SpaceMemberListModel>(m_members)) {
+    : QObject(parent), m_getMembers(getMembers), m_inviter(inviter), m_model(std::make_unique<SpaceMemberListModel>()) {
     m_connectedSub = bus.on<WebSocketConnectedEvent>(
         this, [this](const WebSocketConnectedEvent &event) { onConnected(event.isReconnected); });
 }
@@ -67,18 +67,9 @@ void SpaceMembersProvider::replaceMembers(QList<SpaceMember> members) {
         rows.insert(member.userId, static_cast<int>(unique.size()));
         unique.append(std::move(member));
     }
-    if (m_members.isEmpty() && !unique.isEmpty()) {
-        m_model->beginAppend(static_cast<int>(unique.size()));
-        m_members = std::move(unique);
-        m_rowById = std::move(rows);
-        m_model->endAppend();
-        return;
-    }
-    if (m_members.isEmpty() && unique.isEmpty()) return;
-    m_model->beginReplaceAll();
     m_members = std::move(unique);
     m_rowById = std::move(rows);
-    m_model->endReplaceAll();
+    m_model->replaceAll(m_members);
 }
 
 void SpaceMembersProvider::appendNewMembers(const QList<SpaceMember> &page) {
@@ -90,12 +81,11 @@ void SpaceMembersProvider::appendNewMembers(const QList<SpaceMember> &page) {
         fresh.append(member);
     }
     if (fresh.isEmpty()) return;
-    m_model->beginAppend(static_cast<int>(fresh.size()));
-    for (SpaceMember &member : fresh) {
+    for (const SpaceMember &member : fresh) {
         m_rowById.insert(member.userId, static_cast<int>(m_members.size()));
-        m_members.append(std::move(member));
+        m_members.append(member);
     }
-    m_model->endAppend();
+    m_model->append(fresh);
 }
 
 void SpaceMembersProvider::mergeFetchedMembers(const QList<SpaceMember> &fetched) {
@@ -119,16 +109,15 @@ void SpaceMembersProvider::mergeFetchedMembers(const QList<SpaceMember> &fetched
         take(merged.rawDisplayName, record.rawDisplayName);
         take(merged.timezone, record.timezone);
         take(merged.avatarUrl, record.avatarUrl);
-        m_members[*row] = std::move(merged);
-        m_model->rowChanged(*row);
+        m_members[*row] = merged;
+        m_model->replaceAt(*row, merged);
     }
     if (added.isEmpty()) return;
-    m_model->beginAppend(static_cast<int>(added.size()));
-    for (SpaceMember &member : added) {
+    for (const SpaceMember &member : added) {
         m_rowById.insert(member.userId, static_cast<int>(m_members.size()));
-        m_members.append(std::move(member));
+        m_members.append(member);
     }
-    m_model->endAppend();
+    m_model->append(added);
 }
 
 void SpaceMembersProvider::forgetProfileAttempts(const std::optional<QString> &spaceId) {
@@ -145,10 +134,14 @@ QCoro::Task<> SpaceMembersProvider::loadMembers(QString spaceId, qint64 limit, b
     if (m_disposed) co_return;
     QPointer<SpaceMembersProvider> self(this);
     const std::optional<QString> query = normalizeSearchQuery(searchQuery);
-    const bool freshList = !loadMore || m_currentSpaceId != spaceId || m_searchQuery != query || limit != m_pageSize;
+    const bool sameKey = m_currentSpaceId == spaceId && m_searchQuery == query && limit == m_pageSize;
+    const bool freshList = !loadMore || !sameKey;
     if (freshList) {
         const bool spaceChanged = m_currentSpaceId != spaceId;
-        replaceMembers({});
+        // A first page of the same list (a reconnection, an instant join, the page opened again)
+        // replaces the rows when it arrives, changing only those that differ, so a view showing
+        // the list keeps its place; another list starts empty.
+        if (!sameKey) replaceMembers({});
         m_cursor.reset();
         m_currentSpaceId = spaceId;
         m_searchQuery = query;

@@ -25,7 +25,9 @@ class SpaceMemberListModel;
 // The members of one space at a time, loaded page by page and optionally narrowed by a search
 // text; plus the records of given users fetched by id for views that show people not on the loaded
 // pages. The list belongs to one key (space, search text, page size); a reply for another key is
-// dropped, and members fetched for one space never enter another space's list.
+// dropped, and members fetched for one space never enter another space's list. A first page of
+// another key starts the list empty; a first page of the same key keeps the rows until it arrives
+// and then replaces only what differs.
 //
 // A busy holder: pages and profile batches arrive while the list is on screen, so the list, the
 // load status and the invitation each have their own signal, told only when their values change;
@@ -101,7 +103,8 @@ private:
 
     QList<SpaceMember> m_members;
     QHash<QString, int> m_rowById;
-    // Declared after the list it reads in place: it is made after the list and destroyed before it.
+    // Told every change of the list as rows. Declared after the list: whatever reads the holder
+    // while the model goes (a view being torn down) finds the list whole.
     std::unique_ptr<SpaceMemberListModel> m_model;
     bool m_isLoading = false;
     std::optional<QString> m_error;

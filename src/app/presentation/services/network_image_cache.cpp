@@ -120,6 +120,17 @@ void trimFolder(const QString &folder, qint64 budget) {
     }
 }
 
+// Every downloaded picture goes; a save still being written is left to finish and be refused.
+void emptyFolder(const QString &folder) {
+    for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot)) {
+        if (!info.fileName().contains(QLatin1Char('.'))) QFile::remove(info.filePath());
+    }
+}
+
+[[noreturn]] void throwEmptied() {
+    throw std::runtime_error("The picture cache was emptied while the picture was loaded");
+}
+
 QFuture<QString> startStore(QThreadPool *pool, QString path, QByteArray bytes) {
     return QtConcurrent::run(pool, storeDownloaded, std::move(path), std::move(bytes));
 }
@@ -160,6 +171,8 @@ struct NetworkImageCore {
     std::deque<Completer<bool>> waitingForSlot;
     QThreadPool pool;
     bool trimStarted = false;
+    // Raised at every sign-out: work begun before it keeps nothing.
+    quint64 generation = 0;
 
     // Worked out on first use: asking for the standard folder costs time at start-up.
     const QString &resolveFolder() {
@@ -234,6 +247,7 @@ void releaseSlot(NetworkImageCore &core) {
 
 QCoro::Task<> runDownload(CorePtr core, QUrl url, QString key, QString path, Completer<QString> done) {
     bool holdsSlot = false;
+    const quint64 generation = core->generation;
     try {
         auto slot = acquireSlot(core);
         co_await slot;
@@ -259,18 +273,24 @@ QCoro::Task<> runDownload(CorePtr core, QUrl url, QString key, QString path, Com
         holdsSlot = false;
         releaseSlot(*core);
         if (raw->error() != QNetworkReply::NoError || *tooLarge) throwTransferFailure(raw, *tooLarge, limit);
+        if (generation != core->generation) throwEmptied();
 
         QFuture<QString> stored = startStore(&core->pool, path, raw->readAll());
         const QString error = co_await stored;
         if (!error.isEmpty()) throw ValidationException(error, QStringLiteral("url"));
+        if (generation != core->generation) {
+            QFile::remove(path);
+            throwEmptied();
+        }
 
         core->downloads.remove(key);
         core->startTrimOnce();
         done.complete(path);
     } catch (...) {
         if (holdsSlot) releaseSlot(*core);
-        // Nothing is kept of a failure: the next request downloads again.
-        core->downloads.remove(key);
+        // Nothing is kept of a failure: the next request downloads again. After a sign-out the
+        // waiting list is another user's.
+        if (generation == core->generation) core->downloads.remove(key);
         done.fail(std::current_exception());
     }
 }
@@ -291,6 +311,7 @@ QCoro::Task<QString> ensureFile(CorePtr core, QUrl url, QString key) {
 
 QCoro::Task<> runDecode(CorePtr core, QUrl url, QString key, QSize size, QString memoryKey,
                         Completer<QImage> done) {
+    const quint64 generation = core->generation;
     try {
         auto fetching = ensureFile(core, url, key);
         const QString path = co_await fetching;
@@ -298,15 +319,16 @@ QCoro::Task<> runDecode(CorePtr core, QUrl url, QString key, QSize size, QString
         const DecodeOutcome outcome = co_await decoding;
         if (outcome.image.isNull()) {
             // Unreadable bytes on disk are dropped, so the next request fetches them afresh.
-            QFile::remove(path);
+            if (generation == core->generation) QFile::remove(path);
             throw ValidationException(QStringLiteral("The picture cannot be decoded: %1").arg(outcome.error),
                                       QStringLiteral("url"));
         }
+        if (generation != core->generation) throwEmptied();
         core->memory.insert(memoryKey, new QImage(outcome.image), outcome.image.sizeInBytes());
         core->decodes.remove(memoryKey);
         done.complete(outcome.image);
     } catch (...) {
-        core->decodes.remove(memoryKey);
+        if (generation == core->generation) core->decodes.remove(memoryKey);
         done.fail(std::current_exception());
     }
 }
@@ -332,6 +354,18 @@ bool NetworkImageCache::isSupportedUrl(const QUrl &url) {
 }
 
 QString NetworkImageCache::diskFolder() const { return m_core->resolveFolder(); }
+
+QCoro::Task<> NetworkImageCache::resetForSignOut() {
+    CorePtr core = m_core;
+    ++core->generation;
+    core->memory.clear();
+    core->downloads.clear();
+    core->decodes.clear();
+    // Pictures of an earlier run are on disk too, whether or not this run has looked yet.
+    const QString folder = core->resolveFolder();
+    QFuture<void> emptying = QtConcurrent::run(&core->pool, emptyFolder, folder);
+    co_await emptying;
+}
 
 QCoro::Task<QString> NetworkImageCache::localFile(QUrl url) {
     requireSupported(url);

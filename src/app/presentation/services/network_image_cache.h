@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/session/session_scoped.h"
+
 #include <QImage>
 #include <QObject>
 #include <QSize>
@@ -40,7 +42,11 @@ struct NetworkImageCacheLimits {
 //
 // The work belongs to a shared core that in-flight downloads keep alive, so dropping the cache
 // while a download runs ends nothing early and touches nothing freed.
-class NetworkImageCache : public QObject {
+//
+// The pictures are the signed-in user's (their conversations' images, avatars, media): a sign-out
+// empties both caches, and a download or decode that began before it ends without keeping anything
+// (its waiters are told it failed).
+class NetworkImageCache : public QObject, public SessionScoped {
     Q_OBJECT
 public:
     using Limits = NetworkImageCacheLimits;
@@ -63,6 +69,9 @@ public:
 
     // The folder the downloaded bytes live in.
     QString diskFolder() const;
+
+    // Forgets every decoded picture and removes every downloaded file (off the UI thread).
+    QCoro::Task<> resetForSignOut() override;
 
 private:
     std::shared_ptr<detail::NetworkImageCore> m_core;

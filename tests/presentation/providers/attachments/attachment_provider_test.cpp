@@ -66,24 +66,26 @@ TEST_F(AttachmentProviderTest, AnAddedFileUploadsAndItsPayloadFollowsItsState) {
     picture.height = 480;
     ASSERT_TRUE(provider.addAttachment(picture));
     EXPECT_EQ(statuses(), QStringList({"reserving", "reserving"}));
-    EXPECT_FALSE(provider.readyPayload().has_value());
+    EXPECT_FALSE(provider.readyFiles().has_value());
     ASSERT_TRUE(spinUntil([&] { return statuses() == QStringList({"uploading", "uploading"}); }));
 
     // Reserved but still sending: part of the message, as "uploading".
-    auto ready = provider.readyPayload();
+    auto ready = provider.readyFiles();
     ASSERT_TRUE(ready.has_value());
-    ASSERT_EQ(ready->maps.size(), 2);
+    ASSERT_EQ(ready->files.size(), 2);
     EXPECT_EQ(ready->ids, QStringList({provider.attachments()[0].id, provider.attachments()[1].id}));
-    EXPECT_EQ(ready->maps[0].keys(), QStringList({"file_id", "file_name", "file_size", "file_type", "mime_type", "status"}));
-    EXPECT_EQ(ready->maps[0].value("file_type").toString(), "document");
-    EXPECT_EQ(ready->maps[0].value("status").toString(), "uploading");
-    EXPECT_EQ(ready->maps[1].value("width").toInt(), 640);
-    EXPECT_EQ(ready->maps[1].value("file_type").toString(), "image");
+    EXPECT_EQ(ready->files[0].fileId, *provider.attachments()[0].fileId);
+    EXPECT_EQ(ready->files[0].fileName, "report.pdf");
+    EXPECT_EQ(ready->files[0].fileType, "document");
+    EXPECT_EQ(ready->files[0].status, FileAttachmentStatus::uploading);
+    EXPECT_FALSE(ready->files[0].width.has_value());
+    EXPECT_EQ(ready->files[1].width, std::optional<qint64>(640));
+    EXPECT_EQ(ready->files[1].fileType, "image");
 
     files.held["put"] = false;
     files.release("put");
     ASSERT_TRUE(spinUntil([&] { return statuses() == QStringList({"uploaded", "uploaded"}); }));
-    EXPECT_EQ(provider.readyPayload()->maps[0].value("status").toString(), "ready");
+    EXPECT_EQ(provider.readyFiles()->files[0].status, FileAttachmentStatus::ready);
     EXPECT_EQ(provider.attachments()[0].progress, 1.0);
 }
 
@@ -94,7 +96,7 @@ TEST_F(AttachmentProviderTest, SentAttachmentsLeaveWithoutCancellingTheirUploads
     provider.addAttachment(request(file("a.txt")));
     provider.addAttachment(request(file("b.txt")));
     ASSERT_TRUE(spinUntil([&] { return files.waiting("put") == 1 && provider.hasReadyAttachments(); }));
-    const auto ready = provider.readyPayload();
+    const auto ready = provider.readyFiles();
     ASSERT_EQ(ready->ids.size(), 2);
     provider.clearSentAttachments(ready->ids);
     EXPECT_FALSE(provider.hasAttachments());
@@ -138,7 +140,7 @@ TEST_F(AttachmentProviderTest, ALateConfirmationMakesTheFailedAttachmentUploaded
     files.failNext("confirm", TimeoutException::request("file.confirm_upload", 45s));
     provider.addAttachment(request(file("a.txt")));
     ASSERT_TRUE(spinUntil([&] { return statuses() == QStringList({"failed"}); }));
-    EXPECT_FALSE(provider.readyPayload().has_value()) << "a failed file is left out";
+    EXPECT_FALSE(provider.readyFiles().has_value()) << "a failed file is left out";
     EXPECT_EQ(provider.failedAttachmentMessage(),
               "The server is taking too long to respond to \"file.confirm_upload\" request. Please try again. (after 45s)");
     bus.emit(FileUploadConfirmedEvent("f-other"));
@@ -146,7 +148,7 @@ TEST_F(AttachmentProviderTest, ALateConfirmationMakesTheFailedAttachmentUploaded
     EXPECT_EQ(statuses(), QStringList({"failed"}));
     bus.emit(FileUploadConfirmedEvent("f1"));
     ASSERT_TRUE(spinUntil([&] { return statuses() == QStringList({"uploaded"}); }));
-    EXPECT_EQ(provider.readyPayload()->maps[0].value("status").toString(), "ready");
+    EXPECT_EQ(provider.readyFiles()->files[0].status, FileAttachmentStatus::ready);
 }
 
 TEST_F(AttachmentProviderTest, ARetryUploadsTheFileAgainAndAMissingFileCannotBeRetried) {
@@ -314,9 +316,9 @@ TEST_F(AttachmentProviderTest, EditedBytesReplaceThePictureAndUploadFromMemory) 
     EXPECT_NE(done.fileId, QString("f1")) << "the old upload's outcome never reaches the picture";
     EXPECT_EQ(files.putSizes.value(*done.fileId), edited.size()) << "the edited bytes went out, from memory";
     EXPECT_TRUE(files.log.contains("reserve edited_5_photo.jpg")) << files.log.join(", ").toStdString();
-    const auto ready = provider.readyPayload();
-    EXPECT_EQ(ready->maps[0].value("file_name").toString(), "edited_5_photo.jpg");
-    EXPECT_EQ(ready->maps[0].value("height").toInt(), 30);
+    const auto ready = provider.readyFiles();
+    EXPECT_EQ(ready->files[0].fileName, "edited_5_photo.jpg");
+    EXPECT_EQ(ready->files[0].height, std::optional<qint64>(30));
     EXPECT_FALSE(provider.replaceAttachmentBytes("no-such-id", {"c1", std::nullopt, edited, "x.jpg", "image/jpeg"}));
 }
 

@@ -1,4 +1,5 @@
 #include "core/session/session_scope.h"
+#include "core/utils/task.h"
 #include "presentation/services/draft_service.h"
 #include "presentation/widgets/composer/message_composer_model.h"
 
@@ -192,6 +193,54 @@ TEST_F(ComposerTest, AnEditDownToNothingIsRefusedAndStays) {
     ASSERT_EQ(notices.count(), 1);
     EXPECT_EQ(notices.first().first().toString(), "Сообщение должно содержать текст или вложения");
     EXPECT_TRUE(composer->isEditing());
+}
+
+// A composer that goes (its panel closes) while its send, edit or command is on its way leaves
+// the rest to the list: the answer changes nothing of the composer, and what could not be sent
+// waits in its conversation's draft.
+TEST_F(ComposerTest, AComposerThatGoesMidSendIsNotTouchedByTheAnswer) {
+    struct Case {
+        const char *name;
+        const char *request;
+        std::function<void()> start;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"a send that is stored", "message.send",
+         [&] {
+             replySent("s1", 6);
+             type("до свидания");
+             composer->send();
+         },
+         [&] { EXPECT_EQ(provider->messages().first().id, "s1"); }},
+        {"an edit that is saved", "message.edit",
+         [&] {
+             client.replyWith("message.edit", QJsonObject{});
+             composer->startEdit("m4");
+             type(" after");
+             composer->send();
+         },
+         [&] { EXPECT_EQ(message("m4").text, "**mine** before after"); }},
+        {"a command", "message.send",
+         [&] {
+             replySent("s2", 6);
+             spawn(composer->sendGeneratedCommand({QStringLiteral("/remind me in 5m"), std::nullopt}, true), "test command");
+         },
+         [&] { EXPECT_EQ(provider->messages().first().id, "s2"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        composer = makeComposer();
+        client.clearRequests();
+        client.holdReplies(c.request);
+        c.start();
+        pumpEvents();
+        ASSERT_EQ(client.count(c.request), 1);
+        composer.reset();
+        client.release(c.request);
+        pumpEvents();
+        c.check();
+    }
 }
 
 TEST_F(ComposerTest, NoDraftOfTheSignedOutUserComesBack) {

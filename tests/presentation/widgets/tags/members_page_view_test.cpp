@@ -3,6 +3,7 @@
 
 #include "core/di/service_locator.h"
 #include "domain/use_cases/spaces/create_space_use_case.h"
+#include "domain/events/connection_events.h"
 #include "domain/use_cases/spaces/load_spaces_use_case.h"
 #include "presentation/widgets/spaces/space_members_screen_model.h"
 #include "presentation/widgets/tags/tag_editor_model.h"
@@ -92,6 +93,47 @@ TEST_F(MembersPageViewTest, TheTableShowsMembersTagsAndLocalTimes) {
     harness->settle();
     EXPECT_TRUE(tags.tagIdsForUser("u3").contains("t2"));
     harness->saveForReview("members_page_assigned");
+}
+
+// A reload of the list the page shows (here the one after a reconnection) changes only the rows
+// that differ, so the table stays where the user scrolled it; a renamed member's row follows.
+TEST_F(MembersPageViewTest, AReloadKeepsTheTableWhereTheUserScrolledIt) {
+    serviceMembers = {};
+    for (int i = 0; i < 60; ++i)
+        serviceMembers.append(QJsonObject{{"user_id", QString("m%1").arg(i, 2, 10, QLatin1Char('0'))},
+                                          {"username", QString("member_%1").arg(i)}});
+    QQuickItem *page = harness->load("presentation/screens/SpaceMembersScreen.qml", {{"spaceId", "s1"}}, {900, 600});
+    ASSERT_TRUE(page) << harness->errors().toStdString();
+    pumpEvents();
+    harness->settle();
+    QQuickItem *table = harness->find("membersTable");
+    ASSERT_TRUE(table);
+    ASSERT_EQ(members.count(), 60);
+    const auto topRow = [&] {
+        int row = -1;
+        QMetaObject::invokeMethod(table, "indexAt", Q_RETURN_ARG(int, row), Q_ARG(qreal, 10),
+                                  Q_ARG(qreal, table->property("contentY").toReal() + 1));
+        return row;
+    };
+    table->setProperty("contentY", 1500.0);
+    harness->settle();
+    const qreal scrolled = table->property("contentY").toReal();
+    const int shown = topRow();
+    ASSERT_GT(shown, 10);
+
+    QJsonObject renamed = serviceMembers[shown].toObject();
+    renamed.insert("username", "Переименован");
+    serviceMembers[shown] = renamed;
+    client.clearRequests();
+    bus.emit(WebSocketConnectedEvent(true));
+    pumpEvents();
+    harness->settle();
+    ASSERT_EQ(client.count("space.members"), 1) << "the page was reloaded";
+
+    EXPECT_EQ(table->property("contentY").toReal(), scrolled);
+    EXPECT_EQ(topRow(), shown);
+    EXPECT_EQ(members.members().at(shown).username, "Переименован");
+    harness->saveForReview("members_page_reloaded");
 }
 
 TEST_F(MembersPageViewTest, TheTagEditorCreatesATag) {

@@ -2,6 +2,7 @@
 
 #include "core/utils/clock.h"
 #include "core/utils/json_reader.h"
+#include "data/datasources/agent_run_metadata_reader.h"
 
 #include <QJsonArray>
 
@@ -56,7 +57,7 @@ void MessageFrameDecoder::decode(const QString &type, const QJsonObject &frame) 
         const QJsonObject map = payload.contains(QLatin1StringView("message")) && inner.isObject() ? inner.toObject() : payload;
         if (payload.contains(QLatin1StringView("message")) && !inner.isObject())
             throw JsonTypeError(QStringLiteral("message"), QStringLiteral("object"), kindName(inner));
-        const Message message = Message::fromJson(map, &m_clock);
+        const Message message = agentrun::withAgentRun(Message::fromJson(map, &m_clock));
         const std::optional<IncomingMessageFrame> counted = IncomingMessageFrame::fromJson(payload);
         Q_EMIT messageArrived(message);
         if (counted) Q_EMIT conversationMessageArrived(*counted);
@@ -181,6 +182,7 @@ void MessageFrameDecoder::decodeEdited(const QJsonObject &payload, bool allowNes
         if (metadata.isString() || metadata.isNull()) {
             f.metadata = MessageEditedFrame::Metadata::given;
             if (metadata.isString() && !metadata.toString().isEmpty()) f.botMetadataJson = metadata.toString();
+            f.agentRun = agentrun::read(f.botMetadataJson);
             f.severity = severityText ? Patch<QString>(*severityText) : Patch<QString>(std::nullopt);
         } else {
             f.metadata = MessageEditedFrame::Metadata::invalid;

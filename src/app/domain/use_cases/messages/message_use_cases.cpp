@@ -37,11 +37,11 @@ QCoro::Task<Result<SendMessageResult>> SendMessageUseCase::execute(QString conve
 }
 
 QCoro::Task<Result<void>> EditMessageUseCase::execute(QString conversationId, QString messageId, QString text,
-                                                      std::optional<QList<QJsonObject>> attachments, bool attachmentsChanged,
+                                                      std::optional<QList<OutgoingAttachment>> attachments, bool attachmentsChanged,
                                                       QList<MentionDetail> mentionDetails) {
     if (text.trimmed().isEmpty() && (!attachmentsChanged || !attachments || attachments->isEmpty()))
         co_return invalid<void>("Сообщение должно содержать текст или вложения");
-    const QList<QJsonObject> list = attachments.value_or(QList<QJsonObject>());
+    const QList<OutgoingAttachment> list = attachments.value_or(QList<OutgoingAttachment>());
     co_return co_await guardResult<void>(QString(), [&] {
         return m_repository.editMessage(conversationId, messageId, text, list, attachmentsChanged, mentionDetails);
     });

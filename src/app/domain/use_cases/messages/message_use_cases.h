@@ -47,7 +47,7 @@ class EditMessageUseCase {
 public:
     explicit EditMessageUseCase(MessageRepository &repository) : m_repository(repository) {}
     QCoro::Task<Result<void>> execute(QString conversationId, QString messageId, QString text,
-                                      std::optional<QList<QJsonObject>> attachments = std::nullopt,
+                                      std::optional<QList<OutgoingAttachment>> attachments = std::nullopt,
                                       bool attachmentsChanged = false, QList<MentionDetail> mentionDetails = {});
 
 private:

@@ -212,11 +212,11 @@ void AttachmentProvider::clearSentAttachments(const QStringList &ids) {
     notify();
 }
 
-std::optional<AttachmentProvider::ReadyPayload> AttachmentProvider::readyPayload() const {
-    ReadyPayload ready;
+std::optional<AttachmentProvider::ReadyFiles> AttachmentProvider::readyFiles() const {
+    ReadyFiles ready;
     for (const PendingAttachment &a : m_attachments) {
         if (!a.isReady()) continue;
-        ready.maps.append(a.toPayload());
+        ready.files.append(a.sentFile());
         ready.ids.append(a.id);
     }
     if (ready.ids.isEmpty()) return std::nullopt;

@@ -6,7 +6,6 @@
 #include "presentation/providers/attachments/attachment_list_model.h"
 
 #include <QHash>
-#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -20,7 +19,7 @@ class FileUploadService;
 class UploadProgressStream;
 
 // The files chosen for the next message of one conversation, each uploading from the moment it is
-// added. The composer reads it to send (the ready attachments' maps) and the strip shows `model`.
+// added. The composer reads it to send (the ready attachments) and the strip shows `model`.
 // A sent attachment leaves the list without its upload being cancelled; `clear` and `dispose` cancel
 // only the uploads of attachments that were never sent and are not confirmed. A file made for an
 // attachment (a pasted picture) is removed once the attachment has left the list and its upload has
@@ -57,8 +56,9 @@ public:
         std::optional<int> height;
         std::optional<qint64> maxFileSize;
     };
-    struct ReadyPayload {
-        QList<QJsonObject> maps;
+    // The attachments a send can carry now, as the message names them, and their ids here.
+    struct ReadyFiles {
+        QList<FileAttachment> files;
         QStringList ids;
     };
 
@@ -96,7 +96,8 @@ public:
     void clear();
     // After a send: the sent attachments leave; their uploads go on.
     void clearSentAttachments(const QStringList &ids);
-    std::optional<ReadyPayload> readyPayload() const;
+    // None while no attachment is ready.
+    std::optional<ReadyFiles> readyFiles() const;
     // The first failed attachment's error, or the general text.
     QString failedAttachmentMessage() const;
     // The list goes quiet: every unconfirmed upload is cancelled; nothing is told any more.

@@ -10,7 +10,6 @@
 #include "presentation/providers/messages/messages_provider.h"
 
 #include <QDebug>
-#include <QJsonArray>
 #include <QPointer>
 #include <QUuid>
 
@@ -18,7 +17,6 @@ namespace vintorra {
 
 namespace {
 
-const QLatin1StringView kRetryAttachments("_retryAttachments");
 const QLatin1StringView kRetryDisabled("_retryDisabled");
 const QLatin1StringView kOutcomeUnknown("_outcomeUnknown");
 
@@ -40,8 +38,8 @@ bool MessageActionsHandler::isRetryDisabled(const Message &m) {
 }
 
 Message MessageActionsHandler::failedLocalCopy(const QString &conversationId, const QString &text,
-                                               const QList<QJsonObject> &attachments, const QList<MentionDetail> &mentions,
-                                               const std::optional<QString> &parent, bool retryDisabled, bool outcomeUnknown) const {
+                                               const QList<MentionDetail> &mentions, const std::optional<QString> &parent,
+                                               bool retryDisabled, bool outcomeUnknown) const {
     const MessagesProvider &p = m_provider;
     Message m;
     m.id = QStringLiteral("local_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -55,24 +53,19 @@ Message MessageActionsHandler::failedLocalCopy(const QString &conversationId, co
     m.sentAt = m_provider.deps().clock.now().toLocalTime();
     m.status = MessageStatus::failed;
     QJsonObject data;
-    if (!attachments.isEmpty()) {
-        QJsonArray list;
-        for (const QJsonObject &a : attachments) list.append(a);
-        data.insert(kRetryAttachments, list);
-    }
     if (retryDisabled) data.insert(kRetryDisabled, true);
     if (outcomeUnknown) data.insert(kOutcomeUnknown, true);
     if (!data.isEmpty()) m.systemData = data;
     return m;
 }
 
-QCoro::Task<bool> MessageActionsHandler::sendMessage(QString conversationId, QString text, QList<QJsonObject> attachments,
+QCoro::Task<bool> MessageActionsHandler::sendMessage(QString conversationId, QString text, QList<OutgoingAttachment> attachments,
                                                      QList<MentionDetail> mentionDetails, std::optional<QString> parentMessageId) {
     const SendOutcome outcome = co_await send(conversationId, text, attachments, mentionDetails, parentMessageId);
     co_return outcome == SendOutcome::sent;
 }
 
-QCoro::Task<SendOutcome> MessageActionsHandler::send(QString conversationId, QString text, QList<QJsonObject> attachments,
+QCoro::Task<SendOutcome> MessageActionsHandler::send(QString conversationId, QString text, QList<OutgoingAttachment> attachments,
                                                      QList<MentionDetail> mentionDetails, std::optional<QString> parentMessageId) {
     MessagesProvider &p = m_provider;
     if (p.isDisposed()) co_return SendOutcome::failedNotKept;
@@ -149,9 +142,12 @@ QCoro::Task<SendOutcome> MessageActionsHandler::send(QString conversationId, QSt
     SendOutcome outcome = SendOutcome::failedNotKept;
     QString placedId;
     if (!p.currentUserId().isEmpty() && p.isBoundTo(conversationId)) {
-        const Message copy = failedLocalCopy(conversationId, text, attachments, mentionDetails, parentMessageId, recipientDeleted,
+        const Message copy = failedLocalCopy(conversationId, text, mentionDetails, parentMessageId, recipientDeleted,
                                              mayHaveReachedService(error));
         p.insertNewest(copy);
+        // Copies that left the list meanwhile (retried, emptied with it) keep nothing here.
+        m_retryAttachments.removeIf([&p](const auto &entry) { return !p.getMessageById(entry.key()); });
+        if (!attachments.isEmpty()) m_retryAttachments.insert(copy.id, attachments);
         if (isOutcomeUnknown(copy)) m_unknownOutcomeIds.insert(copy.id);
         placedId = copy.id;
         outcome = SendOutcome::failedKept;
@@ -166,10 +162,7 @@ QCoro::Task<> MessageActionsHandler::retryMessage(QString messageId) {
     const Message *loaded = p.getMessageById(messageId);
     if (!loaded || p.currentUserId().isEmpty() || loaded->authorId != p.currentUserId()) co_return;
     const Message copy = *loaded;
-    QList<QJsonObject> attachments;
-    if (copy.systemData)
-        for (const QJsonValue &item : copy.systemData->value(kRetryAttachments).toArray())
-            if (item.isObject()) attachments.append(item.toObject());
+    const QList<OutgoingAttachment> attachments = m_retryAttachments.take(messageId);
     p.removeMessage(messageId);
     p.notifyStateChanged();
     co_await sendMessage(copy.conversationId, copy.text, attachments, copy.mentionDetails, copy.parentMessageId);
@@ -225,8 +218,8 @@ bool MessageActionsHandler::absorbUnknownOutcomeCopy(const Message &stored) {
     return false;
 }
 
-QCoro::Task<bool> MessageActionsHandler::editMessage(QString messageId, QString text, QList<QJsonObject> attachments,
-                                                     bool attachmentsChanged, QList<FileAttachment> fileAttachments,
+QCoro::Task<bool> MessageActionsHandler::editMessage(QString messageId, QString text, bool attachmentsChanged,
+                                                     QList<FileAttachment> fileAttachments,
                                                      QList<MemeAttachment> memeAttachments,
                                                      std::optional<QList<MentionDetail>> mentionDetails) {
     MessagesProvider &p = m_provider;
@@ -246,6 +239,11 @@ QCoro::Task<bool> MessageActionsHandler::editMessage(QString messageId, QString 
         }
         p.replaceMessage(loaded->copyWith(c));
         p.notifyStateChanged();
+    }
+    QList<OutgoingAttachment> attachments;
+    if (attachmentsChanged) {
+        for (const FileAttachment &f : fileAttachments) attachments.append(OutgoingAttachment::of(f));
+        for (const MemeAttachment &m : memeAttachments) attachments.append(OutgoingAttachment::of(m));
     }
     QPointer<MessagesProvider> alive(&p);
     const auto result = co_await p.deps().editMessage.execute(conversationId, messageId, text, attachments, attachmentsChanged,

@@ -3,7 +3,7 @@
 #include "domain/entities/message.h"
 #include "presentation/providers/messages/messages_provider.h"
 
-#include <QJsonObject>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -18,24 +18,26 @@ class MessagesProvider;
 // The current user's writes on a list: send (creating a pending direct chat first), edit and
 // delete (optimistic, undone on refusal) and the re-send of failed messages.
 //
-// A send that fails leaves a local copy ("local_…") marked failed. Its client-only keys in
-// `systemData`: "_retryAttachments" (what to send again), "_retryDisabled" (the recipient is gone)
-// and "_outcomeUnknown" (the request may have reached the service: a time-out or a connection lost
-// after it was written). Such a copy is never re-sent automatically, and it gives way to the stored
-// original when that arrives (a realtime event or the catch-up), so nothing is posted twice.
+// A send that fails leaves a local copy ("local_…") marked failed; the attachments it carried wait
+// here, by the copy's id, for its re-send. Its client-only keys in `systemData`: "_retryDisabled"
+// (the recipient is gone) and "_outcomeUnknown" (the request may have reached the service: a
+// time-out or a connection lost after it was written). Such a copy is never re-sent automatically,
+// and it gives way to the stored original when that arrives (a realtime event or the catch-up), so
+// nothing is posted twice.
 class MessageActionsHandler {
 public:
     explicit MessageActionsHandler(MessagesProvider &provider) : m_provider(provider) {}
 
     // True when sent (see `send`).
-    QCoro::Task<bool> sendMessage(QString conversationId, QString text, QList<QJsonObject> attachments,
+    QCoro::Task<bool> sendMessage(QString conversationId, QString text, QList<OutgoingAttachment> attachments,
                                   QList<MentionDetail> mentionDetails, std::optional<QString> parentMessageId);
-    QCoro::Task<SendOutcome> send(QString conversationId, QString text, QList<QJsonObject> attachments,
+    QCoro::Task<SendOutcome> send(QString conversationId, QString text, QList<OutgoingAttachment> attachments,
                                   QList<MentionDetail> mentionDetails, std::optional<QString> parentMessageId);
     QCoro::Task<> retryMessage(QString messageId);
     // After a reconnection: re-sends, oldest first, the failed messages that never reached the service.
     QCoro::Task<> retryFailedMessages();
-    QCoro::Task<bool> editMessage(QString messageId, QString text, QList<QJsonObject> attachments, bool attachmentsChanged,
+    // With `attachmentsChanged`, the files and memes are the message's whole new attachment lists.
+    QCoro::Task<bool> editMessage(QString messageId, QString text, bool attachmentsChanged,
                                   QList<FileAttachment> fileAttachments, QList<MemeAttachment> memeAttachments,
                                   std::optional<QList<MentionDetail>> mentionDetails);
     QCoro::Task<> deleteMessage(QString messageId);
@@ -52,14 +54,14 @@ public:
     static bool isRetryDisabled(const Message &message);
 
 private:
-    Message failedLocalCopy(const QString &conversationId, const QString &text, const QList<QJsonObject> &attachments,
-                            const QList<MentionDetail> &mentions, const std::optional<QString> &parent, bool retryDisabled,
-                            bool outcomeUnknown) const;
+    Message failedLocalCopy(const QString &conversationId, const QString &text, const QList<MentionDetail> &mentions,
+                            const std::optional<QString> &parent, bool retryDisabled, bool outcomeUnknown) const;
 
     MessagesProvider &m_provider;
     std::optional<QString> m_actionError;
     bool m_isRetrying = false;
     QSet<QString> m_unknownOutcomeIds;  // listed failed copies whose request may have reached the service
+    QHash<QString, QList<OutgoingAttachment>> m_retryAttachments;  // by failed copy
 };
 
 } // namespace vintorra

@@ -8,58 +8,10 @@
 #include "presentation/providers/messages/messages_provider.h"
 
 #include <QDebug>
-#include <QJsonDocument>
 
 namespace vintorra {
 
 namespace {
-
-// The fields of agent-run bot metadata the stale check compares.
-struct AgentRun {
-    qint64 sequence = 0;
-    bool isTerminal = false;
-    std::optional<QString> status;
-    QString statusText;
-    QString errorCode;
-
-    bool sameState(const AgentRun &o) const {
-        return status == o.status && statusText == o.statusText && isTerminal == o.isTerminal && errorCode == o.errorCode;
-    }
-};
-
-// Agent-run metadata: a JSON object with "version" 1, "kind" "agent_run" and an "agent_run" object
-// with an integer "sequence" (or a text of digits) and a boolean "is_terminal".
-std::optional<AgentRun> parseAgentRun(const std::optional<QString> &text) {
-    if (!text || text->isEmpty()) return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
-    if (!doc.isObject()) return std::nullopt;
-    const QJsonObject root = doc.object();
-    const QJsonValue version = root.value(QLatin1StringView("version"));
-    const bool versionOne = (version.isDouble() && version.toDouble() == 1.0) || (version.isString() && version.toString() == QLatin1StringView("1"));
-    if (!versionOne || root.value(QLatin1StringView("kind")).toString() != QLatin1StringView("agent_run")) return std::nullopt;
-    const QJsonValue runValue = root.value(QLatin1StringView("agent_run"));
-    if (!runValue.isObject()) return std::nullopt;
-    const QJsonObject run = runValue.toObject();
-    AgentRun out;
-    const QJsonValue sequence = run.value(QLatin1StringView("sequence"));
-    if (sequence.isDouble() && sequence.toDouble() == static_cast<double>(sequence.toInteger())) {
-        out.sequence = sequence.toInteger();
-    } else if (sequence.isString()) {
-        bool ok = false;
-        out.sequence = sequence.toString().toLongLong(&ok);
-        if (!ok) return std::nullopt;
-    } else {
-        return std::nullopt;
-    }
-    const QJsonValue terminal = run.value(QLatin1StringView("is_terminal"));
-    if (!terminal.isBool()) return std::nullopt;
-    out.isTerminal = terminal.toBool();
-    const QString status = run.value(QLatin1StringView("status")).toString();
-    if (!status.isEmpty()) out.status = status;
-    out.statusText = run.value(QLatin1StringView("status_text")).toString();
-    out.errorCode = run.value(QLatin1StringView("error_code")).toString();
-    return out;
-}
 
 Message withFileStatus(const Message &m, const QString &fileId, FileAttachmentStatus status, bool onlyUploading,
                        std::optional<qint64> width = std::nullopt, std::optional<qint64> height = std::nullopt) {
@@ -189,17 +141,17 @@ void MessageRealtimeHandler::processThreadRead(const ConversationReadFrame &f) {
 }
 
 bool MessageRealtimeHandler::isStaleAgentRunEdit(const Message &loaded, const MessageEditedFrame &f) {
-    const auto before = parseAgentRun(loaded.botMetadataJson);
+    const std::optional<AgentRunMetadata> &before = loaded.agentRun;
     if (!before) return false;
     if (f.metadata == MessageEditedFrame::Metadata::invalid) return true;
     if (f.metadata == MessageEditedFrame::Metadata::absent || !f.botMetadataJson) return false;
-    const auto after = parseAgentRun(f.botMetadataJson);
+    const std::optional<AgentRunMetadata> &after = f.agentRun;
     if (!after) return true;
     if (after->sequence < before->sequence) return true;
     if (before->isTerminal && !after->isTerminal) return true;
     if (after->sequence != before->sequence) return false;
     if (f.text != loaded.text) return true;
-    return !after->sameState(*before);
+    return !after->sameStateAs(*before);
 }
 
 void MessageRealtimeHandler::handleMessageEdited(const MessageEditedFrame &f) {
@@ -219,8 +171,10 @@ void MessageRealtimeHandler::handleMessageEdited(const MessageEditedFrame &f) {
         c.attachments = f.attachments;
         c.memeAttachments = f.memeAttachments;
     }
-    if (f.metadata == MessageEditedFrame::Metadata::given)
+    if (f.metadata == MessageEditedFrame::Metadata::given) {
         c.botMetadataJson = f.botMetadataJson ? Patch<QString>(*f.botMetadataJson) : Patch<QString>(std::nullopt);
+        c.agentRun = f.agentRun ? Patch<AgentRunMetadata>(*f.agentRun) : Patch<AgentRunMetadata>(std::nullopt);
+    }
     c.severity = f.severity;
     const QString conversationId = f.conversationId;
     p.replaceMessage(loaded->copyWith(c));

@@ -239,20 +239,20 @@ void MessagesProvider::loadOlder() {
     }
     spawn(loadMessages(*m_currentConversationId, m_model.at(m_model.count() - 1).msgIndex), "loadOlder");
 }
-QCoro::Task<bool> MessagesProvider::sendMessage(QString conversationId, QString text, QList<QJsonObject> attachments,
+QCoro::Task<bool> MessagesProvider::sendMessage(QString conversationId, QString text, QList<OutgoingAttachment> attachments,
                                                 QList<MentionDetail> mentionDetails, std::optional<QString> parentMessageId) {
     return m_actions->sendMessage(std::move(conversationId), std::move(text), std::move(attachments), std::move(mentionDetails),
                                   std::move(parentMessageId));
 }
 
-QCoro::Task<SendOutcome> MessagesProvider::send(QString conversationId, QString text, QList<QJsonObject> attachments,
+QCoro::Task<SendOutcome> MessagesProvider::send(QString conversationId, QString text, QList<OutgoingAttachment> attachments,
                                                 QList<MentionDetail> mentionDetails, std::optional<QString> parentMessageId) {
     return m_actions->send(std::move(conversationId), std::move(text), std::move(attachments), std::move(mentionDetails),
                            std::move(parentMessageId));
 }
 QCoro::Task<bool> MessagesProvider::editMessage(QString messageId, QString text, Edit edit) {
-    return m_actions->editMessage(std::move(messageId), std::move(text), edit.attachments, edit.attachmentsChanged,
-                                  edit.fileAttachments, edit.memeAttachments, edit.mentionDetails);
+    return m_actions->editMessage(std::move(messageId), std::move(text), edit.attachmentsChanged, edit.fileAttachments,
+                                  edit.memeAttachments, edit.mentionDetails);
 }
 QCoro::Task<> MessagesProvider::deleteMessage(QString messageId) { return m_actions->deleteMessage(std::move(messageId)); }
 QCoro::Task<> MessagesProvider::retryMessage(QString messageId) { return m_actions->retryMessage(std::move(messageId)); }

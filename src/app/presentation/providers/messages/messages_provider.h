@@ -7,6 +7,7 @@
 #include "domain/entities/conversation.h"
 #include "domain/entities/message.h"
 #include "domain/entities/message_frames.h"
+#include "domain/entities/outgoing_attachment.h"
 #include "presentation/providers/messages/message_list_model.h"
 
 #include <QHash>
@@ -62,9 +63,8 @@ struct MessageListSelection {
     qint64 lastReadIndex = -1;
 };
 
-// An edit: the attachment maps for the request and, for the local copy, the new lists.
+// An edit: with `attachmentsChanged`, the message's whole new attachment lists (files, then memes).
 struct MessageEdit {
-    QList<QJsonObject> attachments;
     bool attachmentsChanged = false;
     QList<FileAttachment> fileAttachments;
     QList<MemeAttachment> memeAttachments;
@@ -149,9 +149,9 @@ public:
     Q_INVOKABLE void loadOlder();
 
     // --- writes (MessageActionsHandler) -------------------------------------------------------
-    QCoro::Task<bool> sendMessage(QString conversationId, QString text, QList<QJsonObject> attachments = {},
+    QCoro::Task<bool> sendMessage(QString conversationId, QString text, QList<OutgoingAttachment> attachments = {},
                                   QList<MentionDetail> mentionDetails = {}, std::optional<QString> parentMessageId = std::nullopt);
-    QCoro::Task<SendOutcome> send(QString conversationId, QString text, QList<QJsonObject> attachments = {},
+    QCoro::Task<SendOutcome> send(QString conversationId, QString text, QList<OutgoingAttachment> attachments = {},
                                   QList<MentionDetail> mentionDetails = {}, std::optional<QString> parentMessageId = std::nullopt);
     using Edit = MessageEdit;
     QCoro::Task<bool> editMessage(QString messageId, QString text, Edit edit = {});

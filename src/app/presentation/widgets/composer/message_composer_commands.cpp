@@ -2,7 +2,6 @@
 // command is sent.
 #include "core/utils/task.h"
 #include "presentation/providers/messages/messages_provider.h"
-#include "presentation/services/draft_service.h"
 #include "presentation/widgets/commands/slash_command_form_model.h"
 #include "presentation/widgets/composer/message_composer_model.h"
 #include "presentation/widgets/composer/message_input_limits.h"
@@ -13,7 +12,7 @@ QVariantMap MessageComposerModel::beginCommandForm(const QString &trigger) {
     QString form;
     if (trigger == QLatin1StringView("/poll")) form = QStringLiteral("poll");
     else if (trigger == QLatin1StringView("/remind")) form = QStringLiteral("remind");
-    const bool hasAttachments = !m_pendingMemes.isEmpty() || (m_attachments && m_attachments->hasAttachments());
+    const bool hasAttachments = !m_pendingMemes.isEmpty() || hasPendingFiles();
     QString text = m_controller.text();
     qsizetype first = 0;
     while (first < text.size() && text.at(first).isSpace()) ++first;
@@ -43,7 +42,7 @@ QCoro::Task<> MessageComposerModel::sendGeneratedCommand(SlashCommandFormResult 
     Q_EMIT changed();
 
     // Built before the await: a temporary inside a co_await expression may be destroyed twice.
-    const QList<QJsonObject> noAttachments;
+    const QList<OutgoingAttachment> noAttachments;
     const QList<MentionDetail> mentions = result.mentionDetails.value_or(QList<MentionDetail>());
     const SendOutcome outcome = co_await messages->send(conversationId, text, noAttachments, mentions, parent);
     if (!self) co_return;
@@ -62,7 +61,7 @@ QCoro::Task<> MessageComposerModel::sendGeneratedCommand(SlashCommandFormResult 
                 replaceTextInView();
             }
         }
-        if (clearField && m_drafts) m_drafts->clearDraft(conversationId);
+        if (clearField) m_drafts.clear(conversationId);
     }
     m_isSending = false;
     Q_EMIT changed();

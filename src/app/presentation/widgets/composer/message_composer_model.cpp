@@ -2,31 +2,22 @@
 
 #include "core/di/service_locator.h"
 #include "core/events/event_bus.h"
-#include "data/services/file_upload_service.h"
-#include "presentation/providers/attachments/attachment_provider.h"
-#include "presentation/providers/spaces_provider.h"
-#include "presentation/widgets/composer/attachment_intake.h"
-#include "presentation/widgets/image_editor/image_editor_model.h"
 #include "core/utils/clock.h"
 #include "core/utils/task.h"
+#include "data/services/file_upload_service.h"
 #include "domain/use_cases/memes/record_meme_usage_use_case.h"
-#include "presentation/providers/memes/meme_provider.h"
 #include "presentation/providers/conversations_provider.h"
 #include "presentation/providers/integration_bots_provider.h"
+#include "presentation/providers/memes/meme_provider.h"
 #include "presentation/providers/messages/chat_settings_provider.h"
 #include "presentation/providers/messages/messages_provider.h"
-#include "presentation/services/draft_service.h"
+#include "presentation/providers/spaces_provider.h"
 #include "presentation/services/snack_bar_service.h"
 #include "presentation/widgets/composer/composer_memes.h"
 #include "presentation/widgets/composer/message_input_limits.h"
+#include "presentation/widgets/composer/message_input_send_controller.h"
+#include "presentation/widgets/image_editor/image_editor_model.h"
 #include "presentation/widgets/messages/message_html_entities.h"
-
-#include <QClipboard>
-#include <QDir>
-#include <QFile>
-#include <QGuiApplication>
-#include <QJsonObject>
-#include <QMimeData>
 
 namespace vintorra {
 
@@ -36,20 +27,6 @@ template <typename T>
 T *fromRegistry() {
     auto &locator = ServiceLocator::instance();
     return locator.isRegistered<T>() ? &locator.get<T>() : nullptr;
-}
-
-// A newly chosen catalogue item as the send request carries it.
-QJsonObject memePayload(const MemeAttachment &m) {
-    return {{"type", "meme"},
-            {"item_id", m.itemId},
-            {"content_type", memeContentTypeName(m.type)},
-            {"provider", m.provider},
-            {"title", m.title},
-            {"original_url", m.originalUrl},
-            {"thumbnail_url", m.thumbnailUrl},
-            {"width", m.width},
-            {"height", m.height},
-            {"mime_type", m.mimeType}};
 }
 
 constexpr Millis kNoticeTime{4000};
@@ -66,8 +43,14 @@ QString composerPlaceholder(bool editing, bool isThread, const std::optional<Con
 
 MessageComposerModel::MessageComposerModel(QObject *parent) : QObject(parent) {
     connect(&m_controller, &RichTextEditingController::changed, this, &MessageComposerModel::changed);
+    connect(&m_mentions, &ComposerMentionPicker::changed, this, &MessageComposerModel::mentionsChanged);
     // A mention being typed hides the slash pop-up.
     connect(this, &MessageComposerModel::mentionsChanged, this, &MessageComposerModel::slashChanged);
+    connect(&m_slash, &ComposerSlashCommands::changed, this, &MessageComposerModel::slashChanged);
+    connect(&m_attachments, &ComposerAttachments::changed, this, &MessageComposerModel::changed);
+    connect(&m_attachments, &ComposerAttachments::providerChanged, this, &MessageComposerModel::attachmentsChanged);
+    connect(&m_attachments, &ComposerAttachments::notice, this, [this](const QString &text) { showNotice(text, true); });
+    connect(&m_attachments, &ComposerAttachments::imageEditorRequested, this, &MessageComposerModel::imageEditorRequested);
 }
 
 MessageComposerModel::~MessageComposerModel() {
@@ -95,34 +78,30 @@ void MessageComposerModel::componentComplete() {
 void MessageComposerModel::bind(Bindings b) {
     for (const auto &c : m_connections) disconnect(c);
     m_connections.clear();
-    m_messages = b.messages;
     m_conversations = b.conversations;
     m_settings = b.settings;
-    m_drafts = b.drafts;
     m_snackBar = b.snackBar;
-    m_uploads = b.uploads;
-    m_bus = b.bus;
-    m_spaces = b.spaces;
     m_recordMemeUsage = b.recordMemeUsage;
-    m_bots = b.bots;
+    m_drafts.bind(b.drafts);
+    m_slash.bind(b.bots);
+    m_attachments.bind({b.uploads, b.bus, b.spaces, [this] { return currentSpaceId(); }});
     m_bound = true;
-    if (m_messages) {
-        m_mentionTimer = m_messages->clock().createTimer();
-        m_mentionTimer->setSingleShot(true);
-        m_mentionTimer->setInterval(kMentionSearchDelay);
-        connect(m_mentionTimer.get(), &ClockTimer::timeout, this, &MessageComposerModel::searchMentionsNow);
-        m_connections.push_back(connect(m_messages, &MessagesProvider::bindingChanged, this, &MessageComposerModel::followBinding));
-        m_connections.push_back(
-            connect(m_messages, &MessagesProvider::mentionSuggestionsChanged, this, &MessageComposerModel::mentionsChanged));
-    }
     if (m_conversations)
         m_connections.push_back(
             connect(m_conversations, &ConversationsProvider::selectedConversationChanged, this, &MessageComposerModel::changed));
     if (m_settings) m_connections.push_back(connect(m_settings, &ChatSettingsProvider::changed, this, &MessageComposerModel::changed));
-    if (m_bots)
-        m_connections.push_back(connect(m_bots, &IntegrationBotsProvider::commandsChanged, this, &MessageComposerModel::syncSlash));
+    bindMessages(b.messages);
+    if (!m_attachments.provider()) m_attachments.renew(m_conversationId);
+}
+
+void MessageComposerModel::bindMessages(MessagesProvider *messages) {
+    disconnect(m_messagesConnection);
+    m_messages = messages;
+    m_mentions.bind(messages, [this] { return currentSpaceId(); });
+    m_attachments.setClock(messages ? &messages->clock() : nullptr);
+    if (m_messages)
+        m_messagesConnection = connect(m_messages, &MessagesProvider::bindingChanged, this, &MessageComposerModel::followBinding);
     followBinding();
-    if (!m_attachments) renewAttachments();
 }
 
 QObject *MessageComposerModel::messagesObject() const { return m_messages.data(); }
@@ -130,11 +109,8 @@ QObject *MessageComposerModel::messagesObject() const { return m_messages.data()
 void MessageComposerModel::setMessagesObject(QObject *messages) {
     auto *list = qobject_cast<MessagesProvider *>(messages);
     if (list == m_messages) return;
-    m_messages = list;
-    if (m_bound) {
-        Bindings b{list, m_conversations, m_settings, m_drafts, m_snackBar, m_uploads, m_bus, m_spaces, m_recordMemeUsage, m_bots};
-        bind(b);
-    }
+    if (m_bound) bindMessages(list);
+    else m_messages = list;
     Q_EMIT changed();
 }
 
@@ -155,139 +131,25 @@ void MessageComposerModel::followBinding() {
     m_replyTo.reset();
     m_conversationId = id;
     ++m_generation;
-    // Each conversation asks for its own commands.
-    m_slash = {};
-    syncSlash();
-    renewAttachments();
+    // Each conversation asks for its own commands, and has a list of files of its own: leaving one
+    // cancels its uploads that were never sent.
+    m_slash.restart();
+    m_attachments.renew(m_conversationId);
     restoreDraft();
     replaceTextInView();
-    if (m_slashPrefetchArmed) prefetchSlashCommands();
+    if (m_slash.isArmed()) prefetchSlashCommands();
     Q_EMIT changed();
     Q_EMIT mentionsChanged();
 }
 
-// Each conversation has a list of its own: leaving one cancels its uploads that were never sent.
-void MessageComposerModel::renewAttachments() {
-    if (m_attachments) {
-        m_attachments->dispose();
-        m_attachments->deleteLater();
-        m_attachments = nullptr;
-    }
-    if (m_uploads && m_bus && !m_conversationId.isEmpty()) {
-        m_attachments = new AttachmentProvider(*m_uploads, *m_bus, this);
-        connect(m_attachments, &AttachmentProvider::changed, this, &MessageComposerModel::changed);
-    }
-    Q_EMIT attachmentsChanged();
-}
-
-struct MessageComposerModel::AttachmentContext : attachmentintake::Context {};
-
-MessageComposerModel::AttachmentContext MessageComposerModel::attachmentContext() const {
-    AttachmentContext c;
-    c.conversationId = m_conversationId;
-    const QString spaceId = currentSpaceId();
-    if (!spaceId.isEmpty()) c.spaceId = spaceId;
-    if (m_spaces && !spaceId.isEmpty()) {
-        std::optional<Space> space = m_spaces->findSpace(spaceId);
-        if (space && space->limits) {
-            c.maxFileSize = space->limits->chatFileMaxSize;
-            c.maxCount = space->limits->chatAttachmentMaxCount;
-        }
-    }
-    return c;
-}
-
-void MessageComposerModel::addFromUrls(const QList<QUrl> &urls, bool dropped) {
-    if (!m_attachments || isEditing()) return;
-    QStringList paths;
-    for (const QUrl &url : urls)
-        if (url.isLocalFile()) paths.append(url.toLocalFile());
-    const QStringList notices =
-        attachmentintake::addFiles(*m_attachments, attachmentContext(), paths,
-                                   dropped ? attachmentintake::Source::drop : attachmentintake::Source::picker);
-    for (const QString &text : notices) showNotice(text, true);
-}
-
-void MessageComposerModel::attachFiles(const QList<QUrl> &urls) { addFromUrls(urls, false); }
-
-void MessageComposerModel::dropFiles(const QList<QUrl> &urls) { addFromUrls(urls, true); }
-
-bool MessageComposerModel::pasteFromClipboard() {
-    const QMimeData *data = QGuiApplication::clipboard() ? QGuiApplication::clipboard()->mimeData() : nullptr;
-    if (!m_attachments || isEditing() || !data) return false;
-    if (const auto picture = attachmentintake::clipboardPicture(data)) {
-        const QDateTime now = m_messages ? m_messages->clock().now() : QDateTime::currentDateTimeUtc();
-        const QStringList notices = attachmentintake::addPastedPicture(*m_attachments, attachmentContext(), *picture, now,
-                                                                       QDir::tempPath());
-        for (const QString &text : notices) showNotice(text, true);
-        return true;
-    }
-    const QStringList files = attachmentintake::clipboardFiles(data);
-    if (files.isEmpty()) return false;
-    for (const QString &text :
-         attachmentintake::addFiles(*m_attachments, attachmentContext(), files, attachmentintake::Source::picker))
-        showNotice(text, true);
-    return true;
-}
-
-void MessageComposerModel::retryAttachment(const QString &id) {
-    if (!m_attachments) return;
-    const AttachmentContext c = attachmentContext();
-    if (!m_attachments->retryAttachment(id, c.conversationId, c.spaceId, c.maxFileSize))
-        showNotice(QStringLiteral("Файл для повтора не найден"), true);
-}
-
-void MessageComposerModel::editAttachment(const QString &id) {
-    if (!m_attachments || isEditing() || m_imageEditor) return;
-    const std::optional<PendingAttachment> a = m_attachments->find(id);
-    if (!a || !a->isImage() || AttachmentListModel::isGif(a->mimeType, a->fileName)) return;
-    QByteArray bytes;
-    if (a->editedBytes) {
-        bytes = *a->editedBytes;
-    } else {
-        QFile file(a->localPath);
-        if (!file.open(QIODevice::ReadOnly)) {
-            showNotice(QStringLiteral("Файл для редактирования не найден"), true);
-            return;
-        }
-        bytes = file.readAll();
-    }
-    auto *editor = new ImageEditorModel(m_messages ? &m_messages->clock() : nullptr, this);
-    if (!editor->load(bytes, a->fileName, a->mimeType)) {
-        delete editor;
-        showNotice(QStringLiteral("Не удалось открыть изображение"), true);
-        return;
-    }
-    m_imageEditor = editor;
-    const quint64 generation = m_generation;
-    const QPointer<AttachmentProvider> provider = m_attachments;
-    connect(editor, &ImageEditorModel::completed, this, [this, id, generation, provider](const ImageEditorResult &result) {
-        // Another conversation by now: its list is gone, and the picture with it.
-        if (generation != m_generation || !provider || provider != m_attachments) return;
-        const AttachmentContext c = attachmentContext();
-        provider->replaceAttachmentBytes(id, {c.conversationId, c.spaceId, result.bytes, result.fileName, result.mimeType,
-                                              result.size.width(), result.size.height(), c.maxFileSize});
-    });
-    connect(editor, &ImageEditorModel::closed, this, [this, editor] {
-        if (m_imageEditor == editor) m_imageEditor = nullptr;
-        editor->deleteLater();
-    });
-    Q_EMIT imageEditorRequested(editor);
-}
-
-void MessageComposerModel::removeAttachment(const QString &id) {
-    if (m_attachments) m_attachments->removeAttachment(id);
-}
-
 void MessageComposerModel::saveDraft() {
-    if (!m_drafts || m_conversationId.isEmpty() || m_editing) return;
-    m_drafts->saveDraft(m_conversationId, {m_controller.toMarkdown().trimmed(), m_mentionDetails, m_pendingMemes, m_replyTo});
+    if (m_editing) return;
+    m_drafts.save(m_conversationId, {m_controller.toMarkdown().trimmed(), m_mentionDetails, m_pendingMemes, m_replyTo});
 }
 
 void MessageComposerModel::restoreDraft() {
-    if (!m_drafts || m_conversationId.isEmpty()) return;
-    const std::optional<MessageDraft> draft = m_drafts->getDraft(m_conversationId);
-    if (!draft || draft->isEmpty()) return;
+    const std::optional<MessageDraft> draft = m_drafts.restore(m_conversationId);
+    if (!draft) return;
     if (!draft->text.isEmpty()) m_controller.loadFromMarkdown(draft->text);
     m_mentionDetails = draft->mentionDetails;
     m_pendingMemes = draft->memeAttachments;
@@ -309,6 +171,28 @@ void MessageComposerModel::replaceTextInView() {
     const TextValue &v = m_controller.value();
     Q_EMIT textReplaced(v.text, v.isValid() ? v.start() : 0, v.isValid() ? v.end() : 0);
 }
+
+// --- attachments --------------------------------------------------------------------------------
+
+void MessageComposerModel::attachFiles(const QList<QUrl> &urls) {
+    if (!isEditing()) m_attachments.addFiles(urls, false);
+}
+
+void MessageComposerModel::dropFiles(const QList<QUrl> &urls) {
+    if (!isEditing()) m_attachments.addFiles(urls, true);
+}
+
+bool MessageComposerModel::pasteFromClipboard() { return !isEditing() && m_attachments.paste(); }
+
+void MessageComposerModel::retryAttachment(const QString &id) { m_attachments.retry(id); }
+
+void MessageComposerModel::removeAttachment(const QString &id) { m_attachments.remove(id); }
+
+void MessageComposerModel::editAttachment(const QString &id) {
+    if (!isEditing()) m_attachments.edit(id);
+}
+
+bool MessageComposerModel::hasPendingFiles() const { return attachments() && attachments()->hasAttachments(); }
 
 // --- derived values -----------------------------------------------------------------------------
 
@@ -336,7 +220,7 @@ bool MessageComposerModel::canSend() const {
     if (!enabled() || m_isSending || overLimit()) return false;
     const bool hasText = !m_controller.text().trimmed().isEmpty();
     if (m_editing) return hasText || !m_editFiles.isEmpty() || !m_editMemes.isEmpty();
-    return hasText || !m_pendingMemes.isEmpty() || (m_attachments && m_attachments->hasAttachments());
+    return hasText || !m_pendingMemes.isEmpty() || hasPendingFiles();
 }
 
 bool MessageComposerModel::counterVisible() const { return composerlimits::counterFor(measuredLength()).visible; }
@@ -431,10 +315,9 @@ void MessageComposerModel::textEdited(const QString &text, int cursor, int selec
     const bool textChanged = text != m_controller.text();
     m_controller.setValue({text, base, cursor});
     if (!textChanged) return;
-    m_mentionHighlight = 0;
-    updateMentionQuery();
-    if (m_slash.handleTextChanged(mentionActive(), isEditing(), [this] { prefetchSlashCommands(); }, m_controller.value()))
-        syncSlash();
+    m_mentions.resetHighlight();
+    m_mentions.follow(m_controller.value());
+    m_slash.followText(mentionActive(), isEditing(), [this] { prefetchSlashCommands(); }, m_controller.value());
     // A mention whose name was deleted from the text is no longer sent.
     if (m_controller.value().isCollapsed()) m_mentionDetails = composermentions::stillInText(m_mentionDetails, text);
     Q_EMIT changed();
@@ -443,83 +326,23 @@ void MessageComposerModel::textEdited(const QString &text, int cursor, int selec
 void MessageComposerModel::selectionMoved(int cursor, int selectionStart, int selectionEnd) {
     const int base = cursor == selectionStart ? selectionEnd : selectionStart;
     m_controller.setSelection(base, cursor);
-    updateMentionQuery();
+    m_mentions.follow(m_controller.value());
 }
 
-void MessageComposerModel::updateMentionQuery() {
-    const TextValue &v = m_controller.value();
-    const auto query = composermentions::detect(v.text, v.extent, !v.isCollapsed());
-    if (!query) {
-        closeMentions();
-        return;
-    }
-    if (m_mention == query) return;
-    m_mention = query;
-    if (m_mentionTimer && !currentSpaceId().isEmpty()) m_mentionTimer->start();
-    Q_EMIT mentionsChanged();
-}
+// --- mentions -----------------------------------------------------------------------------------
 
-void MessageComposerModel::searchMentionsNow() {
-    if (!m_mention || !m_messages) return;
-    const QString space = currentSpaceId();
-    if (space.isEmpty()) return;
-    spawn(m_messages->searchMentions(m_mention->query, space), "composer mention search");
-}
-
-void MessageComposerModel::closeMentions() {
-    const bool wasActive = m_mention.has_value();
-    m_mention.reset();
-    m_mentionHighlight = 0;
-    if (m_mentionTimer) m_mentionTimer->stop();
-    if (!wasActive) return;
-    if (m_messages) m_messages->clearMentionSuggestions();
-    Q_EMIT mentionsChanged();
-}
-
-bool MessageComposerModel::mentionSearching() const {
-    if (!m_mention) return false;
-    return (m_mentionTimer && m_mentionTimer->isActive()) || (m_messages && m_messages->isSearchingMentions());
-}
-
-bool MessageComposerModel::mentionPopupVisible() const {
-    if (!m_mention) return false;
-    const bool hasSuggestions = m_messages && !m_messages->mentionSuggestions().isEmpty();
-    return mentionSearching() || hasSuggestions || !m_mention->query.trimmed().isEmpty();
-}
-
-int MessageComposerModel::mentionHighlight() const {
-    const qsizetype count = m_messages ? m_messages->mentionSuggestions().size() : 0;
-    if (count < 1) return 0;
-    return std::clamp(m_mentionHighlight, 0, int(count) - 1);
-}
-
-QVariantList MessageComposerModel::mentionSuggestions() const {
-    QVariantList rows;
-    if (!m_messages || !m_mention) return rows;
-    for (const MentionTarget &t : m_messages->mentionSuggestions())
-        rows.append(QVariantMap{{"id", t.id},
-                                {"type", t.type},
-                                {"primary", composermentions::primaryLabel(t)},
-                                {"secondary", composermentions::secondaryLabel(t)},
-                                {"avatarUrl", t.avatarUrl.value_or(QString())},
-                                {"here", t.isHere()}});
-    return rows;
-}
-
-void MessageComposerModel::highlightMention(int index) {
-    if (index == m_mentionHighlight) return;
-    m_mentionHighlight = index;
-    Q_EMIT mentionsChanged();
-}
+bool MessageComposerModel::mentionPopupVisible() const { return m_mentions.popupVisible(); }
+bool MessageComposerModel::mentionSearching() const { return m_mentions.searching(); }
+int MessageComposerModel::mentionHighlight() const { return m_mentions.highlight(); }
+QVariantList MessageComposerModel::mentionSuggestions() const { return m_mentions.suggestionRows(); }
+void MessageComposerModel::highlightMention(int index) { m_mentions.setHighlight(index); }
+void MessageComposerModel::closeMentions() { m_mentions.close(); }
 
 void MessageComposerModel::pickMention(int index) {
-    if (!m_mention || !m_messages) return;
-    const QList<MentionTarget> &suggestions = m_messages->mentionSuggestions();
-    if (suggestions.isEmpty()) return;
-    const MentionTarget target = suggestions.at(std::clamp(index, 0, int(suggestions.size()) - 1));
+    const std::optional<MentionTarget> target = m_mentions.target(index);
+    if (!target) return;
     const TextValue v = m_controller.value();
-    const auto inserted = composermentions::insert(v.text, v.extent, m_mention->start, target);
-    if (inserted) {
+    if (const auto inserted = composermentions::insert(v.text, v.extent, m_mentions.query()->start, *target)) {
         m_controller.setValue({inserted->text, inserted->caret, inserted->caret});
         composermentions::addDetail(m_mentionDetails, inserted->detail);
     }
@@ -529,14 +352,16 @@ void MessageComposerModel::pickMention(int index) {
     Q_EMIT focusRequested();
 }
 
+// --- keys ---------------------------------------------------------------------------------------
+
 ComposerKeyContext MessageComposerModel::keyContext(bool composing) const {
     ComposerKeyContext c;
-    c.mentionActive = m_mention.has_value();
-    c.mentionCount = m_messages && m_mention ? int(m_messages->mentionSuggestions().size()) : 0;
+    c.mentionActive = mentionActive();
+    c.mentionCount = mentionActive() ? m_mentions.suggestionCount() : 0;
     c.slashOpen = m_slash.isOpen();
-    c.slashCount = m_slash.isOpen() ? int(slashCommands().size()) : 0;
+    c.slashCount = m_slash.isOpen() ? int(m_slash.commands().size()) : 0;
     c.textEmpty = m_controller.text().isEmpty();
-    c.hasAttachments = !m_pendingMemes.isEmpty() || (m_attachments && m_attachments->hasAttachments());
+    c.hasAttachments = !m_pendingMemes.isEmpty() || hasPendingFiles();
     c.editing = isEditing();
     c.replying = isReplying();
     c.enter = enterBehavior();
@@ -554,17 +379,13 @@ bool MessageComposerModel::handleKey(int key, int modifiers, bool autoRepeat, bo
     case ComposerKeyAction::cancelReply: cancelReply(); break;
     case ComposerKeyAction::editLastMessage: editLastMessage(); break;
     case ComposerKeyAction::closeMentions: closeMentions(); break;
-    case ComposerKeyAction::moveMention: {
-        const int count = m_messages ? int(m_messages->mentionSuggestions().size()) : 0;
-        highlightMention(composerkeys::wrapped(mentionHighlight(), d.step, count));
+    case ComposerKeyAction::moveMention:
+        highlightMention(composerkeys::wrapped(mentionHighlight(), d.step, m_mentions.suggestionCount()));
         break;
-    }
     case ComposerKeyAction::pickMention: pickMention(mentionHighlight()); break;
     case ComposerKeyAction::closeSlash: closeSlash(); break;
-    case ComposerKeyAction::moveSlash:
-        if (m_slash.moveSelection(int(slashCommands().size()), d.step)) syncSlash();
-        break;
-    case ComposerKeyAction::pickSlash: pickSlashCommand(m_slash.selectedIndex()); break;
+    case ComposerKeyAction::moveSlash: m_slash.moveSelection(d.step); break;
+    case ComposerKeyAction::pickSlash: pickSlashCommand(m_slash.state().selectedIndex()); break;
     case ComposerKeyAction::bold: applyFormat(QStringLiteral("**"), QStringLiteral("**")); break;
     case ComposerKeyAction::italic: applyFormat(QStringLiteral("*"), QStringLiteral("*")); break;
     case ComposerKeyAction::inlineCode: applyFormat(QStringLiteral("`"), QStringLiteral("`")); break;
@@ -577,67 +398,39 @@ bool MessageComposerModel::handleKey(int key, int modifiers, bool autoRepeat, bo
 
 // --- slash commands -----------------------------------------------------------------------------
 
-QList<SlashCommand> MessageComposerModel::slashCommands() const {
-    if (!m_bots) return {};
-    QList<SlashCommand> out;
-    for (const SlashCommand &c : m_slash.filteredCommands(m_bots->commands()))
-        if (!out.contains(c)) out.append(c);
-    return out;
-}
+QList<SlashCommand> MessageComposerModel::slashCommands() const { return m_slash.commands(); }
 
-void MessageComposerModel::syncSlash() {
-    const QList<SlashCommand> commands = m_slash.isOpen() ? slashCommands() : QList<SlashCommand>();
-    const int selected = commands.isEmpty() ? 0 : std::clamp(m_slash.selectedIndex(), 0, int(commands.size()) - 1);
-    m_slashPicker.update(commands, m_slash.query(), selected, m_bots && m_bots->isLoadingCommands(),
-                         m_bots ? m_bots->commandsError() : std::nullopt);
-    Q_EMIT slashChanged();
-}
-
-void MessageComposerModel::prefetchSlashCommands(bool force) {
-    m_slashPrefetchArmed = true;
-    if (!force && m_slash.commandsPrefetched()) return;
-    const QString spaceId = currentSpaceId();
-    if (m_conversationId.isEmpty() || spaceId.isEmpty() || !m_bots) return;
-    m_slash.markCommandsPrefetched();
-    m_bots->loadCommands(spaceId, m_conversationId);
-}
+void MessageComposerModel::prefetchSlashCommands(bool force) { m_slash.prefetch(force, currentSpaceId(), m_conversationId); }
 
 void MessageComposerModel::openSlashCommands() {
     if (!enabled() || isEditing()) return;
     closeMentions();
     prefetchSlashCommands(true);
     m_slash.open();
-    syncSlash();
     Q_EMIT focusRequested();
     setShowMediaPanel(false);
 }
 
 void MessageComposerModel::pickSlashCommand(int index) {
-    const QList<SlashCommand> commands = slashCommands();
-    if (!m_slash.isOpen() || commands.isEmpty()) return;
-    const SlashCommand command = commands.at(std::clamp(index, 0, int(commands.size()) - 1));
-    if (command.trigger == QLatin1String("/poll") || command.trigger == QLatin1String("/remind")) {
+    const std::optional<SlashCommand> command = m_slash.commandAt(index);
+    if (!command) return;
+    if (command->trigger == QLatin1String("/poll") || command->trigger == QLatin1String("/remind")) {
         closeSlash();
-        Q_EMIT builtInCommandFormRequested(QVariantMap{{"trigger", command.trigger},
-                                                        {"description", command.description},
-                                                        {"usageHint", command.usageHint.value_or(QString())},
-                                                        {"isBuiltin", command.isBuiltin}});
+        Q_EMIT builtInCommandFormRequested(QVariantMap{{"trigger", command->trigger},
+                                                        {"description", command->description},
+                                                        {"usageHint", command->usageHint.value_or(QString())},
+                                                        {"isBuiltin", command->isBuiltin}});
         return;
     }
-    m_slash.selectCommand(m_controller, command);
+    m_slash.select(m_controller, *command);
     replaceTextInView();
-    syncSlash();
     Q_EMIT changed();
     Q_EMIT focusRequested();
 }
 
-void MessageComposerModel::highlightSlashCommand(int index) {
-    if (m_slash.highlight(index)) syncSlash();
-}
+void MessageComposerModel::highlightSlashCommand(int index) { m_slash.highlight(index); }
 
-void MessageComposerModel::closeSlash() {
-    if (m_slash.close()) syncSlash();
-}
+void MessageComposerModel::closeSlash() { m_slash.close(); }
 
 // --- formatting ---------------------------------------------------------------------------------
 
@@ -731,137 +524,6 @@ void MessageComposerModel::send() { spawn(sendNow(), "composer send"); }
 void MessageComposerModel::showNotice(const QString &text, bool isError) {
     Q_EMIT notice(text, isError);
     if (m_snackBar) m_snackBar->showMessage(text, kNoticeTime, {}, {}, isError);
-}
-
-QCoro::Task<> MessageComposerModel::sendNow() {
-    if (!enabled() || m_isSending) co_return;
-    const QString text = m_controller.toMarkdown().trimmed();
-    const bool editing = isEditing();
-    const bool hasFiles = !editing && m_attachments && m_attachments->hasAttachments();
-    if (!editing && text.isEmpty() && m_pendingMemes.isEmpty() && !hasFiles) co_return;
-    if (text.size() > composerlimits::kMaxLength) {
-        showNotice(composerlimits::tooLongText(int(text.size())), true);
-        co_return;
-    }
-    if (editing && text.isEmpty() && m_editFiles.isEmpty() && m_editMemes.isEmpty()) {
-        showNotice(QStringLiteral("Сообщение должно содержать текст или вложения"), false);
-        co_return;
-    }
-
-    QPointer<MessageComposerModel> self(this);
-    QPointer<MessagesProvider> messages = m_messages;
-    m_isSending = true;
-    Q_EMIT changed();
-
-    QPointer<AttachmentProvider> files = m_attachments;
-    std::optional<AttachmentProvider::ReadyPayload> ready;
-    if (!editing && files && files->hasAttachments()) {
-        // Files still being reserved get a moment to receive their ids.
-        const bool waited = co_await waitForReservations(!text.isEmpty());
-        if (!self || !waited || !files) {
-            if (self) {
-                m_isSending = false;
-                Q_EMIT changed();
-            }
-            co_return;
-        }
-        ready = files->readyPayload();
-        if (!ready && text.isEmpty() && m_pendingMemes.isEmpty()) {
-            showNotice(files->hasFailed() ? files->failedAttachmentMessage()
-                                          : QStringLiteral("Файлы подготавливаются, подождите..."),
-                       files->hasFailed());
-            m_isSending = false;
-            Q_EMIT changed();
-            co_return;
-        }
-    }
-
-    if (!editing) {
-        const Unsent unsent{m_controller.toMarkdown(), composermentions::stillInText(m_mentionDetails, m_controller.text()),
-                            m_pendingMemes, m_replyTo};
-        QList<QJsonObject> attachments;
-        for (const MemeAttachment &m : m_pendingMemes) attachments.append(memePayload(m));
-        if (ready) attachments.append(ready->maps);
-        const QString conversationId = m_conversationId;
-        const quint64 generation = m_generation;
-        const std::optional<QString> parent = m_replyTo ? std::optional<QString>(m_replyTo->id) : std::nullopt;
-
-        // The field empties at once; the list shows the message (or its failed copy) from here on.
-        resetComposition();
-        m_replyTo.reset();
-        if (m_drafts) m_drafts->clearDraft(conversationId);
-        replaceTextInView();
-        Q_EMIT changed();
-
-        // The sent files leave the composer at once; their uploads go on (the message shows them
-        // until they are confirmed). Files that were not sent stay for the next message.
-        if (ready && files) files->clearSentAttachments(ready->ids);
-        const SendOutcome outcome = co_await messages->send(conversationId, text, attachments, unsent.mentions, parent);
-        if (!self) co_return;
-        if (outcome == SendOutcome::failedNotKept) {
-            takeBack(unsent, conversationId, generation);
-            const QString why = messages ? messages->actionErrorText() : QString();
-            showNotice(QStringLiteral("Ошибка: ") + why, true);
-        }
-    } else {
-        const QString messageId = m_editing->id;
-        MessageEdit edit;
-        edit.attachmentsChanged = m_attachmentsChanged;
-        if (m_attachmentsChanged) {
-            for (const FileAttachment &f : m_editFiles) edit.attachments.append(f.toJson());
-            for (const MemeAttachment &m : m_editMemes) edit.attachments.append(m.toJson());
-            edit.fileAttachments = m_editFiles;
-            edit.memeAttachments = m_editMemes;
-        }
-        edit.mentionDetails = composermentions::stillInText(m_mentionDetails, m_controller.text());
-        const bool saved = co_await messages->editMessage(messageId, text, edit);
-        if (!self) co_return;
-        if (saved) {
-            if (m_editing && m_editing->id == messageId) cancelEdit();
-        } else {
-            // The edit stays in the field for another try.
-            showNotice(QStringLiteral("Ошибка: ") + (messages ? messages->actionErrorText() : QString()), true);
-        }
-    }
-    m_isSending = false;
-    Q_EMIT changed();
-}
-
-QCoro::Task<bool> MessageComposerModel::waitForReservations(bool hasText) {
-    if (!m_attachments || !m_messages) co_return true;
-    QPointer<MessageComposerModel> self(this);
-    QPointer<MessagesProvider> messages = m_messages;
-    const quint64 generation = m_generation;
-    const auto limit = hasText ? kReservingWaitWithText : kReservingWaitWithoutText;
-    for (auto waited = std::chrono::milliseconds(0); m_attachments && m_attachments->hasReserving() && waited < limit;
-         waited += std::chrono::milliseconds(100)) {
-        co_await messages->clock().delay(std::chrono::milliseconds(100));
-        if (!self || !messages || generation != m_generation) co_return false;
-    }
-    co_return true;
-}
-
-// A send that failed without a failed copy in the list would lose the message: it comes back into
-// the field (after anything typed meanwhile), or into the draft of its conversation when the
-// composer has moved on.
-void MessageComposerModel::takeBack(const Unsent &unsent, const QString &conversationId, quint64 generation) {
-    if (generation == m_generation && conversationId == m_conversationId) {
-        const QString typed = m_controller.toMarkdown();
-        m_controller.loadFromMarkdown(typed.trimmed().isEmpty() ? unsent.markdown : unsent.markdown + QLatin1Char('\n') + typed);
-        for (const MentionDetail &d : unsent.mentions) composermentions::addDetail(m_mentionDetails, d);
-        m_pendingMemes = unsent.memes + m_pendingMemes;
-        if (!m_replyTo) m_replyTo = unsent.replyTo;
-        replaceTextInView();
-        Q_EMIT changed();
-        return;
-    }
-    if (!m_drafts) return;
-    const MessageDraft existing = m_drafts->getDraft(conversationId).value_or(MessageDraft{});
-    MessageDraft draft{unsent.markdown.trimmed(), unsent.mentions, unsent.memes + existing.memeAttachments,
-                       existing.replyContext ? existing.replyContext : unsent.replyTo};
-    if (!existing.text.isEmpty()) draft.text += QLatin1Char('\n') + existing.text;
-    for (const MentionDetail &d : existing.mentionDetails) composermentions::addDetail(draft.mentionDetails, d);
-    m_drafts->saveDraft(conversationId, draft);
 }
 
 } // namespace vintorra

@@ -3,13 +3,15 @@
 #include "domain/entities/conversation.h"
 #include "domain/entities/message.h"
 #include "presentation/providers/attachments/attachment_provider.h"
+#include "presentation/services/draft_service.h"
 #include "presentation/widgets/commands/slash_command_form_result.h"
-#include "presentation/widgets/composer/composer_mentions.h"
+#include "presentation/widgets/composer/composer_attachments.h"
+#include "presentation/widgets/composer/composer_mention_picker.h"
+#include "presentation/widgets/composer/composer_slash_commands.h"
+#include "presentation/widgets/composer/message_input_draft_controller.h"
 #include "presentation/widgets/composer/message_input_formatting.h"
 #include "presentation/widgets/composer/message_input_keys.h"
-#include "presentation/widgets/composer/message_input_slash_controller.h"
 #include "presentation/widgets/composer/rich_text_controller.h"
-#include "presentation/widgets/composer/slash_command_picker_model.h"
 
 #include <QObject>
 #include <QPointer>
@@ -17,7 +19,6 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -28,14 +29,12 @@ Q_MOC_INCLUDE("presentation/widgets/commands/slash_command_form_model.h")
 namespace vintorra {
 
 class ChatSettingsProvider;
-class ClockTimer;
 class EventBus;
 class FileUploadService;
 class ImageEditorModel;
 class IntegrationBotsProvider;
 class SpacesProvider;
 class ConversationsProvider;
-class DraftService;
 class MessagesProvider;
 class RecordMemeUsageUseCase;
 class SlashCommandFormModel;
@@ -50,6 +49,11 @@ QString composerPlaceholder(bool editing, bool isThread, const std::optional<Con
 // list's conversation: leaving one saves its draft, entering one restores its draft. The view (the
 // text field) reports every edit and caret move here and writes back only what `textReplaced` tells
 // it, so an input method's composition is never disturbed by the composer.
+//
+// The pop-ups and the files live in collaborators the composer owns: the mention pop-up
+// (ComposerMentionPicker), the slash commands (ComposerSlashCommands), the pending files and the
+// image editor (ComposerAttachments); drafts go through MessageInputDraftController and what a send
+// or an edit hands the list is built by MessageInputSendController.
 class MessageComposerModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
@@ -111,7 +115,7 @@ public:
     static constexpr std::chrono::milliseconds kReservingWaitWithText{500};
     static constexpr std::chrono::milliseconds kReservingWaitWithoutText{2000};
     // The pause after the last keystroke of a mention query before the members are searched.
-    static constexpr std::chrono::milliseconds kMentionSearchDelay{200};
+    static constexpr std::chrono::milliseconds kMentionSearchDelay = ComposerMentionPicker::kSearchDelay;
 
     explicit MessageComposerModel(QObject *parent = nullptr);
     ~MessageComposerModel() override;
@@ -149,15 +153,15 @@ public:
     QString sendTooltip() const;
     QString keyboardHint() const;
     QString keyboardHintTooltip() const;
-    bool mentionActive() const { return m_mention.has_value(); }
+    bool mentionActive() const { return m_mentions.isActive(); }
     bool mentionPopupVisible() const;
     bool mentionSearching() const;
     int mentionHighlight() const;
     QVariantList mentionSuggestions() const;
     const QList<MentionDetail> &mentionDetails() const { return m_mentionDetails; }
     bool slashPopupVisible() const { return m_slash.isOpen() && !mentionActive(); }
-    SlashCommandPickerModel *slashPicker() { return &m_slashPicker; }
-    const MessageInputSlashController &slash() const { return m_slash; }
+    SlashCommandPickerModel *slashPicker() { return m_slash.picker(); }
+    const MessageInputSlashController &slash() const { return m_slash.state(); }
     // The commands the pop-up lists: the loaded ones filtered by the query, one per trigger.
     QList<SlashCommand> slashCommands() const;
     const std::optional<Message> &editingMessage() const { return m_editing; }
@@ -205,7 +209,7 @@ public:
     Q_INVOKABLE void removeMeme(const QString &itemId);
 
     // --- attachments ----------------------------------------------------------------------------
-    AttachmentProvider *attachments() const { return m_attachments; }
+    AttachmentProvider *attachments() const { return m_attachments.provider(); }
     // Files from the picker, and files dropped on the chat column.
     Q_INVOKABLE void attachFiles(const QList<QUrl> &urls);
     Q_INVOKABLE void dropFiles(const QList<QUrl> &urls);
@@ -248,46 +252,33 @@ Q_SIGNALS:
     void imageEditorRequested(vintorra::ImageEditorModel *editor);
 
 private:
-    struct Unsent {
-        QString markdown;
-        QList<MentionDetail> mentions;
-        QList<MemeAttachment> memes;
-        std::optional<Message> replyTo;
-    };
-
+    void bindMessages(MessagesProvider *messages);
     void followBinding();
     void saveDraft();
     void restoreDraft();
     void resetComposition();
     void replaceTextInView();
-    void updateMentionQuery();
-    void searchMentionsNow();
-    void takeBack(const Unsent &unsent, const QString &conversationId, quint64 generation);
+    void takeBack(const MessageDraft &unsent, const QString &conversationId, quint64 generation);
     void showNotice(const QString &text, bool isError);
     QString currentSpaceId() const;
-    void renewAttachments();
-    void addFromUrls(const QList<QUrl> &urls, bool dropped);
-    struct AttachmentContext;
-    AttachmentContext attachmentContext() const;
     QCoro::Task<bool> waitForReservations(bool hasText);
     EnterKeyBehavior enterBehavior() const;
     ComposerKeyContext keyContext(bool composing) const;
     int measuredLength() const;
-    void syncSlash();
+    bool hasPendingFiles() const;
 
     RichTextEditingController m_controller;
     MessageInputFormattingActions m_formatting{m_controller};
+    ComposerMentionPicker m_mentions;
+    ComposerSlashCommands m_slash;
+    ComposerAttachments m_attachments;
+    MessageInputDraftController m_drafts;
     QPointer<MessagesProvider> m_messages;
     QPointer<ConversationsProvider> m_conversations;
     QPointer<ChatSettingsProvider> m_settings;
-    DraftService *m_drafts = nullptr;
     QPointer<SnackBarService> m_snackBar;
-    FileUploadService *m_uploads = nullptr;
-    EventBus *m_bus = nullptr;
-    QPointer<SpacesProvider> m_spaces;
-    AttachmentProvider *m_attachments = nullptr;  // a child, one per conversation
-    QPointer<ImageEditorModel> m_imageEditor;      // the one open editor
     std::vector<QMetaObject::Connection> m_connections;
+    QMetaObject::Connection m_messagesConnection;
     bool m_isThread = false;
     bool m_bound = false;
 
@@ -304,16 +295,6 @@ private:
     bool m_showFormatting = false;
     bool m_showMediaPanel = false;
     RecordMemeUsageUseCase *m_recordMemeUsage = nullptr;
-
-    std::optional<composermentions::MentionQuery> m_mention;
-    int m_mentionHighlight = 0;
-    std::unique_ptr<ClockTimer> m_mentionTimer;
-
-    QPointer<IntegrationBotsProvider> m_bots;
-    MessageInputSlashController m_slash;
-    SlashCommandPickerModel m_slashPicker;
-    // The view has shown its first frame: a conversation entered from now on prefetches at once.
-    bool m_slashPrefetchArmed = false;
 };
 
 } // namespace vintorra
