@@ -1,5 +1,7 @@
 #include "presentation/widgets/messages/timeline_model.h"
 
+#include "presentation/widgets/messages/timeline_row_content.h"
+
 #include <QSignalSpy>
 #include <QUrl>
 
@@ -33,6 +35,9 @@ struct TimelineFixture : ::testing::Test {
         timeline.setCurrentUserId("me");
     }
     QVariant at(int row, int role) { return timeline.data(timeline.index(row, 0), role); }
+    MessageHeaderContent headerOf(int row) { return at(row, TimelineModel::HeaderRole).value<MessageHeaderContent>(); }
+    ReplyPreviewContent replyOf(int row) { return at(row, TimelineModel::ReplyRole).value<ReplyPreviewContent>(); }
+    ThreadStripContent stripOf(int row) { return at(row, TimelineModel::ThreadStripRole).value<ThreadStripContent>(); }
 };
 
 } // namespace
@@ -66,6 +71,19 @@ TEST_F(TimelineFixture, AnArrivalRefreshesTheGroupOfTheRowBesideIt) {
     EXPECT_EQ(timeline.rowCount(), 4);
 }
 
+// A row's delegate takes its values by role name, over the list's roles and the timeline's own: two
+// roles of one name leave it to the hash's order which one a row gets, so a row would show, say,
+// the list's raw reactions where it expects its chips in one run out of two.
+TEST_F(TimelineFixture, EveryRoleNameNamesOneRole) {
+    QHash<QByteArray, int> roleOf;
+    const QHash<int, QByteArray> names = timeline.roleNames();
+    for (auto it = names.cbegin(); it != names.cend(); ++it) {
+        if (roleOf.contains(it.value()))
+            ADD_FAILURE() << it.value().toStdString() << " names roles " << roleOf.value(it.value()) << " and " << it.key();
+        roleOf.insert(it.value(), it.key());
+    }
+}
+
 TEST_F(TimelineFixture, ContextChangesTouchOnlyTheirRoles) {
     messages.resetTo({message("b", "ann", 1, 42), message("a", "me", 0, 41)});
     QSignalSpy changed(&timeline, &QAbstractItemModel::dataChanged);
@@ -78,8 +96,8 @@ TEST_F(TimelineFixture, ContextChangesTouchOnlyTheirRoles) {
 
     timeline.setHighlightedMessageId("a");
     EXPECT_EQ(at(1, TimelineModel::TintRole).toString(), "highlight");
-    EXPECT_EQ(at(1, TimelineModel::DeliveryRole).toString(), "pending");
-    EXPECT_EQ(at(0, TimelineModel::DeliveryRole).toString(), "");
+    EXPECT_EQ(headerOf(1).delivery, "pending");
+    EXPECT_EQ(headerOf(0).delivery, "");
 }
 
 TEST_F(TimelineFixture, RepliesShowTheirTargetAsPlainDecodedText) {
@@ -90,10 +108,10 @@ TEST_F(TimelineFixture, RepliesShowTheirTargetAsPlainDecodedText) {
     Message orphan = message("c", "bob", 2, 3);
     orphan.parentMessageId = QString("gone");
     messages.resetTo({orphan, reply, target});
-    EXPECT_TRUE(at(1, TimelineModel::ReplyShownRole).toBool());
-    EXPECT_EQ(at(1, TimelineModel::ReplyAuthorRole).toString(), "ann");
-    EXPECT_EQ(at(1, TimelineModel::ReplyTextRole).toString(), "**bold** <img src=x>");
-    EXPECT_FALSE(at(0, TimelineModel::ReplyShownRole).toBool());
+    EXPECT_TRUE(replyOf(1).shown);
+    EXPECT_EQ(replyOf(1).author, "ann");
+    EXPECT_EQ(replyOf(1).text, "**bold** <img src=x>");
+    EXPECT_FALSE(replyOf(0).shown);
     EXPECT_FALSE(at(0, TimelineModel::ActionsRole).toMap().value("replyTap").toBool());
     EXPECT_TRUE(at(1, TimelineModel::ActionsRole).toMap().value("replyTap").toBool());
 }
@@ -227,8 +245,98 @@ TEST_F(TimelineFixture, ProfileTapsAndActsFollowWhereTheRowsAreShown) {
     for (const QVariant &offered : actions()) EXPECT_FALSE(offered.toBool());
     EXPECT_FALSE(at(0, TimelineModel::IsOwnRole).toBool());
     EXPECT_FALSE(at(0, TimelineModel::GroupedRole).toBool());
-    EXPECT_TRUE(at(0, TimelineModel::ThreadStripRole).toMap().isEmpty());
+    EXPECT_FALSE(stripOf(0).shown);
     EXPECT_EQ(at(0, TimelineModel::DateSeparatorRole).toString(), "");
-    EXPECT_EQ(at(0, TimelineModel::DeliveryRole).toString(), "");
+    EXPECT_EQ(headerOf(0).delivery, "");
     EXPECT_FALSE(at(0, TimelineModel::SegmentsRole).toList().isEmpty()) << "the body still shows";
+}
+
+// What each part of a row shows comes from its own record, derived from the message alone.
+TEST(TimelineRowContent, EachPartReadsItsRecordFromTheMessage) {
+    Message bot = message("a", "bot1", 0, 1);
+    bot.authorType = "bot";
+    bot.severity = "CRITICAL";
+    bot.editedAt = kNoon;
+    MessageHeaderContent header = timelinecontent::header(bot, false);
+    EXPECT_EQ(header.labels, QStringList{"Бот"});
+    EXPECT_EQ(header.severityText, "Критично");
+    EXPECT_TRUE(header.severityCritical);
+    EXPECT_TRUE(header.edited);
+    EXPECT_EQ(header.delivery, "") << "the mark only where the row asks for it";
+    EXPECT_EQ(header.time, "12:00");
+
+    Message system = bot;
+    system.isSystem = true;
+    system.editedAt = QDateTime();  // an unreadable edit time shows no mark
+    header = timelinecontent::header(system, false);
+    EXPECT_TRUE(header.labels.isEmpty());
+    EXPECT_EQ(header.severityText, "");
+    EXPECT_FALSE(header.edited);
+
+    Message own = message("b", "me", 0, 2);
+    own.status = MessageStatus::failed;
+    EXPECT_EQ(timelinecontent::header(own, true).delivery, "failed");
+    own.authorIsDeleted = true;
+    EXPECT_EQ(timelinecontent::header(own, true).authorName, "Удалённый аккаунт");
+
+    struct Case {
+        const char *name;
+        QList<ReactionSummary> reactions;
+        qint64 count;
+        bool deleted;
+        bool shown;
+        int chips;
+        int skeletons;
+    };
+    const ReactionSummary like{"thumbs_up", "👍", 2, true, {}};
+    const Case cases[] = {
+        {"none", {}, 0, false, false, 0, 0},
+        {"loaded", {like}, 2, false, true, 1, 0},
+        {"counted, not loaded", {}, 5, false, true, 0, 3},
+        {"deleted", {like}, 2, true, false, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Message m = message("c", "ann", 0, 3);
+        m.reactions = c.reactions;
+        m.reactionCount = c.count;
+        m.isDeleted = c.deleted;
+        const ReactionChipsContent r = timelinecontent::reactionChips(m);
+        EXPECT_EQ(r.shown, c.shown);
+        EXPECT_EQ(r.chips.size(), c.chips);
+        EXPECT_EQ(r.skeletons, c.skeletons);
+    }
+
+    // The strip's second avatar is the last replier, named from the list's names, only when it is
+    // someone other than the root's author.
+    struct StripCase {
+        const char *name;
+        int replies;
+        QString lastAuthor;
+        bool shown;
+        QString secondId;
+        QString secondName;
+    };
+    const QHash<QString, QString> names{{"bob", "Боб"}};
+    const StripCase strips[] = {
+        {"no replies", 0, "bob", false, "", ""},
+        {"the author answered last", 2, "ann", true, "", ""},
+        {"a known replier", 2, "bob", true, "bob", "Боб"},
+        {"a replier the list does not know", 2, "zed", true, "zed", "?"},
+    };
+    for (const StripCase &c : strips) {
+        SCOPED_TRACE(c.name);
+        Message root = message("d", "ann", 0, 4);
+        ThreadInfo thread;
+        thread.threadId = "t";
+        thread.replyCount = c.replies;
+        thread.lastAuthorId = c.lastAuthor;
+        root.thread = thread;
+        const ThreadStripContent strip = timelinecontent::threadStrip(root, "me", names, kNoon);
+        EXPECT_EQ(strip.shown, c.shown);
+        if (!c.shown) continue;
+        EXPECT_EQ(strip.rootAuthorId, "ann");
+        EXPECT_EQ(strip.lastAuthorId, c.secondId);
+        EXPECT_EQ(strip.lastAuthorName, c.secondName);
+    }
 }
