@@ -1,5 +1,6 @@
 #include "domain/entities/appearance_settings.h"
 #include "presentation/providers/messages_fixture.h"
+#include "presentation/widgets/messages/bot_content_kinds.h"
 #include "theme/app_theme.h"
 
 #include "timeline_harness.h"
@@ -40,6 +41,7 @@ protected:
     FakeAttachmentFiles files;
     FakeFileReveal reveal;
     QTemporaryDir cache;
+    BotContentKinds botKinds;  // outlives the harness's views, which read it until they go
 
     void SetUp() override {
         MessagesFixture::SetUp();
@@ -128,6 +130,22 @@ protected:
         return names;
     }
 
+    static QQuickItem *descendant(QQuickItem *item, const QString &name) {
+        QList<QQuickItem *> items{item};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (items.at(i)->objectName() == name) return items.at(i);
+            items += items.at(i)->childItems();
+        }
+        return nullptr;
+    }
+
+    void screenshot(const QString &name) {
+        const QString folder = qEnvironmentVariable("VINTORRA_SCREENSHOTS");
+        if (folder.isEmpty()) return;
+        QDir().mkpath(folder);
+        harness->saveScreenshot(QDir(folder).filePath(name + ".png"));
+    }
+
     void shootBothThemes(const QString &name) {
         const QString folder = qEnvironmentVariable("VINTORRA_SCREENSHOTS");
         if (folder.isEmpty()) return;
@@ -164,7 +182,7 @@ TEST_F(MessageRowKindsView, EachRowShowsThePartsOfItsKind) {
     };
     const QStringList everyPart{"dateSeparator", "unreadBaseline", "systemText", "messageRow", "authorAvatar", "authorName",
                                 "authorLabel", "severityBadge", "deliveryMark", "replyPreview", "attachments", "bodyText",
-                                "codeBlock", "deletedBody", "reactionChips", "threadSummary"};
+                                "codeBlock", "deletedBody", "reactionChips", "threadSummary", "botContent"};
     const Case cases[] = {
         {"m1", {"dateSeparator", "systemText"}},
         {"m2", {"messageRow", "authorAvatar", "authorName", "bodyText", "codeBlock"}},
@@ -186,4 +204,68 @@ TEST_F(MessageRowKindsView, EachRowShowsThePartsOfItsKind) {
             EXPECT_EQ(parts.contains(part), c.shown.contains(part)) << part.toStdString();
     }
     shootBothThemes("timeline_row_kinds");
+}
+
+// A kind of bot content plugs in with its reader and its view: the rows carrying it show that
+// view in their bot content place, under the text and above the reactions, with the part the
+// kind read; the other rows' places stay empty and take no space. A view named by a relative
+// address is found beside the timeline's own views.
+TEST_F(MessageRowKindsView, AKnownBotContentKindShowsItsViewInThePlaceOfTheRowsCarryingIt) {
+    QTemporaryDir views;
+    const QString viewFile = views.filePath("TestBotView.qml");
+    QFile file(viewFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("import QtQuick\nimport Vintorra\n"
+               "BotContentView {\n"
+               "  id: view\n"
+               "  objectName: \"testBotView\"\n"
+               "  implicitHeight: 40\n"
+               "  Text { objectName: \"testBotText\"; text: view.part.kind + \":\" + view.part.content + \":\" + view.messageId }\n"
+               "}\n");
+    file.close();
+    const auto fromBots = [](const QVariant &content) {
+        return [content](const Message &m) -> std::optional<QVariant> {
+            if (!m.isBotMessage()) return std::nullopt;
+            return content;
+        };
+    };
+    ASSERT_TRUE(botKinds.add({"vote", QUrl::fromLocalFile(viewFile), fromBots(QString("yes or no"))}));
+    ASSERT_TRUE(botKinds.add({"plain", QUrl("BotContentView.qml"), fromBots(QString("nothing to draw"))}));
+    ServiceLocator::instance().registerSingleton<BotContentKinds>(borrowed(botKinds));
+    ASSERT_TRUE(harness->showTimeline({900, 1400})) << harness->errors().toStdString();
+    for (int i = 0; i < 3; ++i) {
+        pumpEvents();
+        harness->settle();
+    }
+
+    QQuickItem *bot = rowOf("m9");
+    ASSERT_TRUE(bot);
+    EXPECT_TRUE(shownParts(bot).contains("testBotView"));
+    QQuickItem *text = descendant(bot, "testBotText");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->property("text").toString(), "vote:yes or no:m9");
+    // Under the text, above nothing else of this row, and part of the row's height.
+    QQuickItem *view = descendant(bot, "testBotView");
+    QQuickItem *body = descendant(bot, "bodyText");
+    ASSERT_TRUE(view && body);
+    const double viewTop = view->mapToItem(bot, QPointF(0, 0)).y();
+    EXPECT_GE(viewTop, body->mapToItem(bot, QPointF(0, body->height())).y());
+    EXPECT_LE(viewTop + view->height(), bot->height());
+    EXPECT_DOUBLE_EQ(view->height(), 40);
+    // The second kind's view, by its relative address, loaded after the first with its own part.
+    QList<QQuickItem *> loaded;
+    for (QQuickItem *slot : descendant(bot, "botContent")->childItems())
+        if (auto *item = slot->property("item").value<QQuickItem *>()) loaded << item;
+    ASSERT_EQ(loaded.size(), 2) << harness->errors().toStdString();
+    EXPECT_EQ(loaded.at(0), view);
+    EXPECT_EQ(loaded.at(1)->property("part").value<BotContentPart>().content.toString(), "nothing to draw");
+
+    for (const char *id : {"m2", "m4", "m10"}) {
+        SCOPED_TRACE(id);
+        QQuickItem *row = rowOf(id);
+        ASSERT_TRUE(row);
+        EXPECT_FALSE(shownParts(row).contains("botContent"));
+        EXPECT_FALSE(descendant(row, "testBotView"));
+    }
+    screenshot("timeline_bot_content_place");
 }

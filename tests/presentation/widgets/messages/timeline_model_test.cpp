@@ -1,5 +1,6 @@
 #include "presentation/widgets/messages/timeline_model.h"
 
+#include "presentation/widgets/messages/bot_content_kinds.h"
 #include "presentation/widgets/messages/timeline_row_content.h"
 
 #include <QSignalSpy>
@@ -339,4 +340,64 @@ TEST(TimelineRowContent, EachPartReadsItsRecordFromTheMessage) {
         EXPECT_EQ(strip.lastAuthorId, c.secondId);
         EXPECT_EQ(strip.lastAuthorName, c.secondName);
     }
+}
+
+namespace {
+
+// A kind that finds its content in the bot metadata by a marker, as a poll or a form would.
+BotContentKinds::Kind markedKind(const QString &name, const QString &marker) {
+    return {name, QUrl(name + "View.qml"), [marker](const Message &m) -> std::optional<QVariant> {
+                if (!m.botMetadataJson || !m.botMetadataJson->contains(marker)) return std::nullopt;
+                return QVariant(marker);
+            }};
+}
+
+QStringList kindsOf(const QVariant &parts) {
+    QStringList kinds;
+    for (const QVariant &part : parts.toList()) kinds << part.value<BotContentPart>().kind;
+    return kinds;
+}
+
+} // namespace
+
+// The bot content place holds a part for each known kind the message carries, in the kinds'
+// order; by default no kind is known and every row's place is empty.
+TEST_F(TimelineFixture, BotContentPartsComeFromTheKnownKindsInTheirOrder) {
+    Message m = message("a", "bot1", 0, 1);
+    m.botMetadataJson = QString("poll form");
+    Message plain = message("b", "ann", 1, 2);
+    messages.resetTo({plain, m});
+    EXPECT_TRUE(at(1, TimelineModel::BotContentRole).toList().isEmpty()) << "no kind known";
+
+    BotContentKinds kinds;
+    EXPECT_TRUE(kinds.add(markedKind("form", "form")));
+    EXPECT_TRUE(kinds.add(markedKind("poll", "poll")));
+    EXPECT_TRUE(kinds.add(markedKind("rich", "rich")));
+    EXPECT_FALSE(kinds.add(markedKind("poll", "other"))) << "one view per kind";
+    EXPECT_FALSE(kinds.add({"", QUrl("X.qml"), [](const Message &) { return std::optional<QVariant>(); }}));
+    EXPECT_FALSE(kinds.add({"none", QUrl("X.qml"), {}}));
+
+    QSignalSpy changed(&timeline, &QAbstractItemModel::dataChanged);
+    timeline.setBotContentKinds(&kinds);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.first().at(2).value<QList<int>>(), QList<int>{TimelineModel::BotContentRole});
+    EXPECT_EQ(kindsOf(at(1, TimelineModel::BotContentRole)), (QStringList{"form", "poll"}));
+    EXPECT_TRUE(at(0, TimelineModel::BotContentRole).toList().isEmpty());
+    const BotContentPart poll = at(1, TimelineModel::BotContentRole).toList().at(1).value<BotContentPart>();
+    EXPECT_EQ(poll.view, QUrl("pollView.qml"));
+    EXPECT_EQ(poll.content.toString(), "poll");
+
+    // An edited message is read again; a deleted or system message shows no bot content.
+    changed.clear();
+    messages.replace(m.copyWith({.botMetadataJson = QString("rich")}));
+    bool told = false;
+    for (const auto &args : changed) told |= args.at(2).value<QList<int>>().contains(TimelineModel::BotContentRole);
+    EXPECT_TRUE(told);
+    EXPECT_EQ(kindsOf(at(1, TimelineModel::BotContentRole)), QStringList{"rich"});
+    messages.replace(m.copyWith({.isDeleted = true}));
+    EXPECT_TRUE(at(1, TimelineModel::BotContentRole).toList().isEmpty());
+    Message system = m;
+    system.isSystem = true;
+    messages.replace(system);
+    EXPECT_TRUE(at(1, TimelineModel::BotContentRole).toList().isEmpty());
 }

@@ -6,8 +6,8 @@ import Vintorra
 // system notice or the message, tinted as the timeline model says, with the hover toolbar while
 // the pointer is on it. The message is a frame (avatar, hover, menu) around one part per kind of
 // content, each over its own value of the row: header line, reply preview, attachments, text,
-// GIFs and stickers, reactions and the thread strip. Texts other people wrote (names, reply
-// previews, system rows) are plain text; only the text is rich, built escaped.
+// GIFs and stickers, the bot content place, reactions and the thread strip. Texts other people
+// wrote (names, reply previews, system rows) are plain text; only the text is rich, built escaped.
 Item {
     id: root
 
@@ -29,6 +29,7 @@ Item {
     required property var segments
     required property var attachmentGroups
     required property var memes
+    required property var botContent
     required property reactionChipsContent reactionChips
     required property threadStripContent threadStrip
     required property string systemText
@@ -209,6 +210,12 @@ Item {
                     memes: root.isDeleted ? [] : root.memes
                     availableWidth: body.width
                     onMenuRequested: (from, x, y, label, download) => root.requestAttachmentMenu(from, x, y, label, download)
+                }
+
+                BotContentPlace {
+                    width: parent.width
+                    parts: root.botContent
+                    messageId: root.messageId
                 }
 
                 // Reactions: chips, the add button, or placeholders while counted reactions load.

@@ -5,6 +5,7 @@
 #include "core/utils/date_formatter.h"
 #include "presentation/utils/attachment_rules.h"
 #include "presentation/utils/message_links.h"
+#include "presentation/widgets/messages/bot_content_kinds.h"
 #include "presentation/widgets/messages/markdown_span_builder.h"
 #include "presentation/widgets/messages/message_html_entities.h"
 #include "presentation/widgets/messages/message_menu.h"
@@ -51,6 +52,13 @@ TimelineModel::TimelineModel(QObject *parent)
     : QIdentityProxyModel(parent), m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); }) {
     auto &locator = ServiceLocator::instance();
     if (locator.isRegistered<Clock>()) m_clock = &locator.get<Clock>();
+    if (locator.isRegistered<BotContentKinds>()) m_botContentKinds = &locator.get<BotContentKinds>();
+}
+
+void TimelineModel::setBotContentKinds(const BotContentKinds *kinds) {
+    if (m_botContentKinds == kinds) return;
+    m_botContentKinds = kinds;
+    if (rowCount() > 0) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0), {BotContentRole});
 }
 
 void TimelineModel::setMessages(MessageListModel *messages) {
@@ -278,6 +286,7 @@ QVariant TimelineModel::data(const QModelIndex &index, int role) const {
     }
     case SegmentsRole: return m.isDeleted || m.isSystem ? QVariantList() : segmentsFor(m);
     case AttachmentGroupsRole: return attachmentGroups(m);
+    case BotContentRole: return m_botContentKinds ? m_botContentKinds->partsOf(m) : QVariantList();
     case ReactionChipsRole: return QVariant::fromValue(timelinecontent::reactionChips(m));
     case ThreadStripRole:
         return QVariant::fromValue(timelinecontent::threadStrip(m, m_context.currentUserId, m_authorNames,
@@ -321,6 +330,7 @@ QHash<int, QByteArray> TimelineModel::roleNames() const {
         {ReplyRole, "reply"},
         {SegmentsRole, "segments"},
         {AttachmentGroupsRole, "attachmentGroups"},
+        {BotContentRole, "botContent"},
         {ReactionChipsRole, "reactionChips"},
         {ThreadStripRole, "threadStrip"},
         {SystemTextRole, "systemText"},

@@ -14,15 +14,16 @@
 
 namespace vintorra {
 
+class BotContentKinds;
 class Clock;
 
 // The rows of a message list as the timeline draws them: the list's own roles plus what each row
 // shows because of its neighbours and the list (group, date separator, unread line, tint, actions)
-// and one value per kind of content (header, reply preview, rendered text, attachments, reactions,
-// thread strip, system text), each read by that kind's part of the row. A row changing, arriving or
-// leaving also refreshes the neighbour-dependent roles of the newer row beside it; a change of the
-// list's context refreshes only the roles that depend on it. Bodies are rendered once per text and
-// mention names.
+// and one value per kind of content (header, reply preview, rendered text, attachments, bot
+// content, reactions, thread strip, system text), each read by that kind's part of the row. A row
+// changing, arriving or leaving also refreshes the neighbour-dependent roles of the newer row
+// beside it; a change of the list's context refreshes only the roles that depend on it. Bodies are
+// rendered once per text and mention names.
 class TimelineModel : public QIdentityProxyModel {
     Q_OBJECT
     QML_ELEMENT
@@ -56,6 +57,7 @@ public:
         ReplyRole,           // ReplyPreviewContent
         SegmentsRole,        // the text: list of {kind: "inline"|"code"|"quote", html, code, language}
         AttachmentGroupsRole, // {images, videos, audio, files, count}: lists of attachment maps (attachmentMap)
+        BotContentRole,      // list of BotContentPart, in the order of the known kinds; empty by default
         ReactionChipsRole,   // ReactionChipsContent
         ThreadStripRole,     // ThreadStripContent
         SystemTextRole,      // a system row's decoded text
@@ -68,6 +70,8 @@ public:
     MessageListModel *messages() const { return m_messages; }
     void setMessages(MessageListModel *messages);
     void setClock(const Clock *clock) { m_clock = clock; }
+    // The kinds of bot content rows may show (the registry's when it holds them; none otherwise).
+    void setBotContentKinds(const BotContentKinds *kinds);
     // How an accepted link is handed to the system (tests record it instead).
     void setLinkOpener(std::function<bool(const QUrl &)> opener) { m_openUrl = std::move(opener); }
 
@@ -131,6 +135,7 @@ private:
 
     QPointer<MessageListModel> m_messages;
     const Clock *m_clock = nullptr;
+    const BotContentKinds *m_botContentKinds = nullptr;
     std::function<bool(const QUrl &)> m_openUrl;
     timeline::ListContext m_context;
     QHash<QString, QString> m_authorNames;
