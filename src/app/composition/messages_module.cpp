@@ -23,6 +23,7 @@
 #include "presentation/providers/messages/message_list_factory.h"
 #include "presentation/providers/messages/messages_provider.h"
 #include "presentation/services/repository_attachment_files.h"
+#include "presentation/widgets/messages/bot_content_kinds.h"
 
 namespace vintorra {
 
@@ -126,6 +127,9 @@ void registerMessagesDependencies(ServiceLocator &locator) {
 
     locator.registerSingleton<ChatSettingsRepository>(std::make_shared<ChatSettingsRepositoryImpl>(locator.get<StorageRepository>()));
     locator.registerSingleton<ChatSettingsProvider>(std::make_shared<ChatSettingsProvider>(locator.get<ChatSettingsRepository>()));
+    // The kinds of bot content the timeline shows under a message's text: none until a feature that
+    // brings one adds it at its own registration, before any view exists.
+    locator.registerSingleton<BotContentKinds>(std::make_shared<BotContentKinds>());
     // The files of messages come through the file repository the users module registers.
     locator.registerFactory<AttachmentFiles>(
         [&locator] { return std::make_shared<RepositoryAttachmentFiles>(locator.get<FileRepository>()); });

@@ -259,6 +259,33 @@ TEST_F(MessageTimelineView, TheLoadingRowStandsAboveTheOldestMessageWhileOlderPa
     EXPECT_EQ(footer->property("active").toBool(), panel->property("hasMore").toBool());
 }
 
+// The spinner above the oldest loaded message turns only while it can be seen. Off screen, in any
+// conversation read from its newest message while older pages exist, it kept the window drawing
+// frame after frame at rest, the client busy with a picture nobody saw.
+TEST_F(MessageTimelineView, TheOlderPagesSpinnerTurnsOnlyWhileItIsInView) {
+    history.fill("c2", 1, 400);
+    open("c2");
+    QQuickItem *timeline = showTimeline();
+    ASSERT_TRUE(timeline);
+    ASSERT_TRUE(timeline->property("panel").value<QObject *>()->property("hasMore").toBool());
+    QQuickItem *spinner = harness->find("olderPagesSpinner");
+    ASSERT_TRUE(spinner);
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_FALSE(spinner->property("running").toBool()) << "far above the newest messages";
+
+    // Scrolled up to it, with the older page on its way, it turns; back down it stops.
+    client.holdReplies("message.list");
+    QQuickItem *list = harness->find("timelineList");
+    harness->click(list);
+    harness->key(Qt::Key_Home);  // the oldest loaded message at the top, the spinner just above it
+    harness->key(Qt::Key_Up);
+    EXPECT_TRUE(spinner->property("running").toBool());
+    harness->key(Qt::Key_End);
+    EXPECT_FALSE(spinner->property("running").toBool());
+    client.release("message.list");
+    pumpEvents();
+}
+
 TEST_F(MessageTimelineView, TheKeyboardScrollsBackToTheOldestMessageAndDownAgain) {
     QQuickItem *timeline = showTimeline();
     ASSERT_TRUE(timeline);

@@ -1,5 +1,8 @@
 #include "presentation/widgets/messages/timeline_model.h"
 
+#include "presentation/widgets/messages/bot_content_kinds.h"
+#include "presentation/widgets/messages/timeline_row_content.h"
+
 #include <QSignalSpy>
 #include <QUrl>
 
@@ -33,6 +36,9 @@ struct TimelineFixture : ::testing::Test {
         timeline.setCurrentUserId("me");
     }
     QVariant at(int row, int role) { return timeline.data(timeline.index(row, 0), role); }
+    MessageHeaderContent headerOf(int row) { return at(row, TimelineModel::HeaderRole).value<MessageHeaderContent>(); }
+    ReplyPreviewContent replyOf(int row) { return at(row, TimelineModel::ReplyRole).value<ReplyPreviewContent>(); }
+    ThreadStripContent stripOf(int row) { return at(row, TimelineModel::ThreadStripRole).value<ThreadStripContent>(); }
 };
 
 } // namespace
@@ -66,6 +72,19 @@ TEST_F(TimelineFixture, AnArrivalRefreshesTheGroupOfTheRowBesideIt) {
     EXPECT_EQ(timeline.rowCount(), 4);
 }
 
+// A row's delegate takes its values by role name, over the list's roles and the timeline's own: two
+// roles of one name leave it to the hash's order which one a row gets, so a row would show, say,
+// the list's raw reactions where it expects its chips in one run out of two.
+TEST_F(TimelineFixture, EveryRoleNameNamesOneRole) {
+    QHash<QByteArray, int> roleOf;
+    const QHash<int, QByteArray> names = timeline.roleNames();
+    for (auto it = names.cbegin(); it != names.cend(); ++it) {
+        if (roleOf.contains(it.value()))
+            ADD_FAILURE() << it.value().toStdString() << " names roles " << roleOf.value(it.value()) << " and " << it.key();
+        roleOf.insert(it.value(), it.key());
+    }
+}
+
 TEST_F(TimelineFixture, ContextChangesTouchOnlyTheirRoles) {
     messages.resetTo({message("b", "ann", 1, 42), message("a", "me", 0, 41)});
     QSignalSpy changed(&timeline, &QAbstractItemModel::dataChanged);
@@ -78,8 +97,8 @@ TEST_F(TimelineFixture, ContextChangesTouchOnlyTheirRoles) {
 
     timeline.setHighlightedMessageId("a");
     EXPECT_EQ(at(1, TimelineModel::TintRole).toString(), "highlight");
-    EXPECT_EQ(at(1, TimelineModel::DeliveryRole).toString(), "pending");
-    EXPECT_EQ(at(0, TimelineModel::DeliveryRole).toString(), "");
+    EXPECT_EQ(headerOf(1).delivery, "pending");
+    EXPECT_EQ(headerOf(0).delivery, "");
 }
 
 TEST_F(TimelineFixture, RepliesShowTheirTargetAsPlainDecodedText) {
@@ -90,10 +109,10 @@ TEST_F(TimelineFixture, RepliesShowTheirTargetAsPlainDecodedText) {
     Message orphan = message("c", "bob", 2, 3);
     orphan.parentMessageId = QString("gone");
     messages.resetTo({orphan, reply, target});
-    EXPECT_TRUE(at(1, TimelineModel::ReplyShownRole).toBool());
-    EXPECT_EQ(at(1, TimelineModel::ReplyAuthorRole).toString(), "ann");
-    EXPECT_EQ(at(1, TimelineModel::ReplyTextRole).toString(), "**bold** <img src=x>");
-    EXPECT_FALSE(at(0, TimelineModel::ReplyShownRole).toBool());
+    EXPECT_TRUE(replyOf(1).shown);
+    EXPECT_EQ(replyOf(1).author, "ann");
+    EXPECT_EQ(replyOf(1).text, "**bold** <img src=x>");
+    EXPECT_FALSE(replyOf(0).shown);
     EXPECT_FALSE(at(0, TimelineModel::ActionsRole).toMap().value("replyTap").toBool());
     EXPECT_TRUE(at(1, TimelineModel::ActionsRole).toMap().value("replyTap").toBool());
 }
@@ -227,8 +246,158 @@ TEST_F(TimelineFixture, ProfileTapsAndActsFollowWhereTheRowsAreShown) {
     for (const QVariant &offered : actions()) EXPECT_FALSE(offered.toBool());
     EXPECT_FALSE(at(0, TimelineModel::IsOwnRole).toBool());
     EXPECT_FALSE(at(0, TimelineModel::GroupedRole).toBool());
-    EXPECT_TRUE(at(0, TimelineModel::ThreadStripRole).toMap().isEmpty());
+    EXPECT_FALSE(stripOf(0).shown);
     EXPECT_EQ(at(0, TimelineModel::DateSeparatorRole).toString(), "");
-    EXPECT_EQ(at(0, TimelineModel::DeliveryRole).toString(), "");
+    EXPECT_EQ(headerOf(0).delivery, "");
     EXPECT_FALSE(at(0, TimelineModel::SegmentsRole).toList().isEmpty()) << "the body still shows";
+}
+
+// What each part of a row shows comes from its own record, derived from the message alone.
+TEST(TimelineRowContent, EachPartReadsItsRecordFromTheMessage) {
+    Message bot = message("a", "bot1", 0, 1);
+    bot.authorType = "bot";
+    bot.severity = "CRITICAL";
+    bot.editedAt = kNoon;
+    MessageHeaderContent header = timelinecontent::header(bot, false);
+    EXPECT_EQ(header.labels, QStringList{"Бот"});
+    EXPECT_EQ(header.severityText, "Критично");
+    EXPECT_TRUE(header.severityCritical);
+    EXPECT_TRUE(header.edited);
+    EXPECT_EQ(header.delivery, "") << "the mark only where the row asks for it";
+    EXPECT_EQ(header.time, "12:00");
+
+    Message system = bot;
+    system.isSystem = true;
+    system.editedAt = QDateTime();  // an unreadable edit time shows no mark
+    header = timelinecontent::header(system, false);
+    EXPECT_TRUE(header.labels.isEmpty());
+    EXPECT_EQ(header.severityText, "");
+    EXPECT_FALSE(header.edited);
+
+    Message own = message("b", "me", 0, 2);
+    own.status = MessageStatus::failed;
+    EXPECT_EQ(timelinecontent::header(own, true).delivery, "failed");
+    own.authorIsDeleted = true;
+    EXPECT_EQ(timelinecontent::header(own, true).authorName, "Удалённый аккаунт");
+
+    struct Case {
+        const char *name;
+        QList<ReactionSummary> reactions;
+        qint64 count;
+        bool deleted;
+        bool shown;
+        int chips;
+        int skeletons;
+    };
+    const ReactionSummary like{"thumbs_up", "👍", 2, true, {}};
+    const Case cases[] = {
+        {"none", {}, 0, false, false, 0, 0},
+        {"loaded", {like}, 2, false, true, 1, 0},
+        {"counted, not loaded", {}, 5, false, true, 0, 3},
+        {"deleted", {like}, 2, true, false, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Message m = message("c", "ann", 0, 3);
+        m.reactions = c.reactions;
+        m.reactionCount = c.count;
+        m.isDeleted = c.deleted;
+        const ReactionChipsContent r = timelinecontent::reactionChips(m);
+        EXPECT_EQ(r.shown, c.shown);
+        EXPECT_EQ(r.chips.size(), c.chips);
+        EXPECT_EQ(r.skeletons, c.skeletons);
+    }
+
+    // The strip's second avatar is the last replier, named from the list's names, only when it is
+    // someone other than the root's author.
+    struct StripCase {
+        const char *name;
+        int replies;
+        QString lastAuthor;
+        bool shown;
+        QString secondId;
+        QString secondName;
+    };
+    const QHash<QString, QString> names{{"bob", "Боб"}};
+    const StripCase strips[] = {
+        {"no replies", 0, "bob", false, "", ""},
+        {"the author answered last", 2, "ann", true, "", ""},
+        {"a known replier", 2, "bob", true, "bob", "Боб"},
+        {"a replier the list does not know", 2, "zed", true, "zed", "?"},
+    };
+    for (const StripCase &c : strips) {
+        SCOPED_TRACE(c.name);
+        Message root = message("d", "ann", 0, 4);
+        ThreadInfo thread;
+        thread.threadId = "t";
+        thread.replyCount = c.replies;
+        thread.lastAuthorId = c.lastAuthor;
+        root.thread = thread;
+        const ThreadStripContent strip = timelinecontent::threadStrip(root, "me", names, kNoon);
+        EXPECT_EQ(strip.shown, c.shown);
+        if (!c.shown) continue;
+        EXPECT_EQ(strip.rootAuthorId, "ann");
+        EXPECT_EQ(strip.lastAuthorId, c.secondId);
+        EXPECT_EQ(strip.lastAuthorName, c.secondName);
+    }
+}
+
+namespace {
+
+// A kind that finds its content in the bot metadata by a marker, as a poll or a form would.
+BotContentKinds::Kind markedKind(const QString &name, const QString &marker) {
+    return {name, QUrl(name + "View.qml"), [marker](const Message &m) -> std::optional<QVariant> {
+                if (!m.botMetadataJson || !m.botMetadataJson->contains(marker)) return std::nullopt;
+                return QVariant(marker);
+            }};
+}
+
+QStringList kindsOf(const QVariant &parts) {
+    QStringList kinds;
+    for (const QVariant &part : parts.toList()) kinds << part.value<BotContentPart>().kind;
+    return kinds;
+}
+
+} // namespace
+
+// The bot content place holds a part for each known kind the message carries, in the kinds'
+// order; by default no kind is known and every row's place is empty.
+TEST_F(TimelineFixture, BotContentPartsComeFromTheKnownKindsInTheirOrder) {
+    Message m = message("a", "bot1", 0, 1);
+    m.botMetadataJson = QString("poll form");
+    Message plain = message("b", "ann", 1, 2);
+    messages.resetTo({plain, m});
+    EXPECT_TRUE(at(1, TimelineModel::BotContentRole).toList().isEmpty()) << "no kind known";
+
+    BotContentKinds kinds;
+    EXPECT_TRUE(kinds.add(markedKind("form", "form")));
+    EXPECT_TRUE(kinds.add(markedKind("poll", "poll")));
+    EXPECT_TRUE(kinds.add(markedKind("rich", "rich")));
+    EXPECT_FALSE(kinds.add(markedKind("poll", "other"))) << "one view per kind";
+    EXPECT_FALSE(kinds.add({"", QUrl("X.qml"), [](const Message &) { return std::optional<QVariant>(); }}));
+    EXPECT_FALSE(kinds.add({"none", QUrl("X.qml"), {}}));
+
+    QSignalSpy changed(&timeline, &QAbstractItemModel::dataChanged);
+    timeline.setBotContentKinds(&kinds);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.first().at(2).value<QList<int>>(), QList<int>{TimelineModel::BotContentRole});
+    EXPECT_EQ(kindsOf(at(1, TimelineModel::BotContentRole)), (QStringList{"form", "poll"}));
+    EXPECT_TRUE(at(0, TimelineModel::BotContentRole).toList().isEmpty());
+    const BotContentPart poll = at(1, TimelineModel::BotContentRole).toList().at(1).value<BotContentPart>();
+    EXPECT_EQ(poll.view, QUrl("pollView.qml"));
+    EXPECT_EQ(poll.content.toString(), "poll");
+
+    // An edited message is read again; a deleted or system message shows no bot content.
+    changed.clear();
+    messages.replace(m.copyWith({.botMetadataJson = QString("rich")}));
+    bool told = false;
+    for (const auto &args : changed) told |= args.at(2).value<QList<int>>().contains(TimelineModel::BotContentRole);
+    EXPECT_TRUE(told);
+    EXPECT_EQ(kindsOf(at(1, TimelineModel::BotContentRole)), QStringList{"rich"});
+    messages.replace(m.copyWith({.isDeleted = true}));
+    EXPECT_TRUE(at(1, TimelineModel::BotContentRole).toList().isEmpty());
+    Message system = m;
+    system.isSystem = true;
+    messages.replace(system);
+    EXPECT_TRUE(at(1, TimelineModel::BotContentRole).toList().isEmpty());
 }

@@ -1,49 +1,38 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 import Vintorra
 
 // One row of the timeline: the date separator and unread line above it when they apply, then a
-// system notice or the message with its avatar, header, reply preview and body, tinted as the
-// timeline model says, and the hover toolbar while the pointer is on it. Texts other people wrote
-// (names, reply previews, system rows) are plain text; only the body is rich text, built escaped.
+// system notice or the message, tinted as the timeline model says, with the hover toolbar while
+// the pointer is on it. The message is a frame (avatar, hover, menu) around one part per kind of
+// content, each over its own value of the row: header line, reply preview, attachments, text,
+// GIFs and stickers, the bot content place, reactions and the thread strip. Texts other people
+// wrote (names, reply previews, system rows) are plain text; only the text is rich, built escaped.
 Item {
     id: root
 
     required property int index
     required property string messageId
-    required property string authorId
-    required property string authorShownName
-    required property string authorAvatarUrl
-    required property bool isDeleted
     required property bool isSystem
-    required property string systemText
+    required property bool isDeleted
+    // Where the row stands in the list.
     required property bool grouped
     required property string dateSeparator
     required property bool unreadBaseline
-    required property bool isOwn
     required property string tint
-    required property bool replyShown
-    required property string replyId
-    required property string replyAuthor
-    required property string replyText
-    required property bool replyDeleted
-    required property var segments
-    required property string timeText
-    required property string delivery
-    required property var actions
     required property bool mentionsMe
     required property bool isAttention
-    required property int threadReplyCount
-    required property string threadLabel
-    required property var reactionChips
-    required property int reactionSkeletons
-    required property var memes
-    required property var editedAt
+    required property var actions
+    // The content, one value per kind.
+    required property messageHeaderContent header
+    required property replyPreviewContent reply
+    required property var segments
     required property var attachmentGroups
-    required property var authorLabels
-    required property var severity
-    required property var threadStrip
+    required property var memes
+    required property var botContent
+    required property reactionChipsContent reactionChips
+    required property threadStripContent threadStrip
+    required property string systemText
 
     required property MessagesPanelModel panel
     property real viewportTop: 0
@@ -95,67 +84,21 @@ Item {
         id: column
         width: parent.width
 
-        // Date separator.
-        Item {
-            visible: root.dateSeparator !== ""
+        TimelineDateSeparator {
             width: parent.width
-            height: visible ? 36 : 0
-            Rectangle { x: 16; anchors.verticalCenter: separatorText.verticalCenter; width: separatorText.x - 32; height: 1; color: Theme.components.hairline }
-            Text {
-                id: separatorText
-                objectName: "dateSeparator"
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: 14
-                text: root.dateSeparator
-                font.pixelSize: 11
-                font.weight: Font.DemiBold
-                font.letterSpacing: 1.3
-                color: Theme.components.dateSeparatorText
-            }
-            Rectangle { anchors.right: parent.right; anchors.rightMargin: 16; anchors.verticalCenter: separatorText.verticalCenter; width: separatorText.x - 32; height: 1; color: Theme.components.hairline }
+            text: root.dateSeparator
         }
 
-        // Unread line.
-        Item {
+        UnreadBaselineLine {
             objectName: "unreadBaseline"
             visible: root.unreadBaseline
             width: parent.width
-            height: visible ? 28 : 0
-            Rectangle { x: 16; anchors.verticalCenter: pill.verticalCenter; width: pill.x - 24; height: 1; color: Qt.alpha(Theme.deepAccent, 0x99 / 255) }
-            Rectangle {
-                id: pill
-                anchors.right: parent.right
-                anchors.rightMargin: 16
-                y: 8
-                width: pillText.width + 16
-                height: pillText.height + 4
-                radius: 4
-                color: Theme.deepAccent
-                Text { id: pillText; anchors.centerIn: parent; text: "НЕПРОЧИТАННОЕ"; color: Theme.onAccent; font.pixelSize: 10; font.bold: true; font.letterSpacing: 1.0 }
-            }
         }
 
-        // System notice.
-        Item {
+        SystemMessageRow {
             visible: root.isSystem
             width: parent.width
-            height: visible ? systemRow.height + 12 : 0
-            Row {
-                id: systemRow
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: 6
-                spacing: 6
-                MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: "info_outline"; size: 14; color: Theme.appColors.mutedText }
-                Text {
-                    objectName: "systemText"
-                    width: Math.min(implicitWidth, root.width - 64)
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    text: root.systemText
-                    font.pixelSize: 12
-                    color: Theme.appColors.mutedText
-                }
-            }
+            text: root.systemText
         }
 
         // The message.
@@ -195,9 +138,9 @@ Item {
                 x: 16
                 y: 16
                 size: 32
-                url: root.authorAvatarUrl
-                name: root.authorShownName
-                seedId: root.authorId
+                url: root.header.avatarUrl
+                name: root.header.authorName
+                seedId: root.header.authorId
                 HoverHandler { enabled: root.actions.authorTap; cursorShape: Qt.PointingHandCursor }
                 TapHandler { enabled: root.actions.authorTap; onTapped: root.panel.openAuthor(root.index, root.Window.width) }
             }
@@ -207,7 +150,7 @@ Item {
                 y: 4
                 width: 40
                 horizontalAlignment: Text.AlignRight
-                text: root.timeText
+                text: root.header.time
                 font.pixelSize: 11
                 color: Theme.messageTime
             }
@@ -219,152 +162,21 @@ Item {
                 width: parent.width - 80
                 spacing: 2
 
-                // Reply preview: the answered message's source text, never rendered.
-                Rectangle {
-                    objectName: "replyPreview"
-                    visible: root.replyShown
+                ReplyPreview {
                     width: Math.min(parent.width, 480)
-                    height: visible ? replyColumn.height + 8 : 0
-                    radius: 4
-                    color: Theme.appColors.secondaryBackground
-                    Rectangle { width: 3; height: parent.height; color: Theme.scheme.onSurfaceVariant }
-                    Column {
-                        id: replyColumn
-                        x: 11
-                        y: 4
-                        width: parent.width - 19
-                        spacing: 2
-                        Row {
-                            spacing: 4
-                            MaterialIcon { name: "reply"; size: 14; color: Theme.scheme.onSurfaceVariant }
-                            Text {
-                                width: replyColumn.width - 18
-                                elide: Text.ElideRight
-                                textFormat: Text.PlainText
-                                text: "Reply to " + root.replyAuthor
-                                font.pixelSize: 12
-                                font.weight: Font.DemiBold
-                                color: Theme.scheme.onSurfaceVariant
-                            }
-                        }
-                        Text {
-                            width: replyColumn.width
-                            maximumLineCount: 2
-                            elide: Text.ElideRight
-                            wrapMode: Text.Wrap
-                            textFormat: Text.PlainText
-                            text: root.replyDeleted ? "Сообщение удалено" : root.replyText
-                            font.italic: root.replyDeleted
-                            font.pixelSize: 12
-                            color: root.replyDeleted ? Theme.appColors.mutedText : Theme.scheme.onSurfaceVariant
-                        }
-                    }
-                    TapHandler {
-                        enabled: root.actions.replyTap
-                        onTapped: if (root.panel.scroll) root.panel.scroll.goToMessage(root.replyId)
-                    }
+                    reply: root.reply
+                    tappable: root.actions.replyTap
+                    onTapped: if (root.panel.scroll) root.panel.scroll.goToMessage(root.reply.messageId)
                 }
 
-                // Header line.
-                Row {
+                MessageHeaderLine {
                     visible: !root.grouped
-                    spacing: 8
-                    Text {
-                        objectName: "authorName"
-                        width: Math.min(implicitWidth, body.width - 160)
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        text: root.authorShownName
-                        font.pixelSize: 14
-                        font.weight: Font.DemiBold
-                        color: Theme.scheme.onSurface
-                        HoverHandler { enabled: root.actions.authorTap; cursorShape: Qt.PointingHandCursor }
-                        TapHandler { enabled: root.actions.authorTap; onTapped: root.panel.openAuthor(root.index, root.Window.width) }
-                    }
-                    // "Гость", "Webhook", "Бот".
-                    Repeater {
-                        model: root.authorLabels
-                        delegate: Rectangle {
-                            id: label
-                            required property string modelData
-                            objectName: "authorLabel"
-                            property alias text: labelText.text
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: labelText.implicitWidth + 8
-                            height: labelText.implicitHeight + 2
-                            radius: 4
-                            color: Qt.alpha(Theme.accent, 0x26 / 255)
-                            Text {
-                                id: labelText
-                                anchors.centerIn: parent
-                                text: label.modelData
-                                font.pixelSize: 11
-                                font.weight: Font.DemiBold
-                                color: Theme.accent
-                            }
-                        }
-                    }
-                    // A bot's severity.
-                    Rectangle {
-                        id: severityBadge
-                        objectName: "severityBadge"
-                        readonly property color tone: root.severity.critical ? Theme.danger : Theme.scheme.onSurfaceVariant
-                        property alias text: severityText.text
-                        visible: root.severity.text !== undefined
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: severityRow.implicitWidth + 8
-                        height: severityRow.implicitHeight + 2
-                        radius: 4
-                        color: Qt.alpha(tone, 0.15)
-                        Row {
-                            id: severityRow
-                            anchors.centerIn: parent
-                            spacing: 2
-                            MaterialIcon {
-                                anchors.verticalCenter: parent.verticalCenter
-                                name: root.severity.icon ?? ""
-                                size: 10
-                                color: severityBadge.tone
-                            }
-                            Text {
-                                id: severityText
-                                text: root.severity.text ?? ""
-                                font.pixelSize: 11
-                                font.weight: Font.DemiBold
-                                color: severityBadge.tone
-                            }
-                        }
-                    }
-                    Text {
-                        visible: root.editedAt !== undefined && root.editedAt !== null && !isNaN(root.editedAt)
-                        anchors.baseline: parent.children[0].baseline
-                        text: "ред."
-                        font.italic: true
-                        font.pixelSize: 11
-                        color: Theme.scheme.onSurfaceVariant
-                    }
-                    MaterialIcon {
-                        objectName: "deliveryMark"
-                        visible: root.delivery !== ""
-                        anchors.verticalCenter: parent.verticalCenter
-                        size: 14
-                        name: root.delivery === "pending" ? "schedule"
-                            : root.delivery === "read" ? "done_all"
-                            : root.delivery === "failed" ? "error_outline" : "done"
-                        color: root.delivery === "failed" ? Theme.danger
-                             : root.delivery === "pending" ? Theme.scheme.onSurfaceVariant : Theme.deepAccent
-                        TapHandler {
-                            enabled: root.actions.retry
-                            onTapped: root.panel.retryMessage(root.messageId)
-                        }
-                    }
-                    Text {
-                        anchors.baseline: parent.children[0].baseline
-                        text: root.timeText
-                        font.pixelSize: 11
-                        font.weight: Font.Medium
-                        color: Theme.messageTime
-                    }
+                    header: root.header
+                    availableWidth: body.width
+                    authorTappable: root.actions.authorTap
+                    retryable: root.actions.retry
+                    onAuthorTapped: root.panel.openAuthor(root.index, root.Window.width)
+                    onRetryRequested: root.panel.retryMessage(root.messageId)
                 }
 
                 MessageAttachmentsView {
@@ -394,30 +206,25 @@ Item {
                     }
                 }
 
-                // GIFs and stickers, each within its box.
-                Column {
-                    objectName: "messageMemes"
-                    visible: !root.isDeleted && root.memes.length > 0
-                    spacing: 4
-                    Repeater {
-                        model: root.isDeleted ? [] : root.memes
-                        delegate: MemeAttachmentView {
-                            id: memeView
-                            required property var modelData
-                            meme: modelData
-                            availableWidth: body.width
-                            onMenuRequested: (x, y, label, download) => root.requestAttachmentMenu(memeView, x, y, label, download)
-                        }
-                    }
+                MessageMemesView {
+                    memes: root.isDeleted ? [] : root.memes
+                    availableWidth: body.width
+                    onMenuRequested: (from, x, y, label, download) => root.requestAttachmentMenu(from, x, y, label, download)
+                }
+
+                BotContentPlace {
+                    width: parent.width
+                    parts: root.botContent
+                    messageId: root.messageId
                 }
 
                 // Reactions: chips, the add button, or placeholders while counted reactions load.
                 ReactionChipsRow {
                     objectName: "reactionChips"
-                    visible: !root.isDeleted && (root.reactionChips.length > 0 || root.reactionSkeletons > 0)
+                    visible: root.reactionChips.shown
                     width: parent.width
-                    chips: root.isDeleted ? [] : root.reactionChips
-                    skeletons: root.isDeleted ? 0 : root.reactionSkeletons
+                    chips: root.reactionChips.chips
+                    skeletons: root.reactionChips.skeletons
                     canAdd: root.actions.toggleReaction
                     canShowDetails: true
                     onReactionTapped: key => root.panel.toggleReaction(root.messageId, key)
@@ -425,83 +232,9 @@ Item {
                     onAddRequested: anchor => root.quickBarRequested(root.messageId, anchor)
                 }
 
-                // Thread summary: who took part, how many replies, what is new and how long ago.
-                Item {
-                    id: threadStrip
-                    objectName: "threadSummary"
-                    visible: root.threadReplyCount > 0 && root.threadStrip.countLabel !== undefined
-                    width: stripRow.implicitWidth + 12
-                    height: visible ? 28 : 0
-                    ToolTip.visible: stripHover.hovered
-                    ToolTip.delay: 500
-                    ToolTip.text: "Открыть тред"
-                    HoverHandler { id: stripHover; cursorShape: Qt.PointingHandCursor }
-                    TapHandler { onTapped: if (root.actions.thread) root.threadRequested(root.messageId) }
-                    Rectangle {
-                        anchors.fill: parent
-                        radius: 4
-                        color: stripHover.hovered ? Qt.alpha(Theme.deepAccent, 0x14 / 255) : "transparent"
-                        Behavior on color { ColorAnimation { duration: 100 } }
-                    }
-                        Row {
-                            id: stripRow
-                            x: 6
-                            anchors.verticalCenter: parent.verticalCenter
-                            spacing: 6
-                            Item {
-                                anchors.verticalCenter: parent.verticalCenter
-                                width: root.threadStrip.lastAuthorId ? 34 : 20
-                                height: 20
-                                UserAvatar {
-                                    size: 20
-                                    url: root.authorAvatarUrl
-                                    name: root.authorShownName
-                                    seedId: root.authorId
-                                }
-                                UserAvatar {
-                                    objectName: "threadLastAuthor"
-                                    visible: !!root.threadStrip.lastAuthorId
-                                    x: 14
-                                    size: 20
-                                    url: root.threadStrip.lastAuthorAvatarUrl ?? ""
-                                    name: root.threadStrip.lastAuthorName ?? ""
-                                    seedId: root.threadStrip.lastAuthorId ?? ""
-                                }
-                            }
-                            Rectangle {
-                                objectName: "threadNewsDot"
-                                visible: !!root.threadStrip.news
-                                anchors.verticalCenter: parent.verticalCenter
-                                width: 6
-                                height: 6
-                                radius: 3
-                                color: Theme.deepAccent
-                            }
-                            Text {
-                                objectName: "threadCount"
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: root.threadStrip.countLabel ?? ""
-                                font.pixelSize: 12
-                                font.weight: Font.DemiBold
-                                color: Theme.deepAccent
-                            }
-                            Text {
-                                objectName: "threadNew"
-                                visible: text !== ""
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: root.threadStrip.newLabel ? "· " + root.threadStrip.newLabel : ""
-                                font.pixelSize: 12
-                                color: Theme.deepAccent
-                            }
-                            Text {
-                                objectName: "threadTime"
-                                visible: text !== ""
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: root.threadStrip.timeLabel ? "· " + root.threadStrip.timeLabel : ""
-                                font.pixelSize: 12
-                                color: Theme.grey
-                            }
-                        }
+                ThreadStrip {
+                    strip: root.threadStrip
+                    onTapped: if (root.actions.thread) root.threadRequested(root.messageId)
                 }
             }
 

@@ -136,6 +136,7 @@ Item {
             if (!row) return
             row.width = Qt.binding(() => list.width)
             row.active = Qt.binding(() => root.panel.hasMore)
+            row.seen = Qt.binding(() => row.y + row.height > list.contentY && row.y < list.contentY + list.height)
         }
         delegate: MessageBubble {
             width: ListView.view.width

@@ -4,13 +4,12 @@
 #include "core/utils/clock.h"
 #include "core/utils/date_formatter.h"
 #include "presentation/utils/attachment_rules.h"
-#include "presentation/utils/emoji_text.h"
 #include "presentation/utils/message_links.h"
+#include "presentation/widgets/messages/bot_content_kinds.h"
 #include "presentation/widgets/messages/markdown_span_builder.h"
 #include "presentation/widgets/messages/message_html_entities.h"
 #include "presentation/widgets/messages/message_menu.h"
-#include "presentation/widgets/messages/reaction_view_rules.h"
-#include "presentation/widgets/threads/thread_rules.h"
+#include "presentation/widgets/messages/timeline_row_content.h"
 
 #include <QDesktopServices>
 
@@ -26,17 +25,6 @@ QString tintName(timeline::RowTint tint) {
     case timeline::RowTint::Attention: return QStringLiteral("attention");
     case timeline::RowTint::Mention: return QStringLiteral("mention");
     case timeline::RowTint::None: break;
-    }
-    return {};
-}
-
-QString deliveryName(MessageStatus status) {
-    switch (status) {
-    case MessageStatus::pending: return QStringLiteral("pending");
-    case MessageStatus::sent:
-    case MessageStatus::delivered: return QStringLiteral("sent");
-    case MessageStatus::read: return QStringLiteral("read");
-    case MessageStatus::failed: return QStringLiteral("failed");
     }
     return {};
 }
@@ -58,16 +46,19 @@ QVariantMap attachmentGroups(const Message &m) {
             {"count", static_cast<int>(m.attachments.size())}};
 }
 
-QString shownAuthor(const Message &message) {
-    return message.authorIsDeleted ? QStringLiteral("Удалённый аккаунт") : message.authorDisplayName();
-}
-
 } // namespace
 
 TimelineModel::TimelineModel(QObject *parent)
     : QIdentityProxyModel(parent), m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); }) {
     auto &locator = ServiceLocator::instance();
     if (locator.isRegistered<Clock>()) m_clock = &locator.get<Clock>();
+    if (locator.isRegistered<BotContentKinds>()) m_botContentKinds = &locator.get<BotContentKinds>();
+}
+
+void TimelineModel::setBotContentKinds(const BotContentKinds *kinds) {
+    if (m_botContentKinds == kinds) return;
+    m_botContentKinds = kinds;
+    if (rowCount() > 0) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0), {BotContentRole});
 }
 
 void TimelineModel::setMessages(MessageListModel *messages) {
@@ -111,7 +102,7 @@ void TimelineModel::setStandalone(bool standalone) {
     if (m_standalone == standalone) return;
     m_standalone = standalone;
     contextRolesChanged({GroupedRole, DateSeparatorRole, UnreadBaselineRole, IsOwnRole, TintRole, MentionsMeRole,
-                         IsAttentionRole, DeliveryRole, ActionsRole, ThreadLabelRole, ThreadStripRole});
+                         IsAttentionRole, HeaderRole, ActionsRole, ThreadStripRole});
 }
 
 void TimelineModel::contextRolesChanged(const QList<int> &roles) {
@@ -122,20 +113,20 @@ void TimelineModel::contextRolesChanged(const QList<int> &roles) {
 void TimelineModel::setConversationId(const QString &id) {
     if (m_context.conversationId == id) return;
     m_context.conversationId = id;
-    contextRolesChanged({GroupedRole, ReplyIdRole, ReplyShownRole, ReplyAuthorRole, ReplyTextRole, ReplyDeletedRole, ActionsRole});
+    contextRolesChanged({GroupedRole, ReplyRole, ActionsRole});
 }
 
 void TimelineModel::setCurrentUserId(const QString &id) {
     if (m_context.currentUserId == id) return;
     m_context.currentUserId = id;
-    contextRolesChanged({IsOwnRole, UnreadBaselineRole, TintRole, DeliveryRole, ActionsRole, MentionsMeRole, IsAttentionRole,
+    contextRolesChanged({IsOwnRole, UnreadBaselineRole, TintRole, HeaderRole, ActionsRole, MentionsMeRole, IsAttentionRole,
                          ThreadStripRole});
 }
 
 void TimelineModel::setCanStartThread(bool can) {
     if (m_context.canStartThread == can) return;
     m_context.canStartThread = can;
-    contextRolesChanged({GroupedRole, ReplyIdRole, ReplyShownRole, ReplyAuthorRole, ReplyTextRole, ReplyDeletedRole, ActionsRole});
+    contextRolesChanged({GroupedRole, ReplyRole, ActionsRole});
 }
 
 void TimelineModel::setUnreadBaselineIndex(qint64 index) {
@@ -259,11 +250,9 @@ std::optional<QVariant> standaloneValue(int role) {
     case TimelineModel::MentionsMeRole:
     case TimelineModel::IsAttentionRole: return QVariant(false);
     case TimelineModel::DateSeparatorRole:
-    case TimelineModel::TintRole:
-    case TimelineModel::DeliveryRole:
-    case TimelineModel::ThreadLabelRole: return QVariant(QString());
+    case TimelineModel::TintRole: return QVariant(QString());
     case TimelineModel::ActionsRole: return QVariant(actionsMap({}, false, false, false));
-    case TimelineModel::ThreadStripRole: return QVariant(QVariantMap());
+    case TimelineModel::ThreadStripRole: return QVariant::fromValue(ThreadStripContent());
     default: return std::nullopt;
     }
 }
@@ -288,50 +277,26 @@ QVariant TimelineModel::data(const QModelIndex &index, int role) const {
     case TintRole: return tintName(timeline::rowTint(m, m_context));
     case MentionsMeRole: return timeline::mentionsUser(m, m_context);
     case IsAttentionRole: return timeline::isAttentionRow(m, m_context);
-    case ReplyIdRole: return timeline::replyTargetId(m, m_context);
-    case ReplyShownRole:
-    case ReplyAuthorRole:
-    case ReplyTextRole:
-    case ReplyDeletedRole: {
+    case HeaderRole: return QVariant::fromValue(timelinecontent::header(m, !m_standalone && timeline::isOwn(m, m_context)));
+    case ReplyRole: {
         const QString replyId = timeline::replyTargetId(m, m_context);
         const Message *target = replyId.isEmpty() ? nullptr : m_messages->find(replyId);
         if (target == nullptr && !replyId.isEmpty()) target = m.parentMessage.get();
-        if (role == ReplyShownRole) return target != nullptr;
-        if (target == nullptr) return role == ReplyDeletedRole ? QVariant(false) : QVariant(QString());
-        if (role == ReplyAuthorRole) return shownAuthor(*target);
-        if (role == ReplyDeletedRole) return target->isDeleted;
-        return decodeMessageHtmlEntities(target->text);
+        return QVariant::fromValue(timelinecontent::reply(replyId, target));
     }
     case SegmentsRole: return m.isDeleted || m.isSystem ? QVariantList() : segmentsFor(m);
-    case TimeTextRole: return DateFormatter::formatMessageTime(m.sentAt);
-    case DeliveryRole: return timeline::isOwn(m, m_context) ? deliveryName(m.deliveryStatusSummary()) : QString();
+    case AttachmentGroupsRole: return attachmentGroups(m);
+    case BotContentRole: return m_botContentKinds ? m_botContentKinds->partsOf(m) : QVariantList();
+    case ReactionChipsRole: return QVariant::fromValue(timelinecontent::reactionChips(m));
+    case ThreadStripRole:
+        return QVariant::fromValue(timelinecontent::threadStrip(m, m_context.currentUserId, m_authorNames,
+                                                                m_clock ? m_clock->now() : QDateTime::currentDateTime()));
     case ActionsRole: {
         const timeline::RowActions a = actionsFor(m);
         return actionsMap(a, a.canStartThread && !m.thread, m.thread.has_value(), messagemenu::rowOpensMenu(m));
     }
     case SystemTextRole: return m.isSystem ? decodeMessageHtmlEntities(m.text) : QString();
     case SystemTypeRole: return m.systemType.value_or(QString());
-    case AuthorShownNameRole: return shownAuthor(m);
-    case AttachmentGroupsRole: return attachmentGroups(m);
-    case ThreadLabelRole: return m.thread && m.thread->replyCount > 0 ? threadrules::replyCountLabel(m.thread->replyCount) : QString();
-    case ReactionChipsRole: {
-        QVariantList chips;
-        for (const ReactionSummary &r : m.reactions)
-            chips.append(QVariantMap{{QStringLiteral("key"), r.reactionKey}, {QStringLiteral("value"), emojitext::forEmojiFont(r.reactionValue)},
-                                     {QStringLiteral("count"), r.count}, {QStringLiteral("byMe"), r.reactedByMe},
-                                     {QStringLiteral("tooltip"), reactionviews::chipTooltip(r)}});
-        return chips;
-    }
-    case ReactionSkeletonsRole: return reactionviews::skeletonCount(m.reactions.size(), m.reactionCount);
-    case AuthorLabelsRole: return m.isSystem ? QStringList() : timeline::authorLabels(m);
-    case SeverityRole: {
-        const std::optional<timeline::SeverityBadge> badge = m.isSystem ? std::nullopt : timeline::severityBadge(m);
-        if (!badge) return QVariantMap();
-        return QVariantMap{{QStringLiteral("text"), badge->text}, {QStringLiteral("icon"), badge->icon},
-                           {QStringLiteral("critical"), badge->critical}};
-    }
-    case ThreadStripRole:
-        return threadStrip(m, m_context.currentUserId, m_authorNames, m_clock ? m_clock->now() : QDateTime::currentDateTime());
     default: return {};
     }
 }
@@ -342,24 +307,6 @@ QVariantMap TimelineModel::attachmentMap(const FileAttachment &attachment) {
     map.insert("linkedMeme", attachmentrules::isLinkedMeme(attachment));
     map.insert("sizeText", attachment.fileSizeFormatted());
     return map;
-}
-
-QVariantMap TimelineModel::threadStrip(const Message &message, const QString &currentUserId,
-                                       const QHash<QString, QString> &authorNames, const QDateTime &now) {
-    if (!message.thread || message.thread->replyCount < 1) return {};
-    const ThreadInfo &thread = *message.thread;
-    const std::optional<QString> me = currentUserId.isEmpty() ? std::nullopt : std::optional<QString>(currentUserId);
-    QVariantMap strip{{QStringLiteral("countLabel"), threadrules::replyCountLabel(thread.replyCount)},
-                      {QStringLiteral("news"), threadrules::hasNews(thread, me)},
-                      {QStringLiteral("newLabel"), threadrules::newRepliesLabel(thread, me)},
-                      {QStringLiteral("timeLabel"), threadrules::relativeTimeLabel(thread.updatedAt, now).value_or(QString())}};
-    // The last replier stands beside the root's author when it is someone else.
-    const QString last = thread.lastAuthorId.value_or(QString());
-    const bool second = !last.isEmpty() && last != message.authorId;
-    strip.insert(QStringLiteral("lastAuthorId"), second ? last : QString());
-    strip.insert(QStringLiteral("lastAuthorName"), second ? authorNames.value(last, QStringLiteral("?")) : QString());
-    strip.insert(QStringLiteral("lastAuthorAvatarUrl"), second ? thread.lastAuthorAvatarUrl.value_or(QString()) : QString());
-    return strip;
 }
 
 void TimelineModel::setAuthorNames(const QHash<QString, QString> &names) {
@@ -376,27 +323,18 @@ QHash<int, QByteArray> TimelineModel::roleNames() const {
         {UnreadBaselineRole, "unreadBaseline"},
         {IsOwnRole, "isOwn"},
         {TintRole, "tint"},
-        {ReplyIdRole, "replyId"},
-        {ReplyAuthorRole, "replyAuthor"},
-        {ReplyTextRole, "replyText"},
-        {ReplyDeletedRole, "replyDeleted"},
-        {ReplyShownRole, "replyShown"},
-        {SegmentsRole, "segments"},
-        {TimeTextRole, "timeText"},
-        {DeliveryRole, "delivery"},
-        {ActionsRole, "actions"},
-        {SystemTextRole, "systemText"},
-        {SystemTypeRole, "systemType"},
-        {AuthorShownNameRole, "authorShownName"},
         {MentionsMeRole, "mentionsMe"},
         {IsAttentionRole, "isAttention"},
-        {ThreadLabelRole, "threadLabel"},
+        {ActionsRole, "actions"},
+        {HeaderRole, "header"},
+        {ReplyRole, "reply"},
+        {SegmentsRole, "segments"},
         {AttachmentGroupsRole, "attachmentGroups"},
+        {BotContentRole, "botContent"},
         {ReactionChipsRole, "reactionChips"},
-        {ReactionSkeletonsRole, "reactionSkeletons"},
-        {AuthorLabelsRole, "authorLabels"},
-        {SeverityRole, "severity"},
         {ThreadStripRole, "threadStrip"},
+        {SystemTextRole, "systemText"},
+        {SystemTypeRole, "systemType"},
     });
     return names;
 }

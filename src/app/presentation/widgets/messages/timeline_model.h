@@ -14,13 +14,16 @@
 
 namespace vintorra {
 
+class BotContentKinds;
 class Clock;
 
 // The rows of a message list as the timeline draws them: the list's own roles plus what each row
-// shows because of its neighbours and the list (group, date separator, unread line, tint, reply
-// preview, rendered body, actions). A row changing, arriving or leaving also refreshes the
-// neighbour-dependent roles of the newer row beside it; a change of the list's context refreshes
-// only the roles that depend on it. Bodies are rendered once per text and mention names.
+// shows because of its neighbours and the list (group, date separator, unread line, tint, actions)
+// and one value per kind of content (header, reply preview, rendered text, attachments, bot
+// content, reactions, thread strip, system text), each read by that kind's part of the row. A row
+// changing, arriving or leaving also refreshes the neighbour-dependent roles of the newer row
+// beside it; a change of the list's context refreshes only the roles that depend on it. Bodies are
+// rendered once per text and mention names.
 class TimelineModel : public QIdentityProxyModel {
     Q_OBJECT
     QML_ELEMENT
@@ -46,28 +49,19 @@ public:
         UnreadBaselineRole,
         IsOwnRole,
         TintRole,            // "highlight", "attention", "mention" or ""
-        ReplyIdRole,         // the answered message's id; empty when none
-        ReplyAuthorRole,
-        ReplyTextRole,       // decoded, never rendered
-        ReplyDeletedRole,
-        ReplyShownRole,      // the answered message is known (loaded or embedded)
-        SegmentsRole,        // list of {kind: "inline"|"code"|"quote", html, code, language}
-        TimeTextRole,
-        DeliveryRole,        // "pending", "sent", "read", "failed"; empty for others' messages
-        ActionsRole,         // {retry, edit, reply, replyTap, remove, thread, toggleReaction, viewReactions, canStartThread, menu}
-        SystemTextRole,      // a system row's decoded text
-        SystemTypeRole,
-        AuthorShownNameRole, // "Удалённый аккаунт" for a deleted account
         MentionsMeRole,
         IsAttentionRole,
-        ThreadLabelRole,     // the thread summary's count text; empty without replies
+        ActionsRole,         // {retry, edit, reply, replyTap, remove, thread, toggleReaction, viewReactions, canStartThread, menu}
+        // One record or value per kind of content, read by that kind's part of the row.
+        HeaderRole,          // MessageHeaderContent: the avatar and the header line
+        ReplyRole,           // ReplyPreviewContent
+        SegmentsRole,        // the text: list of {kind: "inline"|"code"|"quote", html, code, language}
         AttachmentGroupsRole, // {images, videos, audio, files, count}: lists of attachment maps (attachmentMap)
-        ReactionChipsRole,   // list of {key, value, count, byMe, tooltip}, in the service's order
-        ReactionSkeletonsRole, // placeholder chips while counted reactions are not loaded
-        AuthorLabelsRole,    // "Гость", "Webhook", "Бот" after the author's name
-        SeverityRole,        // a bot's badge {text, icon, critical}; empty without one
-        ThreadStripRole,     // the thread summary strip; empty without replies (threadStrip)
-        LastRole = ThreadStripRole,
+        BotContentRole,      // list of BotContentPart, in the order of the known kinds; empty by default
+        ReactionChipsRole,   // ReactionChipsContent
+        ThreadStripRole,     // ThreadStripContent
+        SystemTextRole,      // a system row's decoded text
+        SystemTypeRole,
     };
     Q_ENUM(Role)
 
@@ -76,6 +70,8 @@ public:
     MessageListModel *messages() const { return m_messages; }
     void setMessages(MessageListModel *messages);
     void setClock(const Clock *clock) { m_clock = clock; }
+    // The kinds of bot content rows may show (the registry's when it holds them; none otherwise).
+    void setBotContentKinds(const BotContentKinds *kinds);
     // How an accepted link is handed to the system (tests record it instead).
     void setLinkOpener(std::function<bool(const QUrl &)> opener) { m_openUrl = std::move(opener); }
 
@@ -112,11 +108,6 @@ public:
     // One attachment as its view reads it: the wire keys of the record plus "isGif", "linkedMeme"
     // (shown from its own address) and "sizeText".
     static QVariantMap attachmentMap(const FileAttachment &attachment);
-    // The strip under a message whose thread has replies: {countLabel, news (the dot), newLabel,
-    // timeLabel (empty for none), lastAuthorId, lastAuthorName, lastAuthorAvatarUrl (the second
-    // avatar; empty id without one)}; empty without replies. The time is worded against `now`.
-    static QVariantMap threadStrip(const Message &message, const QString &currentUserId,
-                                   const QHash<QString, QString> &authorNames, const QDateTime &now);
 
     // The message of a row; null outside the list.
     const Message *messageAt(int row) const;
@@ -144,6 +135,7 @@ private:
 
     QPointer<MessageListModel> m_messages;
     const Clock *m_clock = nullptr;
+    const BotContentKinds *m_botContentKinds = nullptr;
     std::function<bool(const QUrl &)> m_openUrl;
     timeline::ListContext m_context;
     QHash<QString, QString> m_authorNames;
