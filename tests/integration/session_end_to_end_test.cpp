@@ -49,6 +49,11 @@
 #include "support/in_memory_storage_adapter.h"
 #include "support/manual_clock.h"
 #include "support/qml_harness.h"
+#include "presentation/providers/search/message_search_provider.h"
+#include "presentation/screens/main_screen_model.h"
+#include "presentation/services/snack_bar_service.h"
+
+#include <QtTest/QTest>
 
 #include <QDir>
 #include <QGuiApplication>
@@ -765,6 +770,74 @@ TEST_F(MainScreenReadMarksTest, AMessageArrivingBehindTheNarrowConversationListI
     harness->click("conversationsScrim");
     ASSERT_TRUE(spinUntil([&] { return readMarks().size() == 3; }));
     EXPECT_EQ(readMarks().last(), 4);
+}
+
+
+// The global search as the user reaches it: Ctrl+K on the real main screen, the query typed, the hit
+// opened with Enter, all with the keyboard, against the service on loopback.
+class MainScreenSearchTest : public MainScreenReadMarksTest {
+protected:
+    QJsonArray hits;
+
+    void SetUp() override {
+        MainScreenReadMarksTest::SetUp();
+        hits = QJsonArray{QJsonObject{{"message_id", "m1"}, {"conversation_id", "c1"}, {"space_id", "sp1"},
+                                      {"author_name", "bob"}, {"text", "deploy is done"}, {"msg_index", 1},
+                                      {"sent_at", "2026-01-15T11:00:00Z"}}};
+        service.handle("search.messages", [this](const ServiceRequest &r) { r.reply({{"results", hits}}); });
+        // As the root view does before it shows the window.
+        locator.registerSingleton<SnackBarService>(std::make_shared<SnackBarService>(clock));
+        openMainScreen({1280, 720});
+        // The root view's page stack gives the screen the keyboard.
+        harness->root()->forceActiveFocus();
+        harness->settle();
+    }
+    int listRequests() const { return int(service.requestsOf("message.list").size()); }
+    MainScreenModel *screenModel() const {
+        return harness->root()->findChild<MainScreenModel *>(QString(), Qt::FindDirectChildrenOnly);
+    }
+    // Ctrl+K, the words typed, the pause over.
+    void searchFor(const QString &words) {
+        harness->key(Qt::Key_K, Qt::ControlModifier);
+        ASSERT_TRUE(spinUntil([&] { return harness->isShown("globalSearchModal"); }));
+        harness->settle();
+        for (const QChar c : words) QTest::keyClick(harness->window(), c.toLatin1());
+        clock.advance(MessageSearchProvider::kDebounce);
+        ASSERT_TRUE(spinUntil([&] { return service.count("search.messages") > 0 && harness->find("hitCard") != nullptr; }));
+        harness->settle();
+    }
+};
+
+TEST_F(MainScreenSearchTest, EnterOnAHitOpensItsMessageHighlightedAndLoadsTheConversationOnce) {
+    searchFor("deploy");
+    const QJsonObject asked = service.requestsOf("search.messages").last().payload;
+    EXPECT_EQ(asked.value("query").toString(), "deploy");
+    EXPECT_EQ(asked.value("conversation_id").toString(), "c1") << "a conversation is open: the current chat's scope";
+    EXPECT_TRUE(harness->property("hitPreview", "text").toString().contains("deploy</span></b>"));
+
+    const int listsBefore = listRequests();
+    harness->key(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return !harness->isShown("globalSearchModal"); }));
+    pumpEvents();
+    EXPECT_EQ(listRequests(), listsBefore + 1) << "loaded once, around the hit";
+    EXPECT_EQ(service.requestsOf("message.list").last().payload.value("around_msg_index").toInteger(), 1);
+    auto *panel = harness->find("messagesPanel");
+    ASSERT_NE(panel, nullptr);
+    auto *panelModel = panel->property("model").value<QObject *>();
+    auto *scroll = panelModel->property("scroll").value<QObject *>();
+    ASSERT_TRUE(spinUntil([&] { return scroll->property("highlightedMessageId").toString() == "m1"; }));
+    // Back on the screen, Ctrl+K opens the window again.
+    harness->key(Qt::Key_K, Qt::ControlModifier);
+    EXPECT_TRUE(spinUntil([&] { return harness->isShown("globalSearchModal"); }));
+}
+
+TEST_F(MainScreenSearchTest, AHitDeletedMeanwhileSaysTheMessageIsGone) {
+    hits = QJsonArray{QJsonObject{{"message_id", "m-gone"}, {"conversation_id", "c1"}, {"space_id", "sp1"},
+                                  {"text", "deploy later"}, {"msg_index", 2}}};
+    searchFor("deploy");
+    harness->key(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return !harness->isShown("globalSearchModal"); }));
+    EXPECT_EQ(locator.get<SnackBarService>().text(), "Сообщение больше недоступно.");
 }
 
 } // namespace
