@@ -31,6 +31,9 @@ QString suggestionIcon(SearchSuggestionType type) {
 
 } // namespace
 
+// Out of line: the host's type is complete here, not where the header is included.
+MainScreenModel *GlobalSearchModel::host() const { return m_host; }
+
 GlobalSearchModel::GlobalSearchModel(QObject *parent)
     : QObject(parent), m_matchColor(Qt::transparent), m_suggestions({"icon", "labelHtml", "subtitleHtml"}, this),
       m_hits(hitRoles(), this), m_conversationRows({"label", "subtitle", "isDirect", "isCurrent", "selected"}, this),

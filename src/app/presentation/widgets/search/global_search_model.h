@@ -64,7 +64,7 @@ public:
     void classBegin() override {}
     void componentComplete() override;
 
-    MainScreenModel *host() const { return m_host; }
+    MainScreenModel *host() const;
     // Takes the holders of the host's screen.
     void setHost(MainScreenModel *host);
     // The holders without a screen (benchmarks); the conversations may be none.
