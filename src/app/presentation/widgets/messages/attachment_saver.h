@@ -22,6 +22,8 @@ class AttachmentSaver : public QObject {
     QML_ELEMENT
     Q_PROPERTY(QString fileId READ fileId WRITE setFileId NOTIFY changed)
     Q_PROPERTY(QString fileName MEMBER m_fileName NOTIFY changed)
+    // The attachment's recorded size: a download never takes more (0 when unknown).
+    Q_PROPERTY(qint64 fileSize MEMBER m_fileSize NOTIFY changed)
     Q_PROPERTY(QString status MEMBER m_status NOTIFY changed)  // "uploading", "ready", "failed"
     Q_PROPERTY(bool downloading READ downloading NOTIFY changed)
     Q_PROPERTY(double progress READ progress NOTIFY changed)  // -1 while none is known
@@ -56,6 +58,7 @@ private:
     QString m_folder;
     QString m_fileId;
     QString m_fileName;
+    qint64 m_fileSize = 0;
     QString m_status = QStringLiteral("ready");
     bool m_downloading = false;
     double m_progress = -1;

@@ -23,6 +23,8 @@ class ImageTileModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString fileId READ fileId WRITE setFileId NOTIFY inputChanged)
     Q_PROPERTY(QString status READ status WRITE setStatus NOTIFY inputChanged)
     Q_PROPERTY(bool linkedMeme READ linkedMeme WRITE setLinkedMeme NOTIFY inputChanged)
+    // The file's recorded size (0 when unknown): a download never takes more.
+    Q_PROPERTY(qint64 fileSize MEMBER m_fileSize NOTIFY inputChanged)
     Q_PROPERTY(QString state READ state NOTIFY changed)
     Q_PROPERTY(QString localPath READ localPath NOTIFY changed)
     Q_PROPERTY(QUrl localUrl READ localUrl NOTIFY changed)
@@ -57,6 +59,7 @@ private:
     QString m_fileId;
     QString m_status = QStringLiteral("ready");
     bool m_linkedMeme = false;
+    qint64 m_fileSize = 0;
     bool m_looking = false;
     bool m_complete = true;
     QString m_localPath;
