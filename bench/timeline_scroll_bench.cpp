@@ -6,6 +6,7 @@
 #include "presentation/widgets/messages/timeline_model.h"
 
 #include "qml_harness.h"
+#include "timeline_rows_view.h"
 #include "quiet_benchmark_main.h"
 
 #include <QCoreApplication>
@@ -69,19 +70,10 @@ void BM_ScrollTimeline(benchmark::State &state) {
     rows.setConversationId(QStringLiteral("c1"));
     rows.setCurrentUserId(QStringLiteral("u1"));
     testing::QmlHarness harness;
-    QQuickItem *root = harness.loadInline(
-        "Rectangle { color: Theme.components.pageBackground\n"
-        "  property TimelineModel rows\n"
-        "  MessagesPanelModel { id: panelModel }\n"
-        "  ListView { objectName: \"list\"; anchors.fill: parent; verticalLayoutDirection: ListView.BottomToTop\n"
-        "    model: parent.rows; reuseItems: true; cacheBuffer: 400\n"
-        "    delegate: MessageBubble { width: ListView.view.width; panel: panelModel } } }",
-        QSize(900, 700));
-    if (root == nullptr) {
+    if (!testing::showTimelineRows(harness, rows)) {
         state.SkipWithError(harness.errors().toStdString().c_str());
         return;
     }
-    root->setProperty("rows", QVariant::fromValue(&rows));
     harness.settle();
     QQuickItem *list = harness.find(QStringLiteral("list"));
     const double rssLoaded = residentMiB();

@@ -135,12 +135,7 @@ struct DevServiceMessagesTest : DevServiceFixture {
         ASSERT_FALSE(channel.isEmpty());
     }
 
-    DevUser &newUser(const char *name) {
-        auto created = service.accounts().createUser(name, QString::fromLatin1(name) + "@example.org", "password1");
-        DevUser &user = *std::get<DevUser *>(created);
-        user.emailVerified = true;
-        return user;
-    }
+    DevUser &newUser(const char *name) { return newVerifiedUser(service, name); }
 
     // The member's unread count in the channel, as the service keeps it.
     qint64 unreadOnService(const QString &userId) {
@@ -307,3 +302,68 @@ TEST_F(DevServiceMessagesTest, OnlyTheSpacesAdministratorsChangeItsPresetsAndEve
     ASSERT_TRUE(spinUntil([&] { return !bob.provider.getReactionPresets(space).has_value(); }));
     EXPECT_FALSE(runTask(bob.provider.loadReactionPresets(space)).first().isActive);
 }
+
+namespace {
+
+// When the first live message after a reconnection reaches the open list: before the catch-up is
+// asked for, while its page is on its way, or after it.
+enum class LiveMessage { beforeTheCatchUp, whileTheCatchUpRuns, afterTheCatchUp };
+
+struct CatchUpRace {
+    const char *name;
+    LiveMessage live;
+};
+
+void PrintTo(const CatchUpRace &race, std::ostream *out) { *out << race.name; }
+
+class CatchUpRaceTest : public DevServiceMessagesTest, public ::testing::WithParamInterface<CatchUpRace> {};
+
+} // namespace
+
+TEST_P(CatchUpRaceTest, TheCatchUpFillsTheHoleUnderALiveMessageWhateverComesFirst) {
+    MessageClient alice(*this, userA);
+    MessageClient bob(*this, userB);
+    for (int i = 1; i <= 10; ++i) ASSERT_TRUE(runTask(bob.send.execute(channel, QStringLiteral("до %1").arg(i))).isSuccess());
+    alice.open(channel, space);
+    ASSERT_TRUE(spinUntil([&] { return alice.provider.messages().size() == 10 && alice.ownReads.contains(10); }));
+    const QDateTime beforeOutage = clock.now();
+    clock.advance(1s);
+
+    alice.ws.disconnect();
+    ASSERT_TRUE(spinUntil([&] { return !alice.ws.isConnected(); }));
+    for (int i = 1; i <= 7; ++i) ASSERT_TRUE(runTask(bob.send.execute(channel, QStringLiteral("пока не было %1").arg(i))).isSuccess());
+    clock.advance(1s);
+    runTask(alice.ws.connect(alice.config.wsUrl, alice.tokens.accessToken));
+    ASSERT_TRUE(alice.ws.isConnected());
+    alice.bus.emit(WebSocketConnectedEvent(true, 30s));
+
+    const auto liveMessage = [&] { ASSERT_TRUE(runTask(bob.send.execute(channel, "сразу после")).isSuccess()); };
+    const auto catchUp = [&] { alice.bus.emit(SyncMessagesEvent(std::nullopt, {{space, beforeOutage}})); };
+    switch (GetParam().live) {
+    case LiveMessage::beforeTheCatchUp:
+        liveMessage();
+        ASSERT_TRUE(spinUntil([&] { return alice.indexes().first() == 18; }));
+        catchUp();
+        break;
+    case LiveMessage::whileTheCatchUpRuns:
+        catchUp();
+        pumpEvents();  // the catch-up's request is on its way
+        liveMessage();
+        break;
+    case LiveMessage::afterTheCatchUp:
+        catchUp();
+        ASSERT_TRUE(spinUntil([&] { return alice.indexes().size() == 17; }));
+        liveMessage();
+        break;
+    }
+    ASSERT_TRUE(spinUntil([&] { return alice.indexes() == range(18, 1); }))
+        << "shown " << alice.indexes().size() << " messages, the newest " << alice.indexes().value(0);
+    ASSERT_TRUE(spinUntil([&] { return unreadOnService(userA.id) == 0; }));
+    EXPECT_EQ(alice.indexes(), range(18, 1));  // nothing missing, nothing twice
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, CatchUpRaceTest,
+                         ::testing::Values(CatchUpRace{"LiveBeforeTheCatchUp", LiveMessage::beforeTheCatchUp},
+                                           CatchUpRace{"LiveWhileTheCatchUpRuns", LiveMessage::whileTheCatchUpRuns},
+                                           CatchUpRace{"LiveAfterTheCatchUp", LiveMessage::afterTheCatchUp}),
+                         [](const auto &info) { return std::string(info.param.name); });

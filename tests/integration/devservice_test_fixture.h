@@ -19,6 +19,23 @@
 
 namespace vintorra::testing {
 
+// A verified account of the service, signed in nowhere yet ("<name>@example.org", "password1").
+inline devservice::DevUser &newVerifiedUser(devservice::DevService &service, const char *name) {
+    auto created = service.accounts().createUser(name, QString::fromLatin1(name) + "@example.org", "password1");
+    devservice::DevUser &user = *std::get<devservice::DevUser *>(created);
+    user.emailVerified = true;
+    return user;
+}
+
+// A space that `ownerId` created and the others joined; who shares a space sees the others.
+inline QString shareASpace(devservice::DevService &service, const QString &ownerId, const QStringList &others,
+                           const QString &name = QStringLiteral("Team")) {
+    auto &spaces = service.stores().get<devservice::SpaceStore>();
+    const QString spaceId = spaces.create(ownerId, {{"name", name}}).payload.value("space_id").toString();
+    for (const QString &id : others) spaces.join(spaceId, id);
+    return spaceId;
+}
+
 struct DevServiceFixture : ::testing::Test {
     ManualClock clock;
     EventBus bus;
@@ -58,12 +75,8 @@ struct DevServiceFixture : ::testing::Test {
         return reply;
     }
 
-    // A space that `ownerId` created and the others joined; who shares a space sees the others.
     QString shareASpace(const QString &ownerId, const QStringList &others, const QString &name = QStringLiteral("Team")) {
-        auto &spaces = service.stores().get<devservice::SpaceStore>();
-        const QString spaceId = spaces.create(ownerId, {{"name", name}}).payload.value("space_id").toString();
-        for (const QString &id : others) spaces.join(spaceId, id);
-        return spaceId;
+        return testing::shareASpace(service, ownerId, others, name);
     }
 
     QJsonObject request(WebSocketClient &client, const QString &type, std::optional<QJsonObject> payload = std::nullopt) {

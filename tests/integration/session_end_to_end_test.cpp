@@ -2,27 +2,12 @@
 // presence areas and of the catch-up, the real WebSocket client and connection manager, and a small
 // service on loopback that keeps real state (rotating tokens, the user, spaces, presence). Time is a
 // ManualClock; only the loopback I/O runs on the event loop.
-#include "core/config/api_config.h"
-#include "composition/module_helpers.h"
-#include "composition/modules.h"
-#include "composition/shutdown.h"
-#include "core/di/service_locator.h"
-#include "core/events/event_bus.h"
-#include "core/logging/api_logger.h"
-#include "core/services/file_cache_service.h"
-#include "core/utils/random_source.h"
-#include "data/datasources/storage/storage_adapter.h"
-#include "data/datasources/websocket/frame_router.h"
-#include "data/datasources/websocket/seq_tracker.h"
-#include "data/datasources/websocket/websocket_client_impl.h"
-#include "data/repositories/storage_repository_impl.h"
-#include "domain/events/notification_events.h"
+#include "composed_app.h"
+#include "domain/repositories/file_repository.h"
 #include "domain/services/connection_manager.h"
-#include "domain/services/connectivity_checker.h"
 #include "domain/use_cases/sync/sync_state_manager.h"
-#include "platform/device_info_service.h"
-#include "platform/wake_lock_service.h"
 #include "presentation/providers/calls/rtc_provider.h"
+#include "domain/events/notification_events.h"
 #include "presentation/navigation/session_state_source.h"
 #include "domain/use_cases/sync/sync_app_state_use_case.h"
 #include "presentation/providers/account_session_actions.h"
@@ -37,17 +22,16 @@
 #include "presentation/providers/spaces_provider.h"
 #include "presentation/providers/integration_bots_provider.h"
 #include "presentation/services/draft_service.h"
-#include "presentation/services/full_screen_host.h"
-#include "presentation/services/media_playback_service.h"
+#include "core/services/file_cache_service.h"
 #include "presentation/services/network_image_cache.h"
-#include "support/async_helpers.h"
+#include "presentation/services/repository_attachment_files.h"
+#include "presentation/widgets/messages/attachment_saver.h"
+#include "startup_sequence.h"
 #include "support/event_recorder.h"
-#include "support/fake_audio_player.h"
-#include "support/fake_connectivity_checker.h"
-#include "support/fake_connectivity_monitor.h"
+#include "support/fake_file_reveal.h"
+#include "support/fake_http_server.h"
 #include "support/fake_service.h"
-#include "support/in_memory_storage_adapter.h"
-#include "support/manual_clock.h"
+#include "support/log_capture.h"
 #include "support/qml_harness.h"
 #include "presentation/providers/search/message_search_provider.h"
 #include "presentation/screens/main_screen_model.h"
@@ -171,78 +155,21 @@ private:
     }
 };
 
-template <typename T>
-std::shared_ptr<T> unowned(T &object) {
-    return std::shared_ptr<T>(&object, [](T *) {});
-}
-
-class SessionEndToEndTest : public ::testing::Test {
+class SessionEndToEndTest : public ::testing::Test, public ComposedApp {
 protected:
-    ManualClock clock;
-    EventBus bus;
     EventRecorder events{bus};
-    SeededRandom random{5};
     FakeService service;
     AccountService account{service};
-    std::shared_ptr<InMemoryStorageAdapter> adapter = std::make_shared<InMemoryStorageAdapter>();
-    FakeConnectivityChecker checker;
-    FakeConnectivityMonitor monitor;
-    QTemporaryDir caches;  // where the downloaded files and pictures are kept
-    ServiceLocator &locator = ServiceLocator::instance();
 
     void SetUp() override { locator.reset(); }
-    void TearDown() override {
-        // As the program ends: what is in flight fails first, then the registry goes. Waits the test
-        // did not run out (the catch-up's jitter) run out here, while their owners still live.
-        closeConnectionsForShutdown(locator);
-        clock.advance(1min);
-        locator.reset();
-    }
-
-    // The core module's registrations, with the test's clock, store, bus and network seams.
-    void registerCore(ServiceLocator &l, const ApiConfig &config) {
-        l.registerSingleton<Clock>(unowned<Clock>(clock));
-        l.registerSingleton<Random>(unowned<Random>(random));
-        l.registerSingleton<EventBus>(unowned(bus));
-        l.registerSingleton<ApiConfig>(std::make_shared<ApiConfig>(config));
-        auto logger = std::make_shared<ApiLogger>();
-        l.registerSingleton<ApiLogger>(logger);
-        l.registerSingleton<LoggerInterface>(std::static_pointer_cast<LoggerInterface>(logger));
-        l.registerSingleton<StorageAdapter>(std::static_pointer_cast<StorageAdapter>(adapter));
-        auto storage = std::make_shared<StorageRepositoryImpl>(adapter);
-        l.registerSingleton<StorageRepository>(storage);
-        auto seq = std::make_shared<SeqTracker>(*storage);
-        l.registerSingleton<SeqTracker>(seq);
-        joinSessionScope<SeqTracker>(l);
-        l.registerSingleton<WebSocketClient>(
-            std::make_shared<WebSocketClientImpl>(l.get<ApiConfig>(), bus, *seq, clock));
-        l.registerSingleton<FrameRouter>(std::make_shared<FrameRouter>(l.get<WebSocketClient>()));
-        l.registerSingleton<DeviceInfoService>(std::make_shared<DeviceInfoService>());
-        l.registerSingleton<ConnectivityChecker>(unowned<ConnectivityChecker>(checker));
-        l.registerSingleton<ConnectivityMonitor>(unowned<ConnectivityMonitor>(monitor));
-        // The shared audio, over a stand-in of the real player.
-        l.registerSingleton<MediaPlaybackService>(
-            std::make_shared<MediaPlaybackService>(bus, [] { return std::make_unique<FakeAudioPlayer>(); }));
-        joinSessionScope<MediaPlaybackService>(l);
-        l.registerSingleton<FullScreenHost>(std::make_shared<FullScreenHost>(nullptr));
-        joinSessionScope<FullScreenHost>(l);
-        l.registerSingleton<WakeLockService>(std::make_shared<WakeLockService>());
-        l.registerSingleton<FileCacheService>(std::make_shared<FileCacheService>(nullptr, caches.path()));
-        joinSessionScope<FileCacheService>(l);
-        l.registerSingleton<NetworkImageCache>(std::make_shared<NetworkImageCache>(caches.path()));
-        joinSessionScope<NetworkImageCache>(l);
-    }
+    void TearDown() override { endApp(); }
 
     // Fills the registry as the program does; the authentication holder starts its check here.
     void start(std::vector<AreaModule> areas = {{"accounts", registerAuthDependencies},
                                                 {"users", registerUserDependencies},
                                                 {"spaces", registerSpacesDependencies},
                                                 {"presence", registerPresenceDependencies}}) {
-        ApiConfig config;
-        config.wsUrl = service.url().toString();
-        setupDependencies(
-            locator, config, [this](ServiceLocator &l, const ApiConfig &c) { registerCore(l, c); }, areas);
-        runTask(locator.get<SeqTracker>().init());
+        startApp(service.url().toString(), areas);
     }
 
     AuthProvider &auth() { return locator.get<AuthProvider>(); }
@@ -254,17 +181,6 @@ protected:
         const bool reached = spinUntil([&] { return auth().state() == state; });
         pumpEvents();
         return reached;
-    }
-
-    // Moves the clock in steps, letting loopback I/O run after each, until `done` or `limit`.
-    bool advanceUntil(const std::function<bool()> &done, Millis limit, Millis step = 500ms) {
-        for (Millis passed{0}; passed <= limit; passed += step) {
-            spinUntil([&] { return done(); }, 50);
-            if (done()) return true;
-            clock.advance(step);
-            pumpEvents();
-        }
-        return done();
     }
 
     QStringList spaceNames() {
@@ -419,6 +335,65 @@ TEST_F(SessionEndToEndTest, SignInRegistrationVerificationAndSignOutPublishAndCl
     EXPECT_EQ(adapter->values.value("email_verified"), "true") << "a restart remembers the verified e-mail";
 }
 
+// A hostile or broken service sends messages no list can place: one without an id (a second one
+// would vanish silently as a copy of the first) and one with an index beyond the largest valid one
+// (it would stay pinned as the newest). Pages and live messages alike drop them, with a log line.
+TEST_F(SessionEndToEndTest, AMessageWithoutAnIdOrWithAnAbsurdIndexIsDroppedWithALogLine) {
+    adapter->values = AccountService::storedSession();
+    start(standardAreaModules());
+    ASSERT_TRUE(becomes(AuthState::authenticated));
+    ASSERT_TRUE(spinUntil([&] { return !spaces().spaces().isEmpty(); }));
+    ASSERT_TRUE(spaces().selectSpace("sp1"));
+    const auto message = [](const QString &id, qint64 index) {
+        QJsonObject m{{"conversation_id", "c1"}, {"msg_index", index}, {"author_id", "u2"}, {"text", "hello"}};
+        if (!id.isEmpty()) m.insert("message_id", id);
+        return m;
+    };
+    service.replyWith("conversation.list", {{"conversations", QJsonArray{QJsonObject{{"conversation_id", "c1"}, {"space_id", "sp1"},
+                                                                                     {"name", "general"}, {"type", "channel"}}}}});
+    service.replyWith("message.list",
+                      {{"messages", QJsonArray{message("m9", 9'000'000'000'000), message("", 3), message("m1", 1)}}});
+    LogCapture log;
+    runTask(locator.get<ConversationsProvider>().loadConversations("sp1"));
+    auto &messages = locator.get<MessagesProvider>();
+    ASSERT_TRUE(spinUntil([&] { return messages.currentConversationId() == QString("c1") && !messages.isLoading(); }));
+    const auto ids = [&] {
+        QStringList out;
+        for (const Message &m : messages.messages()) out << m.id;
+        return out;
+    };
+    EXPECT_EQ(ids(), QStringList{"m1"});
+
+    service.pushEvent("message.new", message("", 4));
+    service.pushEvent("message.new", message("", 5));
+    service.pushEvent("message.new", message("m8", 8'000'000'000'000));
+    service.pushEvent("message.new", message("m2", 2));
+    ASSERT_TRUE(spinUntil([&] { return ids().size() == 2; }));
+    for (int i = 0; i < 5; ++i) pumpEvents();
+    EXPECT_EQ(ids(), (QStringList{"m2", "m1"}));
+    EXPECT_EQ(log.count("a message without an id"), 3) << log.joined().toStdString();
+    EXPECT_TRUE(log.contains("message m9 with the index 9000000000000, above 999999999")) << log.joined().toStdString();
+    EXPECT_TRUE(log.contains("message m8 with the index 8000000000000, above 999999999")) << log.joined().toStdString();
+}
+
+// The window is closed while the service cannot be reached: the program ends as appMain ends it
+// (connections closed, the registry torn down, no clock moved any more), and nothing the start set
+// going is left waiting for an answer that will never come; a coroutine left waiting is memory
+// that is never freed, which the sanitizer build reports at exit.
+TEST_F(SessionEndToEndTest, ClosingWhileTheServiceIsUnreachableLeavesNothingOfTheStartWaiting) {
+    adapter->values = AccountService::storedSession();
+    service.setHandshake(FakeService::Handshake::Stall);
+    start(standardAreaModules());
+    Pending<void> startup(runStartupSteps(standardStartupSteps(locator, {})));
+    // The stored session is being checked, the refresh's connection hangs, retries wait.
+    advanceUntil([] { return false; }, 30s);
+    EXPECT_NE(auth().state(), AuthState::authenticated);
+
+    closeAsTheProgramCloses();
+    EXPECT_TRUE(startup.done());
+    EXPECT_EQ(clock.activeTimerCount(), 0) << "coroutines still wait on the clock, which no event loop will run";
+}
+
 TEST_F(SessionEndToEndTest, AfterAnOutageTheClientHoldsWhatTheServiceHolds) {
     adapter->values = AccountService::storedSession();
     account.spaces = {space("sp1", "Team"), space("sp2", "Design")};
@@ -522,6 +497,10 @@ const QHash<QString, LeftOver> &leftOverChecks() {
          [](ServiceLocator &l, const QHash<QString, QString> &) {
              return unless(!l.get<FullScreenHost>().shown(), "a picture or video open full screen");
          }},
+        {"SnackBarService",
+         [](ServiceLocator &l, const QHash<QString, QString> &) {
+             return unless(!l.get<SnackBarService>().shown(), "a notice: " + l.get<SnackBarService>().text());
+         }},
         {"DraftService",
          [](ServiceLocator &l, const QHash<QString, QString> &) { return unless(l.get<DraftService>().count() == 0, "a draft"); }},
         {"RtcProvider",
@@ -599,6 +578,8 @@ protected:
         ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
         picture.write("picture bytes");
         picture.close();
+        // A file was saved from a message: "Сохранено:" with its path stays until dismissed.
+        saveAFile();
         // The selected conversation's messages load into the registry's list.
         auto &messages = locator.get<MessagesProvider>();
         ASSERT_TRUE(spinUntil([&] { return messages.messages().size() == 1; }));
@@ -616,6 +597,24 @@ protected:
                    adapter->values.contains("selected_space_id");
         }));
     }
+
+    // A file card's save, over the registry's file service, the service's download address and a
+    // loopback storage.
+    void saveAFile() {
+        storage.route("GET", "/files/f1", {200, {}, "%PDF-1.4 the report", true});
+        service.replyWith("file.get_download_url",
+                          {{"download_url", storage.url("/files/f1").toString()}, {"expires_at", qint64(4102444800)}});
+        RepositoryAttachmentFiles files(locator.get<FileRepository>());
+        AttachmentSaver saver(&files, &reveal, &locator.get<SnackBarService>(), downloads.path());
+        saver.setFileId("f1");
+        saver.setProperty("fileName", "report.pdf");
+        saver.save();
+        ASSERT_TRUE(spinUntil([&] { return !saver.downloading(); }));
+        ASSERT_TRUE(locator.get<SnackBarService>().text().startsWith("Сохранено: "));
+    }
+    FakeHttpServer storage;
+    FakeFileReveal reveal;
+    QTemporaryDir downloads;
 
     // Each registered type with per-user state and what it still holds; every one needs a check.
     QStringList leftOvers() {

@@ -3,7 +3,9 @@
 #include "core/di/service_locator.h"
 #include "core/events/event_bus.h"
 #include "presentation/services/media_playback_service.h"
+#include "presentation/providers/messages/message_list_model.h"
 #include "presentation/services/snack_bar_service.h"
+#include "presentation/widgets/messages/timeline_model.h"
 
 #include "support/borrowed.h"
 #include "support/fake_attachment_files.h"
@@ -17,6 +19,15 @@
 #include <memory>
 
 namespace vintorra::testing {
+
+// The attachment groups of one message as the timeline hands them to its attachment views.
+inline QVariant attachmentGroupsOf(const Message &message) {
+    MessageListModel list;
+    list.resetTo({message});
+    TimelineModel timeline;
+    timeline.setMessages(&list);
+    return timeline.data(timeline.index(0, 0), TimelineModel::AttachmentGroupsRole);
+}
 
 // What the attachment views stand on, all fake: the shared player (the last one it made is
 // `player`), the file service, the folder opener, the notices and a folder for cached copies.

@@ -38,7 +38,7 @@ public:
         if (!urls.contains(fileId)) throw std::runtime_error("no download address");
         co_return urls.value(fileId);
     }
-    QCoro::Task<QString> localFilePath(QString fileId, Progress onProgress) override {
+    QCoro::Task<QString> localFilePath(QString fileId, qint64, Progress onProgress) override {
         calls << QStringLiteral("local ") + fileId;
         co_await held();
         if (!paths.contains(fileId)) throw std::runtime_error("download failed");

@@ -4,6 +4,9 @@
 #include <QMetaEnum>
 #include <QTcpSocket>
 
+#include <algorithm>
+#include <memory>
+
 namespace vintorra::testing {
 
 namespace {
@@ -122,14 +125,49 @@ void FakeHttpServer::missingHandler(const QHttpServerRequest &, QTcpSocket *sock
 }
 
 void FakeHttpServer::respond(QTcpSocket *socket, const Response &response) {
+    const qint64 size = response.streamedBytes > 0 ? response.streamedBytes : response.body.size();
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     for (const auto &[key, value] : response.headers) out += key + ": " + value + "\r\n";
-    if (response.contentLength) out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    if (response.contentLength) out += "Content-Length: " + QByteArray::number(response.declaredLength.value_or(size)) + "\r\n";
     else out += "Connection: close\r\n";
-    out += "\r\n" + response.body;
+    out += "\r\n";
+    if (response.streamedBytes > 0) {
+        socket->write(out);
+        streamBody(socket, response.streamedBytes, response.contentLength);
+        return;
+    }
+    out += response.sendOnly ? response.body.left(*response.sendOnly) : response.body;
     socket->write(out);
+    if (response.sendOnly) {
+        switch (response.then) {
+        case Then::close: socket->disconnectFromHost(); break;
+        case Then::reset:
+            socket->flush();
+            socket->abort();
+            break;
+        case Then::stall: break;
+        }
+        return;
+    }
     // Without a length the end of the body is the end of the connection.
     if (!response.contentLength) socket->disconnectFromHost();
+}
+
+void FakeHttpServer::streamBody(QTcpSocket *socket, qint64 total, bool hasLength) {
+    static constexpr qint64 kSlice = 64 * 1024;
+    auto sent = std::make_shared<qint64>(0);
+    const QByteArray slice(kSlice, 'x');
+    // Another slice whenever the socket has taken the last ones: never more than a few in memory.
+    auto more = [socket, sent, total, slice, hasLength] {
+        while (*sent < total && socket->bytesToWrite() < 4 * kSlice) {
+            const qint64 n = std::min(kSlice, total - *sent);
+            socket->write(slice.constData(), n);
+            *sent += n;
+        }
+        if (*sent >= total && !hasLength) socket->disconnectFromHost();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, more);
+    more();
 }
 
 } // namespace vintorra::testing

@@ -70,7 +70,7 @@ public:
     }
     QCoro::Task<QString> getDownloadUrl(QString fileId) override { co_return "http://download/" + fileId; }
     void forgetDownloadUrl(const QString &) override {}
-    QCoro::Task<QString> getLocalFilePath(QString fileId, Progress) override {
+    QCoro::Task<QString> getLocalFilePath(QString fileId, qint64, Progress) override {
         log.append("download " + fileId);
         co_await step("download");
         co_return "/cache/" + fileId;

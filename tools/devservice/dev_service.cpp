@@ -24,6 +24,7 @@ DevServiceHost::DevServiceHost(AccountStore &accounts, HttpRoutes &http, QObject
 
 std::optional<int> DevServiceHost::upgradeRefusal(const QUrl &target) const {
     if (target.path() != QLatin1String("/ws")) return 404;
+    if (m_down) return 503;
     const QUrlQuery query(target);
     if (!query.hasQueryItem(QStringLiteral("token"))) return std::nullopt;
     const QString token = query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
@@ -151,6 +152,11 @@ void DevService::pushToUser(const QString &userId, const QString &type, const QJ
         c->attributes().insert(kSeqKey, seq);
         c->sendFrame(QJsonObject{{"type", type}, {"payload", payload}, {"seq", seq}, {"user_seq", userSeq}});
     }
+}
+
+void DevService::startOutage(const QString &userId) {
+    m_host->setDown(true);
+    for (ServiceConnection *c : connectionsOfUser(userId)) c->abort();
 }
 
 void DevService::dropSessionConnections(const QString &sessionId, const QString &reason) {

@@ -47,6 +47,11 @@ class DevServiceHost : public testing::WsServiceHost {
 public:
     DevServiceHost(AccountStore &accounts, HttpRoutes &http, QObject *parent = nullptr);
 
+    // While down, every WebSocket upgrade is refused with 503, as a gateway answers for a service
+    // that is not there.
+    void setDown(bool down) { m_down = down; }
+    bool isDown() const { return m_down; }
+
 protected:
     std::optional<int> upgradeRefusal(const QUrl &target) const override;
     QHttpServerResponse answerHttp(const QHttpServerRequest &request) override;
@@ -54,6 +59,7 @@ protected:
 private:
     AccountStore &m_accounts;
     HttpRoutes &m_http;
+    bool m_down = false;
 };
 
 // The in-memory service: accounts, sessions and whatever the installed families keep, behind one
@@ -111,6 +117,11 @@ public:
     QList<ServiceConnection *> connectionsOfUser(const QString &userId) const;
     // Ends the session's open connections (after a revoke, a sign-out or an account deletion).
     void dropSessionConnections(const QString &sessionId, const QString &reason);
+    // An outage as a client lives through it: its session connections are cut without a close frame
+    // (as a dropped network cuts them) and, until `endOutage`, no connection is let in again. What
+    // happens meanwhile (another member's messages) reaches it only through its catch-up.
+    void startOutage(const QString &userId);
+    void endOutage() { m_host->setDown(false); }
     // Resolves the session of a session connection; none when it was revoked since.
     std::optional<Caller> callerOf(ServiceConnection *connection);
 

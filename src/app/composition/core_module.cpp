@@ -24,6 +24,7 @@
 #include "presentation/services/full_screen_host.h"
 #include "presentation/services/media_playback_service.h"
 #include "presentation/services/network_image_cache.h"
+#include "presentation/services/snack_bar_service.h"
 
 namespace vintorra {
 
@@ -81,6 +82,9 @@ void registerCoreDependencies(ServiceLocator &locator, const ApiConfig &config) 
     // The window's full-screen layer (viewer, player, editor) closes at sign-out.
     locator.registerSingleton<FullScreenHost>(std::make_shared<FullScreenHost>(nullptr));
     joinSessionScope<FullScreenHost>(locator);
+    // The window's notices: one shown at sign-out (a download's "Сохранено:" with its path) goes.
+    locator.registerSingleton<SnackBarService>(std::make_shared<SnackBarService>(locator.get<Clock>()));
+    joinSessionScope<SnackBarService>(locator);
     // Each full-screen video has a player of its own, made when the screen opens.
     locator.registerSingleton<VideoPlayerFactory>(
         std::make_shared<VideoPlayerFactory>(VideoPlayerFactory{[] { return std::make_unique<QtVideoPlayer>(); }}));

@@ -7,11 +7,12 @@
 
 namespace vintorra {
 
-// Platform: the update configuration, the update service, the update-check use case and the
-// update state holder, in this order; the emoji set, read from the system's file when a picker
-// first asks for it.
+// Platform: the update configuration (the compiled-in one, unless the core module gave another, as
+// a test's does), the update service, the update-check use case and the update state holder, in this
+// order; the emoji set, read from the system's file when a picker first asks for it.
 void registerPlatformDependencies(ServiceLocator &locator) {
-    locator.registerSingleton<UpdateConfig>(std::make_shared<UpdateConfig>(UpdateConfig::production()));
+    if (!locator.isRegistered<UpdateConfig>())
+        locator.registerSingleton<UpdateConfig>(std::make_shared<UpdateConfig>(UpdateConfig::production()));
     registerUpdaterDependencies(locator);
     locator.registerFactory<EmojiDataSet>(
         [] { return std::make_shared<EmojiDataSet>(EmojiDataSet::load(EmojiDataSet::systemFilePath())); });

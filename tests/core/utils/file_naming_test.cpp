@@ -48,6 +48,14 @@ TEST(FileNaming, HostileNamesBecomeSafeNames) {
         {".bashrc", ".bashrc"},
         {longBase + ".pdf", QString(196, QLatin1Char('a')) + ".pdf"},
         {longBase, QString(200, QLatin1Char('a'))},
+        // Invisible format characters go first: a reversed extension, isolates, zero-width spaces,
+        // a byte-order mark, a soft hyphen, invisible tags. The joiners of scripts and emoji stay.
+        {QString::fromUtf8("invoice\u202Efdp.exe"), "invoicefdp.exe"},
+        {QString::fromUtf8("\u2067photo\u2069\u200B.png\uFEFF"), "photo.png"},
+        {QString::fromUtf8("re\u00ADport\U000E0041.pdf"), "report.pdf"},
+        {QString::fromUtf8("\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645 \U0001F469\u200D\U0001F4BB.txt"),
+         QString::fromUtf8("\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645 \U0001F469\u200D\U0001F4BB.txt")},
+        {QString::fromUtf8("\u202E"), "file"},
     };
     for (const auto &c : cases) EXPECT_EQ(safeFileName(c.name), c.safe) << c.name.toStdString();
 

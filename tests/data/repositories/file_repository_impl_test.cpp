@@ -8,6 +8,7 @@
 #include "fake_http_server.h"
 #include "fake_websocket_client.h"
 #include "image_bytes.h"
+#include "loopback_files.h"
 #include "manual_clock.h"
 
 #include <QFile>
@@ -299,9 +300,9 @@ TEST_F(FileDownloadTest, AddressRepliesThatFail) {
 TEST_F(FileDownloadTest, ConcurrentCallersShareOneDownloadAndTheCacheAnswersLaterOnes) {
     http.hold("GET", "/get/f1");
     QList<double> early, late;
-    Pending<QString> first(downloads.getLocalFilePath("f1", [&](double f) { early.append(f); }));
+    Pending<QString> first(downloads.getLocalFilePath("f1", 0, [&](double f) { early.append(f); }));
     ASSERT_TRUE(spinUntil([&] { return http.heldCount() == 1; }));
-    Pending<QString> second(downloads.getLocalFilePath("f1", [&](double f) { late.append(f); }));
+    Pending<QString> second(downloads.getLocalFilePath("f1", 0, [&](double f) { late.append(f); }));
     EXPECT_EQ(http.release("GET", "/get/f1"), 1);
     ASSERT_TRUE(spinUntil([&] { return first.done() && second.done(); }));
     EXPECT_EQ(first.value(), second.value());
@@ -313,7 +314,7 @@ TEST_F(FileDownloadTest, ConcurrentCallersShareOneDownloadAndTheCacheAnswersLate
     EXPECT_TRUE(std::is_sorted(early.begin(), early.end()));
 
     QList<double> cached;
-    EXPECT_EQ(runTask(downloads.getLocalFilePath("f1", [&](double f) { cached.append(f); })), first.value());
+    EXPECT_EQ(runTask(downloads.getLocalFilePath("f1", 0, [&](double f) { cached.append(f); })), first.value());
     EXPECT_EQ(cached, QList<double>{1.0});
     EXPECT_EQ(http.requestsTo("/get/f1").size(), 1);
     EXPECT_EQ(client.count("file.get_download_url"), 1);
@@ -322,16 +323,16 @@ TEST_F(FileDownloadTest, ConcurrentCallersShareOneDownloadAndTheCacheAnswersLate
 TEST_F(FileDownloadTest, WithoutADeclaredLengthOnlyTheFinalFractionIsReported) {
     http.route("GET", "/get/f1", {200, {}, body, false});
     QList<double> reports;
-    runTask(downloads.getLocalFilePath("f1", [&](double f) { reports.append(f); }));
+    runTask(downloads.getLocalFilePath("f1", 0, [&](double f) { reports.append(f); }));
     EXPECT_EQ(reports, QList<double>{1.0});
 }
 
 TEST_F(FileDownloadTest, AFailedDownloadLeavesNothingBehindAndTheNextCallStartsAfresh) {
     http.route("GET", "/get/f1", {404, {}, "nope", true});
-    EXPECT_EQ(fileFailureOf(downloads.getLocalFilePath("f1")).second, "Failed to download file: HTTP 404");
+    EXPECT_EQ(fileFailureOf(downloads.getLocalFilePath("f1", 0)).second, "Failed to download file: HTTP 404");
     EXPECT_EQ(QDir(folder.path() + "/file_cache").entryList(QDir::Files), QStringList());
     http.route("GET", "/get/f1", {200, {}, body, true});
-    EXPECT_EQ(contentOf(runTask(downloads.getLocalFilePath("f1"))), body);
+    EXPECT_EQ(contentOf(runTask(downloads.getLocalFilePath("f1", 0))), body);
 }
 
 TEST_F(FileDownloadTest, OnlyWebAddressesAreFetched) {
@@ -344,6 +345,79 @@ TEST_F(FileDownloadTest, OnlyWebAddressesAreFetched) {
                            {"payload", QJsonObject{{"download_url", QUrl::fromLocalFile(secret.fileName()).toString()},
                                                    {"expires_at", expiresAt}}}};
     });
-    EXPECT_EQ(fileFailureOf(downloads.getLocalFilePath("f1")).second, "Failed to download file: not a web address");
+    EXPECT_EQ(fileFailureOf(downloads.getLocalFilePath("f1", 0)).second, "Failed to download file: not a web address");
     EXPECT_FALSE(runTask(cache.getCachedFilePath("f1")).has_value());
+}
+
+namespace {
+
+// A download that did not end whole never becomes the cached file, whatever the storage did.
+class BrokenDownloadTest : public ::testing::TestWithParam<DownloadCase> {
+protected:
+    ManualClock clock;
+    LoopbackFiles loopback{clock};
+};
+
+QByteArray fileBody() {
+    QByteArray body;
+    for (int i = 0; i < 300000; ++i) body.append(char('a' + i % 26));
+    return body;
+}
+
+} // namespace
+
+TEST_P(BrokenDownloadTest, OnlyAWholeAnswerIsCachedAndHandedOut) {
+    const DownloadCase &c = GetParam();
+    const QByteArray body = fileBody();
+    loopback.serve("f1", c.response);
+    QList<double> progress;
+    Pending<QString> path(loopback.repository.getLocalFilePath("f1", c.recordedSize, [&](double f) { progress.append(f); }));
+    if (c.stalls) {
+        // Half the file is on disk when the storage goes quiet.
+        ASSERT_TRUE(spinUntil([&] { return !progress.isEmpty() && progress.last() >= 0.49; }));
+        clock.advance(FileRepositoryImpl::kTransferStallTimeout - 1s);
+        for (int i = 0; i < 20; ++i) pumpEvents();
+        EXPECT_FALSE(path.done()) << "a slow answer is not a stalled one";
+        clock.advance(2s);
+    }
+    ASSERT_TRUE(spinUntil([&] { return path.done(); }, 20000));
+    if (c.whole) {
+        EXPECT_EQ(contentOf(path.value()), body);
+        EXPECT_EQ(loopback.cacheEntries(), QStringList{"f1"});
+        EXPECT_EQ(progress.last(), 1.0);
+        return;
+    }
+    EXPECT_TRUE(path.failed());
+    ASSERT_TRUE(spinUntil([&] { return loopback.cacheEntries().isEmpty(); })) << loopback.cacheEntries().join(", ").toStdString();
+    EXPECT_TRUE(progress.isEmpty() || progress.last() < 1.0) << "a failure never reports the whole file";
+
+    // Nothing of it is handed out later: the next request fetches the file anew, whole this time.
+    FakeHttpServer::Response whole{200, {}, body.left(std::min<qint64>(body.size(), c.recordedSize)), true};
+    loopback.serve("f1", whole);
+    const QString fetched = runTask(loopback.repository.getLocalFilePath("f1", c.recordedSize));
+    EXPECT_EQ(contentOf(fetched), whole.body);
+    EXPECT_EQ(loopback.http.requestsTo("/files/f1").size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, BrokenDownloadTest, ::testing::ValuesIn(downloadCases(fileBody())),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A copy cut short by an earlier version of the client (which cached whatever arrived) is not
+// handed out again: its size disagrees with the file's record.
+TEST(FileCache, ACachedCopyOfAnotherSizeThanTheRecordIsFetchedAnew) {
+    ManualClock clock;
+    LoopbackFiles loopback{clock};
+    const QByteArray body = fileBody();
+    ASSERT_TRUE(QDir().mkpath(loopback.folder.filePath("file_cache")));
+    QFile partial(loopback.folder.filePath("file_cache/f1"));
+    ASSERT_TRUE(partial.open(QIODevice::WriteOnly));
+    partial.write(body.left(1000));
+    partial.close();
+    loopback.serve("f1", {200, {}, body, true});
+
+    EXPECT_EQ(contentOf(runTask(loopback.repository.getLocalFilePath("f1", body.size()))), body);
+    EXPECT_EQ(loopback.http.requestsTo("/files/f1").size(), 1);
+    // Without a recorded size the cache answers as it always did.
+    EXPECT_EQ(contentOf(runTask(loopback.repository.getLocalFilePath("f1", 0))), body);
+    EXPECT_EQ(loopback.http.requestsTo("/files/f1").size(), 1);
 }

@@ -73,15 +73,26 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"a deep link to an invite anywhere",
                   R"({"type":"message.new","payload":{"text_url":"quorvalin://invite/TOKEN123"}})",
                   R"({"type":"message.new","payload":{"text_url":"quorvalin://invite/***"}})"},
-        FrameCase{"pre-signed addresses keep their path but not their signature",
+        FrameCase{"pre-signed addresses keep their path but neither their signature nor its credential",
                   R"({"type":"file.upload_url.response","payload":{"upload_url":
-                      "https://s3.example.com/b/f.png?X-Amz-Credential=AK%2F1&X-Amz-Signature=abc&X-Amz-Security-Token=tt&size=5"}})",
+                      "https://s3.example.com/b/f.png?X-Amz-Credential=AK%2F1&X-Amz-Signature=abc&X-Amz-Security-Token=tt&size=5",
+                      "download_url":"https://s3.example.com/b/f.png?AWSAccessKeyId=AKIA1&Signature=abc&Expires=9",
+                      "preview_url":"https://storage.example.com/b/f.png?X-Goog-Credential=sa%40p&X-Goog-Signature=ef"}})",
                   R"({"type":"file.upload_url.response","payload":{"upload_url":
-                      "https://s3.example.com/b/f.png?X-Amz-Credential=AK%2F1&X-Amz-Signature=***&X-Amz-Security-Token=***&size=5"}})"},
+                      "https://s3.example.com/b/f.png?X-Amz-Credential=***&X-Amz-Signature=***&X-Amz-Security-Token=***&size=5",
+                      "download_url":"https://s3.example.com/b/f.png?AWSAccessKeyId=***&Signature=***&Expires=9",
+                      "preview_url":"https://storage.example.com/b/f.png?X-Goog-Credential=***&X-Goog-Signature=***"}})"},
         FrameCase{"ordinary links and texts stay as they are",
                   R"({"type":"message.new","payload":{"url":"https://cdn.example.com/a b.png","text":"see https://x.y/?token=1"}})",
                   R"({"type":"message.new","payload":{"url":"https://cdn.example.com/a b.png","text":"see https://x.y/?token=1"}})"}),
     [](const auto &info) { return std::string("case") + std::to_string(info.index); });
+
+TEST(FrameRedactor, AddressesQuotedInAnErrorTextAreMaskedToo) {
+    EXPECT_EQ(FrameRedactor::redactLinksInText(
+                  "Error transferring https://s3.example.com/f?X-Amz-Credential=AKIA1%2Fx&X-Amz-Signature=s1 - server replied: Gone"),
+              "Error transferring https://s3.example.com/f?X-Amz-Credential=***&X-Amz-Signature=*** - server replied: Gone");
+    EXPECT_EQ(FrameRedactor::redactLinksInText("Connection closed"), "Connection closed");
+}
 
 TEST(FrameRedactor, ConnectUrlShowsEverythingButTheToken) {
     const QUrl url("wss://api.quorvalin.app/ws?token=eyJ.abc&last_user_seq=12&client_heartbeat=v2");

@@ -578,17 +578,27 @@ TEST_F(WebSocketClientTest, LogsMaskSecretsWhileTheWireKeepsThem) {
     service.handle("auth.update_email", [](const ServiceRequest &r) {
         r.reply({{"access_token", "AT-9"}, {"user", QJsonObject{{"name", "Ann"}}}});
     });
+    // A pre-signed storage address: its signature and the credential it was signed with.
+    service.handle("file.get_download_url", [](const ServiceRequest &r) {
+        r.reply({{"download_url", "https://bucket.s3.example.com/f1?X-Amz-Algorithm=AWS4-HMAC-SHA256"
+                                  "&X-Amz-Credential=AKIAEXAMPLEKEY%2F20260101%2Feu%2Fs3%2Faws4_request"
+                                  "&X-Amz-Signature=SIGNATURE-1&X-Amz-Expires=900"},
+                 {"expires_at", qint64(4102444800)}});
+    });
     LogCapture log;
     const QJsonObject payload = jsonObject(R"({"email":"a@b.c","PASSWORD":"hunter2",
         "profile":{"New_Password":"p2","pins":[{"pin_code":"1234"}]}})");
     runTask(logged->send("auth.update_email", payload, 45s));
+    runTask(logged->send("file.get_download_url", QJsonObject{{"file_id", "f1"}}, 45s));
 
     const ReceivedFrame onWire = service.requestsOf("auth.update_email").first();
     EXPECT_EQ(onWire.payload, payload);
     const QString all = log.joined();
     EXPECT_TRUE(all.contains("WebSocket: Sending -> "));
     EXPECT_TRUE(all.contains("WebSocket: Received <- "));
-    for (const char *secret : {"hunter2", "p2", "1234", "AT-9"}) EXPECT_FALSE(all.contains(secret)) << secret;
+    for (const char *secret : {"hunter2", "p2", "1234", "AT-9", "AKIAEXAMPLEKEY", "SIGNATURE-1"})
+        EXPECT_FALSE(all.contains(secret)) << secret;
+    EXPECT_TRUE(all.contains("X-Amz-Expires=900"));
     EXPECT_TRUE(all.contains("a@b.c"));
     EXPECT_TRUE(all.contains("Ann"));
 }

@@ -38,7 +38,7 @@ protected:
         return file.readAll();
     }
     QString save(const QString &name, const QString &folder, AttachmentFiles::Progress progress = {}) {
-        return runTask(saveAttachmentCopy(files, reveal, "f1", name, folder, std::move(progress)));
+        return runTask(saveAttachmentCopy(files, reveal, "f1", 0, name, folder, std::move(progress)));
     }
 };
 
@@ -88,17 +88,17 @@ TEST_F(SavingAttachments, MakesTheFolderAndReportsProgress) {
 
 TEST_F(SavingAttachments, FailuresSaveNothingAndRecordNothing) {
     // The download fails.
-    EXPECT_THROW(runTask(saveAttachmentCopy(files, reveal, "unknown", "a.txt", downloads.path())), std::runtime_error);
+    EXPECT_THROW(runTask(saveAttachmentCopy(files, reveal, "unknown", 0, "a.txt", downloads.path())), std::runtime_error);
     // The cache names a file that is gone.
     files.paths.insert("gone", cache.filePath("gone"));
     try {
-        runTask(saveAttachmentCopy(files, reveal, "gone", "a.txt", downloads.path()));
+        runTask(saveAttachmentCopy(files, reveal, "gone", 0, "a.txt", downloads.path()));
         ADD_FAILURE() << "saved a missing file";
     } catch (const std::runtime_error &error) {
         EXPECT_STREQ(error.what(), "Source file not found");
     }
     // No folder to save into.
-    EXPECT_THROW(runTask(saveAttachmentCopy(files, reveal, "f1", "a.txt", QString())), std::runtime_error);
+    EXPECT_THROW(runTask(saveAttachmentCopy(files, reveal, "f1", 0, "a.txt", QString())), std::runtime_error);
     EXPECT_TRUE(QDir(downloads.path()).isEmpty());
     EXPECT_TRUE(reveal.tracked.isEmpty());
 }

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QRawFont>
 #include <QTextBlock>
+#include <QTextFragment>
 #include <QTextDocument>
 #include <QTextLayout>
 
@@ -50,6 +51,37 @@ int drawnWidth(const QImage &image) {
     return right < left ? 0 : right - left + 1;
 }
 
+// A body's text as its view shows it: the rich text set, the emoji made pictures, laid out in the
+// body's typefaces (whose last one is the colour emoji font).
+void showBody(const QString &text, QTextDocument &document) {
+    QFont bodyFont;
+    bodyFont.setFamilies(AppTheme::fontFamilies());
+    bodyFont.setPixelSize(14);
+    document.setDefaultFont(bodyFont);
+    QString html;
+    QStringList emoji;
+    for (const MarkdownSegment &segment : MarkdownSpanBuilder::build(text).segments) {
+        QStringList shown;
+        html += messagerichtext::toHtml(segment.spans, {}, 14, &shown);
+        emoji += shown;
+    }
+    document.setHtml(html);
+    messagerichtext::showEmojiPictures(document, emoji);
+    document.setTextWidth(600);
+    document.documentLayout()->documentSize();
+}
+
+// The pictures of a document in order, as "<address> <width>".
+QStringList picturesOf(const QTextDocument &document) {
+    QStringList out;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (const QTextCharFormat format = it.fragment().charFormat(); format.isImageFormat())
+                for (int i = 0; i < it.fragment().length(); ++i)
+                    out << format.toImageFormat().name() + " " + QString::number(format.toImageFormat().width());
+    return out;
+}
+
 bool hasEmojiFont() { return QFontDatabase::hasFamily(QString(emojitext::kEmojiFontFamily)); }
 
 } // namespace
@@ -68,11 +100,14 @@ TEST(EmojiText, TextSplitsIntoEmojiAndTheTextAroundThem) {
          {{QString::fromUcs4(U"\u263A\uFE0F"), true}, {QString::fromUcs4(U" и \u263A"), false}}},
         {"a symbol asked to show as text", QString::fromUcs4(U"\U0001F3F3\uFE0E"), {{QString::fromUcs4(U"\U0001F3F3\uFE0E"), false}}},
         {"keycaps, with and without the mark", QString::fromUcs4(U"#\uFE0F\u20E31\u20E3 2"),
-         {{QString::fromUcs4(U"#\uFE0F\u20E31\u20E3"), true}, {" 2", false}}},
+         {{QString::fromUcs4(U"#\uFE0F\u20E3"), true}, {QString::fromUcs4(U"1\u20E3"), true}, {" 2", false}}},
         {"skin tone and a joined gender", QString::fromUcs4(U"\U0001F9D4\U0001F3FD\u200D\u2642\uFE0F."),
          {{QString::fromUcs4(U"\U0001F9D4\U0001F3FD\u200D\u2642\uFE0F"), true}, {".", false}}},
         {"two flags side by side", QString::fromUcs4(U"\U0001F1F7\U0001F1FA\U0001F1FA\U0001F1F8"),
-         {{QString::fromUcs4(U"\U0001F1F7\U0001F1FA\U0001F1FA\U0001F1F8"), true}}},
+         {{QString::fromUcs4(U"\U0001F1F7\U0001F1FA"), true}, {QString::fromUcs4(U"\U0001F1FA\U0001F1F8"), true}}},
+        {"symbols that show as emoji by default", QString::fromUcs4(U"\u2705\u2615 \u270A\U0001F3FD готово \u2705\uFE0E"),
+         {{QString::fromUcs4(U"\u2705"), true}, {QString::fromUcs4(U"\u2615"), true}, {" ", false},
+          {QString::fromUcs4(U"\u270A\U0001F3FD"), true}, {QString::fromUcs4(U" готово \u2705\uFE0E"), false}}},
         {"a flag of tags", QString::fromUcs4(U"\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F x"),
          {{QString::fromUcs4(U"\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F"), true}, {" x", false}}},
         {"a heart joined without its mark", QString::fromUcs4(U"\u2764\u200D\U0001F525"),
@@ -108,7 +143,7 @@ TEST(EmojiText, TheEmojiFontFormLeavesOutOnlyThePresentationMarksInsideTheText) 
 }
 
 // What the user sees: the sequence as one picture wherever it is drawn, in the colour emoji font of
-// the chips, the quick bar and the picker, and in a body set in the application's typefaces.
+// the chips, the quick bar and the picker, and as one picture of it in a body.
 TEST(EmojiText, AJoinedSequenceDrawsAsOneGlyphInChipsPickerAndBody) {
     if (!hasEmojiFont()) GTEST_SKIP() << "the colour emoji font is not installed";
     QFont emojiFont(QString(emojitext::kEmojiFontFamily));
@@ -122,17 +157,53 @@ TEST(EmojiText, AJoinedSequenceDrawsAsOneGlyphInChipsPickerAndBody) {
     const int single = drawnWidth(EmojiImageProvider::draw(QStringLiteral("🔥"), 64));
     EXPECT_NEAR(drawnWidth(EmojiImageProvider::draw(kHeartOnFire, 64)), single, 6);
 
-    // The body: its text font holds a black heart of its own, the emoji font the whole sequence.
-    const QList<MarkdownSegment> segments = MarkdownSpanBuilder::build("огонь " + kHeartOnFire + " ok").segments;
-    ASSERT_EQ(segments.size(), 1);
+    // The body: the whole sequence is one picture of the emoji as its font draws it, and none of its
+    // pieces is a glyph of any font (its text font holds a black heart of its own). An object
+    // character of the text itself takes no emoji's place.
     QTextDocument document;
-    QFont bodyFont;
-    bodyFont.setFamilies(AppTheme::fontFamilies());
-    document.setDefaultFont(bodyFont);
-    document.setHtml(messagerichtext::toHtml(segments.first().spans, {}, 14));
-    document.setTextWidth(600);
-    document.documentLayout()->documentSize();
+    showBody(QString::fromUcs4(U"огонь\uFFFC ") + kHeartOnFire + " ok", document);
+    EXPECT_EQ(picturesOf(document), QStringList{EmojiImageProvider::textSourceFor(kHeartOnFire, 18) + " 18"});
     const QStringList runs = glyphsOf(document.firstBlock().layout()->lineAt(0));
-    EXPECT_EQ(runs.filter("Noto Color Emoji:"), QStringList{"Noto Color Emoji:1"}) << runs.join(", ").toStdString();
+    EXPECT_TRUE(runs.filter("Noto Color Emoji:").isEmpty()) << runs.join(", ").toStdString();
     EXPECT_TRUE(runs.filter("DejaVu").isEmpty()) << "no piece of the sequence in a fallback font: " << runs.join(", ").toStdString();
+    EXPECT_EQ(messagerichtext::plainText(document, 0, document.characterCount() - 1), "огонь " + kHeartOnFire + " ok");
+    EmojiImageProvider provider(true);
+    QSize size;
+    // The body's picture: one emoji, drawn at twice its side for sharp screens.
+    const QString id = EmojiImageProvider::textSourceFor(kHeartOnFire, 18).section(QLatin1Char('/'), 3);
+    const QImage picture = provider.requestImage(id, &size, {});
+    EXPECT_EQ(size, QSize(36, 36));
+    EXPECT_GT(drawnWidth(picture), 18);
+    EXPECT_NEAR(drawnWidth(picture), drawnWidth(provider.requestImage("18/1f525", &size, {})), 3);
+    EXPECT_TRUE(provider.requestImage("9999/1f525", &size, {}).isNull()) << "no picture of any size an address asks for";
+}
+
+// A body of 2,000 emoji is laid out from pictures of a known size, never from colour glyphs, whose
+// metrics Qt works out anew from the font's bitmaps for every glyph of every layout (2.9 s for such
+// a message on arrival, 4 s on every reopening); and a selection of it copies as the emoji it shows.
+TEST(EmojiText, ABodyOfManyEmojiIsLaidOutFromPicturesAndCopiesAsText) {
+    QString body;
+    const QStringList kinds = {"😀", "👍🏽", kHeartOnFire, "🇷🇺", "✅"};
+    for (int i = 0; i < 2000; ++i) body += kinds.at(i % kinds.size());
+    QTextDocument document;
+    showBody("начало " + body + " конец\n# " + kinds.first(), document);
+    const QStringList pictures = picturesOf(document);
+    ASSERT_EQ(pictures.size(), 2001);
+    for (int i = 0; i < kinds.size(); ++i) EXPECT_EQ(pictures.at(i), EmojiImageProvider::textSourceFor(kinds.at(i), 18) + " 18");
+    // As large as the text it stands in: a heading's emoji is a heading's size.
+    EXPECT_EQ(pictures.last(), EmojiImageProvider::textSourceFor(kinds.first(), 30) + " 30");
+    int glyphRuns = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (int i = 0; i < block.layout()->lineCount(); ++i)
+            glyphRuns += glyphsOf(block.layout()->lineAt(i)).filter("Noto Color Emoji:").size();
+    EXPECT_EQ(glyphRuns, 0);
+
+    // Shown again (the view asks each time its text is set), nothing changes.
+    messagerichtext::showEmojiPictures(document, QStringList(2001, "🎉"));
+    EXPECT_EQ(picturesOf(document), pictures);
+
+    // The view holds one object character per picture; what a selection copies is the emoji.
+    EXPECT_EQ(messagerichtext::plainText(document, 9, 12), kinds.at(2) + kinds.at(3) + kinds.at(4));
+    EXPECT_TRUE(messagerichtext::plainText(document, 0, document.characterCount() - 1) == "начало " + body + " конец\n" + kinds.first())
+        << "the whole body copies as its text";
 }

@@ -118,12 +118,26 @@ QString FileCacheService::adoptFile(const QString &fileId, const QString &partia
     return target;
 }
 
-QCoro::Task<std::optional<QString>> FileCacheService::getCachedFilePath(QString fileId) {
+QCoro::Task<std::optional<QString>> FileCacheService::getCachedFilePath(QString fileId, qint64 expectedSize) {
     const QString name = sanitizeFileId(fileId);
     if (name.isEmpty()) co_return std::nullopt;
-    if (const auto it = m_paths.constFind(name); it != m_paths.constEnd() && QFileInfo::exists(*it)) co_return *it;
-    const QString path = QDir(cacheFolder()).filePath(name);
-    if (!QFileInfo::exists(path)) co_return std::nullopt;
+    QString path = m_paths.value(name);
+    if (path.isEmpty() || !QFileInfo::exists(path)) path = QDir(cacheFolder()).filePath(name);
+    const QFileInfo file(path);
+    if (!file.exists()) {
+        m_paths.remove(name);
+        co_return std::nullopt;
+    }
+    if (expectedSize > 0 && file.size() != expectedSize) {
+        if (m_logger)
+            m_logger->warning(QStringLiteral("FileCacheService: dropped cached file %1 (%2 bytes, its record says %3)")
+                                  .arg(name)
+                                  .arg(file.size())
+                                  .arg(expectedSize));
+        QFile::remove(path);
+        m_paths.remove(name);
+        co_return std::nullopt;
+    }
     m_paths.insert(name, path);
     co_return path;
 }

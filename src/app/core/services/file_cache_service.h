@@ -31,7 +31,10 @@ public:
     // reader never sees a half-written file. Fails with std::invalid_argument "Invalid fileId for
     // caching" when the id reduces to nothing, and with the file error otherwise.
     QCoro::Task<QString> saveFile(QString fileId, QByteArray bytes);
-    QCoro::Task<std::optional<QString>> getCachedFilePath(QString fileId);
+    // The cached file of the id. With `expectedSize` above 0 (the size the file's record gives), a
+    // cached file of another size is not the file: it is removed and none is answered, so a copy
+    // cut short (or kept by an older version that cached whatever arrived) is fetched anew.
+    QCoro::Task<std::optional<QString>> getCachedFilePath(QString fileId, qint64 expectedSize = 0);
 
     // A download is written, as it arrives, to this path beside its final place (same folder, so
     // the move into place is a rename); `adoptFile` then moves it in and answers the final path.

@@ -1,5 +1,7 @@
 #include "core/utils/file_naming.h"
 
+#include "core/utils/visible_text.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -61,7 +63,7 @@ bool isTaken(const QString &path) {
 } // namespace
 
 QString safeFileName(const QString &name) {
-    QString last = name.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+    QString last = withoutInvisibleFormatting(name).section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
     QString cleaned;
     cleaned.reserve(last.size());
     for (QChar c : std::as_const(last))

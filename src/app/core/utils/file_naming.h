@@ -9,8 +9,8 @@ namespace vintorra {
 // Naming of files saved for the user. Names often come from other people (attachment names, meme
 // titles), so they are made safe before they meet a folder.
 
-// A name that stays a plain file in any folder on Windows and here: only the last path component
-// (after "/" or "\"), without the characters Windows forbids (<>:"/\|?* and control characters),
+// A name that stays a plain file in any folder on Windows and here: without invisible format
+// characters (`withoutInvisibleFormatting`), only the last path component (after "/" or "\"), without the characters Windows forbids (<>:"/\|?* and control characters),
 // without trailing dots and spaces, reserved device names (CON, PRN, AUX, NUL, COM1-9, LPT1-9,
 // also with an extension) prefixed with "_", at most 200 UTF-16 units keeping the extension;
 // "file" when nothing usable is left.

@@ -7,8 +7,8 @@
 #include "core/utils/json_reader.h"
 #include "data/datasources/websocket/frame_redactor.h"
 #include "data/datasources/websocket/websocket_client.h"
+#include "data/repositories/file_download.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -79,16 +79,28 @@ bool isSocketFailure(QNetworkReply::NetworkError error) {
 } // namespace
 
 FileRepositoryImpl::FileRepositoryImpl(WebSocketClient &client, ApiConfig config, const ApiLogger &logger,
-                                       FileCacheService &cache, const Clock &clock)
+                                       FileCacheService &cache, Clock &clock)
     : m_client(client), m_config(std::move(config)), m_logger(logger), m_cache(cache), m_clock(clock),
-      m_network(std::make_unique<QNetworkAccessManager>()) {}
+      m_network(std::make_unique<QNetworkAccessManager>()) {
+    m_disk.setMaxThreadCount(2);
+}
 
 FileRepositoryImpl::FileRepositoryImpl(WebSocketClient &client, ApiConfig config, const ApiLogger &logger)
     : m_client(client), m_config(std::move(config)), m_logger(logger),
       m_ownCache(std::make_shared<FileCacheService>(nullptr)), m_ownClock(std::make_shared<SystemClock>()),
-      m_cache(*m_ownCache), m_clock(*m_ownClock), m_network(std::make_unique<QNetworkAccessManager>()) {}
+      m_cache(*m_ownCache), m_clock(*m_ownClock), m_network(std::make_unique<QNetworkAccessManager>()) {
+    m_disk.setMaxThreadCount(2);
+}
 
-FileRepositoryImpl::~FileRepositoryImpl() = default;
+FileRepositoryImpl::~FileRepositoryImpl() {
+    // Whoever waits for a running download hears that it failed now, while this object still lives
+    // for their clean-up; no coroutine is left waiting at the end of the program. (A copy: each one
+    // leaves the set as it ends.)
+    const QSet<FileDownload *> running = m_running;
+    for (FileDownload *download : running)
+        if (m_running.contains(download)) download->cancel();
+    m_disk.waitForDone();
+}
 
 void FileRepositoryImpl::throwErrorCode(const std::optional<QString> &code, const QString &message) {
     const QString c = code.value_or(QString());
@@ -242,8 +254,10 @@ QCoro::Task<QString> FileRepositoryImpl::getDownloadUrl(QString fileId) {
     throw UnknownApiException(text);
 }
 
-QCoro::Task<QString> FileRepositoryImpl::getLocalFilePath(QString fileId, Progress onProgress) {
-    if (const std::optional<QString> cached = co_await m_cache.getCachedFilePath(fileId)) {
+QCoro::Task<QString> FileRepositoryImpl::getLocalFilePath(QString fileId, qint64 recordedSize, Progress onProgress) {
+    // Awaited into a local, then tested: a co_await inside the condition leaves frames behind (GCC 12).
+    const std::optional<QString> cached = co_await m_cache.getCachedFilePath(fileId, recordedSize);
+    if (cached) {
         if (onProgress) onProgress(1.0);
         co_return *cached;
     }
@@ -258,7 +272,7 @@ QCoro::Task<QString> FileRepositoryImpl::getLocalFilePath(QString fileId, Progre
     std::exception_ptr failure;
     QString path;
     try {
-        path = co_await downloadAndCache(fileId);
+        path = co_await downloadAndCache(fileId, recordedSize);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -278,7 +292,7 @@ void FileRepositoryImpl::notifyProgress(const QString &fileId, double fraction) 
     for (const Progress &listener : listeners) listener(fraction);
 }
 
-QCoro::Task<QString> FileRepositoryImpl::downloadAndCache(QString fileId) {
+QCoro::Task<QString> FileRepositoryImpl::downloadAndCache(QString fileId, qint64 recordedSize) {
     const QString address = co_await getDownloadUrl(fileId);
     const QUrl url(address);
     // Only a web address is fetched: anything else (a local file, a custom scheme) is refused.
@@ -288,58 +302,35 @@ QCoro::Task<QString> FileRepositoryImpl::downloadAndCache(QString fileId) {
 
     std::exception_ptr failure;
     QString partial;
+    FileDownload download(*m_network, m_clock, m_disk, kTransferStallTimeout);
+    m_running.insert(&download);
     try {
         partial = m_cache.partialPath(fileId);
-        QFile file(partial);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error(file.errorString().toStdString());
-
-        QNetworkRequest request{url};
-        request.setTransferTimeout(int(kTransferStallTimeout.count()));
-        QNetworkReply *reply = m_network->get(request);
-        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) {
-            r->disconnect();
-            r->deleteLater();
-        });
-        qint64 received = 0;
-        bool writeFailed = false;
-        const auto isOk = [reply] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200; };
-        // The body goes to disk chunk by chunk as it arrives, never whole into memory.
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [&, reply] {
-            const QByteArray chunk = reply->readAll();
-            if (!isOk() || writeFailed) return;
-            if (file.write(chunk) != chunk.size()) {
-                writeFailed = true;
-                reply->abort();
-                return;
-            }
-            received += chunk.size();
-            const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
-            const qint64 total = declared.isValid() ? declared.toLongLong() : -1;
-            if (total >= 1) notifyProgress(fileId, double(received) / double(total));
-        });
-        co_await qCoro(reply).waitForFinished();
-        if (writeFailed) throw std::runtime_error(file.errorString().toStdString());
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid() && status.toInt() != 200)
-            throw UnknownApiException(QStringLiteral("Failed to download file: HTTP %1").arg(status.toInt()));
-        if (!status.isValid()) {
-            if (isSocketFailure(reply->error()))
-                throw NetworkException(QStringLiteral("Network error during download: ") + reply->errorString());
-            throw std::runtime_error(reply->errorString().toStdString());
-        }
-        if (!file.flush()) throw std::runtime_error(file.errorString().toStdString());
-        file.close();
+        // The bytes go to a file of their own beside the cache (one per file id: callers share one
+        // download), which becomes the cached file only once it is whole.
+        FileDownload::OnBytes onBytes = [this, fileId](qint64 written, qint64 declared) {
+            if (declared >= 1) notifyProgress(fileId, double(written) / double(declared));
+        };
+        auto fetching = download.fetch(url, partial, recordedSize, std::move(onBytes));
+        const qint64 received = co_await fetching;
+        m_running.remove(&download);
         const QString path = m_cache.adoptFile(fileId, partial);
         notifyProgress(fileId, 1.0);
         m_logger.debug(QStringLiteral("Downloaded and cached file %1 (%2 bytes)").arg(fileId).arg(received));
         co_return path;
-    } catch (const ApiException &) {
-        if (!partial.isEmpty()) QFile::remove(partial);
-        throw;
     } catch (...) {
         failure = std::current_exception();
     }
+    m_running.remove(&download);
     if (!partial.isEmpty()) QFile::remove(partial);
+    // The kinds of ApiException pass as they are (a cut or stalled connection is a network failure,
+    // not logged); anything else (the disk) is logged and wrapped.
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException &) {
+        throw;
+    } catch (...) {
+    }
     const QString error = currentErrorText(failure);
     m_logger.error(QStringLiteral("Failed to download file %1: %2").arg(fileId, error));
     throw UnknownApiException(QStringLiteral("Failed to download file: ") + error);

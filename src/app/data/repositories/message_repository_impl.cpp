@@ -8,6 +8,7 @@
 #include "data/datasources/agent_run_metadata_reader.h"
 #include "data/datasources/websocket/websocket_client.h"
 
+#include <QDebug>
 #include <QJsonArray>
 
 namespace vintorra {
@@ -193,7 +194,12 @@ QCoro::Task<QList<Message>> MessageRepositoryImpl::loadMessages(QString conversa
         for (const QJsonValue &item : json::arrayOr(body, QLatin1StringView("messages"))) {
             if (!item.isObject())
                 throw json::JsonTypeError(QStringLiteral("messages[]"), QStringLiteral("object"), json::kindName(item));
-            out.append(agentrun::withAgentRun(Message::fromJson(item.toObject(), &m_clock)));
+            const QJsonObject map = item.toObject();
+            if (const std::optional<QString> refusal = Message::refusalOf(map)) {
+                qWarning().noquote() << QStringLiteral("MessageRepository: dropped %1 from a page of %2").arg(*refusal, conversationId);
+                continue;
+            }
+            out.append(agentrun::withAgentRun(Message::fromJson(map, &m_clock)));
         }
         co_return out;
     } catch (...) {

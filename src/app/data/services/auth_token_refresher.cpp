@@ -99,6 +99,19 @@ AuthTokenRefresher::AuthTokenRefresher(WebSocketClient &client, AuthTokenStore &
                                        Clock &clock)
     : m_client(client), m_store(store), m_config(config), m_clock(clock) {}
 
+void AuthTokenRefresher::close() {
+    m_closed = true;
+    if (m_pause) std::exchange(m_pause, std::nullopt)->complete(true);
+}
+
+QCoro::Task<> AuthTokenRefresher::pause(Millis wait) {
+    Completer<bool> woken;
+    m_pause = woken;
+    DeferredTimer timer = m_clock.startTimer(wait, false, nullptr, [woken]() mutable { woken.complete(false); });
+    co_await woken.wait();
+    if (m_closed) throw NonRetryableRefreshError(QStringLiteral("the client is closing"));
+}
+
 QCoro::Task<AuthResult> AuthTokenRefresher::refresh(QString deviceName, QString userAgent) {
     if (m_inFlight) {
         qDebug().noquote() << "AuthTokenRefresher: Refresh already in progress, waiting for its result...";
@@ -152,6 +165,7 @@ QCoro::Task<AuthResult> AuthTokenRefresher::executeWithRetry(FlightContext &cont
     const RetryPolicy &policy = m_config.retryPolicy;
     const int maxAttempts = std::max(1, policy.maxAttempts);
     for (int attempt = 1;; ++attempt) {
+        if (m_closed) throw NonRetryableRefreshError(QStringLiteral("the client is closing"));
         ApiError failure;
         QString kind;
         try {
@@ -187,7 +201,7 @@ QCoro::Task<AuthResult> AuthTokenRefresher::executeWithRetry(FlightContext &cont
                 co_return co_await readReply(*reply);
             }
         } else if (!last) {
-            co_await m_clock.delay(wait);
+            co_await pause(wait);
         }
         if (last) failure->raise();
 
@@ -242,7 +256,7 @@ QCoro::Task<std::optional<QJsonObject>> AuthTokenRefresher::awaitLateReply(Compl
         // The attempt ended without a reply after all (its own time-out, a lost connection).
     }
     const Millis left = wait - Millis(m_clock.monotonicMs() - start);
-    if (!reply && left > 0ms) co_await m_clock.delay(left);
+    if (!reply && left > 0ms) co_await pause(left);
     co_return reply;
 }
 

@@ -37,6 +37,11 @@ public:
 
     bool isRefreshing() const { return static_cast<bool>(m_inFlight); }
 
+    // The client is closing: a flight waiting to try again ends now with a failure (its waiters
+    // hear it while they still live), and no attempt starts any more. Without this, a refresh that
+    // keeps failing (the service unreachable) would sit in its pause between attempts for good.
+    void close();
+
 private:
     struct FlightContext {
         QString deviceName;
@@ -53,12 +58,17 @@ private:
     // Waits for a timed-out attempt's late reply until the attempt's own end, and at least `wait`.
     QCoro::Task<std::optional<QJsonObject>> awaitLateReply(Completer<QJsonObject> late, Millis wait);
     QCoro::Task<AuthResult> readReply(QJsonObject reply);
+    // Waits `wait` on the clock, or until `close`; then fails the flight when the client is closing.
+    QCoro::Task<> pause(Millis wait);
 
     WebSocketClient &m_client;
     AuthTokenStore &m_store;
     const ApiConfig &m_config;
     Clock &m_clock;
     std::shared_ptr<Completer<AuthResult>> m_inFlight;
+    bool m_closed = false;
+    // Settled by `close`, ending the pause that waits on it.
+    std::optional<Completer<bool>> m_pause;
 };
 
 } // namespace vintorra

@@ -100,6 +100,16 @@ std::optional<ThreadInfo> flatThreadOf(const QJsonObject &json, const QString &t
 
 } // namespace
 
+std::optional<QString> Message::refusalOf(const QJsonObject &json) {
+    if (optString(json, QLatin1StringView("message_id")).value_or(QString()).isEmpty()) return QStringLiteral("a message without an id");
+    if (const auto index = optInt(json, QLatin1StringView("msg_index")); index && *index > kMaxIndex)
+        return QStringLiteral("message %1 with the index %2, above %3")
+            .arg(json.value(QLatin1StringView("message_id")).toString())
+            .arg(*index)
+            .arg(kMaxIndex);
+    return std::nullopt;
+}
+
 Message Message::fromJson(const QJsonObject &json, const Clock *clock) {
     Message m;
     m.id = stringOr(json, QLatin1StringView("message_id"));

@@ -70,6 +70,11 @@ struct Message {
     // system time without a clock). A strictly typed key holding another JSON kind fails
     // (json::JsonTypeError); a broken embedded parent is dropped.
     static Message fromJson(const QJsonObject &json, const Clock *clock = nullptr);
+    // Why a message the service sent cannot take a place in a list, or none when it can: without an
+    // id it cannot be told from another (a second one would vanish as a copy of the first) and an
+    // index above kMaxIndex would pin it above every real message for good. Lists drop such a
+    // message and log why. (A negative index is read as 0, as the record always has.)
+    static std::optional<QString> refusalOf(const QJsonObject &json);
     // The preferred keys; reading the result gives back an equal record.
     QJsonObject toJson() const;
 

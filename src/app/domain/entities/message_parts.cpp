@@ -3,6 +3,7 @@
 #include "core/utils/date_time_parser.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/json_reader.h"
+#include "core/utils/visible_text.h"
 #include "domain/entities/wire_time.h"
 
 #include <QHashFunctions>
@@ -60,7 +61,8 @@ QString fileAttachmentStatusName(FileAttachmentStatus status) {
 FileAttachment FileAttachment::fromJson(const QJsonObject &json) {
     FileAttachment a;
     a.fileId = stringOr(json, QLatin1StringView("file_id"));
-    a.fileName = stringOr(json, QLatin1StringView("file_name"));
+    // Shown and saved under this name: what it hides (a reversed extension) goes first.
+    a.fileName = withoutInvisibleFormatting(stringOr(json, QLatin1StringView("file_name")));
     a.mimeType = stringOr(json, QLatin1StringView("mime_type"));
     a.fileSize = intTruncatedOr(json, QLatin1StringView("file_size"));
     a.fileType = stringOr(json, QLatin1StringView("file_type"), QStringLiteral("other"));

@@ -53,7 +53,9 @@ public:
     // The path of the file's local copy, downloaded into the file cache when it is not there yet.
     // Callers asking for the same file at once share one download; each progress callback hears the
     // fractions reported after it joined (only when the response declares its length) and a final 1.0.
-    virtual QCoro::Task<QString> getLocalFilePath(QString fileId, Progress onProgress = {}) = 0;
+    // `recordedSize` is the size the file's record gives (0 or less: unknown): a download never takes
+    // more, and a cached copy of another size is fetched anew. Only a whole download is kept.
+    virtual QCoro::Task<QString> getLocalFilePath(QString fileId, qint64 recordedSize, Progress onProgress = {}) = 0;
 };
 
 } // namespace vintorra

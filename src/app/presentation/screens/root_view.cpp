@@ -112,6 +112,10 @@ void RootView::configureEngine(QQmlEngine &engine) {
     // "image://emoji/…": the emoji pickers' cells, drawn off the UI thread.
     const QString emoji = QLatin1String(EmojiImageProvider::kProviderId);
     if (!engine.imageProvider(emoji)) engine.addImageProvider(emoji, new EmojiImageProvider);
+    // "image://emojitext/…": the emoji inside message bodies, which text views show only when drawn
+    // at once.
+    const QString emojiInText = QLatin1String(EmojiImageProvider::kTextProviderId);
+    if (!engine.imageProvider(emojiInText)) engine.addImageProvider(emojiInText, new EmojiImageProvider(true));
 }
 
 void RootView::ensureEngine() {

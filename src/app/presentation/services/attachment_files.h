@@ -19,7 +19,8 @@ public:
     virtual QCoro::Task<QString> downloadUrl(QString fileId) = 0;
     // A new address from the service, never the kept one: for a player the kept one failed.
     virtual QCoro::Task<QString> freshDownloadUrl(QString fileId) = 0;
-    virtual QCoro::Task<QString> localFilePath(QString fileId, Progress onProgress = {}) = 0;
+    // `recordedSize`: the attachment's size (0 or less when unknown); see FileRepository.
+    virtual QCoro::Task<QString> localFilePath(QString fileId, qint64 recordedSize, Progress onProgress = {}) = 0;
 };
 
 } // namespace vintorra

@@ -15,8 +15,8 @@ public:
         m_files.forgetDownloadUrl(fileId);
         return m_files.getDownloadUrl(std::move(fileId));
     }
-    QCoro::Task<QString> localFilePath(QString fileId, Progress onProgress) override {
-        return m_files.getLocalFilePath(std::move(fileId), std::move(onProgress));
+    QCoro::Task<QString> localFilePath(QString fileId, qint64 recordedSize, Progress onProgress) override {
+        return m_files.getLocalFilePath(std::move(fileId), recordedSize, std::move(onProgress));
     }
 
 private:

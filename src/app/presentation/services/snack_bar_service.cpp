@@ -63,6 +63,11 @@ void SnackBarService::dismiss() {
     Q_EMIT changed();
 }
 
+QCoro::Task<> SnackBarService::resetForSignOut() {
+    dismiss();
+    co_return;
+}
+
 void SnackBarService::triggerAction() {
     auto action = std::move(m_action);
     dismiss();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/session/session_scoped.h"
 #include "core/utils/clock.h"
 
 #include <QJSValue>
@@ -18,8 +19,10 @@ namespace vintorra {
 // optional action, for a given time or until dismissed (a lasting one offers its own close). A new
 // message replaces the shown one; each message has a serial number, so a layer shown over the window
 // can tell the messages raised while it is shown from those it covers. A titled notice (a heading
-// with a sign above the text, on a dark card) is the same message with a title and an icon.
-class SnackBarService : public QObject {
+// with a sign above the text, on a dark card) is the same message with a title and an icon. A
+// sign-out takes the shown message away: it told the user who leaves about their things ("Сохранено:"
+// with the path of their download, until dismissed).
+class SnackBarService : public QObject, public SessionScoped {
     Q_OBJECT
     QML_NAMED_ELEMENT(SnackBar)
     QML_SINGLETON
@@ -48,6 +51,8 @@ public:
                           const QJSValue &action = {}, bool isError = false);
     Q_INVOKABLE void dismiss();
     Q_INVOKABLE void triggerAction();
+
+    QCoro::Task<> resetForSignOut() override;
 
     bool shown() const { return m_shown; }
     const QString &text() const { return m_text; }

@@ -15,7 +15,10 @@ class FileRevealServiceInterface;
 // name made safe and free ("report.pdf", then "report_(1).pdf", …; never a path of its own, since
 // names come from other people), and the copy is recorded for "show in folder". Gives the saved
 // path; throws on any failure, leaving no partial copy.
+// `fileSize` is the attachment's recorded size (0 or less when unknown). The copy is made off the
+// UI thread.
 QCoro::Task<QString> saveAttachmentCopy(AttachmentFiles &files, FileRevealServiceInterface &reveal, QString fileId,
-                                        QString fileName, QString folder, AttachmentFiles::Progress onProgress = {});
+                                        qint64 fileSize, QString fileName, QString folder,
+                                        AttachmentFiles::Progress onProgress = {});
 
 } // namespace vintorra

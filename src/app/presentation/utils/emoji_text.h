@@ -14,11 +14,12 @@ namespace vintorra::emojitext {
 // after it is left out (the font shows the emoji in colour without it); a last one stays.
 QString forEmojiFont(const QString &text);
 
-// A text cut into runs of emoji and runs of other text, in order, together giving the text back.
-// An emoji is a pictograph of the supplementary planes, or any character asked to show as an emoji
-// (followed by U+FE0F, or a keycap), with its skin tone, tags and what U+200D joins to it; adjacent
-// emoji make one run. A text font may hold some of these characters (Inter draws ❤ in black), so a
-// body draws the emoji runs in the colour emoji font.
+// A text cut into runs of other text and emoji, in order, together giving the text back; every
+// emoji is a run of its own. An emoji is a pictograph of the supplementary planes, a character that
+// shows as an emoji by default (✅, ☕, ⭐), or any character asked to show as one (followed by U+FE0F,
+// or a keycap), with its skin tone, tags and what U+200D joins to it. A text font may hold some of
+// these characters (Inter draws ❤ in black), and a colour glyph costs far more to lay out than a
+// picture, so a body shows each emoji as a picture of the colour emoji font's drawing.
 struct Run {
     QString text;
     bool emoji = false;

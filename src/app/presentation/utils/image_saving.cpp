@@ -6,9 +6,9 @@
 #include "platform/file_reveal_service.h"
 #include "presentation/services/network_image_cache.h"
 #include "presentation/services/snack_bar_service.h"
+#include "presentation/utils/file_copy.h"
 
 #include <QDir>
-#include <QFile>
 #include <QPointer>
 #include <QStandardPaths>
 
@@ -27,7 +27,10 @@ QCoro::Task<std::optional<QString>> saveImageToDevice(QString fileName, QString 
         const QString name = ensureImageExtension(fileName, mimeType);
         if (folder.isEmpty() || !QDir().mkpath(folder)) co_return std::nullopt;
         const QString target = co_await resolveTargetFile(folder, name);
-        if (!QFile::copy(sourcePath, target)) co_return std::nullopt;
+        // Off the UI thread: the window stays responsive while a large picture is copied.
+        auto copying = copyFileOffThread(sourcePath, target);
+        const bool copied = co_await copying;
+        if (!copied) co_return std::nullopt;
         if (fileId) reveal.trackDownload(*fileId, target);
         co_return target;
     } catch (...) {

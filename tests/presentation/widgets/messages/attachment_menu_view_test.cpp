@@ -104,7 +104,8 @@ TEST_F(AttachmentMenuView, TheFileCardsMenuSavesTheFile) {
     QQuickItem *download = harness->find("menu_download");
     ASSERT_TRUE(download);
     harness->click(download);
-    for (int i = 0; i < 3; ++i) pumpEvents(), harness->settle();
+    // The copy into Downloads runs on a worker thread.
+    ASSERT_TRUE(spinUntil([&] { return snackBar.shown(); }));
     EXPECT_EQ(files.calls, QStringList{"local d1"});
     EXPECT_TRUE(snackBar.text().startsWith("Сохранено: "));
     EXPECT_TRUE(snackBar.text().endsWith("/report.pdf"));

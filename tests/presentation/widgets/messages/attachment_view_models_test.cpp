@@ -294,9 +294,9 @@ TEST_F(AttachmentViewModels, SavingCopiesIntoTheFolderAndOffersToShowIt) {
     EXPECT_FALSE(saver.canSave());
     saver.save();  // a second click while it runs
     files.release();
-    pumpEvents();
+    // The copy is made on a worker thread.
+    ASSERT_TRUE(spinUntil([&] { return !saver.downloading(); }));
     EXPECT_EQ(files.calls, QStringList{"local d1"});
-    EXPECT_FALSE(saver.downloading());
     EXPECT_EQ(saver.savedPath(), folder + "/report_(1).pdf");
     EXPECT_EQ(snackBar.text(), "Сохранено: " + folder + "/report_(1).pdf");
     EXPECT_EQ(snackBar.actionLabel(), "Показать");
@@ -345,7 +345,7 @@ TEST_F(AttachmentViewModels, SavingFailuresAndClosedViews) {
     closing->save();
     closing.reset();
     files.release();
-    pumpEvents();
+    ASSERT_TRUE(spinUntil([&] { return reveal.tracked.contains("d2"); }));
     EXPECT_TRUE(QFile::exists(folder + "/late.txt"));
     EXPECT_EQ(reveal.tracked.value("d2"), folder + "/late.txt");
     EXPECT_FALSE(snackBar.shown());

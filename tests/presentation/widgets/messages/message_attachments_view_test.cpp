@@ -75,13 +75,8 @@ protected:
         Message m;
         m.id = "m1";
         m.attachments = attachments;
-        MessageListModel list;
-        list.resetTo({m});
-        TimelineModel timeline;
-        timeline.setMessages(&list);
-        const QVariant groups = timeline.data(timeline.index(0, 0), TimelineModel::AttachmentGroupsRole);
         QQuickItem *root = harness->load("presentation/widgets/messages/MessageAttachmentsView.qml",
-                                         {{"groups", groups}, {"offeredWidth", width}}, QSize(700, 900));
+                                         {{"groups", attachmentGroupsOf(m)}, {"offeredWidth", width}}, QSize(700, 900));
         EXPECT_TRUE(root) << harness->errors().toStdString();
         settle();
         return root;
@@ -150,6 +145,8 @@ TEST_F(MessageAttachmentsViewTest, AFileCardSavesIntoDownloadsAndThenShowsTheCop
     cached("d1", "%PDF-1.4 the report");
     ASSERT_TRUE(show({file("d1", "../../report.pdf", "application/pdf")}));
     harness->click("saveButton");
+    // The copy is made on a worker thread.
+    ASSERT_TRUE(spinUntil([&] { return snackBar.shown(); }));
     settle();
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     const QString saved = QDir(folder).filePath("report.pdf");

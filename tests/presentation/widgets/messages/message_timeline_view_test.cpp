@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QImage>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -513,3 +515,52 @@ TEST_F(MessageTimelineView, BodiesFollowTheChatTextSize) {
     harness->settle();
     EXPECT_TRUE(newestBody().contains("font-size:12px")) << newestBody().toStdString();
 }
+
+// A body shows its emoji as pictures; a selection of it copies as the emoji it shows, from the copy
+// key and from the menu, with its line breaks as line breaks.
+TEST_F(MessageTimelineView, ASelectionWithEmojiCopiesAsTheEmojiItShows) {
+    QQuickItem *timeline = showTimeline();
+    ASSERT_TRUE(timeline);
+    push("message.new", messageJson("m83", 83, "u2", "c1", "ок ✅🎉\nдальше 👍🏽 конец"));
+    harness->settle();
+    QQuickItem *list = harness->find("timelineList");
+    QQuickItem *row = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, 0));
+    ASSERT_TRUE(row);
+    QQuickItem *body = nullptr;
+    for (QList<QQuickItem *> items{row}; !items.isEmpty();) {
+        QQuickItem *item = items.takeFirst();
+        if (item->objectName() == "bodyText" && item->isVisible()) body = item;
+        items += item->childItems();
+    }
+    ASSERT_TRUE(body);
+    // The pictures show where the emoji stand: ✅ is green.
+    QRectF tick;
+    QMetaObject::invokeMethod(body, "positionToRectangle", Q_RETURN_ARG(QRectF, tick), Q_ARG(int, 3));
+    const QRect shown = body->mapRectToScene(QRectF(tick.x(), tick.y(), tick.height(), tick.height())).toAlignedRect();
+    const QImage frame = harness->window()->grabWindow();
+    int green = 0;
+    for (int y = shown.top(); y <= shown.bottom(); ++y)
+        for (int x = shown.left(); x <= shown.right(); ++x) {
+            const QColor c = frame.pixelColor(x, y);
+            green += c.green() > c.red() + 40 && c.green() > c.blue() + 40;
+        }
+    EXPECT_GT(green, shown.width() * shown.height() / 4) << "the tick's picture is not drawn";
+    screenshot("timeline_emoji");
+    const QString expected = "ок ✅🎉\nдальше 👍🏽";
+    // "ок " and two pictures, the line break, "дальше " and one picture.
+    QMetaObject::invokeMethod(body, "select", Q_ARG(int, 0), Q_ARG(int, 14));
+
+    QGuiApplication::clipboard()->clear();
+    body->forceActiveFocus();
+    harness->key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(harness->window(), Qt::RightButton, Qt::NoModifier, body->mapToScene({10, 8}).toPoint());
+    harness->settle();
+    ASSERT_TRUE(timeline->property("menuOpen").toBool());
+    harness->click("menu_copy");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+}
+

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLatin1StringView>
+#include <QRegularExpression>
 #include <QUrlQuery>
 
 #include <array>
@@ -41,8 +42,12 @@ bool hasPinWord(QStringView key) {
     return false;
 }
 
+// Pre-signed storage addresses carry, beside the signature, the credential it was made with: the
+// access key and its scope ("X-Amz-Credential", "X-Goog-Credential", "AWSAccessKeyId").
 bool isSecretQueryName(QStringView name) {
     return FrameRedactor::isSecretKey(name) || name.contains(QLatin1StringView("signature"), Qt::CaseInsensitive) ||
+           name.contains(QLatin1StringView("credential"), Qt::CaseInsensitive) ||
+           name.contains(QLatin1StringView("accesskey"), Qt::CaseInsensitive) ||
            name.compare(QLatin1StringView("sig"), Qt::CaseInsensitive) == 0;
 }
 
@@ -182,5 +187,20 @@ bool FrameRedactor::needsRedaction(const QJsonObject &frame) {
 }
 
 QString FrameRedactor::redactUrl(const QUrl &url) { return redactLink(url.toString(QUrl::FullyEncoded), false); }
+
+QString FrameRedactor::redactLinksInText(const QString &text) {
+    static const QRegularExpression link(QStringLiteral("(?:https?|wss?)://[^\\s\"'<>]+"), QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype from = 0;
+    for (auto it = link.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        out += QStringView(text).mid(from, match.capturedStart() - from);
+        out += redactLink(match.captured(), false);
+        from = match.capturedEnd();
+    }
+    if (from == 0) return text;
+    out += QStringView(text).mid(from);
+    return out;
+}
 
 } // namespace vintorra

@@ -16,7 +16,7 @@ namespace vintorra {
 //   spelling ("new_password", "pinCode", "token_plaintext", "webhook_signing_secret", "session_id",
 //   "Authorization") has its whole value replaced by "***", whatever the value is;
 // - a URL value keeps its scheme and host, but query parameters named like that (or carrying a
-//   signature, as pre-signed addresses do) become "***", and so does the path of a URL that carries
+//   signature or the signing credential, as pre-signed addresses do) become "***", and so does the path of a URL that carries
 //   a token in it: links under a key naming a webhook or an invite, every link in an invite or
 //   webhook frame ("url", "short_url", …), and "quorvalin://invite/<token>" links anywhere;
 // - maps and lists are masked at any depth.
@@ -32,6 +32,9 @@ public:
     static bool needsRedaction(const QJsonObject &frame);
     // The connect URL for a log line: secret query values as "***".
     static QString redactUrl(const QUrl &url);
+    // A free text (an error message that quotes an address) with every web link in it masked as
+    // redactUrl masks one.
+    static QString redactLinksInText(const QString &text);
     static bool isSecretKey(QStringView key);
 };
 

@@ -6,6 +6,8 @@
 
 #include <QJsonArray>
 
+#include <stdexcept>
+
 namespace vintorra {
 
 using namespace vintorra::json;
@@ -57,6 +59,8 @@ void MessageFrameDecoder::decode(const QString &type, const QJsonObject &frame) 
         const QJsonObject map = payload.contains(QLatin1StringView("message")) && inner.isObject() ? inner.toObject() : payload;
         if (payload.contains(QLatin1StringView("message")) && !inner.isObject())
             throw JsonTypeError(QStringLiteral("message"), QStringLiteral("object"), kindName(inner));
+        // Thrown, so the router logs the frame it drops: nothing of it is shown or counted.
+        if (const std::optional<QString> refusal = Message::refusalOf(map)) throw std::runtime_error(refusal->toStdString());
         const Message message = agentrun::withAgentRun(Message::fromJson(map, &m_clock));
         const std::optional<IncomingMessageFrame> counted = IncomingMessageFrame::fromJson(payload);
         Q_EMIT messageArrived(message);

@@ -153,6 +153,14 @@ void MessageListModel::insertNewest(const Message &message) {
     insertRows(0, std::move(one));
 }
 
+void MessageListModel::insertInOrder(const Message &message) {
+    qsizetype position = 0;
+    while (position < count() && at(position).msgIndex > message.msgIndex) ++position;
+    QList<MessageRow> one;
+    one.append(rowFor(message));
+    insertRows(position, std::move(one));
+}
+
 void MessageListModel::appendOlder(const QList<Message> &newestFirst) {
     QList<MessageRow> page;
     page.reserve(newestFirst.size());

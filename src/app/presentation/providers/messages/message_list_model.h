@@ -63,6 +63,8 @@ public:
     // The writer's operations (MessagesProvider).
     void resetTo(const QList<Message> &newestFirst);
     void insertNewest(const Message &message);
+    // Below every row of a higher index, above the rest.
+    void insertInOrder(const Message &message);
     void appendOlder(const QList<Message> &newestFirst);
     // Replaces the row of the same id; false when the id is not listed.
     bool replace(const Message &message);

@@ -11,6 +11,7 @@
 #include <QDebug>
 #include <algorithm>
 #include <QPointer>
+#include <QSet>
 
 namespace vintorra {
 
@@ -26,6 +27,7 @@ void MessageLoadingHandler::resetForNewConversation() {
     m_hasMore = true;
     m_isLoading = false;
     m_loadError.reset();
+    m_completeThrough.reset();
 }
 
 QCoro::Task<bool> MessageLoadingHandler::awaitConnection() {
@@ -83,6 +85,9 @@ QCoro::Task<> MessageLoadingHandler::loadMessages(QString conversationId, std::o
             const QList<Message> &page = result.value();
             p.resetMessages(page);
             m_hasMore = page.size() >= kPageSize;
+            // A conversation without messages is whole up to before its first.
+            const Message *newest = p.newestStoredMessage();
+            m_completeThrough = newest ? newest->msgIndex : 0;
             co_await loadConversationMembers(conversationId);
             if (!alive || !p.isBoundTo(conversationId)) co_return;
             loadReactionsFor(conversationId, page);
@@ -132,6 +137,7 @@ QCoro::Task<> MessageLoadingHandler::loadMessagesAround(QString conversationId, 
             const QList<Message> &page = result.value();
             p.resetMessages(page);
             m_hasMore = true;
+            m_completeThrough.reset();
             co_await loadConversationMembers(conversationId);
             if (!alive || !p.isBoundTo(conversationId)) co_return;
             loadReactionsFor(conversationId, page);
@@ -271,7 +277,7 @@ QCoro::Task<> MessageLoadingHandler::syncCurrentConversation(qint64 afterMsgInde
             co_return;
         }
         const QList<Message> &page = result.value();
-        if (!page.isEmpty()) changed += mergeIncremental(conversationId, page);
+        if (!page.isEmpty()) changed += mergeIncremental(conversationId, page, afterMsgIndex);
         if (page.size() < kPageSize) break;
         // A full page may leave newer messages unread behind it. Follow on from its newest message
         // when the new ones continue the list without a gap; otherwise (or after many pages) the
@@ -291,22 +297,42 @@ QCoro::Task<> MessageLoadingHandler::syncCurrentConversation(qint64 afterMsgInde
         }
         after = newest;
     }
+    // Everything above the start that the service held when it answered is in the list now, and
+    // so is every live message that came before that answer: the list is whole up to its newest.
+    if (m_completeThrough)
+        if (const Message *newest = p.newestStoredMessage()) m_completeThrough = std::max(*m_completeThrough, newest->msgIndex);
     if (changed > 0) markNewestRead(conversationId);
 }
 
-int MessageLoadingHandler::mergeIncremental(const QString &conversationId, const QList<Message> &incoming) {
+std::optional<qint64> MessageLoadingHandler::catchUpStart() const {
+    const Message *newest = m_provider.newestStoredMessage();
+    if (!newest) return std::nullopt;
+    if (!m_completeThrough) return newest->msgIndex;
+    // Live messages that continue the whole part without a gap extend it.
+    QSet<qint64> above;
+    const auto &list = m_provider.list();
+    for (qsizetype i = 0; i < list.count(); ++i) {
+        const Message &m = list.at(i);
+        if (!m.isLocal() && m.msgIndex > *m_completeThrough) above.insert(m.msgIndex);
+    }
+    qint64 through = *m_completeThrough;
+    while (above.contains(through + 1)) ++through;
+    return through;
+}
+
+int MessageLoadingHandler::mergeIncremental(const QString &conversationId, const QList<Message> &incoming, qint64 after) {
     MessagesProvider &p = m_provider;
     int inserted = 0, replaced = 0;
-    // The newest stored index before the merge: a page comes newest first, so taking it per message
-    // would keep only the first new message of the page and drop the rest silently.
-    const Message *newestBefore = p.newestStoredMessage();
-    const qint64 threshold = newestBefore ? newestBefore->msgIndex : 0;
+    // Missing means above where the catch-up started, not above the newest stored message: a live
+    // message may have arrived on top of the outage's hole before this page, and the page's older
+    // messages belong below it. (What changed since the watermark but lies at or below the start is
+    // either loaded or older than the loaded window, where it does not belong.)
     QList<Message> fresh;
     for (const Message &raw : incoming) {
         const Message message = p.internalEnrichMessageAuthorFromMemberCache(raw);
         const Message *loaded = p.getMessageById(message.id);
         if (!loaded) {
-            if (message.isDeleted || message.msgIndex <= threshold) continue;
+            if (message.isDeleted || message.msgIndex <= after) continue;
             if (std::any_of(fresh.cbegin(), fresh.cend(), [&](const Message &f) { return f.id == message.id; })) continue;
             fresh.append(message);
             continue;
@@ -314,10 +340,10 @@ int MessageLoadingHandler::mergeIncremental(const QString &conversationId, const
         p.replaceMessage(message.isDeleted ? deletedCopyOf(*loaded) : message);
         ++replaced;
     }
-    // Oldest first, so each lands on top in order and the list needs no reordering for them.
+    // Oldest first, each in its place: below live messages that arrived before the page.
     std::stable_sort(fresh.begin(), fresh.end(), [](const Message &a, const Message &b) { return a.msgIndex < b.msgIndex; });
     for (const Message &message : fresh) {
-        p.insertNewest(message);
+        p.insertInOrder(message);
         ++inserted;
     }
     if (inserted + replaced == 0) return 0;

@@ -30,8 +30,13 @@ public:
     QCoro::Task<> loadMessages(QString conversationId, std::optional<qint64> beforeMsgIndex);
     QCoro::Task<> loadMessagesAround(QString conversationId, qint64 msgIndex);
     QCoro::Task<> markAsRead(QString conversationId, qint64 msgIndex);
-    // The newest messages after `afterMsgIndex` or changed since `updatedSince`, merged in place.
+    // The newest messages after `afterMsgIndex` or changed since `updatedSince`, merged in place:
+    // every message above `afterMsgIndex` that the list lacks is added, wherever it falls.
     QCoro::Task<> syncCurrentConversation(qint64 afterMsgIndex, QString conversationId, QString updatedSince);
+    // Where a catch-up of the bound list starts: the newest index up to which the list is known to
+    // hold every message, or, for a list loaded around an index, its newest stored message. None
+    // for a list without stored messages (it is loaded afresh instead).
+    std::optional<qint64> catchUpStart() const;
     // A read mark that failed is tried again (on activation and on a connection).
     void retryPendingReadMark();
 
@@ -49,8 +54,9 @@ private:
     void loadReactionsFor(const QString &conversationId, const QList<Message> &messages);
     void loadPresetsForSpace();
     void extractUnreadThreads(const QList<Message> &page);
-    // Merges catch-up messages; answers how many were inserted or replaced.
-    int mergeIncremental(const QString &conversationId, const QList<Message> &incoming);
+    // Merges catch-up messages: those missing above `after` are added, loaded ones replaced; answers
+    // how many were inserted or replaced.
+    int mergeIncremental(const QString &conversationId, const QList<Message> &incoming, qint64 after);
     void markNewestRead(const QString &conversationId);
     void finishLoad(const QString &conversationId);
 
@@ -58,6 +64,12 @@ private:
     bool m_isLoading = false;
     bool m_hasMore = true;
     std::optional<QString> m_loadError;
+    // The newest index up to which the list holds every message of the conversation: set by a first
+    // page and by a finished catch-up. A live message that arrives after an outage (or that shows a
+    // gap) lies above a hole the catch-up still has to fill, so the catch-up starts here rather than
+    // at the newest message. None while the list holds a page around an index (nothing newer is
+    // known to be complete).
+    std::optional<qint64> m_completeThrough;
     // A read mark the service did not take: the conversation and index to try again.
     std::optional<std::pair<QString, qint64>> m_pendingReadMark;
 };

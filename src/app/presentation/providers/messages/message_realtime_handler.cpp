@@ -59,7 +59,8 @@ void MessageRealtimeHandler::handleMessageNew(const Message &incoming) {
         }
     }
     if (p.getMessageById(incoming.id)) return;
-    p.insertNewest(p.internalEnrichMessageAuthorFromMemberCache(incoming));
+    // In its place: after an outage the catch-up may have brought newer messages before this one.
+    p.insertInOrder(p.internalEnrichMessageAuthorFromMemberCache(incoming));
     applyPendingConfirmations();
     p.markAsNew(incoming.id);
     p.notifyStateChanged();

@@ -213,9 +213,11 @@ void MessagesProvider::onSyncMessages(const QHash<QString, QDateTime> &resyncSin
         if (resyncSince.contains(m_selected->spaceId)) since = resyncSince.value(m_selected->spaceId);
         else if (m_deps.syncState) since = m_deps.syncState->getLastSyncedAt(m_selected->spaceId);
     }
-    const Message *newest = newestStoredMessage();
-    if (since && newest) {
-        spawn(m_loading->syncCurrentConversation(newest->msgIndex, id, since->toUTC().toString(Qt::ISODateWithMs)), "syncMessages");
+    // From where the list is known to be whole: a live message that came in after the outage sits
+    // above the messages the outage hid, which the catch-up must still bring.
+    const std::optional<qint64> start = m_loading->catchUpStart();
+    if (since && start) {
+        spawn(m_loading->syncCurrentConversation(*start, id, since->toUTC().toString(Qt::ISODateWithMs)), "syncMessages");
         return;
     }
     spawn(loadMessages(id), "loadMessages");
@@ -296,6 +298,16 @@ QList<Message> MessagesProvider::messages() const {
 void MessagesProvider::insertNewest(const Message &message) {
     m_actions->absorbUnknownOutcomeCopy(message);
     m_model.insertNewest(message);
+    keepWindow();
+}
+
+void MessagesProvider::insertInOrder(const Message &message) {
+    m_actions->absorbUnknownOutcomeCopy(message);
+    m_model.insertInOrder(message);
+    keepWindow();
+}
+
+void MessagesProvider::keepWindow() {
     if (m_model.count() > kWindowLimit) {
         m_model.trimOldest(kWindowLimit);
         m_loading->setHasMore(true);

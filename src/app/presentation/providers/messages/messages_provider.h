@@ -232,6 +232,8 @@ public:
     void resetMessages(const QList<Message> &newestFirst) { m_model.resetTo(newestFirst); }
     void emptyMessages() { m_model.resetTo({}); }
     void insertNewest(const Message &message);
+    // In its place by index: a message older than live arrivals already on top goes below them.
+    void insertInOrder(const Message &message);
     void appendOlder(const QList<Message> &newestFirst) { m_model.appendOlder(newestFirst); }
     bool replaceMessage(const Message &message) { return m_model.replace(message); }
     bool removeMessage(const QString &id) { return m_model.remove(id); }
@@ -261,6 +263,7 @@ Q_SIGNALS:
 private:
     void setBinding(const std::optional<QString> &id);
     void resetList();
+    void keepWindow();
     void runDwellCheck();
     void reportAttentionSeen();
     void markAttachmentFailed(const QString &fileId);

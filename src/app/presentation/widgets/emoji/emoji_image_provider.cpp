@@ -2,28 +2,72 @@
 
 #include "presentation/utils/emoji_text.h"
 
+#include <QCache>
 #include <QFont>
+#include <QMutex>
 #include <QPainter>
 #include <QStringList>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace vintorra {
 
 namespace {
 // Pictures far larger than a cell are never asked for; this keeps a wrong size from allocating much.
 constexpr int kMaxSide = 512;
+// Inside text the glyph fills its square as the font fills a line.
+constexpr double kInTextGlyphShare = 0.94;
+// A picture inside text is drawn at twice its side, sharp on screens of up to twice the pixels; and
+// no larger, as each picture in a view is a texture of its own.
+constexpr int kInTextDrawnScale = 2;
+// The colour emoji font's advance, in ems.
+constexpr double kInTextAdvance = 1.25;
+
+// "<side>/<code points>" of a picture inside text: the side and the emoji; none when malformed.
+std::optional<std::pair<int, QString>> inTextPicture(const QString &id) {
+    const qsizetype slash = id.indexOf(QLatin1Char('/'));
+    if (slash < 1 || slash > 3) return std::nullopt;
+    bool number = false;
+    const int side = id.left(slash).toInt(&number);
+    if (!number || side < 1 || side > kMaxSide / kInTextDrawnScale) return std::nullopt;
+    const QString emoji = EmojiImageProvider::emojiOf(id.mid(slash + 1));
+    if (emoji.isEmpty()) return std::nullopt;
+    return std::make_pair(side, emoji);
+}
+
 } // namespace
 
-EmojiImageProvider::EmojiImageProvider() : QQuickImageProvider(QQuickImageProvider::Image, QQmlImageProviderBase::ForceAsynchronousImageLoading) {}
+EmojiImageProvider::EmojiImageProvider(bool inText)
+    : QQuickImageProvider(QQuickImageProvider::Image,
+                          inText ? QQmlImageProviderBase::Flags() : QQmlImageProviderBase::ForceAsynchronousImageLoading) {}
 
 QString EmojiImageProvider::sourceFor(const QString &emoji) {
     if (emoji.isEmpty()) return {};
+    return QStringLiteral("image://%1/").arg(QLatin1String(kProviderId)) + idOf(emoji);
+}
+
+QString EmojiImageProvider::idOf(const QString &emoji) {
     QStringList points;
     for (const char32_t point : emoji.toUcs4()) points.append(QString::number(point, 16));
-    return QStringLiteral("image://%1/").arg(QLatin1String(kProviderId)) + points.join(QLatin1Char('-'));
+    return points.join(QLatin1Char('-'));
 }
+
+QString EmojiImageProvider::textSourceFor(const QString &emoji, int side) {
+    if (emoji.isEmpty()) return {};
+    return QStringLiteral("image://%1/%2/").arg(QLatin1String(kTextProviderId)).arg(side) + idOf(emoji);
+}
+
+QString EmojiImageProvider::emojiOfTextSource(const QString &source) {
+    const QString prefix = QStringLiteral("image://%1/").arg(QLatin1String(kTextProviderId));
+    if (!source.startsWith(prefix)) return {};
+    const auto picture = inTextPicture(source.mid(prefix.size()));
+    return picture ? picture->second : QString();
+}
+
+int EmojiImageProvider::textSide(double pixelSize) { return std::max(1, static_cast<int>(std::lround(pixelSize * kInTextAdvance))); }
 
 QString EmojiImageProvider::emojiOf(const QString &id) {
     const QStringList parts = id.split(QLatin1Char('-'));
@@ -42,12 +86,12 @@ QString EmojiImageProvider::emojiOf(const QString &id) {
     return QString::fromUcs4(points.constData(), points.size());
 }
 
-QImage EmojiImageProvider::draw(const QString &emoji, int side) {
+QImage EmojiImageProvider::draw(const QString &emoji, int side, double glyphShare) {
     if (emoji.isEmpty() || side < 1) return {};
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QFont font(QStringLiteral("Noto Color Emoji"));
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(side * 0.75))));
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(side * glyphShare))));
     QPainter painter(&image);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setFont(font);
@@ -56,6 +100,22 @@ QImage EmojiImageProvider::draw(const QString &emoji, int side) {
 }
 
 QImage EmojiImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize) {
+    // A picture inside text names its side: "<side>/<code points>". Drawn on the UI thread, each is
+    // kept: a reopened conversation shows its emoji without drawing them again.
+    if (id.contains(QLatin1Char('/'))) {
+        static QMutex keptLock;
+        static QCache<QString, QImage> kept(4 * 1024);  // in KiB
+        const QMutexLocker locker(&keptLock);
+        QImage image;
+        if (const QImage *known = kept.object(id)) {
+            image = *known;
+        } else if (const auto picture = inTextPicture(id)) {
+            image = draw(picture->second, picture->first * kInTextDrawnScale, kInTextGlyphShare);
+            kept.insert(id, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+        }
+        if (size) *size = image.size();
+        return image;
+    }
     const QString emoji = emojiOf(id);
     if (emoji.isEmpty()) return {};
     int side = kDefaultSide;

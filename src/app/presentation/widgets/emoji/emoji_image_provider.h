@@ -11,24 +11,41 @@ namespace vintorra {
 // which held the whole window for seconds before the sheet first showed. The id is the emoji's code
 // points in lower-case hexadecimal joined by "-" ("1f600", "2764-fe0f-200d-1f525"), so no character
 // of the emoji is read as part of the address.
+//
+// "image://emojitext/<side>/<code points>" (a second provider, `kTextProviderId`) is the same emoji
+// drawn to fill a square of `side` pixels as the font fills a line, for the emoji inside a message
+// body: there too a colour glyph costs far more to lay out than a picture of a known size. A text
+// view shows only pictures it receives at once (one loaded off the UI thread never appears in
+// it), so these are drawn on the UI thread, once per emoji and size: the engine keeps them.
 class EmojiImageProvider final : public QQuickImageProvider {
 public:
     static constexpr const char *kProviderId = "emoji";
+    static constexpr const char *kTextProviderId = "emojitext";
     // The side of the square when the Image asks for no size.
     static constexpr int kDefaultSide = 48;
     // Longer sequences than any emoji are refused.
     static constexpr int kMaxCodePoints = 16;
 
-    EmojiImageProvider();
+    // The pickers' provider draws off the UI thread, the text one (`inText`) on it.
+    explicit EmojiImageProvider(bool inText = false);
     QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
+
+    // The side of an emoji inside text, by the text's pixel size: the colour emoji font's advance.
+    static int textSide(double pixelSize);
 
     // The picture address of an emoji; empty for an empty text.
     static QString sourceFor(const QString &emoji);
+    // The address of the emoji as drawn inside text in a square of `side` pixels, and the emoji such
+    // an address names (empty for any other address).
+    static QString textSourceFor(const QString &emoji, int side);
+    static QString emojiOfTextSource(const QString &source);
+    // The id of an emoji: its code points ("2764-fe0f-200d-1f525").
+    static QString idOf(const QString &emoji);
     // The emoji an id stands for; empty for an id that is not one of ours.
     static QString emojiOf(const QString &id);
-    // The emoji drawn centred in a transparent square `side` pixels wide, the glyph three quarters
-    // of the side high.
-    static QImage draw(const QString &emoji, int side);
+    // The emoji drawn centred in a transparent square `side` pixels wide, the glyph `glyphShare` of
+    // the side high (three quarters for a picker's cell).
+    static QImage draw(const QString &emoji, int side, double glyphShare = 0.75);
 };
 
 } // namespace vintorra

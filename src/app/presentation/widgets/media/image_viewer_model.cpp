@@ -176,7 +176,7 @@ QCoro::Task<> ImageViewerModel::fetch(int index, quint64 generation) {
                     self->m_pages[index].progress = std::clamp(value, 0.0, 1.0);
                     self->pageChanged(index, {ProgressRole});
                 };
-                auto fetching = m_files->localFilePath(*image.fileId(), progress);
+                auto fetching = m_files->localFilePath(*image.fileId(), image.attachment.fileSize, progress);
                 path = co_await fetching;
             }
         } else if (m_cache && NetworkImageCache::isSupportedUrl(QUrl(image.url))) {

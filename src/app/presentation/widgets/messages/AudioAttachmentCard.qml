@@ -27,6 +27,7 @@ Rectangle {
         id: saver
         fileId: root.attachment.file_id
         fileName: root.attachment.file_name
+        fileSize: root.attachment.file_size || 0
         status: root.attachment.status
     }
 

@@ -29,6 +29,7 @@ Item {
         fileId: root.attachment.file_id
         status: root.attachment.status
         linkedMeme: root.attachment.linkedMeme
+        fileSize: root.attachment.file_size || 0
     }
     ImageSaver { id: imageSaver }
 

@@ -49,13 +49,23 @@ Column {
                 text: segment.kind === "inline" ? segment.modelData.html : ""
                 color: root.textColor
                 font.pixelSize: 14
+                // Each emoji is a picture: far cheaper to lay out than a colour glyph.
+                onTextChanged: MessageTextRules.showEmoji(inline.textDocument, segment.modelData.emoji)
+                Component.onCompleted: MessageTextRules.showEmoji(inline.textDocument, segment.modelData.emoji)
                 onLinkActivated: link => root.linkActivated(link)
+                // Emoji are pictures in the view: the copy key copies them as the emoji they show.
+                Keys.onPressed: event => {
+                    if (!event.matches(StandardKey.Copy) || inline.selectionStart === inline.selectionEnd) return
+                    MessageTextRules.copySelection(inline.textDocument, inline.selectionStart, inline.selectionEnd)
+                    event.accepted = true
+                }
                 HoverHandler { cursorShape: inline.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor }
                 TapHandler {
                     acceptedButtons: Qt.RightButton
                     onTapped: (eventPoint, button) => {
                         const p = inline.mapToItem(root, eventPoint.position.x, eventPoint.position.y)
-                        root.menuRequested(p.x, p.y, inline.selectedText)
+                        root.menuRequested(p.x, p.y, MessageTextRules.selection(inline.textDocument, inline.selectionStart,
+                                                                                inline.selectionEnd))
                     }
                 }
             }
@@ -79,7 +89,14 @@ Column {
                     textFormat: TextEdit.RichText
                     text: segment.kind === "quote" ? segment.modelData.html : ""
                     color: Theme.scheme.onSurfaceVariant
+                    onTextChanged: MessageTextRules.showEmoji(quoteText.textDocument, segment.modelData.emoji)
+                    Component.onCompleted: MessageTextRules.showEmoji(quoteText.textDocument, segment.modelData.emoji)
                     onLinkActivated: link => root.linkActivated(link)
+                    Keys.onPressed: event => {
+                        if (!event.matches(StandardKey.Copy) || quoteText.selectionStart === quoteText.selectionEnd) return
+                        MessageTextRules.copySelection(quoteText.textDocument, quoteText.selectionStart, quoteText.selectionEnd)
+                        event.accepted = true
+                    }
                 }
             }
 

@@ -50,7 +50,7 @@ QCoro::Task<> AttachmentSaver::run() {
     };
     std::optional<QString> saved;
     try {
-        auto saving = saveAttachmentCopy(files, reveal, m_fileId, m_fileName, folder, std::move(onProgress));
+        auto saving = saveAttachmentCopy(files, reveal, m_fileId, m_fileSize, m_fileName, folder, std::move(onProgress));
         saved = co_await saving;
     } catch (...) {
     }

@@ -22,6 +22,8 @@ class AttachmentSaver : public QObject {
     QML_ELEMENT
     Q_PROPERTY(QString fileId READ fileId WRITE setFileId NOTIFY changed)
     Q_PROPERTY(QString fileName MEMBER m_fileName NOTIFY changed)
+    // The attachment's recorded size: a download never takes more (0 when unknown).
+    Q_PROPERTY(double fileSize READ fileSizeValue WRITE setFileSizeValue NOTIFY changed)
     Q_PROPERTY(QString status MEMBER m_status NOTIFY changed)  // "uploading", "ready", "failed"
     Q_PROPERTY(bool downloading READ downloading NOTIFY changed)
     Q_PROPERTY(double progress READ progress NOTIFY changed)  // -1 while none is known
@@ -35,6 +37,14 @@ public:
                     QString folder = {}, QObject *parent = nullptr);
 
     const QString &fileId() const { return m_fileId; }
+    // QML numbers are doubles; sizes up to 2^53 pass exactly. Unknown or negative: 0.
+    double fileSizeValue() const { return static_cast<double>(m_fileSize); }
+    void setFileSizeValue(double size) {
+        const qint64 value = size > 0 ? static_cast<qint64>(size) : 0;
+        if (value == m_fileSize) return;
+        m_fileSize = value;
+        Q_EMIT changed();
+    }
     void setFileId(const QString &fileId);
     bool downloading() const { return m_downloading; }
     double progress() const { return m_progress; }
@@ -56,6 +66,7 @@ private:
     QString m_folder;
     QString m_fileId;
     QString m_fileName;
+    qint64 m_fileSize = 0;
     QString m_status = QStringLiteral("ready");
     bool m_downloading = false;
     double m_progress = -1;

@@ -59,7 +59,7 @@ QCoro::Task<> ImageTileModel::lookUp(quint64 generation, QString fileId) {
     QPointer<ImageTileModel> self(this);
     QString path;
     try {
-        auto fetching = m_files->localFilePath(fileId);
+        auto fetching = m_files->localFilePath(fileId, m_fileSize);
         path = co_await fetching;
     } catch (...) {
     }

@@ -23,6 +23,8 @@ class ImageTileModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString fileId READ fileId WRITE setFileId NOTIFY inputChanged)
     Q_PROPERTY(QString status READ status WRITE setStatus NOTIFY inputChanged)
     Q_PROPERTY(bool linkedMeme READ linkedMeme WRITE setLinkedMeme NOTIFY inputChanged)
+    // The file's recorded size (0 when unknown): a download never takes more.
+    Q_PROPERTY(double fileSize READ fileSizeValue WRITE setFileSizeValue NOTIFY inputChanged)
     Q_PROPERTY(QString state READ state NOTIFY changed)
     Q_PROPERTY(QString localPath READ localPath NOTIFY changed)
     Q_PROPERTY(QUrl localUrl READ localUrl NOTIFY changed)
@@ -32,6 +34,14 @@ public:
     explicit ImageTileModel(AttachmentFiles *files, QObject *parent = nullptr);
 
     const QString &fileId() const { return m_fileId; }
+    // QML numbers are doubles; sizes up to 2^53 pass exactly. Unknown or negative: 0.
+    double fileSizeValue() const { return static_cast<double>(m_fileSize); }
+    void setFileSizeValue(double size) {
+        const qint64 value = size > 0 ? static_cast<qint64>(size) : 0;
+        if (value == m_fileSize) return;
+        m_fileSize = value;
+        Q_EMIT inputChanged();
+    }
     void setFileId(const QString &fileId);
     const QString &status() const { return m_status; }
     void setStatus(const QString &status);
@@ -57,6 +67,7 @@ private:
     QString m_fileId;
     QString m_status = QStringLiteral("ready");
     bool m_linkedMeme = false;
+    qint64 m_fileSize = 0;
     bool m_looking = false;
     bool m_complete = true;
     QString m_localPath;

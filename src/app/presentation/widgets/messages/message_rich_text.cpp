@@ -2,6 +2,14 @@
 
 #include "presentation/utils/emoji_text.h"
 #include "presentation/utils/message_links.h"
+#include "presentation/widgets/emoji/emoji_image_provider.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+
+#include <algorithm>
 
 namespace vintorra::messagerichtext {
 
@@ -17,19 +25,27 @@ QString cssColor(const QColor &color) {
 
 constexpr double kHeadingSizes[] = {24, 20, 16, 14, 14, 14};
 
-// The text escaped, with its emoji in the colour emoji font: the body's own font may draw some of
-// them as black symbols, and a sequence split between fonts shows in pieces (see emojitext).
-QString escapedWithEmoji(const QString &text) {
+constexpr QChar kObjectCharacter{0xFFFC};
+
+// The text escaped, each emoji one object character, listed in `emoji`. An object character of the
+// text itself goes: it would take an emoji's place.
+QString escapedWithEmoji(const QString &text, QStringList &emoji) {
     QString html;
     for (const emojitext::Run &run : emojitext::splitRuns(text)) {
-        if (!run.emoji) {
-            html += escaped(run.text);
-            continue;
+        if (run.emoji) {
+            emoji.append(run.text);
+            html += kObjectCharacter;
+        } else {
+            html += escaped(QString(run.text).remove(kObjectCharacter));
         }
-        html += QStringLiteral("<span style=\"font-family:'%1'\">%2</span>")
-                    .arg(emojitext::kEmojiFontFamily, escaped(emojitext::forEmojiFont(run.text)));
     }
     return html;
+}
+
+// The emoji a picture of the document stands for; empty for anything else.
+QString emojiOfPicture(const QTextFormat &format) {
+    if (!format.isImageFormat()) return {};
+    return EmojiImageProvider::emojiOfTextSource(format.toImageFormat().name());
 }
 
 } // namespace
@@ -56,8 +72,9 @@ QString escaped(const QString &text) {
     return result;
 }
 
-QString toHtml(const QList<MarkdownSpan> &spans, const MessageTextColors &colors, double baseFontSize) {
+QString toHtml(const QList<MarkdownSpan> &spans, const MessageTextColors &colors, double baseFontSize, QStringList *emoji) {
     QString html;
+    QStringList shown;
     for (const MarkdownSpan &span : spans) {
         if (span.kind == MarkdownSpan::Kind::LineBreak) {
             html += QLatin1StringView("<br/>");
@@ -93,7 +110,7 @@ QString toHtml(const QList<MarkdownSpan> &spans, const MessageTextColors &colors
         }
         style << QStringLiteral("text-decoration:%1").arg(decorations.isEmpty() ? QStringLiteral("none")
                                                                                 : decorations.join(QLatin1Char(' ')));
-        const QString text = escapedWithEmoji(span.text);
+        const QString text = escapedWithEmoji(span.text, shown);
         const QString body = QStringLiteral("<span style=\"%1\">%2</span>").arg(style.join(QLatin1Char(';')), text);
         if (anchor.isEmpty()) {
             html += body;
@@ -102,7 +119,79 @@ QString toHtml(const QList<MarkdownSpan> &spans, const MessageTextColors &colors
                         .arg(anchor.toHtmlEscaped(), style.join(QLatin1Char(';')), text);
         }
     }
-    return html;
+    if (emoji) *emoji = shown;
+    if (shown.isEmpty()) return html;
+    // The same text with other emoji is another text: a view shown the one must take the other anew.
+    QStringList ids;
+    for (const QString &e : std::as_const(shown)) ids.append(EmojiImageProvider::idOf(e));
+    return QStringLiteral("<!--%1-->").arg(ids.join(QLatin1Char(' '))) + html;
+}
+
+void showEmojiPictures(QTextDocument &document, const QStringList &emoji) {
+    struct Placeholder {
+        int position;
+        QString emoji;
+        QTextCharFormat format;
+    };
+    // The object characters in order stand for the emoji in order; those already pictures count too.
+    QList<Placeholder> placeholders;
+    qsizetype next = 0;
+    for (QTextBlock block = document.begin(); block.isValid() && next < emoji.size(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd() && next < emoji.size(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QString text = fragment.text();
+            const bool picture = fragment.charFormat().isImageFormat();
+            for (int i = 0; i < text.size() && next < emoji.size(); ++i) {
+                if (text.at(i) != kObjectCharacter) continue;
+                if (!picture) placeholders.append({fragment.position() + i, emoji.at(next), fragment.charFormat()});
+                ++next;
+            }
+        }
+    }
+    if (placeholders.isEmpty()) return;
+    const double defaultSize = document.defaultFont().pixelSize() > 0 ? document.defaultFont().pixelSize()
+                                                                       : document.defaultFont().pointSizeF() * 4 / 3;
+    // One edit: the view lays the text out once, after the last picture is in.
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    for (const Placeholder &p : std::as_const(placeholders)) {
+        QTextImageFormat picture;
+        picture.merge(p.format);
+        const int pixelSize = p.format.font().pixelSize();
+        const int side = EmojiImageProvider::textSide(pixelSize > 0 ? pixelSize : defaultSize);
+        picture.setName(EmojiImageProvider::textSourceFor(p.emoji, side));
+        picture.setWidth(side);
+        picture.setHeight(side);
+        picture.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+        cursor.setPosition(p.position);
+        cursor.setPosition(p.position + 1, QTextCursor::KeepAnchor);
+        cursor.insertImage(picture);
+    }
+    cursor.endEditBlock();
+}
+
+QString plainText(const QTextDocument &document, int from, int to) {
+    QString out;
+    if (to <= from) return out;
+    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
+        // A paragraph's end counts as one character of the document.
+        if (block.position() > from) out += QLatin1Char('\n');
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int start = std::max(from, fragment.position());
+            const int end = std::min(to, fragment.position() + fragment.length());
+            if (start >= end) continue;
+            const QString emoji = emojiOfPicture(fragment.charFormat());
+            const QString text = fragment.text();
+            for (const QChar c : QStringView(text).mid(start - fragment.position(), end - start)) {
+                if (c == kObjectCharacter && !emoji.isEmpty()) out += emoji;
+                else if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator) out += QLatin1Char('\n');
+                else if (c == QChar::Nbsp) out += QLatin1Char(' ');
+                else out += c;
+            }
+        }
+    }
+    return out;
 }
 
 } // namespace vintorra::messagerichtext

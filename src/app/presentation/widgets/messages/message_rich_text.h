@@ -4,6 +4,9 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
+
+class QTextDocument;
 
 namespace vintorra {
 
@@ -26,7 +29,24 @@ inline constexpr QRgb kMentionColor = 0xFF2BA9B3;
 double fontSizeOf(const MarkdownSpan &span, double baseFontSize);
 int weightOf(const MarkdownSpan &span);
 
-QString toHtml(const QList<MarkdownSpan> &spans, const MessageTextColors &colors, double baseFontSize);
+// Each emoji is one object character standing for its picture, the emoji listed in order in
+// `emoji` (when given); the view turns the characters into the pictures with `showEmojiPictures`.
+// As glyphs of the colour emoji font, every emoji cost well over a millisecond each time a body was
+// laid out (Qt scales the font's bitmaps again for each glyph's metrics), and pictures written as
+// HTML images cost the same again in the rich-text reader, which works over the whole paragraph
+// once for each image: one message of 2,000 emoji held the window for seconds on arrival and on
+// every reopening.
+QString toHtml(const QList<MarkdownSpan> &spans, const MessageTextColors &colors, double baseFontSize,
+               QStringList *emoji = nullptr);
+
+// Puts the pictures of `emoji` (of the colour emoji font's advance at their text's size, drawn once
+// per emoji and size by the provider) in place of the object characters `toHtml` wrote for them, in
+// order and all in one edit. Characters already pictures are left as they are.
+void showEmojiPictures(QTextDocument &document, const QStringList &emoji);
+
+// The document's text from `from` to `to` as plain text: each emoji picture as its emoji, line and
+// paragraph ends as "\n", non-breaking spaces as spaces.
+QString plainText(const QTextDocument &document, int from, int to);
 
 // Escapes a text from other people for a rich-text view (line breaks kept).
 QString escaped(const QString &text);

@@ -207,7 +207,9 @@ QVariantList TimelineModel::segmentsFor(const Message &message) const {
             entry[QStringLiteral("code")] = segment.code;
             entry[QStringLiteral("language")] = segment.language.value_or(QString());
         } else {
-            entry[QStringLiteral("html")] = messagerichtext::toHtml(segment.spans, m_colors, m_baseFontSize);
+            QStringList emoji;
+            entry[QStringLiteral("html")] = messagerichtext::toHtml(segment.spans, m_colors, m_baseFontSize, &emoji);
+            entry[QStringLiteral("emoji")] = emoji;
         }
         segments->append(entry);
     }
