@@ -4,8 +4,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QThread>
 
 #include <gst/gst.h>
 
@@ -56,11 +58,14 @@ private:
 struct FirstPadWatch {
     std::atomic<bool> *seen;
     AheadOfPostedWork *work;
+    GstPad **pad;
 };
 // On GStreamer's thread: the first new source pad sets the work going.
 void leaveOnFirstPad(GstElement *, GstPad *pad, gpointer data) {
     auto *watch = static_cast<FirstPadWatch *>(data);
-    if (GST_PAD_DIRECTION(pad) == GST_PAD_SRC && !watch->seen->exchange(true)) watch->work->post();
+    if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC || watch->seen->exchange(true)) return;
+    *watch->pad = GST_PAD(gst_object_ref(pad));
+    watch->work->post();
 }
 void freeFirstPadWatch(gpointer data, GClosure *) { delete static_cast<FirstPadWatch *>(data); }
 
@@ -178,9 +183,11 @@ TEST_F(CallMediaTest, RejoiningInTheSameProcessHearsAgain) {
     EXPECT_EQ(gstmedia::livePipelineCount(), 0);
 }
 
-// A stream that opens while the member leaves: its pad waits on a blocking probe for the UI thread
-// to link it, and the UI thread is the one stopping the receive transport. Leaving ends all the same
-// and leaves no pipeline.
+// A stream that opens while the member leaves: its pad's streaming thread waits for the UI thread to
+// link the pad, and the UI thread is the one stopping the receive transport, which waits for that
+// thread. Leaving lets the waiting stream go instead of hanging. (Whether the stream's thread is
+// already waiting when Bob leaves depends on GStreamer's timing, so a fault here may show only now
+// and then; the rejoin test run many times showed it.)
 TEST_F(CallMediaTest, LeavingWhileAStreamOpensDoesNotHang) {
     annSends();
     QJsonObject join = runTask(bob->voice->joinRoom(ann->roomId));
@@ -189,8 +196,13 @@ TEST_F(CallMediaTest, LeavingWhileAStreamOpensDoesNotHang) {
     setUp(*bob, join);
 
     std::atomic<bool> leaving{false};
+    GstPad *opened = nullptr;
     bool left = false;
     AheadOfPostedWork leave([&] {
+        // Bob leaves once the new pad's streaming thread really waits for the UI thread to link it.
+        QElapsedTimer waited;
+        waited.start();
+        while (!gst_pad_is_blocking(opened) && waited.elapsed() < 5000) QThread::yieldCurrentThread();
         spawn([](CallParty &p, bool &done) -> QCoro::Task<> {
             // The media first: its transports close before this event returns.
             co_await p.media->reset();
@@ -205,7 +217,7 @@ TEST_F(CallMediaTest, LeavingWhileAStreamOpensDoesNotHang) {
     while (gst_iterator_next(children, &item) == GST_ITERATOR_OK) {
         auto *element = GST_ELEMENT(g_value_get_object(&item));
         if (QByteArray(GST_OBJECT_NAME(element)).startsWith("recv")) {
-            const gulong id = g_signal_connect_data(element, "pad-added", G_CALLBACK(&leaveOnFirstPad), new FirstPadWatch{&leaving, &leave},
+            const gulong id = g_signal_connect_data(element, "pad-added", G_CALLBACK(&leaveOnFirstPad), new FirstPadWatch{&leaving, &leave, &opened},
                                                     &freeFirstPadWatch, GConnectFlags(G_CONNECT_AFTER));
             watches.append({GST_ELEMENT(gst_object_ref(element)), id});
         }
@@ -228,6 +240,7 @@ TEST_F(CallMediaTest, LeavingWhileAStreamOpensDoesNotHang) {
         if (g_signal_handler_is_connected(element, id)) g_signal_handler_disconnect(element, id);
         gst_object_unref(element);
     }
+    if (opened) gst_object_unref(opened);
     runTask(ann->voice->leaveRoom(ann->roomId));
     runTask(ann->media->reset());
     EXPECT_TRUE(within(5000, [] { return gstmedia::livePipelineCount() == 0; }));
