@@ -1,6 +1,8 @@
 // Call media against a real mediasoup SFU (through the devservice's voice family on loopback):
 //  - JoinToFirstRemoteAudio: from sending "voice.join" to the first decoded buffer of a remote
 //    microphone (transports, DTLS, consume, resume and the jitter buffer included);
+//  - AcceptToFirstRemoteAudio: two members with their call state holders; from the callee's
+//    accept to the first decoded buffer of the other's microphone, on each side (median of 20);
 //  - CpuPerConsumed720pStream: this process's CPU while it receives and decodes one 1280×720 VP8
 //    stream, minus its idle CPU; the stream is produced by a child process (this program with
 //    --produce), so its encoding does not count.
@@ -18,7 +20,24 @@
 #include "data/repositories/rtc_repository_impl.h"
 #include "data/repositories/storage_repository_impl.h"
 #include "dev_service.h"
+#include "data/datasources/websocket/voice_frame_decoder.h"
+#include "data/services/call_sound_service.h"
+#include "domain/events/conversation_events.h"
+#include "domain/events/voice_channel_events.h"
 #include "domain/services/rtc_media_service.h"
+#include "domain/use_cases/rtc/connect_rtc_transport_use_case.h"
+#include "domain/use_cases/rtc/consume_rtc_media_use_case.h"
+#include "domain/use_cases/rtc/create_rtc_room_use_case.h"
+#include "domain/use_cases/rtc/get_rtc_room_state_use_case.h"
+#include "domain/use_cases/rtc/join_rtc_room_use_case.h"
+#include "domain/use_cases/rtc/join_voice_channel_use_case.h"
+#include "domain/use_cases/rtc/leave_rtc_room_use_case.h"
+#include "domain/use_cases/rtc/list_voice_participants_use_case.h"
+#include "domain/use_cases/rtc/produce_rtc_media_use_case.h"
+#include "domain/use_cases/rtc/resume_rtc_consumer_use_case.h"
+#include "domain/use_cases/rtc/resume_rtc_producer_use_case.h"
+#include "platform/wake_lock_service.h"
+#include "presentation/providers/calls/rtc_provider.h"
 #include "support/async_helpers.h"
 #include "support/in_memory_storage_adapter.h"
 
@@ -35,6 +54,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <iostream>
 
 using namespace vintorra;
@@ -50,6 +70,7 @@ struct Party {
     std::unique_ptr<MediasoupRtcMediaClient> client;
     std::unique_ptr<RtcMediaService> media;
     QString roomId;
+    QString userId;
 };
 
 struct World {
@@ -60,7 +81,8 @@ struct World {
     SeqTracker seq{storage};
     ApiLogger logger{LogLevel::error};
     ApiConfig config;
-    int users = 0;
+    // Shared by every world of the process: a second world must not register a name the first took.
+    static inline int users = 0;
 
     std::unique_ptr<Party> party(const QString &wsUrl, double tone) {
         config.wsUrl = wsUrl;
@@ -73,6 +95,7 @@ struct World {
                                                       45s))
                                       .value("payload")
                                       .toObject();
+        p->userId = reply.value("user_id").toString();
         p->ws->disconnectAuth();
         runTask(p->ws->connect(config.wsUrl, reply.value("access_token").toString()));
         p->voice = std::make_unique<RtcRepositoryImpl>(*p->ws, config, logger, &clock);
@@ -178,6 +201,114 @@ void JoinToFirstRemoteAudio(benchmark::State &state) {
     }
 }
 BENCHMARK(JoinToFirstRemoteAudio)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// A member with the call state holder over a party's repository and media.
+struct HolderMember {
+    std::unique_ptr<Party> party;
+    QString userId;
+    EventBus bus;
+    CreateRtcRoomUseCase createRoom;
+    JoinRtcRoomUseCase joinRoom;
+    LeaveRtcRoomUseCase leaveRoom;
+    GetRtcRoomStateUseCase getRoomState;
+    ConnectRtcTransportUseCase connectTransport;
+    ProduceRtcMediaUseCase produce;
+    ResumeRtcProducerUseCase resumeProducer;
+    ConsumeRtcMediaUseCase consume;
+    ResumeRtcConsumerUseCase resumeConsumer;
+    JoinVoiceChannelUseCase joinVoiceChannel;
+    ListVoiceParticipantsUseCase listParticipants;
+    CallSoundService sounds;
+    WakeLockService wakeLock;
+    VoiceFrameDecoder frames;
+    std::unique_ptr<RtcProvider> holder;
+
+    HolderMember(std::unique_ptr<Party> p, QString id, Clock &clock)
+        : party(std::move(p)), userId(std::move(id)), createRoom(*party->voice), joinRoom(*party->voice),
+          leaveRoom(*party->voice), getRoomState(*party->voice), connectTransport(*party->voice), produce(*party->voice),
+          resumeProducer(*party->voice), consume(*party->voice), resumeConsumer(*party->voice),
+          joinVoiceChannel(*party->voice), listParticipants(*party->voice), sounds(clock) {
+        QObject::connect(party->ws.get(), &WebSocketClient::messageStream, &frames, [this](const QJsonObject &frame) {
+            const QString type = frame.value("type").toString();
+            if (type.startsWith("voice.")) frames.decode(type, frame);
+        });
+        const User user{userId, userId};
+        holder = std::make_unique<RtcProvider>(RtcProvider::Dependencies{
+            createRoom, joinRoom, leaveRoom, getRoomState, connectTransport, produce, resumeProducer, consume, resumeConsumer,
+            joinVoiceChannel, listParticipants, sounds, wakeLock, frames, bus, *party->media, clock,
+            [user] { return std::optional<User>(user); }});
+        bus.emit(VoiceChannelsLoadedEvent(QStringLiteral("space"), {}));
+        bus.emit(ConversationsLoadedEvent(QStringLiteral("space"), {}));
+        bus.emit(DirectChatsLoadedEvent(QStringLiteral("space"), {}));
+    }
+
+    // Milliseconds from `start` to the first decoded buffer of a remote microphone, -1 if none came.
+    qint64 firstRemoteAudioMs(const QElapsedTimer &start, qint64 &out) {
+        for (const RtcProducer &producer : holder->remoteProducers()) {
+            if (producer.kind != QLatin1StringView("audio")) continue;
+            const MediaStreamPtr stream = party->media->remoteStreams().value(producer.producerId);
+            auto *track = stream && !stream->tracks().isEmpty()
+                              ? dynamic_cast<gstmedia::GstRemoteTrack *>(stream->tracks().first().get())
+                              : nullptr;
+            if (track && !tapped.contains(track)) {
+                tapped.insert(track);
+                QObject::connect(track, &gstmedia::GstTrackBase::samplesArrived, track, [&start, &out](const QByteArray &) {
+                    if (out < 0) out = start.elapsed();
+                });
+            }
+        }
+        return out;
+    }
+    QSet<void *> tapped;
+};
+
+double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0.0 : values.at(values.size() / 2);
+}
+
+void AcceptToFirstRemoteAudio(benchmark::State &state) {
+    static World world;
+    const QString url = service().service.wsUrl().toString();
+    QList<double> caller, callee;
+    for (auto _ : state) {
+        auto pa = world.party(url, 440.0);
+        auto pb = world.party(url, 660.0);
+        const QString idA = pa->userId, idB = pb->userId;
+        auto a = std::make_unique<HolderMember>(std::move(pa), idA, world.clock);
+        auto b = std::make_unique<HolderMember>(std::move(pb), idB, world.clock);
+        runTask([](RtcProvider &holder, QString target) -> QCoro::Task<> {
+            const std::optional<QString> callee = QStringLiteral("b");
+            const bool active = co_await holder.startCall(std::nullopt, std::nullopt, callee, std::nullopt, target);
+            Q_UNUSED(active);
+        }(*a->holder, b->userId), 30000);
+        spinUntil([&] { return b->holder->state().status == RtcCallStatus::incoming; }, 20000);
+        if (b->holder->state().status != RtcCallStatus::incoming) {
+            state.SkipWithError("the call did not ring");
+            break;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        qint64 atA = -1, atB = -1;
+        Pending<bool> accepting(b->holder->joinCall(*b->holder->state().roomId));
+        spinUntil([&] { return a->firstRemoteAudioMs(timer, atA) >= 0 && b->firstRemoteAudioMs(timer, atB) >= 0; }, 20000);
+        if (atA < 0 || atB < 0) {
+            state.SkipWithError("no remote audio arrived");
+            break;
+        }
+        state.SetIterationTime(double(std::max(atA, atB)) / 1000.0);
+        caller.append(double(atA));
+        callee.append(double(atB));
+        spinUntil([&] { return accepting.done(); }, 10000);
+        runTask(a->holder->leaveCall(), 20000);
+        spinUntil([&] { return b->holder->state().status != RtcCallStatus::active; }, 10000);
+        runTask(b->holder->clearState(), 20000);
+        waitReal(100);
+    }
+    state.counters["caller_median_ms"] = median(caller);
+    state.counters["callee_median_ms"] = median(callee);
+}
+BENCHMARK(AcceptToFirstRemoteAudio)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void CpuPerConsumed720pStream(benchmark::State &state) {
     const QString url = service().service.wsUrl().toString();

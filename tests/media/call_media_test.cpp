@@ -1,7 +1,13 @@
 #include "call_media_fixture.h"
 
+#include "core/utils/task.h"
+
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
+#include <QThread>
 
 #include <gst/gst.h>
 
@@ -29,6 +35,39 @@ int settledThreadCount() {
     g_thread_pool_stop_unused_threads();
     return threadCount();
 }
+
+// Runs a function on the UI thread ahead of everything posted at normal priority (as GStreamer's
+// threads post their hand-overs): a test can act between a streaming thread's event and the UI
+// thread's answer to it.
+class AheadOfPostedWork : public QObject {
+public:
+    explicit AheadOfPostedWork(std::function<void()> work) : m_work(std::move(work)) {}
+    void post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority); }
+
+protected:
+    bool event(QEvent *e) override {
+        if (e->type() != QEvent::User) return QObject::event(e);
+        m_work();
+        return true;
+    }
+
+private:
+    std::function<void()> m_work;
+};
+
+struct FirstPadWatch {
+    std::atomic<bool> *seen;
+    AheadOfPostedWork *work;
+    GstPad **pad;
+};
+// On GStreamer's thread: the first new source pad sets the work going.
+void leaveOnFirstPad(GstElement *, GstPad *pad, gpointer data) {
+    auto *watch = static_cast<FirstPadWatch *>(data);
+    if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC || watch->seen->exchange(true)) return;
+    *watch->pad = GST_PAD(gst_object_ref(pad));
+    watch->work->post();
+}
+void freeFirstPadWatch(gpointer data, GClosure *) { delete static_cast<FirstPadWatch *>(data); }
 
 struct CallMediaTest : CallMediaFixture {
     std::unique_ptr<CallParty> ann = party(QStringLiteral("ann"), 440.0);
@@ -80,6 +119,15 @@ TEST_F(CallMediaTest, SoundAndPictureGoThroughTheSfu) {
     runTask(ann->voice->pauseProducer(audioId));
     ASSERT_TRUE(within(5000, [&] { return !lastFrame(*bob, "voice.producer_paused").isEmpty(); }));
     EXPECT_EQ(lastFrame(*bob, "voice.producer_paused").value("producer_id").toString(), audioId);
+    // What was on its way drains; after that, nothing of the tone is heard while it stays paused.
+    within(300, [] { return false; });
+    double pausedShare = 0;
+    const QMetaObject::Connection listening = QObject::connect(
+        sound, &gstmedia::GstTrackBase::samplesArrived, sound,
+        [&](const QByteArray &pcm) { pausedShare = std::max(pausedShare, toneShare(pcm, 440.0)); });
+    within(700, [] { return false; });
+    QObject::disconnect(listening);
+    EXPECT_LT(pausedShare, 0.1) << "the paused microphone is still heard";
     runTask(ann->media->toggleAudio(true));
     runTask(ann->voice->resumeProducer(audioId));
     const int afterPause = sound->framesSeen();
@@ -133,6 +181,69 @@ TEST_F(CallMediaTest, RejoiningInTheSameProcessHearsAgain) {
     runTask(ann->voice->leaveRoom(ann->roomId));
     runTask(ann->media->reset());
     EXPECT_EQ(gstmedia::livePipelineCount(), 0);
+}
+
+// A stream that opens while the member leaves: its pad's streaming thread waits for the UI thread to
+// link the pad, and the UI thread is the one stopping the receive transport, which waits for that
+// thread. Leaving lets the waiting stream go instead of hanging. (Whether the stream's thread is
+// already waiting when Bob leaves depends on GStreamer's timing, so a fault here may show only now
+// and then; the rejoin test run many times showed it.)
+TEST_F(CallMediaTest, LeavingWhileAStreamOpensDoesNotHang) {
+    annSends();
+    QJsonObject join = runTask(bob->voice->joinRoom(ann->roomId));
+    const QJsonArray producers = join.value("existing_producers").toArray();
+    join.insert("existing_producers", QJsonArray());
+    setUp(*bob, join);
+
+    std::atomic<bool> leaving{false};
+    GstPad *opened = nullptr;
+    bool left = false;
+    AheadOfPostedWork leave([&] {
+        // Bob leaves once the new pad's streaming thread really waits for the UI thread to link it.
+        QElapsedTimer waited;
+        waited.start();
+        while (!gst_pad_is_blocking(opened) && waited.elapsed() < 5000) QThread::yieldCurrentThread();
+        spawn([](CallParty &p, bool &done) -> QCoro::Task<> {
+            // The media first: its transports close before this event returns.
+            co_await p.media->reset();
+            co_await p.voice->leaveRoom(p.roomId);
+            done = true;
+        }(*bob, left), "leave while a stream opens");
+    });
+    // Every receiving webrtcbin of the call: the first new pad of one makes Bob leave at once.
+    QList<QPair<GstElement *, gulong>> watches;
+    GstIterator *children = gst_bin_iterate_elements(GST_BIN(gstmedia::GstMediaSession::acquire()->pipeline()));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(children, &item) == GST_ITERATOR_OK) {
+        auto *element = GST_ELEMENT(g_value_get_object(&item));
+        if (QByteArray(GST_OBJECT_NAME(element)).startsWith("recv")) {
+            const gulong id = g_signal_connect_data(element, "pad-added", G_CALLBACK(&leaveOnFirstPad), new FirstPadWatch{&leaving, &leave, &opened},
+                                                    &freeFirstPadWatch, GConnectFlags(G_CONNECT_AFTER));
+            watches.append({GST_ELEMENT(gst_object_ref(element)), id});
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(children);
+    ASSERT_FALSE(watches.isEmpty());
+
+    for (const QJsonValue &producer : producers) {
+        if (leaving) break;
+        try {
+            consume(*bob, producer.toObject());
+        } catch (...) {
+            // Bob may be gone half-way through a consume; that is the point.
+        }
+    }
+    ASSERT_TRUE(within(20000, [&] { return left; })) << "a stream of Bob's never opened, or leaving did not end";
+    for (const auto &[element, id] : watches) {
+        if (g_signal_handler_is_connected(element, id)) g_signal_handler_disconnect(element, id);
+        gst_object_unref(element);
+    }
+    if (opened) gst_object_unref(opened);
+    runTask(ann->voice->leaveRoom(ann->roomId));
+    runTask(ann->media->reset());
+    EXPECT_TRUE(within(5000, [] { return gstmedia::livePipelineCount() == 0; }));
 }
 
 // Transports, producers and consumers belong to the user who made them; nobody else may use them.

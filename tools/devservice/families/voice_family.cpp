@@ -3,7 +3,15 @@
 // and metadata of producers, the room's state and roster, the space snapshot — and the frames that
 // tell the other members (joined, left, new producer, producer paused/resumed/closed/updated, room
 // ended). Every transport, producer and consumer belongs to one user, and only that user may use it.
+//
+// A direct call rings: the callees (the direct chat's other member, or the user named as the target)
+// are told of the room; a callee's "voice.leave" before answering declines it, an unanswered call is
+// missed after 30 s, the caller's leave before an answer makes it missed at once, and a member's leave
+// after the answer ends the room for the other. A connection that drops only takes its member out of
+// the room, so the member can come back. A voice channel's audience hears its room start and its
+// presence (members count and preview) as members come and go.
 #include "dev_service.h"
+#include "families/conversation_store.h"
 #include "families/families.h"
 #include "sfu_driver.h"
 
@@ -14,6 +22,8 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QUuid>
+
+#include <map>
 
 namespace vintorra::devservice {
 
@@ -52,7 +62,13 @@ struct VoiceRoom {
     QString rtpCapabilities;  // JSON text
     QMap<QString, VoiceMember> members;  // by user id
     QMap<QString, VoiceProducer> producers;
+    // A direct call: who it rings for, and whether one of them answered.
+    bool isDirect = false;
+    QStringList callees;
+    bool answered = false;
 };
+
+constexpr Millis kVoiceRingTimeout = 30s;
 
 class VoiceFamily final : public ServiceFamily {
 public:
@@ -73,24 +89,22 @@ public:
         session("voice.producer.resume", &VoiceFamily::resumeProducer);
         session("voice.producer.close", &VoiceFamily::closeProducer);
         session("voice.producer.update_metadata", &VoiceFamily::updateMetadata);
-        service.handleSession(QStringLiteral("voice.state.get"), [this](const ServiceRequest &r, const Caller &) {
-            const VoiceRoom *room = m_rooms.contains(r.payload().value("room_id").toString())
-                                        ? &m_rooms[r.payload().value("room_id").toString()]
-                                        : nullptr;
+        service.handleSession(QStringLiteral("voice.state.get"), [this](const ServiceRequest &r, const Caller &c) {
+            const VoiceRoom *room = visibleRoom(r.payload().value("room_id").toString(), c.user.id);
             if (!room) return replyError(r, QStringLiteral("room not found"), QStringLiteral("NOT_FOUND"));
             r.reply(QJsonObject{{"room", roomJson(*room)}});
         });
-        service.handleSession(QStringLiteral("voice.participants.list"), [this](const ServiceRequest &r, const Caller &) {
-            const QString roomId = r.payload().value("room_id").toString();
-            if (!m_rooms.contains(roomId)) return replyError(r, QStringLiteral("room not found"), QStringLiteral("NOT_FOUND"));
-            r.reply(QJsonObject{{"participants", participantsJson(m_rooms[roomId])}});
+        service.handleSession(QStringLiteral("voice.participants.list"), [this](const ServiceRequest &r, const Caller &c) {
+            const VoiceRoom *room = visibleRoom(r.payload().value("room_id").toString(), c.user.id);
+            if (!room) return replyError(r, QStringLiteral("room not found"), QStringLiteral("NOT_FOUND"));
+            r.reply(QJsonObject{{"participants", participantsJson(*room)}});
         });
         service.handleSession(QStringLiteral("voice.sync"), [this](const ServiceRequest &r, const Caller &c) {
             const QString spaceId = r.payload().value("space_id").toString();
             QJsonArray rooms;
             QJsonArray ids;
             for (const VoiceRoom &room : std::as_const(m_rooms)) {
-                if (!room.spaceId.isEmpty() && room.spaceId != spaceId) continue;
+                if ((!room.spaceId.isEmpty() && room.spaceId != spaceId) || !mayEnterRoom(room, c.user.id)) continue;
                 rooms.append(QJsonObject{{"conversation_id", room.conversationId},
                                          {"room_id", room.id},
                                          {"is_current_user_participant", room.members.contains(c.user.id)},
@@ -105,8 +119,9 @@ public:
         });
         service.onSessionDisconnected([this](const QString &userId, const QString &) {
             if (!m_service->connectionsOfUser(userId).isEmpty()) return;
-            for (const QString &roomId : roomsOf(userId)) spawn(removeMember(roomId, userId), "voice disconnect");
+            for (const QString &roomId : roomsOf(userId)) spawn(removeMember(roomId, userId, false), "voice disconnect");
         });
+        m_conversations = service.stores().find<ConversationStore>();
     }
 
 private:
@@ -196,11 +211,16 @@ private:
     QCoro::Task<> join(ServiceRequest r, QString userId) {
         const QJsonObject p = r.payload();
         QString roomId = p.value("room_id").toString();
-        const QString conversationId = p.value("conversation_id").toString();
+        QString conversationId = p.value("conversation_id").toString();
+        // A call to a member without a direct chat: the room stands for the pair.
+        if (conversationId.isEmpty() && !p.value("target_user_id").toString().isEmpty())
+            conversationId = QStringLiteral("direct_%1_%2").arg(userId, p.value("target_user_id").toString());
         if (roomId.isEmpty() && conversationId.isEmpty())
             co_return replyError(r, QStringLiteral("conversation_id or room_id is required"), QStringLiteral("VALIDATION_ERROR"));
+        if (!conversationId.isEmpty() && !mayEnterConversation(conversationId, userId))
+            co_return replyError(r, QStringLiteral("conversation not found"), QStringLiteral("NOT_FOUND"));
         if (roomId.isEmpty()) roomId = m_roomOfConversation.value(conversationId);
-        if (!roomId.isEmpty() && !m_rooms.contains(roomId))
+        if (!roomId.isEmpty() && (!m_rooms.contains(roomId) || !mayEnterRoom(m_rooms[roomId], userId)))
             co_return replyError(r, QStringLiteral("room not found"), QStringLiteral("NOT_FOUND"));
         const bool created = roomId.isEmpty();
         if (created) {
@@ -212,6 +232,15 @@ private:
             room.createdBy = userId;
             room.startedAt = m_service->clock().now();
             room.maxParticipants = p.value("max_participants").toInteger(20);
+            const ConversationRecord *record = m_conversations ? m_conversations->find(conversationId) : nullptr;
+            const QString target = p.value("target_user_id").toString();
+            room.isDirect = (record && record->isDirect) || !target.isEmpty();
+            if (room.isDirect) {
+                if (record)
+                    for (const QString &member : record->memberIds)
+                        if (member != userId) room.callees << member;
+                if (!target.isEmpty() && !room.callees.contains(target)) room.callees << target;
+            }
             m_rooms.insert(roomId, room);
             m_roomOfConversation.insert(conversationId, roomId);
             const QJsonObject create{{"roomId", roomId}};
@@ -235,6 +264,10 @@ private:
                            transports.value("recv").toObject().value("id").toString(), {}};
         const bool wasMember = live.members.contains(userId);
         live.members.insert(userId, member);
+        if (live.callees.contains(userId)) {
+            live.answered = true;
+            m_ringTimers.erase(roomId);
+        }
         auto transportJson = [](const QJsonObject &t) {
             return QJsonObject{{"id", t.value("id")},
                                {"ice_parameters", jsonText(t.value("iceParameters"))},
@@ -250,17 +283,114 @@ private:
                             {"recv_transport", transportJson(transports.value("recv").toObject())},
                             {"existing_producers", existing}});
         if (!wasMember) {
-            const DevUser *user = m_service->accounts().user(userId);
             pushToRoom(live, userId, QStringLiteral("voice.joined"),
-                       QJsonObject{{"room_id", roomId}, {"user_id", userId}, {"username", user ? user->username : QString()}});
+                       QJsonObject{{"room_id", roomId}, {"user_id", userId}, {"username", usernameOf(userId)}});
         }
+        if (created) announceRoom(live);
+        if (!wasMember) announcePresence(live);
+    }
+
+    // A conversation the service knows is entered only by who may see it; a room id alone is no key.
+    bool mayEnterConversation(const QString &conversationId, const QString &userId) const {
+        if (!m_conversations || !m_conversations->find(conversationId)) return true;
+        return m_conversations->canAccess(conversationId, userId);
+    }
+    const VoiceRoom *visibleRoom(const QString &roomId, const QString &userId) const {
+        const auto it = m_rooms.constFind(roomId);
+        return it != m_rooms.constEnd() && mayEnterRoom(*it, userId) ? &*it : nullptr;
+    }
+    // A direct call is entered only by its two sides, whatever room id somebody else learnt.
+    bool mayEnterRoom(const VoiceRoom &room, const QString &userId) const {
+        if (room.isDirect) return room.createdBy == userId || room.callees.contains(userId) || room.members.contains(userId);
+        return mayEnterConversation(room.conversationId, userId);
+    }
+
+    QString usernameOf(const QString &userId) const {
+        const DevUser *user = m_service->accounts().user(userId);
+        return user ? user->username : QString();
+    }
+
+    // A direct room rings for its callees; a voice channel's room is told to everyone who sees it.
+    void announceRoom(const VoiceRoom &room) {
+        const QJsonObject notice{{"room_id", room.id},
+                                 {"conversation_id", room.conversationId},
+                                 {"created_by", room.createdBy},
+                                 {"created_by_username", usernameOf(room.createdBy)},
+                                 {"is_direct", room.isDirect}};
+        if (room.isDirect) {
+            for (const QString &callee : room.callees) m_service->pushToUser(callee, QStringLiteral("voice.room_created_notification"), notice);
+            const QString roomId = room.id;
+            m_ringTimers[roomId] = m_service->clock().startTimer(kVoiceRingTimeout, false, m_service, [this, roomId] {
+                spawn(missCall(roomId), "voice missed call");
+            });
+            return;
+        }
+        for (const QString &userId : audienceOf(room))
+            if (userId != room.createdBy) m_service->pushToUser(userId, QStringLiteral("voice.room_created_notification"), notice);
+    }
+
+    QStringList audienceOf(const VoiceRoom &room) const {
+        return m_conversations ? m_conversations->audience(room.conversationId) : QStringList();
+    }
+
+    // The live state of a voice channel for everyone who sees it.
+    void announcePresence(const VoiceRoom &room) {
+        if (room.isDirect) return;
+        QJsonArray preview;
+        for (const VoiceMember &member : room.members)
+            preview.append(QJsonObject{{"user_id", member.userId}, {"username", usernameOf(member.userId)}});
+        const QJsonObject presence{{"conversation_id", room.conversationId},
+                                   {"room_id", room.members.isEmpty() ? QJsonValue() : QJsonValue(room.id)},
+                                   {"participants_count", room.members.size()},
+                                   {"preview", preview}};
+        for (const QString &userId : audienceOf(room)) m_service->pushToUser(userId, QStringLiteral("voice.presence_updated"), presence);
+    }
+
+    // Nobody answered: the callees missed it, the caller's room ends.
+    QCoro::Task<> missCall(QString roomId) {
+        m_ringTimers.erase(roomId);
+        if (!m_rooms.contains(roomId) || m_rooms[roomId].answered) co_return;
+        const VoiceRoom &room = m_rooms[roomId];
+        for (const QString &callee : room.callees)
+            m_service->pushToUser(callee, QStringLiteral("voice.call_missed_notification"),
+                                  {{"room_id", roomId}, {"conversation_id", room.conversationId}, {"caller_id", room.createdBy}});
+        co_await endRoom(roomId, QString());
+    }
+
+    // The room ends for everyone still in it.
+    QCoro::Task<> endRoom(QString roomId, QString endedBy) {
+        if (!m_rooms.contains(roomId)) co_return;
+        const VoiceRoom room = m_rooms.take(roomId);
+        m_roomOfConversation.remove(room.conversationId);
+        m_ringTimers.erase(roomId);
+        QJsonObject ended{{"room_id", roomId}};
+        if (!endedBy.isEmpty()) ended.insert("ended_by_username", usernameOf(endedBy));
+        for (const QString &userId : room.members.keys())
+            if (userId != endedBy) m_service->pushToUser(userId, QStringLiteral("voice.room_ended_notification"), ended);
+        for (const QString &userId : room.members.keys()) {
+            const QJsonObject peer{{"peerId", peerId(roomId, userId)}};
+            co_await driver().request(QStringLiteral("closePeer"), peer);
+        }
+        const QJsonObject close{{"roomId", roomId}};
+        co_await driver().request(QStringLiteral("closeRoom"), close);
     }
 
     static QString peerId(const QString &roomId, const QString &userId) { return roomId + QLatin1Char(':') + userId; }
 
-    QCoro::Task<> removeMember(QString roomId, QString userId) {
+    QCoro::Task<> removeMember(QString roomId, QString userId, bool byLeave) {
         if (!m_rooms.contains(roomId) || !m_rooms[roomId].members.contains(userId)) co_return;
         VoiceRoom &room = m_rooms[roomId];
+        // A direct call ends with a member's hang-up: for the other side once answered; before
+        // that, the caller gave up and the callees missed it.
+        if (room.isDirect && byLeave) {
+            if (!room.answered) {
+                for (const QString &callee : room.callees)
+                    m_service->pushToUser(callee, QStringLiteral("voice.call_missed_notification"),
+                                          {{"room_id", roomId}, {"conversation_id", room.conversationId}, {"caller_id", room.createdBy}});
+            }
+            co_await endRoom(roomId, userId);
+            co_return;
+        }
         room.members.remove(userId);
         QStringList closed;
         for (auto it = room.producers.begin(); it != room.producers.end();) {
@@ -273,7 +403,8 @@ private:
         }
         for (const QString &id : closed) pushToRoom(room, userId, QStringLiteral("voice.producer_closed"), {{"producer_id", id}});
         pushToRoom(room, userId, QStringLiteral("voice.left"), {{"room_id", roomId}, {"user_id", userId}});
-        const bool ended = room.members.isEmpty();
+        const bool ended = room.members.isEmpty() && !room.isDirect;
+        announcePresence(room);
         if (ended) {
             m_roomOfConversation.remove(room.conversationId);
             m_rooms.remove(roomId);
@@ -286,8 +417,15 @@ private:
 
     QCoro::Task<> leave(ServiceRequest r, QString userId) {
         const QString roomId = r.payload().value("room_id").toString();
-        if (!memberRoom(roomId, userId)) co_return replyError(r, QStringLiteral("not in this room"), QStringLiteral("NOT_FOUND"));
-        co_await removeMember(roomId, userId);
+        if (!memberRoom(roomId, userId)) {
+            // A callee declines a call that rings: the caller's room ends.
+            if (m_rooms.contains(roomId) && m_rooms[roomId].callees.contains(userId) && !m_rooms[roomId].answered) {
+                co_await endRoom(roomId, userId);
+                co_return r.reply(QJsonObject{{"room_ended", true}});
+            }
+            co_return replyError(r, QStringLiteral("not in this room"), QStringLiteral("NOT_FOUND"));
+        }
+        co_await removeMember(roomId, userId, true);
         r.reply(QJsonObject{{"room_ended", !m_rooms.contains(roomId)}});
     }
 
@@ -393,6 +531,8 @@ private:
     std::unique_ptr<SfuDriver> m_driver;
     QMap<QString, VoiceRoom> m_rooms;
     QHash<QString, QString> m_roomOfConversation;
+    std::map<QString, DeferredTimer> m_ringTimers;
+    ConversationStore *m_conversations = nullptr;
 };
 
 } // namespace

@@ -45,6 +45,27 @@ TEST_F(CallEventsTest, TheOtherSideHangingUpEndsTheCallWithoutAnError) {
     EXPECT_TRUE(engine.steps.endsWith("reset"));
 }
 
+// The callee declines while the caller's media is still being set up: the service ends the room,
+// and the caller's set-up then fails on the closed room. The caller sees the call ended, no failure.
+TEST_F(CallEventsTest, TheRoomEndingDuringTheSetUpEndsTheCallRatherThanFailingIt) {
+    engine.hold("audio");
+    Pending<bool> call(holder->startCall(QStringLiteral("dm-1"), std::nullopt, QStringLiteral("Bob")));
+    pumpEvents();
+    ASSERT_EQ(status(), RtcCallStatus::connecting);
+    frame("voice.room_ended_notification", {{"room_id", "room-1"}, {"ended_by_username", "Bob"}});
+    EXPECT_EQ(status(), RtcCallStatus::ended);
+    engine.fail.insert("audio", "transport not found");
+    engine.open("audio");
+    settle();
+    EXPECT_EQ(status(), RtcCallStatus::ended) << "the failed set-up of the ended room writes nothing";
+    EXPECT_FALSE(holder->state().error);
+    EXPECT_EQ(holder->state().endNotice, QStringLiteral("Звонок завершен Bob"));
+    clock.advance(RtcProvider::kClearAfterRoomEnded);
+    pumpEvents();
+    EXPECT_EQ(status(), RtcCallStatus::idle);
+    EXPECT_TRUE(call.done());
+}
+
 TEST_F(CallEventsTest, TheClearAfterARoomEndedSparesACallThatBeganMeanwhile) {
     voiceChannels({});
     activeDirectCall();

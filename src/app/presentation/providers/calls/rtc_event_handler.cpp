@@ -46,8 +46,12 @@ void RtcEventHandler::listenTo(VoiceFrameDecoder &frames) {
                      [this, later](const VoiceParticipantJoinedFrame &f) { later([this, f] { onParticipantJoined(f); }); });
     QObject::connect(&frames, &VoiceFrameDecoder::participantLeft, holder,
                      [this, later](const VoiceParticipantLeftFrame &f) { later([this, f] { onParticipantLeft(f); }); });
-    QObject::connect(&frames, &VoiceFrameDecoder::roomEnded, holder,
-                     [this, later](const VoiceRoomEndedFrame &f) { later([this, f] { onRoomEnded(f); }); });
+    // The end of the room being set up ends the set-up too: kept until the set-up is over, it would
+    // be lost with a set-up that fails because its room is gone, and the call would show a failure.
+    QObject::connect(&frames, &VoiceFrameDecoder::roomEnded, holder, [this, later](const VoiceRoomEndedFrame &f) {
+        if (p.m_isInitializing && p.m_state.roomId == f.roomId) onRoomEnded(f);
+        else later([this, f] { onRoomEnded(f); });
+    });
     QObject::connect(&frames, &VoiceFrameDecoder::callMissed, holder,
                      [this, later](const VoiceCallMissedFrame &f) { later([this, f] { onCallMissed(f); }); });
     QObject::connect(&frames, &VoiceFrameDecoder::newProducer, holder, [this, holder](const VoiceNewProducerFrame &f) {

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QRandomGenerator>
 
+#include <mutex>
+
 #define GST_USE_UNSTABLE_API
 #include <gst/sdp/sdp.h>
 #include <gst/webrtc/webrtc.h>
@@ -572,34 +574,85 @@ void GstSendTransport::onClosed() {
 
 // --- receive -----------------------------------------------------------------------------------
 
+// A new pad's streaming thread is held (blocking probe) until the UI thread has linked the pad to
+// its consumer's branch. Closing must let such a thread go before it stops webrtcbin: stopping waits
+// for every streaming thread of the element, and a held one only moves on when the UI thread - the
+// one stopping - removes its probe. Either side takes a held pad out of the list under the lock;
+// whoever takes it releases it.
+struct GstRecvTransport::HeldPads {
+    struct Held {
+        GstPad *pad;
+        gulong probe;
+    };
+    std::mutex lock;
+    QList<Held> pads;
+    bool closed = false;
+
+    // Takes the pad out of the list; false when closing has released it already.
+    bool take(GstPad *pad, gulong probe) {
+        const std::lock_guard<std::mutex> guard(lock);
+        for (qsizetype i = 0; i < pads.size(); ++i) {
+            if (pads[i].pad == pad && pads[i].probe == probe) {
+                pads.removeAt(i);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Closing: what was waiting is dropped from now on and let go; no pad is held any more.
+    void releaseAll() {
+        QList<Held> held;
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            closed = true;
+            held = std::exchange(pads, {});
+        }
+        for (const Held &h : held) {
+            gst_pad_add_probe(h.pad, GST_PAD_PROBE_TYPE_DATA_DOWNSTREAM,
+                              [](GstPad *, GstPadProbeInfo *, gpointer) { return GST_PAD_PROBE_DROP; }, nullptr, nullptr);
+            gst_pad_remove_probe(h.pad, h.probe);
+            gst_object_unref(h.pad);
+        }
+    }
+};
+
 GstRecvTransport::GstRecvTransport(const GstMediaOptions &options, SfuTransportOptions transport, SfuTransportEvents events,
                                    QJsonObject routerCapabilities, std::function<void(SfuConsumerPtr)> consumerCallback)
     : GstSfuTransportBase(options, std::move(transport), std::move(events), std::move(routerCapabilities), QStringLiteral("recv")),
-      m_consumerCallback(std::move(consumerCallback)) {
+      m_consumerCallback(std::move(consumerCallback)),
+      m_heldPads(std::make_shared<HeldPads>()) {
     struct Watch {
         GstRecvTransport *transport;
         std::weak_ptr<bool> alive;
+        std::shared_ptr<HeldPads> held;
     };
-    // A new pad is held (blocking probe) until the UI thread has linked it to its consumer's branch.
     g_signal_connect_data(
         m_webrtc, "pad-added",
         G_CALLBACK(+[](GstElement *, GstPad *pad, gpointer data) {
             if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
             auto *watch = static_cast<Watch *>(data);
-            const gulong probe = gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM,
-                                                   [](GstPad *, GstPadProbeInfo *, gpointer) { return GST_PAD_PROBE_OK; }, nullptr,
-                                                   nullptr);
-            gst_object_ref(pad);
+            const std::shared_ptr<HeldPads> held = watch->held;
+            gulong probe = 0;
+            {
+                const std::lock_guard<std::mutex> guard(held->lock);
+                if (held->closed) return;
+                probe = gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM,
+                                          [](GstPad *, GstPadProbeInfo *, gpointer) { return GST_PAD_PROBE_OK; }, nullptr, nullptr);
+                gst_object_ref(pad);
+                held->pads.append({pad, probe});
+            }
             GstRecvTransport *transport = watch->transport;
             const std::weak_ptr<bool> alive = watch->alive;
-            postToUiThread([transport, alive, pad, probe] {
+            postToUiThread([transport, alive, held, pad, probe] {
+                if (!held->take(pad, probe)) return;
                 const auto flag = alive.lock();
                 if (flag && *flag) transport->linkPad(pad);
                 gst_pad_remove_probe(pad, probe);
                 gst_object_unref(pad);
             });
         }),
-        new Watch{this, m_alive}, [](gpointer data, GClosure *) { delete static_cast<Watch *>(data); }, GConnectFlags(0));
+        new Watch{this, m_alive, m_heldPads}, [](gpointer data, GClosure *) { delete static_cast<Watch *>(data); }, GConnectFlags(0));
 }
 
 void GstRecvTransport::consume(SfuConsumeRequest request) {
@@ -684,6 +737,7 @@ bool GstRecvTransport::linkPad(GstPad *pad) {
 }
 
 void GstRecvTransport::onClosing() {
+    m_heldPads->releaseAll();
     for (const auto &track : std::as_const(m_tracksByMid)) track->detachFromPipeline();
     m_tracksByMid.clear();
     for (GstElement *sink : std::exchange(m_discards, {})) {

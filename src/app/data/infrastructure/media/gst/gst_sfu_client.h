@@ -159,6 +159,9 @@ private:
     QHash<QString, std::shared_ptr<GstRemoteTrack>> m_tracksByMid;
     QList<GstElement *> m_discards;  // sinks of media nobody consumes
     int m_consumedCount = 0;
+    // Pads webrtcbin opened whose streaming thread waits for the UI thread to link them.
+    struct HeldPads;
+    std::shared_ptr<HeldPads> m_heldPads;
 };
 
 } // namespace vintorra::gstmedia
