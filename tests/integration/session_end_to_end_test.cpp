@@ -36,6 +36,8 @@
 #include "presentation/providers/space_tags_provider.h"
 #include "presentation/providers/spaces_provider.h"
 #include "presentation/providers/integration_bots_provider.h"
+#include "presentation/providers/integration_outgoing_webhooks_provider.h"
+#include "presentation/providers/integration_webhooks_provider.h"
 #include "presentation/services/draft_service.h"
 #include "presentation/services/full_screen_host.h"
 #include "presentation/services/media_playback_service.h"
@@ -537,7 +539,19 @@ const QHash<QString, LeftOver> &leftOverChecks() {
          }},
         {"IntegrationBotsProvider",
          [](ServiceLocator &l, const QHash<QString, QString> &) {
-             return unless(l.get<IntegrationBotsProvider>().commands().isEmpty(), "a conversation's commands");
+             const IntegrationBotsProvider &bots = l.get<IntegrationBotsProvider>();
+             return unless(bots.commands().isEmpty() && bots.bots().isEmpty() && !bots.currentSpaceId(),
+                           "a conversation's commands or a space's bots");
+         }},
+        {"IntegrationWebhooksProvider",
+         [](ServiceLocator &l, const QHash<QString, QString> &) {
+             const IntegrationWebhooksProvider &webhooks = l.get<IntegrationWebhooksProvider>();
+             return unless(webhooks.webhooks().isEmpty() && !webhooks.currentSpaceId(), "a space's incoming webhooks");
+         }},
+        {"IntegrationOutgoingWebhooksProvider",
+         [](ServiceLocator &l, const QHash<QString, QString> &) {
+             const IntegrationOutgoingWebhooksProvider &webhooks = l.get<IntegrationOutgoingWebhooksProvider>();
+             return unless(webhooks.webhooks().isEmpty() && !webhooks.currentSpaceId(), "a space's outgoing webhooks");
          }},
     };
     return checks;
@@ -576,6 +590,12 @@ protected:
         service.replyWith("integration.commands.list",
                           {{"commands", QJsonArray{QJsonObject{{"trigger", "/deploy"}, {"description", "bot"}}}}});
         runTask(locator.get<IntegrationBotsProvider>().loadCommandsNow("sp1", "c1"));
+        service.replyWith("integration.bot.list", {{"bots", QJsonArray{QJsonObject{{"id", "b1"}, {"space_id", "sp1"}}}}});
+        runTask(locator.get<IntegrationBotsProvider>().loadBotsNow("sp1"));
+        service.replyWith("integration.webhook.list", {{"webhooks", QJsonArray{QJsonObject{{"id", "w1"}, {"space_id", "sp1"}}}}});
+        runTask(locator.get<IntegrationWebhooksProvider>().loadWebhooksNow("sp1"));
+        service.replyWith("integration.outgoing.list", {{"webhooks", QJsonArray{QJsonObject{{"id", "o1"}, {"space_id", "sp1"}}}}});
+        runTask(locator.get<IntegrationOutgoingWebhooksProvider>().loadOutgoingWebhooksNow("sp1"));
         MemberProfileData bob;
         bob.userId = "u2";
         bob.displayName = "Bob";
