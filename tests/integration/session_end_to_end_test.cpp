@@ -6,6 +6,7 @@
 #include "domain/repositories/file_repository.h"
 #include "domain/services/connection_manager.h"
 #include "domain/use_cases/sync/sync_state_manager.h"
+#include "presentation/navigation/navigator.h"
 #include "presentation/providers/calls/rtc_provider.h"
 #include "domain/events/notification_events.h"
 #include "presentation/navigation/session_state_source.h"
@@ -21,6 +22,8 @@
 #include "presentation/providers/space_tags_provider.h"
 #include "presentation/providers/spaces_provider.h"
 #include "presentation/providers/integration_bots_provider.h"
+#include "presentation/providers/integration_outgoing_webhooks_provider.h"
+#include "presentation/providers/integration_webhooks_provider.h"
 #include "presentation/services/draft_service.h"
 #include "core/services/file_cache_service.h"
 #include "presentation/services/network_image_cache.h"
@@ -521,7 +524,19 @@ const QHash<QString, LeftOver> &leftOverChecks() {
          }},
         {"IntegrationBotsProvider",
          [](ServiceLocator &l, const QHash<QString, QString> &) {
-             return unless(l.get<IntegrationBotsProvider>().commands().isEmpty(), "a conversation's commands");
+             const IntegrationBotsProvider &bots = l.get<IntegrationBotsProvider>();
+             return unless(bots.commands().isEmpty() && bots.bots().isEmpty() && !bots.currentSpaceId(),
+                           "a conversation's commands or a space's bots");
+         }},
+        {"IntegrationWebhooksProvider",
+         [](ServiceLocator &l, const QHash<QString, QString> &) {
+             const IntegrationWebhooksProvider &webhooks = l.get<IntegrationWebhooksProvider>();
+             return unless(webhooks.webhooks().isEmpty() && !webhooks.currentSpaceId(), "a space's incoming webhooks");
+         }},
+        {"IntegrationOutgoingWebhooksProvider",
+         [](ServiceLocator &l, const QHash<QString, QString> &) {
+             const IntegrationOutgoingWebhooksProvider &webhooks = l.get<IntegrationOutgoingWebhooksProvider>();
+             return unless(webhooks.webhooks().isEmpty() && !webhooks.currentSpaceId(), "a space's outgoing webhooks");
          }},
     };
     return checks;
@@ -560,6 +575,12 @@ protected:
         service.replyWith("integration.commands.list",
                           {{"commands", QJsonArray{QJsonObject{{"trigger", "/deploy"}, {"description", "bot"}}}}});
         runTask(locator.get<IntegrationBotsProvider>().loadCommandsNow("sp1", "c1"));
+        service.replyWith("integration.bot.list", {{"bots", QJsonArray{QJsonObject{{"id", "b1"}, {"space_id", "sp1"}}}}});
+        runTask(locator.get<IntegrationBotsProvider>().loadBotsNow("sp1"));
+        service.replyWith("integration.webhook.list", {{"webhooks", QJsonArray{QJsonObject{{"id", "w1"}, {"space_id", "sp1"}}}}});
+        runTask(locator.get<IntegrationWebhooksProvider>().loadWebhooksNow("sp1"));
+        service.replyWith("integration.outgoing.list", {{"webhooks", QJsonArray{QJsonObject{{"id", "o1"}, {"space_id", "sp1"}}}}});
+        runTask(locator.get<IntegrationOutgoingWebhooksProvider>().loadOutgoingWebhooksNow("sp1"));
         MemberProfileData bob;
         bob.userId = "u2";
         bob.displayName = "Bob";
@@ -837,6 +858,87 @@ TEST_F(MainScreenSearchTest, AHitDeletedMeanwhileSaysTheMessageIsGone) {
     harness->key(Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return !harness->isShown("globalSearchModal"); }));
     EXPECT_EQ(locator.get<SnackBarService>().text(), "Сообщение больше недоступно.");
+}
+
+// A space's integrations as a manager reaches them on the real main screen: the space menu's
+// "Интеграции" opens the integrations page for the current space, which loads its three lists and
+// shows its bots; the bot form creates one on the wire, and the token's one-time page follows with
+// the token the service gave, hidden until asked for.
+class MainScreenIntegrationsTest : public MainScreenReadMarksTest {
+protected:
+    struct RequestedPage {
+        QString path;
+        QVariantMap properties;
+    };
+    QList<RequestedPage> requested;
+    QObject following;
+
+    void SetUp() override {
+        MainScreenReadMarksTest::SetUp();
+        service.replyWith("integration.webhook.list", {{"webhooks", QJsonArray{}}});
+        service.replyWith("integration.outgoing.list", {{"webhooks", QJsonArray{}}});
+        service.replyWith("integration.bot.list",
+                          {{"bots", QJsonArray{QJsonObject{{"id", "b1"}, {"space_id", "sp1"}, {"name", "deploy-bot"}}}}});
+    }
+    void followNavigator() {
+        QObject::connect(&locator.get<Navigator>(), &Navigator::stackRequested, &following,
+                         [this](int, const QUrl &url, const QVariantMap &properties) {
+                             if (url.isEmpty()) return;
+                             requested.append({url.toString().section(QStringLiteral("qrc:/Vintorra/"), 1), properties});
+                         });
+    }
+    // Shows the page the navigator asked the stack for last, as the root view's StackView does.
+    void showRequested(const QString &page, QSize size = {1280, 720}) {
+        ASSERT_FALSE(requested.isEmpty());
+        ASSERT_TRUE(requested.last().path.endsWith(page + ".qml")) << requested.last().path.toStdString();
+        ASSERT_TRUE(harness->load(requested.last().path, requested.last().properties, size))
+            << harness->errors().toStdString();
+        pumpEvents();
+        harness->settle();
+    }
+};
+
+TEST_F(MainScreenIntegrationsTest, TheSpaceMenuOpensTheIntegrationsAndABotIsCreatedThere) {
+    openMainScreen({1280, 720});
+    followNavigator();
+    harness->click("selectorHeader");
+    harness->settle();
+    ASSERT_TRUE(harness->isShown("spaceMenuIntegrations"));
+    harness->click("spaceMenuIntegrations");
+    pumpEvents();
+    ASSERT_EQ(locator.get<Navigator>().currentPage(), "IntegrationsScreen");
+    EXPECT_EQ(requested.last().properties.value("spaceId"), "sp1") << "the page is for the current space";
+
+    showRequested("IntegrationsScreen");
+    for (const char *list : {"integration.webhook.list", "integration.outgoing.list", "integration.bot.list"}) {
+        ASSERT_TRUE(service.waitForRequests(list)) << list;
+        EXPECT_EQ(service.requestsOf(list).last().payload.value("space_id"), "sp1") << list;
+    }
+    harness->click("botsTab");
+    ASSERT_TRUE(spinUntil([&] {
+        harness->settle();
+        return harness->isShown("botCard_b1");
+    }));
+
+    harness->click("createBotFab");
+    pumpEvents();
+    showRequested("BotFormScreen", {900, 1500});
+    harness->find("botNameField")->setProperty("text", "ci-bot");
+    service.replyWith("integration.bot.create",
+                      {{"bot", QJsonObject{{"id", "b2"}, {"space_id", "sp1"}, {"name", "ci-bot"}}}, {"token", "qvb_once"}});
+    ASSERT_TRUE(harness->isShown("botSubmit"));
+    harness->click("botSubmit");
+    ASSERT_TRUE(spinUntil([&] { return locator.get<Navigator>().currentPage() == "BotTokenRevealScreen"; }))
+        << service.count("integration.bot.create") << " create requests; " << harness->property("botFormError", "text").toString().toStdString();
+    EXPECT_EQ(service.requestsOf("integration.bot.create").last().payload.value("name"), "ci-bot");
+    EXPECT_EQ(locator.get<IntegrationBotsProvider>().entryNames(), (QStringList{"deploy-bot", "ci-bot"}));
+
+    showRequested("BotTokenRevealScreen");
+    EXPECT_EQ(harness->property("tokenValue", "text").toString(), QString(32, QChar(0x2022))) << "hidden at first";
+    EXPECT_FALSE(harness->property("revealDone", "enabled").toBool());
+    harness->click("toggleToken");
+    harness->settle();
+    EXPECT_EQ(harness->property("tokenValue", "text").toString(), "qvb_once");
 }
 
 } // namespace

@@ -188,7 +188,7 @@ TEST(RootViewPages, EveryPageAViewOpensIsRegisteredBeforeTheServices) {
     RootView::prepare();
     const Navigator &navigator = getIt<Navigator>();
     // Screens of features that are not in the program yet.
-    const QStringList comingLater{"EditSpaceScreen", "IntegrationsScreen", "SpaceMembersScreen"};
+    const QStringList comingLater{"EditSpaceScreen", "SpaceMembersScreen"};
 
     const QRegularExpression opened(QStringLiteral(R"re(Navigator\.(?:push|replaceAll|replaceCurrent|replaceShown)\((?:[^,"()]+,\s*)?"([^"]+)")re"));
     QStringList named;

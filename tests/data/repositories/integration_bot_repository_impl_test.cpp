@@ -8,6 +8,7 @@
 
 #include "async_helpers.h"
 #include "fake_websocket_client.h"
+#include "integration_repository_stubs.h"
 #include "json_helpers.h"
 
 #include <gtest/gtest.h>
@@ -76,13 +77,13 @@ TEST_F(CommandListRequests, FailuresKeepTheirKindAndText) {
          "TimeoutException", ""},
         {"an element that is not an object",
          [&] { client.replyWith("integration.commands.list", jsonObject(R"({"commands": [{"trigger": "/a"}, "junk"]})")); },
-         "NetworkException", "Network connection failed"},
+         "ServerException", "Не удалось прочитать ответ сервиса (integration.commands.list)"},
         {"a key of another type",
          [&] { client.replyWith("integration.commands.list", jsonObject(R"({"commands": [{"trigger": "/a", "is_builtin": "yes"}]})")); },
-         "NetworkException", "Network connection failed"},
+         "ServerException", "Не удалось прочитать ответ сервиса (integration.commands.list)"},
         {"commands not a list",
          [&] { client.replyWith("integration.commands.list", jsonObject(R"({"commands": {"trigger": "/a"}})")); },
-         "NetworkException", "Network connection failed"},
+         "ServerException", "Не удалось прочитать ответ сервиса (integration.commands.list)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,7 +98,7 @@ TEST_F(CommandListRequests, FailuresKeepTheirKindAndText) {
 }
 
 // A failure that is not of the service's kinds is wrapped with the operation's Russian prefix.
-struct ThrowingRepository final : IntegrationBotRepository {
+struct ThrowingRepository final : vintorra::testing::StubIntegrationBotRepository {
     QCoro::Task<QList<SlashCommand>> listCommands(QString, QString) override {
         throw std::runtime_error("disk on fire");
         co_return {};

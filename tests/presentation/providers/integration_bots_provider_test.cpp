@@ -1,13 +1,7 @@
 // The command list the bots holder keeps for the composer: loading, failures that keep the last
 // good list, loads that overtake each other, and a sign-out.
-#include "core/config/api_config.h"
-#include "core/logging/api_logger.h"
-#include "data/repositories/integration_bot_repository_impl.h"
-#include "domain/use_cases/integration/load_commands_use_case.h"
-#include "presentation/providers/integration_bots_provider.h"
-
 #include "async_helpers.h"
-#include "fake_websocket_client.h"
+#include "integration_holders.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -36,10 +30,8 @@ QStringList triggersOf(const IntegrationBotsProvider &p) {
 struct BotsCommands : ::testing::Test {
     FakeWebSocketClient client;
     ApiLogger logger;
-    ApiConfig config;
-    IntegrationBotRepositoryImpl repo{client, config, logger};
-    LoadCommandsUseCase load{repo};
-    IntegrationBotsProvider provider{load};
+    IntegrationUseCaseSet useCases{client, logger};
+    IntegrationBotsProvider provider{useCases.bots(), useCases.loadCommands, nullptr};
 };
 
 TEST_F(BotsCommands, ALoadShowsItsFlagThenTheListAndAFailedReloadKeepsTheList) {

@@ -102,12 +102,12 @@ TEST_F(SpacesViewsTest, SelectorShowsTheCurrentSpaceAndItsMenu) {
     vm->setMenuOpen(true);
     pumpEvents();
     EXPECT_TRUE(menu->property("visible").toBool());
-    // The settings and tag pages exist; integrations and a mute state not yet, so those stay hidden.
-    for (const char *entry : {"spaceMenuSettings", "spaceMenuTags"}) {
+    // The settings, tag and integration pages exist; a mute state not yet, so muting stays hidden.
+    for (const char *entry : {"spaceMenuSettings", "spaceMenuTags", "spaceMenuIntegrations"}) {
         ASSERT_TRUE(harness->find(entry)) << entry;
         EXPECT_TRUE(harness->isShown(entry)) << entry;
     }
-    for (const char *entry : {"spaceMenuIntegrations", "spaceMenuMute"}) {
+    for (const char *entry : {"spaceMenuMute"}) {
         ASSERT_TRUE(harness->find(entry)) << entry;
         EXPECT_FALSE(harness->isShown(entry)) << entry;
     }

@@ -91,6 +91,8 @@ wire::MessageAuthor MessageStore::person(const QString &userId, const QString &s
     if (const auto member = m_spaces.memberJsonOf(spaceId, userId))
         return {member->value("username").toString(), member->value("first_name").toString(),
                 member->value("last_name").toString(), member->value("avatar_url").toString(), false};
+    if (m_integrationAuthors.person)
+        if (auto author = m_integrationAuthors.person(userId)) return *author;
     return {QStringLiteral("Unknown"), {}, {}, {}, false};
 }
 
@@ -160,7 +162,9 @@ QString MessageStore::reactionValue(const QString &spaceId, const QString &key) 
 MessageStore::Outcome MessageStore::send(const QString &caller, const QJsonObject &payload) {
     QString conversationId = json::stringOr(payload, QLatin1StringView("conversation_id"));
     const ConversationRecord *conversation = m_conversations.find(conversationId);
-    if (!conversation || !m_conversations.canAccess(conversationId, caller)) return Outcome::refuse(kConversationNotFound);
+    const bool integration = m_integrationAuthors.mayWrite && m_integrationAuthors.mayWrite(caller, conversationId);
+    if (!conversation || !(integration || m_conversations.canAccess(conversationId, caller)))
+        return Outcome::refuse(kConversationNotFound);
     const QString text = json::stringOr(payload, QLatin1StringView("text"));
     const QJsonArray attachments = json::arrayOr(payload, QLatin1StringView("attachments"));
     if (text.trimmed().isEmpty() && attachments.isEmpty()) return Outcome::refuse(QStringLiteral("message is empty"));

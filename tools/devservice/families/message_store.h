@@ -42,6 +42,14 @@ public:
         std::function<std::optional<QString>(const QString &caller, const QString &conversationId, const QString &text)>;
     void setCommandAnswer(CommandAnswer answer) { m_commandAnswer = std::move(answer); }
 
+    // Authors that are no accounts (bots posting through the HTTP side): whether one may write into
+    // a conversation, and how its messages name it. Set by the integrations family.
+    struct IntegrationAuthors {
+        std::function<bool(const QString &authorId, const QString &conversationId)> mayWrite;
+        std::function<std::optional<wire::MessageAuthor>(const QString &authorId)> person;
+    };
+    void setIntegrationAuthors(IntegrationAuthors authors) { m_integrationAuthors = std::move(authors); }
+
     Outcome send(const QString &caller, const QJsonObject &payload);
     Outcome edit(const QString &caller, const QJsonObject &payload);
     Outcome remove(const QString &caller, const QJsonObject &payload);
@@ -114,6 +122,7 @@ private:
     CommandAnswer m_commandAnswer;
     std::function<void(const MessageRecord &)> m_changed;
     int m_largeSeedCount = 3000;
+    IntegrationAuthors m_integrationAuthors;
     QHash<QString, QList<MessageRecord>> m_byConversation;  // oldest first (ascending index)
     QHash<QString, Place> m_places;
     QHash<QString, QList<ReactionPresetRecord>> m_presets;  // by space

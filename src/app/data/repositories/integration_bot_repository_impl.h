@@ -1,8 +1,7 @@
 #pragma once
 
+#include "data/repositories/integration_requests.h"
 #include "domain/repositories/integration_bot_repository.h"
-
-#include <QJsonObject>
 
 namespace vintorra {
 
@@ -10,25 +9,26 @@ class ApiLogger;
 class WebSocketClient;
 struct ApiConfig;
 
-// The "integration." requests of bots over the WebSocket client, with the configured request
-// time-out. A reply without a "payload" object fails with "Empty payload from <method>"; a payload
-// with a non-blank "error" fails with that text (logged as "<method> error: <text>"). Kinds of
-// ApiException pass unchanged; anything else (a reply of unexpected JSON types) is logged as
-// "Failed to <operation>" and raised as a NetworkException. Keeps no state.
+// The "integration.bot." requests and the command list, under the integration request convention
+// (IntegrationRequests, source "integration.bot"). Keeps no state.
 class IntegrationBotRepositoryImpl final : public IntegrationBotRepository {
 public:
     IntegrationBotRepositoryImpl(WebSocketClient &client, const ApiConfig &config, const ApiLogger &logger);
 
     QCoro::Task<QList<SlashCommand>> listCommands(QString spaceId, QString conversationId) override;
+    QCoro::Task<QList<BotAccount>> listBots(QString spaceId) override;
+    QCoro::Task<BotCreationResult> createBot(BotDraft draft) override;
+    QCoro::Task<BotAccount> updateBot(BotChanges changes) override;
+    QCoro::Task<> deleteBot(QString botId, QString spaceId) override;
+    QCoro::Task<BotTokenRegenerationResult> regenerateToken(QString botId, QString spaceId) override;
+    QCoro::Task<> inviteBotToConversation(QString botId, QString conversationId, QString spaceId) override;
+
+    // The payloads, apart so their keys and clearing rules can be read without a request.
+    static QJsonObject createPayload(const BotDraft &draft);
+    static QJsonObject updatePayload(const BotChanges &changes);
 
 private:
-    // Sends one request and gives its checked payload.
-    QCoro::Task<QJsonObject> request(QString method, QJsonObject payload);
-    void checkError(const QString &method, const QJsonObject &payload) const;
-
-    WebSocketClient &m_client;
-    const ApiConfig &m_config;
-    const ApiLogger &m_logger;
+    IntegrationRequests m_requests;
 };
 
 } // namespace vintorra

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "core/session/session_scoped.h"
+#include "domain/entities/integration/bot_account.h"
 #include "domain/entities/slash_command.h"
+#include "presentation/providers/integrations/bot_list_model.h"
+#include "presentation/providers/integrations/integration_state_provider.h"
 
 #include <QList>
-#include <QObject>
 
 #include <optional>
 
@@ -12,25 +13,59 @@
 
 namespace vintorra {
 
+class CreateBotUseCase;
+class DeleteBotUseCase;
+class IntegrationFrameDecoder;
+class InviteBotToConversationUseCase;
+class ListBotsUseCase;
 class LoadCommandsUseCase;
+class RegenerateBotTokenUseCase;
+class UpdateBotUseCase;
 
-// The bots of the current space and, for the composer, the commands of the conversation being
-// written in. One command list per holder: a load replaces what the previous one brought, whatever
-// space and conversation it was for. A failed load keeps the last good list and tells only its
-// error text. Only the latest load counts: one overtaken by a newer load (another conversation
-// opened meanwhile) brings nothing, so the list always belongs to the last request. The bot
-// administration joins this holder with its screens. A sign-out forgets the list and drops the
-// outcome of loads still running.
-class IntegrationBotsProvider : public QObject, public SessionScoped {
+// The use cases the bots holder runs.
+struct BotUseCases {
+    ListBotsUseCase &list;
+    CreateBotUseCase &create;
+    UpdateBotUseCase &update;
+    DeleteBotUseCase &remove;
+    RegenerateBotTokenUseCase &regenerateToken;
+    InviteBotToConversationUseCase &invite;
+};
+
+// The bots of the space whose integrations were opened last, kept in step with the service's
+// bot events from start-up on, and the changes made to them (IntegrationStateProvider's rules).
+// Tokens never stay here: they go to the caller of create and regeneration and nowhere else.
+//
+// It also keeps, for the composer, the commands of the conversation being written in, with its own
+// flag and error: a load replaces what the previous one brought, a failed one keeps the last good
+// list, and one overtaken by a newer load brings nothing.
+class IntegrationBotsProvider : public vintorra::IntegrationStateProvider {
     Q_OBJECT
+    Q_PROPERTY(vintorra::BotListModel *botModel READ botModel CONSTANT)
+    Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY changed)
 
 public:
-    explicit IntegrationBotsProvider(LoadCommandsUseCase &loadCommands, QObject *parent = nullptr);
+    QStringList entryNames() const override { return m_bots.names(); }
+    IntegrationBotsProvider(BotUseCases useCases, LoadCommandsUseCase &loadCommands, IntegrationFrameDecoder *decoder,
+                            QObject *parent = nullptr);
+
+    const QList<BotAccount> &bots() const { return m_bots.all(); }
+    BotListModel *botModel() { return &m_model; }
+    bool isEmpty() const { return m_bots.all().isEmpty(); }
+    // The listed bot with that id, else none.
+    std::optional<BotAccount> botById(const QString &id) const;
+
+    Q_INVOKABLE void loadBots(const QString &spaceId);
+    QCoro::Task<> loadBotsNow(QString spaceId);
+    QCoro::Task<std::optional<BotCreationResult>> createBot(BotDraft draft);
+    QCoro::Task<std::optional<BotAccount>> updateBot(BotChanges changes);
+    QCoro::Task<bool> deleteBot(QString botId, QString spaceId);
+    QCoro::Task<std::optional<BotTokenRegenerationResult>> regenerateToken(QString botId, QString spaceId);
+    QCoro::Task<bool> inviteBotToConversation(QString botId, QString conversationId, QString spaceId);
 
     const QList<SlashCommand> &commands() const { return m_commands; }
     bool isLoadingCommands() const { return m_loadingCommands; }
     const std::optional<QString> &commandsError() const { return m_commandsError; }
-
     // Starts a load without waiting for it.
     void loadCommands(const QString &spaceId, const QString &conversationId);
     QCoro::Task<> loadCommandsNow(QString spaceId, QString conversationId);
@@ -41,8 +76,19 @@ Q_SIGNALS:
     // The command list, its loading flag or its error changed.
     void commandsChanged();
 
+protected:
+    bool hasEntries() const override { return !m_bots.all().isEmpty(); }
+    void clearEntries() override;
+
 private:
+    void onCreated(const BotAccount &bot);
+    void onUpdated(const BotAccount &bot);
+    void onDeleted(const QString &botId);
+
+    BotUseCases m_useCases;
     LoadCommandsUseCase &m_loadCommands;
+    IntegrationEntries<BotAccount> m_bots;
+    BotListModel m_model;
     QList<SlashCommand> m_commands;
     bool m_loadingCommands = false;
     std::optional<QString> m_commandsError;

@@ -8,6 +8,9 @@
 #include "presentation/providers/conversation_info_provider.h"
 #include "presentation/providers/conversations_provider.h"
 #include "presentation/providers/cross_space_activity_provider.h"
+#include "presentation/providers/integration_bots_provider.h"
+#include "presentation/providers/integration_outgoing_webhooks_provider.h"
+#include "presentation/providers/integration_webhooks_provider.h"
 #include "presentation/providers/member_profile_provider.h"
 #include "presentation/providers/messages/chat_settings_provider.h"
 #include "presentation/providers/presence_provider.h"
@@ -41,6 +44,13 @@ class QQmlEngine;
 
 namespace vintorra::qmlholders {
 
+// The integration holders' shared base, so views (and qmllint) know its properties.
+struct IntegrationStateProviderForeign {
+    Q_GADGET
+    QML_FOREIGN(vintorra::IntegrationStateProvider)
+    QML_ANONYMOUS
+};
+
 VINTORRA_REGISTRY_HOLDER_IN_QML(AuthProvider)
 VINTORRA_REGISTRY_HOLDER_IN_QML(SpacesProvider)
 VINTORRA_REGISTRY_HOLDER_IN_QML(ConversationsProvider)
@@ -56,6 +66,9 @@ VINTORRA_REGISTRY_HOLDER_IN_QML(AppUpdateProvider)
 VINTORRA_REGISTRY_HOLDER_IN_QML(AppearanceProvider)
 VINTORRA_REGISTRY_HOLDER_IN_QML(ChatSettingsProvider)
 VINTORRA_REGISTRY_HOLDER_IN_QML(RtcProvider)
+VINTORRA_REGISTRY_HOLDER_IN_QML(IntegrationBotsProvider)
+VINTORRA_REGISTRY_HOLDER_IN_QML(IntegrationWebhooksProvider)
+VINTORRA_REGISTRY_HOLDER_IN_QML(IntegrationOutgoingWebhooksProvider)
 
 } // namespace vintorra::qmlholders
 

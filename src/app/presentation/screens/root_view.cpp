@@ -72,6 +72,10 @@ void RootView::prepare() {
         navigator->registerPage(QStringLiteral("SpaceMembersScreen"), screen("SpaceMembersScreen.qml"));
         navigator->registerPage(QStringLiteral("TagEditorScreen"), screen("TagEditorScreen.qml"));
         navigator->registerPage(QStringLiteral("ReactionPresetsScreen"), screen("ReactionPresetsScreen.qml"));
+        navigator->registerPage(QStringLiteral("IntegrationsScreen"), screen("IntegrationsScreen.qml"));
+        navigator->registerPage(QStringLiteral("BotFormScreen"), screen("BotFormScreen.qml"));
+        navigator->registerPage(QStringLiteral("BotDetailScreen"), screen("BotDetailScreen.qml"));
+        navigator->registerPage(QStringLiteral("BotTokenRevealScreen"), screen("BotTokenRevealScreen.qml"));
         locator.registerSingleton<Navigator>(navigator);
     }
 }

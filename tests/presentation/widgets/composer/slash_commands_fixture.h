@@ -1,12 +1,6 @@
 #pragma once
 
-#include "core/config/api_config.h"
-#include "core/logging/api_logger.h"
-#include "data/repositories/integration_bot_repository_impl.h"
-#include "domain/use_cases/integration/load_commands_use_case.h"
-#include "presentation/providers/integration_bots_provider.h"
-
-#include "fake_websocket_client.h"
+#include "integration_holders.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -18,12 +12,10 @@ inline const QString kCommandList = QStringLiteral("integration.commands.list");
 // The bots holder the composer takes its commands from, over the real repository and use case,
 // answered by the test's scripted client.
 struct ScriptedCommands {
-    ApiConfig config;
-    IntegrationBotRepositoryImpl repo;
-    LoadCommandsUseCase load{repo};
-    IntegrationBotsProvider bots{load};
+    IntegrationUseCaseSet useCases;
+    IntegrationBotsProvider bots{useCases.bots(), useCases.loadCommands, nullptr};
 
-    ScriptedCommands(FakeWebSocketClient &client, const ApiLogger &logger) : repo(client, config, logger) {}
+    ScriptedCommands(FakeWebSocketClient &client, const ApiLogger &logger) : useCases(client, logger) {}
 
     static QJsonObject command(const QString &trigger, const QString &description, bool builtin = false,
                                const QString &hint = {}) {

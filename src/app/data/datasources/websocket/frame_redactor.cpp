@@ -104,10 +104,16 @@ QString redactLink(const QString &text, bool maskPath) {
     return url.toString(QUrl::FullyEncoded).replace(QLatin1StringView("%2A%2A%2A"), kMask);
 }
 
+// Keys whose whole value is masked: the secret-naming ones, and an incoming webhook's posting
+// address, which is the secret itself even when it comes without a scheme the link rule knows.
+bool masksWholeValue(QStringView key) {
+    return FrameRedactor::isSecretKey(key) || key.compare(QLatin1StringView("webhook_url"), Qt::CaseInsensitive) == 0;
+}
+
 bool anyToMask(const QJsonObject &object, bool tokenLinkContext);
 
 bool valueNeedsRedaction(const QString &key, const QJsonValue &value, bool tokenLinkContext) {
-    if (FrameRedactor::isSecretKey(key)) return true;
+    if (masksWholeValue(key)) return true;
     switch (value.type()) {
     case QJsonValue::Object: return anyToMask(value.toObject(), tokenLinkContext || namesTokenLink(key.toLower()));
     case QJsonValue::Array:
@@ -137,7 +143,7 @@ QJsonObject redactObject(const QJsonObject &object, bool tokenLinkContext) {
 }
 
 QJsonValue redactValue(const QString &key, const QJsonValue &value, bool tokenLinkContext) {
-    if (FrameRedactor::isSecretKey(key)) return kMask;
+    if (masksWholeValue(key)) return kMask;
     switch (value.type()) {
     // Everything under an invite or webhook key ("invites": [{"url": …}]) is a token link context too.
     case QJsonValue::Object: return redactObject(value.toObject(), tokenLinkContext || namesTokenLink(key.toLower()));

@@ -1,0 +1,433 @@
+#include "families/integration_store.h"
+
+#include "core/utils/clock.h"
+#include "core/utils/json_reader.h"
+#include "families/conversation_store.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace vintorra::devservice {
+
+namespace {
+
+using json::stringOr;
+
+const QString kManagePermission = QStringLiteral("space:manage");
+
+QByteArray digestOf(const QString &secret) {
+    return QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256);
+}
+
+// A fresh secret: a prefix and 32 random hex digits.
+QString freshSecret(const char *prefix) {
+    QByteArray bytes(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), 4);
+    return QLatin1StringView(prefix) + QString::fromLatin1(bytes.toHex());
+}
+
+QString isoOf(const QDateTime &time) { return time.toUTC().toString(Qt::ISODateWithMs); }
+
+bool isHttpsWithHost(const QString &text) {
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() && url.scheme() == QLatin1StringView("https") && !url.host().isEmpty() && !url.hasFragment();
+}
+
+} // namespace
+
+IntegrationStore::IntegrationStore(SpaceStore &spaces, ConversationStore &conversations, Clock &clock)
+    : m_spaces(spaces), m_conversations(conversations), m_clock(clock) {}
+
+QString IntegrationStore::newId(const char *prefix) {
+    return QStringLiteral("%1-%2").arg(QLatin1StringView(prefix)).arg(m_nextId++, 6, 10, QLatin1Char('0'));
+}
+
+bool IntegrationStore::manages(const QString &caller, const QJsonObject &payload, QString &spaceId, QString &refusal) const {
+    spaceId = stringOr(payload, QLatin1StringView("space_id"));
+    if (spaceId.isEmpty()) {
+        refusal = QStringLiteral("space_id is required");
+        return false;
+    }
+    if (!m_spaces.isMember(spaceId, caller)) {
+        refusal = QStringLiteral("not a member of this space");
+        return false;
+    }
+    if (!m_spaces.permissionsOf(spaceId, caller).contains(kManagePermission)) {
+        refusal = QStringLiteral("admin access required");
+        return false;
+    }
+    return true;
+}
+
+QList<SpacePush> IntegrationStore::toManagers(const QString &spaceId, const QString &type, const QJsonObject &payload) const {
+    QStringList managers;
+    for (const QString &userId : m_spaces.connectableMemberIds(spaceId))
+        if (m_spaces.permissionsOf(spaceId, userId).contains(kManagePermission)) managers.append(userId);
+    return {SpacePush{managers, type, payload}};
+}
+
+// --- bots ----------------------------------------------------------------------------------------
+
+QJsonObject IntegrationStore::botJson(const DevBot &bot) const {
+    QJsonObject out{{"id", bot.id},
+                    {"space_id", bot.spaceId},
+                    {"name", bot.name},
+                    {"description", bot.description},
+                    {"is_active", true},
+                    {"message_count", bot.messageCount},
+                    {"created_by", bot.createdBy},
+                    {"created_at", isoOf(bot.createdAt)},
+                    {"updated_at", isoOf(bot.updatedAt)},
+                    {"event_delivery_mode", bot.deliveryMode},
+                    {"event_types", bot.eventTypes},
+                    {"channel_ids", bot.channelIds}};
+    if (!bot.displayName.isEmpty()) out.insert(QStringLiteral("display_name"), bot.displayName);
+    if (!bot.avatarUrl.isEmpty()) out.insert(QStringLiteral("avatar_url"), bot.avatarUrl);
+    if (!bot.webhookUrl.isEmpty()) out.insert(QStringLiteral("webhook_url"), bot.webhookUrl);
+    return out;
+}
+
+DevBot *IntegrationStore::botIn(const QString &spaceId, const QJsonObject &payload) {
+    const auto it = m_bots.find(stringOr(payload, QLatin1StringView("bot_id")));
+    return it == m_bots.end() || it->spaceId != spaceId ? nullptr : &*it;
+}
+
+IntegrationStore::Outcome IntegrationStore::listBots(const QString &caller, const QJsonObject &payload) const {
+    QString spaceId, refusal;
+    if (!manages(caller, payload, spaceId, refusal)) return Outcome::refuse(refusal);
+    QJsonArray bots;
+    for (const QString &id : m_botOrder)
+        if (m_bots.value(id).spaceId == spaceId) bots.append(botJson(m_bots.value(id)));
+    return Outcome::ok({{"bots", bots}});
+}
+
+IntegrationStore::Outcome IntegrationStore::createBot(const QString &caller, const QJsonObject &payload) {
+    QString spaceId, refusal;
+    if (!manages(caller, payload, spaceId, refusal)) return Outcome::refuse(refusal);
+    static const QRegularExpression handle(QStringLiteral("^[a-z0-9](?:[a-z0-9-]{0,30}[a-z0-9])?$"));
+    const QString name = stringOr(payload, QLatin1StringView("name"));
+    if (!handle.match(name).hasMatch()) return Outcome::refuse(QStringLiteral("invalid bot name"));
+    for (const DevBot &other : std::as_const(m_bots))
+        if (other.spaceId == spaceId && other.name == name) return Outcome::refuse(QStringLiteral("bot name already exists"));
+    DevBot bot;
+    bot.id = newId("bot");
+    bot.spaceId = spaceId;
+    bot.name = name;
+    bot.displayName = stringOr(payload, QLatin1StringView("display_name"));
+    bot.description = stringOr(payload, QLatin1StringView("description"));
+    bot.avatarUrl = stringOr(payload, QLatin1StringView("avatar_url"));
+    bot.createdBy = caller;
+    bot.createdAt = bot.updatedAt = m_clock.now();
+    bot.deliveryMode = stringOr(payload, QLatin1StringView("event_delivery_mode"), QStringLiteral("none"));
+    bot.eventTypes = json::arrayOr(payload, QLatin1StringView("event_types"));
+    bot.channelIds = json::arrayOr(payload, QLatin1StringView("channel_ids"));
+    bot.webhookUrl = stringOr(payload, QLatin1StringView("webhook_url"));
+    if (bot.deliveryMode == QLatin1StringView("webhook") && !isHttpsWithHost(bot.webhookUrl))
+        return Outcome::refuse(QStringLiteral("webhook_url must be an https address"));
+    const QString token = freshSecret("qvb_");
+    bot.tokenDigest = digestOf(token);
+    QJsonObject answer{{"bot", botJson(bot)}, {"token", token}};
+    if (bot.deliveryMode == QLatin1StringView("webhook"))
+        answer.insert(QStringLiteral("webhook_signing_secret"), freshSecret("whsec_"));
+    m_bots.insert(bot.id, bot);
+    m_botOrder.append(bot.id);
+    return Outcome::ok(answer, toManagers(spaceId, QStringLiteral("integration.bot.created"), {{"bot", botJson(bot)}}));
+}
+
+IntegrationStore::Outcome IntegrationStore::updateBot(const QString &caller, const QJsonObject &payload) {
+    QString spaceId, refusal;
+    if (!manages(caller, payload, spaceId, refusal)) return Outcome::refuse(refusal);
+    DevBot *bot = botIn(spaceId, payload);
+    if (!bot) return Outcome::refuse(QStringLiteral("bot not found"));
+    bot->name = stringOr(payload, QLatin1StringView("name"), bot->name);
+    bot->displayName = stringOr(payload, QLatin1StringView("display_name"), bot->displayName);
+    bot->description = stringOr(payload, QLatin1StringView("description"), bot->description);
+    bot->avatarUrl = stringOr(payload, QLatin1StringView("avatar_url"), bot->avatarUrl);
+    bot->deliveryMode = stringOr(payload, QLatin1StringView("event_delivery_mode"), bot->deliveryMode);
+    bot->eventTypes = json::arrayOr(payload, QLatin1StringView("event_types"), bot->eventTypes);
+    bot->channelIds = json::arrayOr(payload, QLatin1StringView("channel_ids"), bot->channelIds);
+    bot->webhookUrl = stringOr(payload, QLatin1StringView("webhook_url"), bot->webhookUrl);
+    bot->updatedAt = m_clock.now();
+    const QJsonObject json = botJson(*bot);
+    return Outcome::ok({{"bot", json}}, toManagers(spaceId, QStringLiteral("integration.bot.updated"), {{"bot", json}}));
+}
+
+IntegrationStore::Outcome IntegrationStore::deleteBot(const QString &caller, const QJsonObject &payload) {
+    QString spaceId, refusal;
+    if (!manages(caller, payload, spaceId, refusal)) return Outcome::refuse(refusal);
+    DevBot *bot = botIn(spaceId, payload);
+    if (!bot) return Outcome::refuse(QStringLiteral("bot not found"));
+    const QString id = bot->id;
+    m_bots.remove(id);
+    m_botOrder.removeAll(id);
+    return Outcome::ok({{"deleted", true}},
+                       toManagers(spaceId, QStringLiteral("integration.bot.deleted"), {{"bot_id", id}, {"space_id", spaceId}}));
+}
+
+IntegrationStore::Outcome IntegrationStore::regenerateBotToken(const QString &caller, const QJsonObject &payload) {
+    QString spaceId, refusal;
+    if (!manages(caller, payload, spaceId, refusal)) return Outcome::refuse(refusal);
+    DevBot *bot = botIn(spaceId, payload);
+    if (!bot) return Outcome::refuse(QStringLiteral("bot not found"));
+    const QString token = freshSecret("qvb_");
+    bot->tokenDigest = digestOf(token);
+    bot->updatedAt = m_clock.now();
+    const QJsonObject json = botJson(*bot);
+    return Outcome::ok({{"bot", json}, {"token", token}},
+                       toManagers(spaceId, QStringLiteral("integration.bot.token_rotated"), {{"bot", json}}));
+}
+
+IntegrationStore::Outcome IntegrationStore::inviteBot(const QString &caller, const QJsonObject &payload) {
+    QString spaceId, refusal;
+    if (!manages(caller, payload, spaceId, refusal)) return Outcome::refuse(refusal);
+    DevBot *bot = botIn(spaceId, payload);
+    if (!bot) return Outcome::refuse(QStringLiteral("bot not found"));
+    const QString conversationId = stringOr(payload, QLatin1StringView("conversation_id"));
+    const ConversationRecord *conversation = m_conversations.find(conversationId);
+    if (!conversation || conversation->spaceId != spaceId || !m_conversations.canAccess(conversationId, caller))
+        return Outcome::refuse(QStringLiteral("conversation not found"));
+    bot->conversations.insert(conversationId);
+    return Outcome::ok({{"invited", true}});
+}
+
+const DevBot *IntegrationStore::botOfToken(const QString &token) const {
+    if (token.isEmpty()) return nullptr;
+    const QByteArray digest = digestOf(token);
+    for (const DevBot &bot : m_bots)
+        if (bot.tokenDigest == digest) return &bot;
+    return nullptr;
+}
+
+const DevBot *IntegrationStore::bot(const QString &botId) const {
+    const auto it = m_bots.find(botId);
+    return it == m_bots.end() ? nullptr : &*it;
+}
+
+bool IntegrationStore::botMayWrite(const QString &botId, const QString &conversationId) const {
+    const DevBot *found = bot(botId);
+    return found && found->conversations.contains(conversationId);
+}
+
+void IntegrationStore::countMessage(const QString &botId) {
+    const auto it = m_bots.find(botId);
+    if (it != m_bots.end()) ++it->messageCount;
+}
+
+// --- incoming webhooks ---------------------------------------------------------------------------
+
+QJsonObject IntegrationStore::webhookJson(const DevIncomingWebhook &webhook) const {
+    QJsonObject out{{"id", webhook.id},
+                    {"space_id", webhook.spaceId},
+                    {"name", webhook.name},
+                    {"description", webhook.description},
+                    {"channel_id", webhook.channelId},
+                    {"is_active", webhook.isActive},
+                    {"error_count", 0},
+                    {"consecutive_failures", 0},
+                    {"created_by", webhook.createdBy},
+                    {"created_at", isoOf(webhook.createdAt)},
+                    {"updated_at", isoOf(webhook.updatedAt)},
+                    {"require_signature", webhook.requireSignature}};
+    if (!webhook.iconEmoji.isEmpty()) out.insert(QStringLiteral("icon_emoji"), webhook.iconEmoji);
+    if (!webhook.iconUrl.isEmpty()) out.insert(QStringLiteral("icon_url"), webhook.iconUrl);
+    if (!webhook.isActive) out.insert(QStringLiteral("disabled_reason"), QStringLiteral("manual"));
+    return out;
+}
+
+const DevIncomingWebhook *IntegrationStore::webhook(const QString &webhookId) const {
+    const auto it = m_webhooks.find(webhookId);
+    return it == m_webhooks.end() ? nullptr : &*it;
+}
+
+IntegrationStore::Outcome IntegrationStore::listWebhooks(const QString &caller, const QJsonObject &payload) const {
+    QString spaceId, refusal;
+    if (!manages(caller, payload, spaceId, refusal)) return Outcome::refuse(refusal);
+    QJsonArray list;
+    for (const QString &id : m_webhookOrder)
+        if (m_webhooks.value(id).spaceId == spaceId) list.append(webhookJson(m_webhooks.value(id)));
+    return Outcome::ok({{"webhooks", list}});
+}
+
+IntegrationStore::Outcome IntegrationStore::createWebhook(const QString &caller, const QJsonObject &payload,
+                                                          const QString &postingBase) {
+    QString spaceId, refusal;
+    if (!manages(caller, payload, spaceId, refusal)) return Outcome::refuse(refusal);
+    DevIncomingWebhook webhook;
+    webhook.name = stringOr(payload, QLatin1StringView("name")).trimmed();
+    webhook.channelId = stringOr(payload, QLatin1StringView("channel_id"));
+    if (webhook.name.isEmpty()) return Outcome::refuse(QStringLiteral("name is required"));
+    const ConversationRecord *channel = m_conversations.find(webhook.channelId);
+    if (!channel || channel->spaceId != spaceId) return Outcome::refuse(QStringLiteral("conversation not found"));
+    webhook.id = newId("whk");
+    webhook.spaceId = spaceId;
+    webhook.description = stringOr(payload, QLatin1StringView("description"));
+    webhook.iconEmoji = stringOr(payload, QLatin1StringView("icon_emoji"));
+    webhook.iconUrl = stringOr(payload, QLatin1StringView("icon_url"));
+    webhook.requireSignature = json::boolOr(payload, QLatin1StringView("require_signature"), true);
+    webhook.createdBy = caller;
+    webhook.createdAt = webhook.updatedAt = m_clock.now();
+    const QString token = freshSecret("");
+    webhook.tokenDigest = digestOf(token);
+    m_webhooks.insert(webhook.id, webhook);
+    m_webhookOrder.append(webhook.id);
+    const QJsonObject json = webhookJson(webhook);
+    return Outcome::ok({{"webhook", json}, {"webhook_url", postingBase + webhook.id + QLatin1Char('/') + token},
+                        {"signing_secret", freshSecret("whsec_")}},
+                       toManagers(spaceId, QStringLiteral("integration.webhook.created"), {{"webhook", json}}));
+}
+
+IntegrationStore::Outcome IntegrationStore::updateWebhook(const QString &caller, const QJsonObject &payload, bool toggle) {
+    QString spaceId, refusal;
+    if (!manages(caller, payload, spaceId, refusal)) return Outcome::refuse(refusal);
+    const auto it = m_webhooks.find(stringOr(payload, QLatin1StringView("webhook_id")));
+    if (it == m_webhooks.end() || it->spaceId != spaceId) return Outcome::refuse(QStringLiteral("webhook not found"));
+    if (toggle) {
+        it->isActive = json::boolOr(payload, QLatin1StringView("is_active"), it->isActive);
+    } else {
+        it->name = stringOr(payload, QLatin1StringView("name"), it->name);
+        it->description = stringOr(payload, QLatin1StringView("description"), it->description);
+        it->channelId = stringOr(payload, QLatin1StringView("channel_id"), it->channelId);
+        it->iconEmoji = stringOr(payload, QLatin1StringView("icon_emoji"), it->iconEmoji);
+        it->iconUrl = stringOr(payload, QLatin1StringView("icon_url"), it->iconUrl);
+    }
+    it->updatedAt = m_clock.now();
+    const QJsonObject json = webhookJson(*it);
+    return Outcome::ok({{"webhook", json}}, toManagers(spaceId, QStringLiteral("integration.webhook.updated"), {{"webhook", json}}));
+}
+
+IntegrationStore::Outcome IntegrationStore::deleteWebhook(const QString &caller, const QJsonObject &payload) {
+    QString spaceId, refusal;
+    if (!manages(caller, payload, spaceId, refusal)) return Outcome::refuse(refusal);
+    const QString id = stringOr(payload, QLatin1StringView("webhook_id"));
+    if (!m_webhooks.contains(id) || m_webhooks.value(id).spaceId != spaceId) return Outcome::refuse(QStringLiteral("webhook not found"));
+    m_webhooks.remove(id);
+    m_webhookOrder.removeAll(id);
+    return Outcome::ok({{"deleted", true}}, toManagers(spaceId, QStringLiteral("integration.webhook.deleted"), {{"webhook_id", id}}));
+}
+
+IntegrationStore::Outcome IntegrationStore::rotateWebhookToken(const QString &caller, const QJsonObject &payload,
+                                                               const QString &postingBase) {
+    QString spaceId, refusal;
+    if (!manages(caller, payload, spaceId, refusal)) return Outcome::refuse(refusal);
+    const auto it = m_webhooks.find(stringOr(payload, QLatin1StringView("webhook_id")));
+    if (it == m_webhooks.end() || it->spaceId != spaceId) return Outcome::refuse(QStringLiteral("webhook not found"));
+    const QString token = freshSecret("");
+    it->tokenDigest = digestOf(token);
+    it->updatedAt = m_clock.now();
+    const QJsonObject json = webhookJson(*it);
+    return Outcome::ok({{"webhook", json}, {"webhook_url", postingBase + it->id + QLatin1Char('/') + token},
+                        {"signing_secret", freshSecret("whsec_")}},
+                       toManagers(spaceId, QStringLiteral("integration.webhook.token_rotated"), {{"webhook", json}}));
+}
+
+IntegrationStore::Outcome IntegrationStore::webhookLogs(const QString &caller, const QJsonObject &payload) const {
+    QString spaceId, refusal;
+    if (!manages(caller, payload, spaceId, refusal)) return Outcome::refuse(refusal);
+    return Outcome::ok({{"logs", QJsonArray()}});
+}
+
+// --- outgoing webhooks ---------------------------------------------------------------------------
+
+QJsonObject IntegrationStore::outgoingJson(const DevOutgoingWebhook &webhook) const {
+    QJsonObject out = webhook.settings;
+    out.insert(QStringLiteral("id"), webhook.id);
+    out.insert(QStringLiteral("space_id"), webhook.spaceId);
+    out.insert(QStringLiteral("is_active"), webhook.isActive);
+    out.insert(QStringLiteral("consecutive_failures"), 0);
+    out.insert(QStringLiteral("created_by"), webhook.createdBy);
+    out.insert(QStringLiteral("created_at"), isoOf(webhook.createdAt));
+    out.insert(QStringLiteral("updated_at"), isoOf(webhook.updatedAt));
+    return out;
+}
+
+IntegrationStore::Outcome IntegrationStore::listOutgoing(const QString &caller, const QJsonObject &payload) const {
+    QString spaceId, refusal;
+    if (!manages(caller, payload, spaceId, refusal)) return Outcome::refuse(refusal);
+    QJsonArray list;
+    for (const QString &id : m_outgoingOrder)
+        if (m_outgoing.value(id).spaceId == spaceId) list.append(outgoingJson(m_outgoing.value(id)));
+    return Outcome::ok({{"webhooks", list}});
+}
+
+IntegrationStore::Outcome IntegrationStore::getOutgoing(const QString &caller, const QJsonObject &payload) const {
+    QString spaceId, refusal;
+    if (!manages(caller, payload, spaceId, refusal)) return Outcome::refuse(refusal);
+    const auto it = m_outgoing.find(stringOr(payload, QLatin1StringView("webhook_id")));
+    if (it == m_outgoing.end() || it->spaceId != spaceId) return Outcome::refuse(QStringLiteral("webhook not found"));
+    return Outcome::ok({{"webhook", outgoingJson(*it)}});
+}
+
+IntegrationStore::Outcome IntegrationStore::createOutgoing(const QString &caller, const QJsonObject &payload) {
+    QString spaceId, refusal;
+    if (!manages(caller, payload, spaceId, refusal)) return Outcome::refuse(refusal);
+    if (!isHttpsWithHost(stringOr(payload, QLatin1StringView("url")))) return Outcome::refuse(QStringLiteral("url must use https"));
+    DevOutgoingWebhook webhook;
+    webhook.id = newId("out");
+    webhook.spaceId = spaceId;
+    for (const char *key : {"name", "description", "url", "event_types", "channel_ids", "trigger", "trigger_config_json",
+                            "include_context", "context_size"})
+        if (payload.contains(QLatin1StringView(key))) webhook.settings.insert(QLatin1StringView(key), payload.value(QLatin1StringView(key)));
+    webhook.createdBy = caller;
+    webhook.createdAt = webhook.updatedAt = m_clock.now();
+    m_outgoing.insert(webhook.id, webhook);
+    m_outgoingOrder.append(webhook.id);
+    const QJsonObject json = outgoingJson(webhook);
+    return Outcome::ok({{"webhook", json}, {"signing_secret", freshSecret("whsec_")}},
+                       toManagers(spaceId, QStringLiteral("integration.outgoing.created"), {{"webhook", json}}));
+}
+
+IntegrationStore::Outcome IntegrationStore::updateOutgoing(const QString &caller, const QJsonObject &payload) {
+    QString spaceId, refusal;
+    if (!manages(caller, payload, spaceId, refusal)) return Outcome::refuse(refusal);
+    const auto it = m_outgoing.find(stringOr(payload, QLatin1StringView("webhook_id")));
+    if (it == m_outgoing.end() || it->spaceId != spaceId) return Outcome::refuse(QStringLiteral("webhook not found"));
+    for (const char *key : {"name", "description", "url", "event_types", "channel_ids", "trigger", "trigger_config_json",
+                            "include_context", "context_size"})
+        if (payload.contains(QLatin1StringView(key))) it->settings.insert(QLatin1StringView(key), payload.value(QLatin1StringView(key)));
+    const QJsonValue active = payload.value(QLatin1StringView("is_active"));
+    if (active.isBool()) it->isActive = active.toBool();
+    it->updatedAt = m_clock.now();
+    const QJsonObject json = outgoingJson(*it);
+    return Outcome::ok({{"webhook", json}}, toManagers(spaceId, QStringLiteral("integration.outgoing.updated"), {{"webhook", json}}));
+}
+
+IntegrationStore::Outcome IntegrationStore::deleteOutgoing(const QString &caller, const QJsonObject &payload) {
+    QString spaceId, refusal;
+    if (!manages(caller, payload, spaceId, refusal)) return Outcome::refuse(refusal);
+    const QString id = stringOr(payload, QLatin1StringView("webhook_id"));
+    if (!m_outgoing.contains(id) || m_outgoing.value(id).spaceId != spaceId) return Outcome::refuse(QStringLiteral("webhook not found"));
+    m_outgoing.remove(id);
+    m_outgoingOrder.removeAll(id);
+    return Outcome::ok({{"deleted", true}}, toManagers(spaceId, QStringLiteral("integration.outgoing.deleted"), {{"webhook_id", id}}));
+}
+
+IntegrationStore::Outcome IntegrationStore::rotateOutgoingSecret(const QString &caller, const QJsonObject &payload) {
+    QString spaceId, refusal;
+    if (!manages(caller, payload, spaceId, refusal)) return Outcome::refuse(refusal);
+    const auto it = m_outgoing.find(stringOr(payload, QLatin1StringView("webhook_id")));
+    if (it == m_outgoing.end() || it->spaceId != spaceId) return Outcome::refuse(QStringLiteral("webhook not found"));
+    it->updatedAt = m_clock.now();
+    const QJsonObject json = outgoingJson(*it);
+    return Outcome::ok({{"webhook", json}, {"signing_secret", freshSecret("whsec_")}},
+                       toManagers(spaceId, QStringLiteral("integration.outgoing.signing_secret_rotated"), {{"webhook", json}}));
+}
+
+// The devservice sends nothing to outside endpoints; a test says so as the endpoint's failure.
+IntegrationStore::Outcome IntegrationStore::testOutgoing(const QString &caller, const QJsonObject &payload) const {
+    const Outcome found = getOutgoing(caller, payload);
+    if (found.refused()) return found;
+    return Outcome::ok({{"webhook", found.payload.value(QLatin1StringView("webhook"))},
+                        {"http_status", 0},
+                        {"duration_ms", 0},
+                        {"error", QStringLiteral("the devservice delivers to no outside endpoint")}});
+}
+
+IntegrationStore::Outcome IntegrationStore::outgoingDeliveries(const QString &caller, const QJsonObject &payload) const {
+    const Outcome found = getOutgoing(caller, payload);
+    if (found.refused()) return found;
+    return Outcome::ok({{"deliveries", QJsonArray()}});
+}
+
+} // namespace vintorra::devservice
