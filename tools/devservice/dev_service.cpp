@@ -151,6 +151,7 @@ void DevService::pushToUser(const QString &userId, const QString &type, const QJ
         c->attributes().insert(kSeqKey, seq);
         c->sendFrame(QJsonObject{{"type", type}, {"payload", payload}, {"seq", seq}, {"user_seq", userSeq}});
     }
+    for (const PushObserver &observer : m_pushObservers) observer(userId, type, payload);
 }
 
 void DevService::dropSessionConnections(const QString &sessionId, const QString &reason) {
