@@ -1,10 +1,14 @@
 // Desktop notifications through the freedesktop notification service: what reaches the server, and
-// a click on a notification's action coming back as its payload. Runs against a notification
+// a click on a notification's action coming back as its payload; the badge count as docks hear it. Runs against a notification
 // server of our own on the private session bus.
+#include "platform/app_badge_service.h"
 #include "platform/desktop_notifications.h"
 
 #include "async_helpers.h"
 #include "fake_notification_server.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
 
 #include <gtest/gtest.h>
 
@@ -53,4 +57,41 @@ TEST_F(FreedesktopNotificationsTest, InvokingAnActionHandsBackThatNotificationsP
     EXPECT_EQ(taps.size(), 2);
 }
 
+// Hears the launcher-entry signals on the session bus, as a dock does.
+class LauncherEntryListener : public QObject {
+    Q_OBJECT
+public:
+    bool listen() {
+        return QDBusConnection::sessionBus().connect({}, {}, QStringLiteral("com.canonical.Unity.LauncherEntry"),
+                                                     QStringLiteral("Update"), this,
+                                                     SLOT(onUpdate(QString, QVariantMap)));
+    }
+    QStringList updates;
+
+public Q_SLOTS:
+    void onUpdate(const QString &app, const QVariantMap &properties) {
+        updates << app + QStringLiteral(" count=") + properties.value(QStringLiteral("count")).toString() +
+                       QStringLiteral(" visible=") + properties.value(QStringLiteral("count-visible")).toString();
+    }
+};
+
+TEST(LauncherEntryBadge, ACountReachesTheDockAndAClearOrADisabledBadgeHidesIt) {
+    if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
+    LauncherEntryListener dock;
+    ASSERT_TRUE(dock.listen());
+    auto badge = createAppBadgeService();
+    badge->setCount(7);
+    badge->setCount(0);
+    badge->clear();
+    badge->applyEnabled(false);
+    badge->applyEnabled(true);  // turning it on shows nothing until there is a count
+    ASSERT_TRUE(spinUntil([&] { return dock.updates.size() >= 4; }));
+    vintorra::testing::pumpEvents(20);
+    const QString app = QStringLiteral("application://quorvalin.desktop");
+    EXPECT_EQ(dock.updates, (QStringList{app + " count=7 visible=true", app + " count=0 visible=false",
+                                         app + " count=0 visible=false", app + " count=0 visible=false"}));
+}
+
 } // namespace
+
+#include "desktop_notifications_test.moc"

@@ -17,9 +17,12 @@
 #include "domain/use_cases/notifications/register_push_endpoint_use_case.h"
 #include "domain/use_cases/notifications/unmute_use_case.h"
 #include "domain/use_cases/notifications/update_notification_settings_use_case.h"
+#include "platform/app_badge_service.h"
 #include "platform/desktop_notifications.h"
 #include "presentation/navigation/push_deep_link_handler.h"
 #include "presentation/providers/conversations_provider.h"
+#include "presentation/providers/cross_space_activity_provider.h"
+#include "presentation/providers/notifications/badge_coordinator.h"
 #include "presentation/providers/notifications/notification_provider.h"
 #include "presentation/providers/notifications/push_notification_handler.h"
 #include "presentation/providers/spaces_provider.h"
@@ -76,6 +79,20 @@ void registerNotificationsDependencies(ServiceLocator &locator) {
     });
     locator.registerSingleton<NotificationProvider>(provider);
     joinSessionScope<NotificationProvider>(locator);
+
+    if (!locator.isRegistered<AppBadgeService>())
+        locator.registerSingleton<AppBadgeService>(std::shared_ptr<AppBadgeService>(createAppBadgeService()));
+    if (locator.isRegistered<CrossSpaceActivityProvider>()) {
+        auto badge = std::make_shared<BadgeCoordinator>(locator.get<CrossSpaceActivityProvider>(),
+                                                        locator.get<AppBadgeService>(), bus, *provider,
+                                                        locator.get<StorageRepository>());
+        // The activity frames belong to other features' decoders; the badge only needs to know
+        // that a space moved, so it hears the raw stream beside the router.
+        QObject::connect(&locator.get<WebSocketClient>(), &WebSocketClient::messageStream, badge.get(),
+                         &BadgeCoordinator::handleServerFrame);
+        locator.registerSingleton<BadgeCoordinator>(badge);
+        joinSessionScope<BadgeCoordinator>(locator);
+    }
 
     if (locator.isRegistered<SpacesProvider>() && locator.isRegistered<ConversationsProvider>() &&
         locator.isRegistered<ThreadProvider>()) {
