@@ -177,6 +177,54 @@ TEST_F(DevServiceNotificationsTest, AMuteHoldsTheChannelBackUntilItEndsAndQuietH
     ASSERT_TRUE(notifiedOf("пробилось", 2));
 }
 
+// The voice family announces a ringing call and the invite family a join decision with these
+// pushes; the notify family follows each with its desktop notification.
+TEST_F(DevServiceNotificationsTest, ACallAndJoinDecisionsReachTheNotificationServerAndTheirClicksAreHeard) {
+    NotifiedClient alice(*this, userA);
+    ASSERT_TRUE(spinUntil([&] { return service.stores().get<NotifyStore>().hasEndpoint(userA.id); }));
+    EventRecorder events(alice.bus);
+    userB.firstName = QStringLiteral("Боб");
+    userB.lastName = QStringLiteral("Строев");
+
+    service.pushToUser(userA.id, QStringLiteral("voice.room_created_notification"),
+                       {{"room_id", "room_1"}, {"conversation_id", channel}, {"created_by", userB.id},
+                        {"created_by_username", "bob"}, {"is_direct", false}});
+    ASSERT_TRUE(spinUntil([&] { return server.shown().size() == 1; }, 3000));
+    EXPECT_EQ(server.shown().last().summary, "Боб Строев");
+    EXPECT_TRUE(server.shown().last().body.startsWith("Звонок в #")) << server.shown().last().body.toStdString();
+    EXPECT_TRUE(events.texts().filter("IncomingPushCallEvent").value(0).contains("roomId: room_1"));
+
+    service.pushToUser(userA.id, QStringLiteral("space.join_approved"), {{"space_id", space}, {"request_id", "jr_1"}});
+    service.pushToUser(userA.id, QStringLiteral("space.join_rejected"),
+                       {{"space_id", "sp_gone"}, {"request_id", "jr_2"}, {"reason", "Нет мест"}});
+    ASSERT_TRUE(spinUntil([&] { return server.shown().size() == 3; }, 3000));
+    EXPECT_EQ(server.shown().at(1).summary, "Заявка одобрена");
+    EXPECT_TRUE(server.shown().at(1).body.contains("«")) << server.shown().at(1).body.toStdString();
+    EXPECT_EQ(server.shown().at(2).summary, "Заявка отклонена");
+    EXPECT_EQ(server.shown().at(2).body, "Откройте Quorvalin, чтобы посмотреть детали.");
+
+    pumpEvents(20);
+    for (const auto &shown : server.shown()) server.invoke(shown.id);
+    ASSERT_TRUE(spinUntil([&] { return events.count("SpaceJoinRejectedEvent") == 1; }));
+    EXPECT_TRUE(events.texts().filter("PushNotificationTappedEvent").value(0).contains("conversationId: " + channel));
+    EXPECT_TRUE(events.texts().filter("SpaceJoinApprovedEvent").value(0).contains("requestId: jr_1"));
+    EXPECT_TRUE(events.texts().filter("SpaceJoinRejectedEvent").value(0).contains("requestId: jr_2"));
+}
+
+// Without a registered endpoint the service pushes nothing for the desktop.
+TEST_F(DevServiceNotificationsTest, AUserWithoutAnEndpointGetsNoDesktopPushes) {
+    auto alice = signedIn(userA);
+    QStringList types;
+    QObject::connect(alice.get(), &WebSocketClient::messageStream, alice.get(),
+                     [&types](const QJsonObject &frame) { types << frame.value("type").toString(); });
+    auto bob = signedIn(userB);
+    write(*bob, channel, "без уведомления");
+    service.pushToUser(userA.id, QStringLiteral("space.join_approved"), {{"space_id", space}, {"request_id", "jr_1"}});
+    ASSERT_TRUE(spinUntil([&] { return types.contains("space.join_approved") && types.contains("message.new"); }));
+    pumpEvents(20);
+    EXPECT_TRUE(types.filter("notification.push.").isEmpty()) << types.join(' ').toStdString();
+}
+
 TEST_F(DevServiceNotificationsTest, AMuteSurvivesARestart) {
     {
         NotifiedClient before(*this, userA);

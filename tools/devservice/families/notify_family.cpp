@@ -1,12 +1,14 @@
 // Notifications: the user's notification settings, mutes and push endpoints ("notify."), and the
-// desktop pushes ("notification.push.message") to the members of a conversation a new message
-// concerns, for each session that registered as an endpoint. The service decides nothing about
+// desktop pushes ("notification.push.") that follow what other families push: a new message to the
+// members of its conversation, a call that starts ringing to its callees, a join decision to the
+// person who asked to join; each only to users with a session registered as an endpoint. The service decides nothing about
 // mutes or quiet hours when pushing: the client holds back what the user's settings say.
 #include "core/utils/clock.h"
 #include "dev_service.h"
 #include "families/conversation_store.h"
 #include "families/families.h"
 #include "families/notify_store.h"
+#include "families/space_store.h"
 
 namespace vintorra::devservice {
 
@@ -28,6 +30,7 @@ public:
         m_service = &service;
         m_store = &service.stores().create<NotifyStore>(service.clock());
         m_conversations = &service.stores().get<ConversationStore>();
+        m_spaces = &service.stores().get<SpaceStore>();
 
         service.handleSession(QStringLiteral("notify.settings.get"), [this](const ServiceRequest &r, const Caller &c) {
             const QString conversationId = textArg(r, "conversation_id");
@@ -65,7 +68,11 @@ public:
             r.reply({{"success", true}});
         });
         service.onPush([this](const QString &userId, const QString &type, const QJsonObject &payload) {
+            if (!m_store->hasEndpoint(userId)) return;
             if (type == QLatin1StringView("message.new")) pushMessage(userId, payload.value("message").toObject());
+            else if (type == QLatin1StringView("voice.room_created_notification")) pushCall(userId, payload);
+            else if (type == QLatin1StringView("space.join_approved")) pushJoinDecision(userId, payload, true);
+            else if (type == QLatin1StringView("space.join_rejected")) pushJoinDecision(userId, payload, false);
         });
     }
 
@@ -114,7 +121,7 @@ private:
 
     // One push per registered member for a message someone else wrote.
     void pushMessage(const QString &userId, const QJsonObject &message) {
-        if (message.value("author_id").toString() == userId || !m_store->hasEndpoint(userId)) return;
+        if (message.value("author_id").toString() == userId) return;
         const ConversationRecord *conversation = m_conversations->find(message.value("conversation_id").toString());
         if (!conversation) return;
         const ConversationRecord *shownIn = conversation;
@@ -136,8 +143,45 @@ private:
                                {"data", data}});
     }
 
+    // A call ringing for the user: the caller's name as the title.
+    void pushCall(const QString &userId, const QJsonObject &notice) {
+        const ConversationRecord *conversation = m_conversations->find(notice.value("conversation_id").toString());
+        if (!conversation) return;
+        const QString callerId = notice.value("created_by").toString();
+        const DevUser *caller = m_service->accounts().user(callerId);
+        QString title = caller ? (caller->firstName + QLatin1Char(' ') + caller->lastName).trimmed() : QString();
+        if (title.isEmpty()) title = notice.value("created_by_username").toString();
+        const QString body = conversation->isDirect ? QStringLiteral("Входящий звонок")
+                                                    : QStringLiteral("Звонок в #") + conversation->name;
+        m_service->pushToUser(userId, QStringLiteral("notification.push.call"),
+                              {{"title", title},
+                               {"body", body},
+                               {"event_type", "call"},
+                               {"data", QJsonObject{{"room_id", notice.value("room_id").toString()},
+                                                    {"conversation_id", conversation->id},
+                                                    {"space_id", conversation->spaceId}}}});
+    }
+
+    // The answer to the user's request to join a space.
+    void pushJoinDecision(const QString &userId, const QJsonObject &decided, bool approved) {
+        const QString spaceId = decided.value("space_id").toString();
+        QJsonObject data{{"space_id", spaceId}, {"request_id", decided.value("request_id").toString()}};
+        const QString spaceName = m_spaces->nameOf(spaceId);
+        if (!spaceName.isEmpty()) data.insert("space_name", spaceName);
+        for (const char *key : {"reason", "reason_code"})
+            if (decided.value(QLatin1StringView(key)).isString()) data.insert(QLatin1StringView(key), decided.value(QLatin1StringView(key)));
+        const QString title = approved ? QStringLiteral("Заявка одобрена") : QStringLiteral("Заявка отклонена");
+        const QString body = spaceName.isEmpty() ? QStringLiteral("Откройте Quorvalin, чтобы посмотреть детали.")
+                                                 : QStringLiteral("Пространство «") + spaceName + QStringLiteral("»");
+        m_service->pushToUser(userId,
+                              approved ? QStringLiteral("notification.push.join_approved")
+                                       : QStringLiteral("notification.push.join_rejected"),
+                              {{"title", title}, {"body", body}, {"data", data}});
+    }
+
     DevService *m_service = nullptr;
     NotifyStore *m_store = nullptr;
+    SpaceStore *m_spaces = nullptr;
     ConversationStore *m_conversations = nullptr;
 };
 
