@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -33,5 +34,9 @@ public:
 
 // The platform's implementation.
 std::unique_ptr<DesktopNotifications> createDesktopNotifications();
+
+// A program started for a click on a notification gets the notification's payload as the argument
+// "--notification-payload=<text>"; none when the arguments carry no such argument or it is empty.
+std::optional<QString> notificationPayloadArgument(const QStringList &arguments);
 
 } // namespace vintorra

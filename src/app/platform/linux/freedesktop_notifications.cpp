@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QHash>
 #include <QVariantMap>
@@ -58,7 +59,9 @@ public:
         });
     }
 
-    std::optional<QString> launchPayload() const override { return std::nullopt; }
+    std::optional<QString> launchPayload() const override {
+        return notificationPayloadArgument(QCoreApplication::arguments());
+    }
 
 private Q_SLOTS:
     void onActionInvoked(uint serverId, const QString &action) {

@@ -1,5 +1,6 @@
 #include "platform/desktop_notifications.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QMetaObject>
 #include <QPointer>
@@ -59,9 +60,9 @@ public:
         }
     }
 
-    // A click on the toast of a closed program starts it through the toast activator; its launch
-    // argument is not handed to this process yet.
-    std::optional<QString> launchPayload() const override { return std::nullopt; }
+    std::optional<QString> launchPayload() const override {
+        return notificationPayloadArgument(QCoreApplication::arguments());
+    }
 
 private:
     TapCallback m_onTap;
