@@ -30,7 +30,8 @@ Page {
             Layout.fillWidth: true
             implicitHeight: card.implicitHeight + 32
             radius: 8
-            color: Theme.components.cardColor
+            // Raised from the page: the card colour is the page's own in the light theme.
+            color: Theme.scheme.surfaceContainerLow
             ColumnLayout {
                 id: card
                 anchors.left: parent.left

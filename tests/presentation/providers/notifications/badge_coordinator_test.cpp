@@ -79,7 +79,7 @@ TEST_F(BadgeCoordinatorTest, MutedSpacesAndSpacesSetToNothingAreLeftOut) {
     pushed("notify.mute.updated", R"({"scope": "SPACE", "scope_id": "b", "muted": true})");
     EXPECT_EQ(lastShown(), 1101);
     // A conversation's mute or level plays no part.
-    pushed("notify.mute.updated", R"({"scope": "CONVERSATION", "scope_id": "a", "muted": true})");
+    pushed("notify.mute.updated", R"({"scope": "CONVERSATION", "scope_id": "conversation-in-a", "muted": true})");
     EXPECT_EQ(lastShown(), 1101);
     // A space's own level beats the global one, both ways.
     pushed("notify.settings.updated", R"({"scope": "SPACE", "scope_id": "c", "space_id": "c",

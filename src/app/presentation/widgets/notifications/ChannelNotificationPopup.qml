@@ -86,6 +86,9 @@ Popup {
                     required property var modelData
                     objectName: "level" + modelData.level
                     Layout.fillWidth: true
+                    // The label is drawn below; with a text the indicator stands at the left edge
+                    // instead of in the middle of the row.
+                    text: modelData.label
                     checked: popupModel.selectedLevel === modelData.level
                     onClicked: popupModel.selectedLevel = modelData.level
                     contentItem: Column {
@@ -119,6 +122,7 @@ Popup {
                 onToggled: popupModel.muteSelected = checked
             }
             ComboBox {
+                id: muteDuration
                 objectName: "muteDuration"
                 visible: popupModel.muteSelected
                 Layout.fillWidth: true
@@ -127,6 +131,26 @@ Popup {
                 valueRole: "seconds"
                 currentIndex: indexOfValue(popupModel.muteSeconds)
                 onActivated: popupModel.chooseMuteSeconds(currentValue)
+                // The theme's text on a tinted row: the default delegate drew the chosen row's label
+                // in the highlight text colour, almost invisible on the light theme.
+                delegate: ItemDelegate {
+                    id: durationRow
+                    required property var modelData
+                    required property int index
+                    width: ListView.view ? ListView.view.width : implicitWidth
+                    text: modelData.label
+                    highlighted: muteDuration.highlightedIndex === index
+                    contentItem: Text {
+                        text: durationRow.text
+                        font.pixelSize: 13
+                        color: Theme.scheme.onSurface
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Rectangle {
+                        visible: durationRow.highlighted
+                        color: Theme.scheme.surfaceContainerHigh
+                    }
+                }
             }
 
             Button {
