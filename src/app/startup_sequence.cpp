@@ -6,13 +6,19 @@
 #include "data/datasources/websocket/seq_tracker.h"
 #include "data/services/file_upload_service.h"
 #include "domain/repositories/storage_repository.h"
+#include "platform/desktop_notifications.h"
 #include "presentation/navigation/desktop_deep_link_handler.h"
+#include "presentation/navigation/push_deep_link_handler.h"
+#include "presentation/providers/notifications/push_notification_handler.h"
+#include "presentation/providers/notifications/badge_coordinator.h"
 #include "presentation/providers/app_update_provider.h"
 #include "presentation/providers/appearance_provider.h"
 #include "presentation/providers/messages/chat_settings_provider.h"
 
 #include <QDebug>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 
 #include <exception>
@@ -29,6 +35,41 @@ QCoro::Task<> initFileLogging(ServiceLocator &locator) {
     } catch (const std::exception &e) {
         qDebug().noquote() << "Failed to init file logging:" << e.what();
     }
+}
+
+static QCoro::Task<> noStartupWork() { co_return; }
+
+void routeLaunchNotification(ServiceLocator &locator) {
+    if (!locator.isRegistered<DesktopNotifications>() || !locator.isRegistered<PushNotificationHandler>() ||
+        !locator.isRegistered<PushDeepLinkHandler>())
+        return;
+    const std::optional<QString> payload = locator.get<DesktopNotifications>().launchPayload();
+    if (!payload || payload->isEmpty()) return;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(payload->toUtf8(), &error);
+    if (!document.isObject()) {
+        qDebug().noquote() << "Cold start deep link parse error: " +
+                                  (error.error != QJsonParseError::NoError ? error.errorString()
+                                                                           : QStringLiteral("not a JSON object"));
+        return;
+    }
+    const QJsonObject target = document.object();
+    const QString eventType = target.value(QLatin1StringView("event_type")).toString();
+    if (eventType == QLatin1StringView("join_approved") || eventType == QLatin1StringView("join_rejected")) {
+        locator.get<PushNotificationHandler>().handleInviteJoinPush(target, true);
+        return;
+    }
+    const QString conversationId = target.value(QLatin1StringView("conversation_id")).toString();
+    const QString spaceId = target.value(QLatin1StringView("space_id")).toString();
+    if (conversationId.isEmpty() || spaceId.isEmpty()) return;
+    const QJsonValue parent = target.value(QLatin1StringView("parent_conversation_id"));
+    locator.get<PushDeepLinkHandler>().setPendingDeepLink(
+        conversationId, spaceId, parent.isString() ? std::optional<QString>(parent.toString()) : std::nullopt);
+}
+
+static QCoro::Task<> routeLaunchNotificationStep(ServiceLocator &registry) {
+    routeLaunchNotification(registry);
+    co_return;
 }
 
 // The chat uploads' pending confirmations, when the uploads area is registered.
@@ -48,7 +89,11 @@ std::vector<StartupStep> standardStartupSteps(ServiceLocator &locator, const QSt
     // stays the one the start is known by.
     steps.push_back({QStringLiteral("SeqTracker.init"), true, [registry] { return registry->get<SeqTracker>().init(); }});
     steps.push_back({QStringLiteral("FileUploadService.init"), true, [registry] { return initUploads(*registry); }});
-    steps.push_back({QStringLiteral("BadgeCoordinator.loadBadgePreference"), true, {}});
+    steps.push_back({QStringLiteral("BadgeCoordinator.loadBadgePreference"), true, [registry] {
+                         return registry->isRegistered<BadgeCoordinator>()
+                                    ? registry->get<BadgeCoordinator>().loadBadgePreference()
+                                    : noStartupWork();
+                     }});
     steps.push_back({QStringLiteral("initFileLogging"), true, [registry] { return initFileLogging(*registry); }});
     steps.push_back({QStringLiteral("LocalNotifications.init"), true, {}});
     steps.push_back({QStringLiteral("AppUpdateProvider.initialize"), true,
@@ -61,7 +106,8 @@ std::vector<StartupStep> standardStartupSteps(ServiceLocator &locator, const QSt
     steps.push_back({QStringLiteral("DesktopDeepLinkHandler.initialize"), true,
                      [registry, arguments] { return registry->get<DesktopDeepLinkHandler>().initialize(arguments); }});
     steps.push_back({QStringLiteral("SpaceInviteJoinProvider.initialize"), true, {}});
-    steps.push_back({QStringLiteral("routeLaunchNotification"), true, {}});
+    steps.push_back({QStringLiteral("routeLaunchNotification"), true,
+                     [registry] { return routeLaunchNotificationStep(*registry); }});
     return steps;
 }
 

@@ -31,6 +31,10 @@ std::vector<StartupStep> standardStartupSteps(ServiceLocator &locator, const QSt
 // (`ApiLogger::kFileLoggingSettingKey`) is exactly "true"; a failure is printed and the start goes on.
 QCoro::Task<> initFileLogging(ServiceLocator &locator);
 
+// The payload of a notification click that started the program: a join decision publishes its
+// event; a message or call waits in the click navigation for the first space load.
+void routeLaunchNotification(ServiceLocator &locator);
+
 // Runs the steps in order. A step that fails is logged and the start goes on: each step handles
 // its own failures, and nothing may keep the window from opening.
 QCoro::Task<> runStartupSteps(std::vector<StartupStep> steps);

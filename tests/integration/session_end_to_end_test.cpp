@@ -16,6 +16,7 @@
 #include "presentation/providers/conversations_provider.h"
 #include "presentation/providers/cross_space_activity_provider.h"
 #include "presentation/providers/member_profile_provider.h"
+#include "presentation/providers/notifications/notification_provider.h"
 #include "presentation/providers/messages/messages_provider.h"
 #include "presentation/providers/presence_provider.h"
 #include "presentation/providers/space_members_provider.h"
@@ -33,6 +34,10 @@
 #include "support/event_recorder.h"
 #include "support/fake_file_reveal.h"
 #include "support/fake_http_server.h"
+#include "support/fake_audio_player.h"
+#include "support/fake_connectivity_checker.h"
+#include "support/fake_connectivity_monitor.h"
+#include "support/fake_notification_server.h"
 #include "support/fake_service.h"
 #include "support/log_capture.h"
 #include "support/qml_harness.h"
@@ -697,14 +702,16 @@ INSTANTIATE_TEST_SUITE_P(
 class MainScreenReadMarksTest : public SessionEndToEndTest {
 protected:
     QJsonArray channel;  // the messages of "c1", newest first as the service lists them
+    QJsonArray otherConversations;  // listed after "c1"
 
     void SetUp() override {
         SessionEndToEndTest::SetUp();
-        service.handle("conversation.list", [](const ServiceRequest &r) {
-            r.reply({{"conversations", QJsonArray{QJsonObject{{"conversation_id", "c1"}, {"space_id", "sp1"},
-                                                              {"name", "general"}, {"type", "channel"},
-                                                              {"is_public", true}, {"last_message_index", 2},
-                                                              {"last_read_index", 1}}}}});
+        service.handle("conversation.list", [this](const ServiceRequest &r) {
+            QJsonArray list{QJsonObject{{"conversation_id", "c1"}, {"space_id", "sp1"}, {"name", "general"},
+                                        {"type", "channel"}, {"is_public", true}, {"last_message_index", 2},
+                                        {"last_read_index", 1}}};
+            for (const QJsonValue &more : otherConversations) list.append(more);
+            r.reply({{"conversations", list}});
         });
         service.handle("conversation.direct_list", [](const ServiceRequest &r) { r.reply({{"chats", QJsonArray{}}}); });
         service.handle("message.list", [this](const ServiceRequest &r) { r.reply({{"messages", channel}}); });
@@ -939,6 +946,91 @@ TEST_F(MainScreenIntegrationsTest, TheSpaceMenuOpensTheIntegrationsAndABotIsCrea
     harness->click("toggleToken");
     harness->settle();
     EXPECT_EQ(harness->property("tokenValue", "text").toString(), "qvb_once");
+}
+
+} // namespace
+
+namespace {
+
+// Notifications on the composed app: every area as the program registers it, the real main screen,
+// the service on loopback and a notification server of our own on the private session bus. The
+// open conversation holds back its pushes only while the window is in front; a click on a
+// notification opens its conversation; the bell mutes and the mute holds the next push back.
+class MainScreenNotificationsTest : public MainScreenReadMarksTest {
+protected:
+    FakeNotificationServer server;
+
+    void SetUp() override {
+        if (!server.available()) GTEST_SKIP() << "no private session bus with a free notification name";
+        otherConversations.append(QJsonObject{{"conversation_id", "c2"}, {"space_id", "sp1"}, {"name", "random"},
+                                              {"type", "channel"}, {"is_public", true}, {"last_message_index", 0},
+                                              {"last_read_index", 0}});
+        MainScreenReadMarksTest::SetUp();
+    }
+    // The service pushes a message notification; returns once the client has handled the frame.
+    void pushMessage(const QString &conversationId, const QString &body) {
+        int received = 0;
+        QObject context;
+        QObject::connect(&locator.get<WebSocketClient>(), &WebSocketClient::messageStream, &context,
+                         [&received](const QJsonObject &frame) {
+                             if (frame.value("type").toString() == "notification.push.message") ++received;
+                         });
+        service.pushEvent("notification.push.message",
+                          {{"title", "bob в #general"},
+                           {"body", body},
+                           {"data", QJsonObject{{"conversation_id", conversationId}, {"space_id", "sp1"},
+                                                {"message_id", "m-" + body}, {"mention", "false"}}}});
+        ASSERT_TRUE(spinUntil([&] { return received == 1; }));
+        pumpEvents();
+    }
+    QStringList shownBodies() const {
+        QStringList out;
+        for (const auto &shown : server.shown()) out << shown.body;
+        return out;
+    }
+    ConversationsProvider &conversations() { return locator.get<ConversationsProvider>(); }
+};
+
+TEST_F(MainScreenNotificationsTest, TheOpenConversationIsHeldBackOnlyInFrontAndAClickOpensItsPlace) {
+    openMainScreen({1280, 720});
+    ASSERT_EQ(conversations().selectedConversationId(), "c1");
+    ASSERT_TRUE(spinUntil([&] { return !service.requestsOf("notify.push.endpoint.upsert").isEmpty(); }));
+
+    pushMessage("c1", "в открытом");
+    pushMessage("c2", "в другом");
+    windowGoes(Qt::ApplicationInactive);
+    pushMessage("c1", "окно в фоне");
+    ASSERT_TRUE(spinUntil([&] { return server.shown().size() == 2; }, 3000)) << shownBodies().join('|').toStdString();
+    pumpEvents(20);
+    EXPECT_EQ(shownBodies(), (QStringList{"в другом", "окно в фоне"}));
+    EXPECT_EQ(server.shown().first().summary, "bob в #general");
+
+    server.invoke(server.shown().first().id);
+    EXPECT_TRUE(spinUntil([&] { return conversations().selectedConversationId() == "c2"; }))
+        << conversations().selectedConversationId().toStdString();
+}
+
+TEST_F(MainScreenNotificationsTest, TheBellMutesTheOpenConversationAndItsPushesStayQuiet) {
+    service.handle("notify.mute.set", [](const ServiceRequest &r) {
+        r.reply({{"mute", QJsonObject{{"scope", "CONVERSATION"}, {"scope_id", r.payload().value("scope_id")},
+                                      {"muted", true}}}});
+    });
+    openMainScreen({1280, 720});
+    windowGoes(Qt::ApplicationInactive);
+    auto &holder = locator.get<NotificationProvider>();
+    ASSERT_TRUE(runTask(holder.muteConversation("c1", 900, false)));
+    pumpEvents(10);
+    EXPECT_EQ(harness->property("bellButton", "iconName").toString(), "notifications_off");
+    pushMessage("c1", "тихо");
+    pumpEvents(20);
+    EXPECT_TRUE(server.shown().isEmpty());
+
+    // The crossed bell lifts the mute; the next push is heard.
+    harness->click("bellButton");
+    ASSERT_TRUE(spinUntil([&] { return !holder.isMuted("c1"); }));
+    pushMessage("c1", "снова слышно");
+    ASSERT_TRUE(spinUntil([&] { return server.shown().size() == 1; }, 3000));
+    EXPECT_EQ(shownBodies(), QStringList{"снова слышно"});
 }
 
 } // namespace

@@ -152,6 +152,7 @@ void DevService::pushToUser(const QString &userId, const QString &type, const QJ
         c->attributes().insert(kSeqKey, seq);
         c->sendFrame(QJsonObject{{"type", type}, {"payload", payload}, {"seq", seq}, {"user_seq", userSeq}});
     }
+    for (const PushObserver &observer : m_pushObservers) observer(userId, type, payload);
 }
 
 void DevService::startOutage(const QString &userId) {

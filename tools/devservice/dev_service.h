@@ -110,6 +110,10 @@ public:
     // A server event to every session connection of the user, stamped with the connection's "seq"
     // and the user's "user_seq".
     void pushToUser(const QString &userId, const QString &type, const QJsonObject &payload);
+    // Runs after every server event pushed to a user: a family that follows what others tell their
+    // users (the notification pushes follow "message.new").
+    using PushObserver = std::function<void(const QString &userId, const QString &type, const QJsonObject &payload)>;
+    void onPush(PushObserver observer) { m_pushObservers.push_back(std::move(observer)); }
     qint64 userSeq(const QString &userId) const { return m_userSeq.value(userId, 0); }
     qint64 connectionSeq(const ServiceConnection *connection) const;
     // Open session connections, all or of one user / one session.
@@ -149,6 +153,7 @@ private:
     std::vector<std::unique_ptr<ServiceFamily>> m_families;
     std::vector<ConnectionHook> m_connectedHooks;
     std::vector<std::function<void(const QString &, const QString &)>> m_disconnectedHooks;
+    std::vector<PushObserver> m_pushObservers;
     QHash<QString, qint64> m_userSeq;
     std::function<void(const QString &)> m_console;
 };

@@ -84,7 +84,7 @@ TEST_F(ProfileMenuTest, EntriesInOrderAndWhatEachSelectionDoes) {
         values.append(row.value("divider").toBool() ? QStringLiteral("—") : row.value("value").toString());
         if (row.value("value") == "logout") { EXPECT_TRUE(row.value("danger").toBool()); }
     }
-    EXPECT_EQ(values, QStringList({"profile", "security", "appearance", "updates", "debug_logs", "support", "—", "logout",
+    EXPECT_EQ(values, QStringList({"profile", "security", "appearance", "notifications", "updates", "debug_logs", "support", "—", "logout",
                                    "—", "close"}));
 
     struct Case {
@@ -103,7 +103,7 @@ TEST_F(ProfileMenuTest, EntriesInOrderAndWhatEachSelectionDoes) {
         {"logout", "", 0, 1, 0},
         {"support", "", 0, 0, 1},
         {"close", "", 0, 0, 0},
-        {"notifications", "", 0, 0, 0},
+        {"notifications", "NotificationSettingsScreen", 0, 0, 0},
     };
     for (const Case &c : cases) {
         ProfileMenuModel model(deps());

@@ -23,6 +23,7 @@ std::vector<std::unique_ptr<ServiceFamily>> standardFamilies() {
     families.push_back(makeVoiceFamily());
     families.push_back(makeMemeFamily());
     families.push_back(makeIntegrationFamily());
+    families.push_back(makeNotifyFamily());
     return families;
 }
 

@@ -21,6 +21,7 @@ std::unique_ptr<ServiceFamily> makeSyncFamily();
 std::unique_ptr<ServiceFamily> makeUpdateFamily();
 std::unique_ptr<ServiceFamily> makeVoiceFamily();
 std::unique_ptr<ServiceFamily> makeMemeFamily();
+std::unique_ptr<ServiceFamily> makeNotifyFamily();
 std::unique_ptr<ServiceFamily> makeIntegrationFamily();
 
 // Every family of the devservice, in the order they are installed.

@@ -205,6 +205,11 @@ QString SpaceStore::uniqueSlug(const QString &name) const {
 
 bool SpaceStore::isMember(const QString &spaceId, const QString &userId) const { return visible(userId, spaceId) != nullptr; }
 
+QString SpaceStore::nameOf(const QString &spaceId) const {
+    const Space *space = find(spaceId);
+    return space ? space->name : QString();
+}
+
 bool SpaceStore::shareASpace(const QString &userId, const QString &otherId) const {
     for (const Space &space : m_spaces)
         if (memberOf(space, userId) && memberOf(space, otherId)) return true;

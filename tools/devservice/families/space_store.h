@@ -78,6 +78,8 @@ public:
 
     // --- what other families ask ------------------------------------------------------------------
     bool isMember(const QString &spaceId, const QString &userId) const;
+    // The space's name; empty for an unknown space.
+    QString nameOf(const QString &spaceId) const;
     // Whether the two share at least one space (who may see whose presence).
     bool shareASpace(const QString &userId, const QString &otherId) const;
     struct OwnedSpace {

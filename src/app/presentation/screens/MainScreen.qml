@@ -292,6 +292,13 @@ FocusScope {
         }
     }
 
+    // In-app notifications, over the content and under the connection banner.
+    NotificationOverlay {
+        objectName: "notificationOverlay"
+        anchors.fill: parent
+        z: 1
+    }
+
     // Pinned over the top edge of the frame across its full width, above both layouts.
     ConnectionStatusBanner {
         anchors.top: parent.top

@@ -14,6 +14,7 @@
 #include "presentation/providers/conversations_provider.h"
 #include "presentation/providers/member_profile_provider.h"
 #include "presentation/providers/messages/messages_provider.h"
+#include "presentation/providers/notifications/push_notification_handler.h"
 #include "presentation/providers/presence_provider.h"
 #include "presentation/providers/search/message_search_provider.h"
 #include "presentation/providers/search/search_ui_provider.h"
@@ -55,6 +56,7 @@ void MainScreenModel::componentComplete() {
                 &MainScreenModel::selectedConversationChanged);
     }
     createSearch();
+    tellPushHandler();
     rebuild();
     // The user is looking at the screen that just opened; later changes come with the window's focus.
     afterFrame(this, [this] { reportFocus(true); });
@@ -127,6 +129,7 @@ void MainScreenModel::reportFocus(bool focused) {
 // Each part is skipped while its holder is missing.
 void MainScreenModel::applicationStateChanged(Qt::ApplicationState state) {
     m_inFront = state == Qt::ApplicationActive;
+    tellPushHandler();
     followMessagesSight();
     if (!m_inFront) {
         reportFocus(false);
@@ -136,6 +139,17 @@ void MainScreenModel::applicationStateChanged(Qt::ApplicationState state) {
     auto &locator = ServiceLocator::instance();
     if (locator.isRegistered<ConnectionManager>()) locator.get<ConnectionManager>().ensureConnected();
     if (m_session && m_session->state() == SessionState::ConnectionFailure) m_session->retryConnection();
+}
+
+// The open conversation holds back its notifications only while the user can see it: the window is
+// in front.
+void MainScreenModel::tellPushHandler() {
+    auto &locator = ServiceLocator::instance();
+    if (!locator.isRegistered<PushNotificationHandler>()) return;
+    PushNotificationHandler &handler = locator.get<PushNotificationHandler>();
+    handler.setWindowActive(m_inFront);
+    handler.setActiveConversationId(m_selectedConversationId.isEmpty() ? std::nullopt
+                                                                       : std::optional<QString>(m_selectedConversationId));
 }
 
 void MainScreenModel::rebuild() {
@@ -179,6 +193,7 @@ void MainScreenModel::selectedConversationChanged() {
     const QString id = m_conversations ? m_conversations->selectedConversationId() : QString();
     if (id == m_selectedConversationId) return;
     m_selectedConversationId = id;
+    tellPushHandler();
     auto &locator = ServiceLocator::instance();
     if (locator.isRegistered<ThreadProvider>()) {
         ThreadProvider &thread = locator.get<ThreadProvider>();

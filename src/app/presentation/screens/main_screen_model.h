@@ -99,6 +99,8 @@ public:
 private:
     void reportFocus(bool focused);
     void createSearch();
+    // Tells the push handler which conversation is open and whether the window is in front.
+    void tellPushHandler();
 
 signals:
     void contentChanged();

@@ -62,6 +62,7 @@ void RootView::prepare() {
         navigator->registerPage(QStringLiteral("AppInitializer"), screen("AppInitializer.qml"));
         navigator->registerPage(QStringLiteral("ConnectionFailureScreen"), screen("ConnectionFailureScreen.qml"));
         navigator->registerPage(QStringLiteral("AppearanceSettingsScreen"), screen("AppearanceSettingsScreen.qml"));
+        navigator->registerPage(QStringLiteral("NotificationSettingsScreen"), screen("NotificationSettingsScreen.qml"));
         registerAccountPages(*navigator);
         navigator->registerPage(QStringLiteral("CreateSpaceScreen"), screen("CreateSpaceScreen.qml"));
         navigator->registerPage(QStringLiteral("CreateConversationScreen"), screen("CreateConversationScreen.qml"));

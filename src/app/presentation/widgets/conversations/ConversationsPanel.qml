@@ -190,6 +190,10 @@ Item {
                 font.bold: row.unreadCount > 0
                 color: Theme.scheme.onSurface
             }
+            MuteIndicator {
+                objectName: "muteIndicator"
+                conversationId: row.conversationId
+            }
             AbstractButton {
                 objectName: "editConversation"
                 visible: row.hovered && row.canEdit
@@ -357,6 +361,13 @@ Item {
                 font.pixelSize: 14
                 font.bold: direct.unreadCount > 0
                 color: direct.isDeleted ? Theme.appColors.mutedText : Theme.scheme.onSurface
+            }
+            MuteIndicator {
+                objectName: "muteIndicator"
+                anchors.right: parent.right
+                anchors.rightMargin: 30
+                anchors.verticalCenter: parent.verticalCenter
+                conversationId: direct.conversationId
             }
             Badge {
                 objectName: "badge"

@@ -118,6 +118,14 @@ EphemeralCommandListener {
                     }
                 }
             }
+            NotificationBellButton {
+                objectName: "notificationBell"
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                followsSelection: true
+                conversationName: panel.conversationName
+            }
             Rectangle {
                 anchors.bottom: parent.bottom
                 width: parent.width

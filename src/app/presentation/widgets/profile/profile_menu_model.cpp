@@ -63,6 +63,7 @@ QVariantList ProfileMenuModel::entries() {
     return {row("Профиль", "profile", "person"),
             row("Безопасность", "security", "security"),
             row("Внешний вид", "appearance", "palette"),
+            row("Уведомления", "notifications", "notifications"),
             row("Обновления", "updates", "system_update"),
             row("Отладочные логи", "debug_logs", "bug_report"),
             row("Связаться с поддержкой", "support", "headset_mic"),
@@ -76,6 +77,7 @@ void ProfileMenuModel::select(const QString &value) {
     static const QHash<QString, QString> pages = {{QStringLiteral("profile"), QStringLiteral("EditProfileScreen")},
                                                   {QStringLiteral("security"), QStringLiteral("SecurityScreen")},
                                                   {QStringLiteral("appearance"), QStringLiteral("AppearanceSettingsScreen")},
+                                                  {QStringLiteral("notifications"), QStringLiteral("NotificationSettingsScreen")},
                                                   {QStringLiteral("debug_logs"), QStringLiteral("DebugLogsScreen")}};
     if (const auto page = pages.constFind(value); page != pages.cend()) {
         Q_EMIT pageRequested(*page);

@@ -12,6 +12,7 @@ Item {
 
     property QtObject spaces: typeof SpacesProvider !== "undefined" ? SpacesProvider : null
     property QtObject activity: typeof CrossSpaceActivityProvider !== "undefined" ? CrossSpaceActivityProvider : null
+    // Null: the notification settings' own, when the client has them.
     property QtObject mute: null
     readonly property alias viewModel: vm
     readonly property alias menu: menuPopup

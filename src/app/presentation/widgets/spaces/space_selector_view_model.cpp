@@ -1,15 +1,18 @@
 #include "presentation/widgets/spaces/space_selector_view_model.h"
 
+
 #include "presentation/navigation/navigator.h"
 #include "presentation/providers/cross_space_activity_provider.h"
 #include "presentation/providers/spaces_provider.h"
+#include "presentation/utils/mute_durations.h"
+#include "presentation/widgets/spaces/notification_space_mute.h"
 #include "presentation/widgets/spaces/space_mute_state.h"
 
 #include <QVariantMap>
 
 namespace vintorra {
 
-SpaceSelectorViewModel::SpaceSelectorViewModel(QObject *parent) : QObject(parent) {}
+SpaceSelectorViewModel::SpaceSelectorViewModel(QObject *parent) : QObject(parent) { setMute(nullptr); }
 
 QObject *SpaceSelectorViewModel::spaces() const { return m_spaces; }
 QObject *SpaceSelectorViewModel::activity() const { return m_activity; }
@@ -27,6 +30,11 @@ void SpaceSelectorViewModel::setActivity(QObject *activity) {
 
 void SpaceSelectorViewModel::setMute(QObject *mute) {
     m_mute = qobject_cast<SpaceMuteState *>(mute);
+    // Without one given, the notification settings' mute, when this client has them.
+    if (!m_mute) {
+        if (!m_notificationMute) m_notificationMute = new NotificationSpaceMute(this);
+        if (m_notificationMute->available()) m_mute = m_notificationMute;
+    }
     rewire();
 }
 
@@ -108,15 +116,7 @@ void SpaceSelectorViewModel::setMenuOpen(bool open) {
     Q_EMIT menuOpenChanged();
 }
 
-QVariantList SpaceSelectorViewModel::muteDurations() {
-    const std::pair<const char *, qint64> durations[] = {
-        {"15 минут", 900}, {"1 час", 3600}, {"4 часа", 14400}, {"8 часов", 28800}, {"24 часа", 86400}, {"Пока не включу обратно", 0},
-    };
-    QVariantList out;
-    for (const auto &[label, seconds] : durations)
-        out.append(QVariantMap{{"label", QString::fromUtf8(label)}, {"seconds", seconds}});
-    return out;
-}
+QVariantList SpaceSelectorViewModel::muteDurations() { return mutedurations::options(); }
 
 void SpaceSelectorViewModel::activate(const QString &value) {
     setMenuOpen(false);

@@ -12,6 +12,7 @@ namespace vintorra {
 
 class CrossSpaceActivityProvider;
 class Navigator;
+class NotificationSpaceMute;
 class SpaceMuteState;
 class SpacesProvider;
 
@@ -107,6 +108,7 @@ private:
     QPointer<SpacesProvider> m_spaces;
     QPointer<CrossSpaceActivityProvider> m_activity;
     QPointer<SpaceMuteState> m_mute;
+    NotificationSpaceMute *m_notificationMute = nullptr;  // the default, made once
     QPointer<Navigator> m_navigator;
     SpaceListModel m_model;
     bool m_menuOpen = false;
