@@ -109,7 +109,7 @@ protected:
                        DirectChatListModel::UnreadCountRole, id);
     }
     static QJsonObject message(const QString &conversationId, qint64 index, const QString &author) {
-        return {{"id", QStringLiteral("m%1-%2").arg(conversationId).arg(index)},
+        return {{"message_id", QStringLiteral("m%1-%2").arg(conversationId).arg(index)},
                 {"conversation_id", conversationId},
                 {"msg_index", index},
                 {"author_id", author},

@@ -23,6 +23,8 @@
 #include "presentation/providers/space_tags_provider.h"
 #include "presentation/providers/spaces_provider.h"
 #include "presentation/providers/integration_bots_provider.h"
+#include "presentation/providers/notifications/badge_coordinator.h"
+#include "presentation/providers/notifications/notification_provider.h"
 #include "presentation/providers/integration_outgoing_webhooks_provider.h"
 #include "presentation/providers/integration_webhooks_provider.h"
 #include "presentation/services/draft_service.h"
@@ -101,7 +103,7 @@ public:
             r.reply({{"effective_permissions", QJsonArray{"space:manage"}}, {"can_manage_tags", true}});
         });
         host.handle("space.activity_summary", [](const ServiceRequest &r) {
-            r.reply({{"spaces", QJsonArray{QJsonObject{{"space_id", "sp1"}, {"mention_count", 2}}}}});
+            r.reply({{"spaces", QJsonArray{QJsonObject{{"space_id", "sp1"}, {"mention_count", 2}, {"unread_count", 2}}}}});
         });
         host.handle("user.get", [](const ServiceRequest &r) {
             r.reply({{"user_id", r.payload().value("user_id")}, {"username", "bob"}, {"first_name", "Bob"}});
@@ -543,6 +545,17 @@ const QHash<QString, LeftOver> &leftOverChecks() {
              const IntegrationOutgoingWebhooksProvider &webhooks = l.get<IntegrationOutgoingWebhooksProvider>();
              return unless(webhooks.webhooks().isEmpty() && !webhooks.currentSpaceId(), "a space's outgoing webhooks");
          }},
+        {"NotificationProvider",
+         [](ServiceLocator &l, const QHash<QString, QString> &) {
+             const NotificationProvider &notifications = l.get<NotificationProvider>();
+             return unless(!notifications.isMuted("sp1") && !notifications.isMuted("c1") &&
+                               !notifications.getCachedSettings(NotificationProvider::settingsCacheKey("sp1")),
+                           "a mute or a space's notification settings");
+         }},
+        {"BadgeCoordinator",
+         [](ServiceLocator &l, const QHash<QString, QString> &) {
+             return unless(l.get<BadgeCoordinator>().countedActivity() == 0, "a count on the application badge");
+         }},
     };
     return checks;
 }
@@ -586,6 +599,10 @@ protected:
         runTask(locator.get<IntegrationWebhooksProvider>().loadWebhooksNow("sp1"));
         service.replyWith("integration.outgoing.list", {{"webhooks", QJsonArray{QJsonObject{{"id", "o1"}, {"space_id", "sp1"}}}}});
         runTask(locator.get<IntegrationOutgoingWebhooksProvider>().loadOutgoingWebhooksNow("sp1"));
+        // A conversation is muted.
+        service.replyWith("notify.mute.set",
+                          {{"mute", QJsonObject{{"scope", "CONVERSATION"}, {"scope_id", "c1"}, {"muted", true}}}});
+        ASSERT_TRUE(runTask(locator.get<NotificationProvider>().muteConversation("c1", 900, false)));
         MemberProfileData bob;
         bob.userId = "u2";
         bob.displayName = "Bob";

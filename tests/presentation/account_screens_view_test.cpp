@@ -205,7 +205,7 @@ TEST_F(AccountScreensViewTest, ProfileMenuShowsTheUserAndSignsOutOnlyAfterYes) {
             color: Theme.appColors.secondaryBackground
             ProfileMenu { anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom; height: implicitHeight }
         })",
-                                    {240, 400}))
+                                    {240, 460}))
         << harness->errors().toStdString();
     EXPECT_FALSE(harness->isShown("profileMenu"));  // no user yet: no strip
 
@@ -504,7 +504,7 @@ TEST_F(AccountScreensViewTest, EscapeLeavesAPageLikeItsBackArrowAndClosesDialogs
             width: 240; height: 400
             ProfileMenu { anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom; height: implicitHeight }
         })",
-                                    {240, 400}))
+                                    {240, 460}))
         << harness->errors().toStdString();
     harness->click("profileMenuButton");
     ASSERT_TRUE(harness->isShown("profileMenuItem_logout"));
