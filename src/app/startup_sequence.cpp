@@ -13,6 +13,7 @@
 #include "presentation/providers/notifications/badge_coordinator.h"
 #include "presentation/providers/app_update_provider.h"
 #include "presentation/providers/appearance_provider.h"
+#include "presentation/providers/invites/space_invite_join_provider.h"
 #include "presentation/providers/messages/chat_settings_provider.h"
 
 #include <QDebug>
@@ -105,7 +106,11 @@ std::vector<StartupStep> standardStartupSteps(ServiceLocator &locator, const QSt
     steps.push_back({QStringLiteral("PushDeepLinkHandler.initialize"), false, {}});
     steps.push_back({QStringLiteral("DesktopDeepLinkHandler.initialize"), true,
                      [registry, arguments] { return registry->get<DesktopDeepLinkHandler>().initialize(arguments); }});
-    steps.push_back({QStringLiteral("SpaceInviteJoinProvider.initialize"), true, {}});
+    steps.push_back({QStringLiteral("SpaceInviteJoinProvider.initialize"), true, [registry] {
+                         return registry->isRegistered<SpaceInviteJoinProvider>()
+                                    ? registry->get<SpaceInviteJoinProvider>().initialize()
+                                    : noStartupWork();
+                     }});
     steps.push_back({QStringLiteral("routeLaunchNotification"), true,
                      [registry] { return routeLaunchNotificationStep(*registry); }});
     return steps;

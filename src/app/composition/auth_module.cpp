@@ -18,6 +18,7 @@
 #include "domain/services/connectivity_checker.h"
 #include "domain/services/invitation_activation_feed.h"
 #include "domain/use_cases/auth/delete_account_use_case.h"
+#include "domain/use_cases/invites/invite_use_cases.h"
 #include "domain/use_cases/auth/forgot_password_use_case.h"
 #include "domain/use_cases/auth/handle_registration_flow_use_case.h"
 #include "domain/use_cases/auth/login_use_case.h"
@@ -69,6 +70,15 @@ AuthProvider::Dependencies authProviderDependencies(ServiceLocator &l) {
                                     l.get<ApiConfig>(),
                                     l.get<Clock>()};
     if (l.isRegistered<ConnectivityChecker>()) deps.connectivityChecker = &l.get<ConnectivityChecker>();
+    // The spaces area registers the invitation use case after this one; it is looked up when a
+    // sign-in first asks, and a start without it checks nothing.
+    deps.pendingInvitations = [&l]() -> QCoro::Task<Result<QList<PendingInvitation>>> {
+        if (!l.isRegistered<GetPendingInvitationsUseCase>())
+            return []() -> QCoro::Task<Result<QList<PendingInvitation>>> {
+                co_return Result<QList<PendingInvitation>>::success({});
+            }();
+        return l.get<GetPendingInvitationsUseCase>().execute();
+    };
     return deps;
 }
 

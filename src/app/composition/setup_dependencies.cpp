@@ -2,6 +2,7 @@
 
 #include "core/config/api_config.h"
 #include "composition/session_scope_check.h"
+#include "composition/spaces_module.h"
 #include "composition/sync_module.h"
 #include "core/di/service_locator.h"
 #include "core/events/event_bus.h"
@@ -83,6 +84,14 @@ void setupDependencies(ServiceLocator &locator, const ApiConfig &config,
 
     locator.registerSingleton<DesktopDeepLinkHandler>(
         std::make_shared<DesktopDeepLinkHandler>(locator.get<EventBus>()));
+
+    // Last: the invite-join state holder, so that its subscriptions exist before the deep-link
+    // handler parses the program's arguments.
+    try {
+        registerInviteJoinFlow(locator);
+    } catch (const std::exception &e) {
+        qCritical().noquote() << "The invite-join flow failed to register:" << e.what();
+    }
 
     // Nothing that keeps a user's state may be missed by a sign-out; a registration that forgot to
     // join the scope stops the start here.
