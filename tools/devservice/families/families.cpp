@@ -11,6 +11,7 @@ std::vector<std::unique_ptr<ServiceFamily>> standardFamilies() {
     families.push_back(makeAuthFamily());
     families.push_back(makeSessionsFamily());
     families.push_back(makeSpaceFamily());
+    families.push_back(makeInviteFamily());
     families.push_back(makeConversationFamily());
     families.push_back(makeMessageFamily());
     families.push_back(makeSearchFamily());

@@ -10,6 +10,7 @@ namespace vintorra::devservice {
 std::unique_ptr<ServiceFamily> makeAuthFamily();
 std::unique_ptr<ServiceFamily> makeSessionsFamily();
 std::unique_ptr<ServiceFamily> makeSpaceFamily();
+std::unique_ptr<ServiceFamily> makeInviteFamily();
 std::unique_ptr<ServiceFamily> makeConversationFamily();
 std::unique_ptr<ServiceFamily> makeMessageFamily();
 std::unique_ptr<ServiceFamily> makeSearchFamily();

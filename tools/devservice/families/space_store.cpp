@@ -231,6 +231,27 @@ bool SpaceStore::join(const QString &spaceId, const QString &userId) {
     return true;
 }
 
+std::optional<QJsonObject> SpaceStore::spaceJsonOf(const QString &spaceId) const {
+    const Space *space = find(spaceId);
+    if (!space) return std::nullopt;
+    return wire::space(*space);
+}
+
+bool SpaceStore::setAllowInviteLinks(const QString &spaceId, bool allow) {
+    Space *space = find(spaceId);
+    if (!space) return false;
+    space->allowInviteLinks = allow;
+    return true;
+}
+
+void SpaceStore::giveTags(const QString &spaceId, const QString &userId, const QStringList &tagIds) {
+    Space *space = find(spaceId);
+    if (!space || !memberOf(*space, userId)) return;
+    QStringList &held = space->assignments[userId];
+    for (const QString &tagId : tagIds)
+        if (hasTag(spaceId, tagId) && !held.contains(tagId)) held.append(tagId);
+}
+
 SpaceOutcome SpaceStore::list(const QString &caller) const {
     QJsonArray spaces;
     for (const QString &id : m_order) {

@@ -104,6 +104,12 @@ public:
     QStringList tagHolderIds(const QString &spaceId, const QString &tagId) const;
     // A member as "space.members" lists them (profile, role); none for a non-member.
     std::optional<QJsonObject> memberJsonOf(const QString &spaceId, const QString &userId) const;
+    // The space as "space.list" shows it; none for an unknown space.
+    std::optional<QJsonObject> spaceJsonOf(const QString &spaceId) const;
+    // Switches invite links for the space on or off; false for an unknown space.
+    bool setAllowInviteLinks(const QString &spaceId, bool allow);
+    // Gives a member the tags that exist in the space among `tagIds` (what a link hands out).
+    void giveTags(const QString &spaceId, const QString &userId, const QStringList &tagIds);
     // Told of every space after it was stored: created by `userId`, or seeded around `userId` (demo).
     using SpaceAddedListener = std::function<void(const QString &spaceId, const QString &userId, bool demo)>;
     void onSpaceAdded(SpaceAddedListener listener) { m_spaceAdded.append(std::move(listener)); }

@@ -7,7 +7,7 @@ import Vintorra
 
 // The members of a space as a table (member with tags, status, local time, "Написать"), searched
 // and paged; the tag panel beside it on a wide window (in a sheet on a narrow one); the invitation
-// and request tabs for those who may invite are empty until invitations exist in this client.
+// and request tabs for those who may invite.
 Page {
     id: page
 
@@ -55,7 +55,11 @@ Page {
             visible: screen.canInvite
             AppTabButton { objectName: "membersTabButton"; text: "Участники" }
             AppTabButton { objectName: "invitesTabButton"; text: "Приглашения" }
-            AppTabButton { objectName: "requestsTabButton"; text: "Заявки" }
+            AppTabButton {
+                objectName: "requestsTabButton"
+                readonly property int pending: SpaceInvitesProvider.pendingRequestsCount
+                text: pending > 0 ? "Заявки  " + (pending >= 100 ? "99+" : pending) : "Заявки"
+            }
         }
     }
 
@@ -283,8 +287,8 @@ Page {
                     }
                 }
             }
-            Item {}
-            Item {}
+            SpaceInviteLinksTab { spaceId: page.spaceId }
+            SpaceJoinRequestsTab { spaceId: page.spaceId }
         }
 
         Rectangle { visible: page.wide && page.showTagsPanel; Layout.fillHeight: true; width: 1; color: Theme.scheme.outline }

@@ -76,6 +76,11 @@ ApplicationWindow {
         }
     }
 
+    // The invite-link join flow covers every page, signed in or not.
+    InviteLinkFlowHost {
+        anchors.fill: parent
+    }
+
     SnackBarHost {
         anchors.left: parent.left
         anchors.right: parent.right

@@ -11,6 +11,8 @@
 #include "presentation/providers/integration_bots_provider.h"
 #include "presentation/providers/integration_outgoing_webhooks_provider.h"
 #include "presentation/providers/integration_webhooks_provider.h"
+#include "presentation/providers/invites/space_invite_join_provider.h"
+#include "presentation/providers/invites/space_invites_provider.h"
 #include "presentation/providers/member_profile_provider.h"
 #include "presentation/providers/messages/chat_settings_provider.h"
 #include "presentation/providers/presence_provider.h"
@@ -69,6 +71,8 @@ VINTORRA_REGISTRY_HOLDER_IN_QML(RtcProvider)
 VINTORRA_REGISTRY_HOLDER_IN_QML(IntegrationBotsProvider)
 VINTORRA_REGISTRY_HOLDER_IN_QML(IntegrationWebhooksProvider)
 VINTORRA_REGISTRY_HOLDER_IN_QML(IntegrationOutgoingWebhooksProvider)
+VINTORRA_REGISTRY_HOLDER_IN_QML(SpaceInvitesProvider)
+VINTORRA_REGISTRY_HOLDER_IN_QML(SpaceInviteJoinProvider)
 
 } // namespace vintorra::qmlholders
 

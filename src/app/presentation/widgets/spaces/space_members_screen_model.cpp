@@ -5,6 +5,7 @@
 #include "core/utils/task.h"
 #include "presentation/providers/conversations_provider.h"
 #include "presentation/providers/current_user_source.h"
+#include "presentation/providers/invites/space_invites_provider.h"
 #include "presentation/providers/presence_provider.h"
 #include "presentation/providers/space_members_provider.h"
 #include "presentation/providers/space_tags_provider.h"
@@ -142,6 +143,9 @@ QCoro::Task<> SpaceMembersScreenModel::loadMembersAndTags(bool nextPage) {
         if (!self) co_return;
     }
     if (m_deps.presence) spawn(m_deps.presence->fetchPresences(ids), "SpaceMembersScreenModel.presences");
+    // The invitation tabs read the invites holder; it is loaded once per space it serves.
+    if (auto *invites = registeredOrNull<SpaceInvitesProvider>(); invites && canInvite() && invites->currentSpaceId() != spaceId)
+        spawn(invites->loadForSpace(spaceId), "SpaceMembersScreenModel.invites");
 }
 
 void SpaceMembersScreenModel::setSearch(const QString &text) {
