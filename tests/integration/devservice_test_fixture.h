@@ -12,6 +12,7 @@
 #include "support/async_helpers.h"
 #include "support/in_memory_storage_adapter.h"
 #include "support/manual_clock.h"
+#include "support/memory_storage_repository.h"
 
 #include <QRegularExpression>
 
@@ -35,6 +36,28 @@ inline QString shareASpace(devservice::DevService &service, const QString &owner
     for (const QString &id : others) spaces.join(spaceId, id);
     return spaceId;
 }
+
+// Another member on a plain connection of their own (their own bus and sequence store), for what
+// someone else does while a composed client watches.
+struct MemberConnection {
+    MemberConnection(devservice::DevService &service, ManualClock &clock, const devservice::DevUser &user,
+                     const ApiConfig &config)
+        : ws(config, bus, seq, clock) {
+        const devservice::IssuedTokens tokens = service.accounts().openSession(user, "test", "desktop", "test");
+        runTask(ws.connect(config.wsUrl, tokens.accessToken));
+    }
+    ~MemberConnection() { ws.disconnect(); }
+
+    // The reply's payload.
+    QJsonObject request(const QString &type, const QJsonObject &payload) {
+        return runTask(ws.send(type, payload, 45s)).value("payload").toObject();
+    }
+
+    EventBus bus;
+    MemoryStorageRepository storage;
+    SeqTracker seq{storage};
+    WebSocketClientImpl ws;
+};
 
 struct DevServiceFixture : ::testing::Test {
     ManualClock clock;

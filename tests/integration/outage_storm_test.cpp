@@ -15,7 +15,6 @@
 #include "presentation/providers/conversations_provider.h"
 #include "presentation/providers/messages/messages_provider.h"
 #include "presentation/providers/spaces_provider.h"
-#include "support/memory_storage_repository.h"
 
 #include <QJsonArray>
 
@@ -28,24 +27,15 @@ using namespace vintorra::testing;
 namespace {
 
 // The other member: a plain client that only writes.
-struct Writer {
-    Writer(DevService &service, ManualClock &clock, const DevUser &user, const ApiConfig &config)
-        : ws(config, bus, seq, clock) {
-        const IssuedTokens tokens = service.accounts().openSession(user, "test", "desktop", "test");
-        runTask(ws.connect(config.wsUrl, tokens.accessToken));
-    }
-    ~Writer() { ws.disconnect(); }
+struct Writer : MemberConnection {
+    using MemberConnection::MemberConnection;
 
     void write(const QString &conversationId, const QString &text) {
-        const QJsonObject reply = runTask(ws.send(QStringLiteral("message.send"), QJsonObject{{"conversation_id", conversationId}, {"text", text}}, 45s));
-        ASSERT_FALSE(reply.value("payload").toObject().contains("error")) << text.toStdString();
+        const QJsonObject reply = request(QStringLiteral("message.send"), QJsonObject{{"conversation_id", conversationId}, {"text", text}});
+        ASSERT_FALSE(reply.contains("error")) << text.toStdString();
         ++written;
     }
 
-    EventBus bus;
-    MemoryStorageRepository storage;
-    SeqTracker seq{storage};
-    WebSocketClientImpl ws;
     int written = 0;
 };
 

@@ -48,32 +48,8 @@ ApplicationWindow {
         }
     }
 
-    StackView {
-        id: stack
-        objectName: "rootStack"
+    AppPageStack {
         anchors.fill: parent
-        // The start screens replace each other at once.
-        pushEnter: null
-        pushExit: null
-        popEnter: null
-        popExit: null
-        replaceEnter: null
-        replaceExit: null
-
-        Connections {
-            target: Navigator
-            function onStackRequested(keep, url, properties) {
-                if (url.toString().length === 0) {
-                    if (keep > 0 && keep < stack.depth) stack.pop(stack.get(keep - 1))
-                } else if (keep >= stack.depth) {
-                    stack.push(url, properties)
-                } else if (keep === 0) {
-                    stack.replace(null, url, properties)
-                } else {
-                    stack.replace(stack.get(keep - 1), url, properties)
-                }
-            }
-        }
     }
 
     // The invite-link join flow covers every page, signed in or not.

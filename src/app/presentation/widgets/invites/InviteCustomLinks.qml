@@ -163,7 +163,7 @@ ColumnLayout {
                     AppMenuItem { text: "Скопировать"; iconName: "content_copy"; enabled: row.canCopy; onTriggered: section.model.copy(row.url, "") }
                     AppMenuItem { text: "Поделиться"; iconName: "share"; enabled: row.canCopy; onTriggered: section.model.share(row.url) }
                     AppMenuItem {
-                        objectName: "revokeLinkItem"
+                        objectName: "revokeLink_" + row.linkId
                         text: "Отозвать"
                         iconName: row.revoking ? "hourglass_empty" : "link_off"
                         onTriggered: section.revokeRequested(row.linkId)

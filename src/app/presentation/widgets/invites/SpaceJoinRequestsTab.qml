@@ -169,6 +169,7 @@ Item {
                             Layout.alignment: Qt.AlignRight
                             spacing: 8
                             AuthTextButton {
+                                objectName: "reject_" + tile.requestId
                                 text: "Отклонить"
                                 enabled: !tile.busy
                                 onClicked: requestsModel.reject(tile.requestId)

@@ -212,6 +212,7 @@ Item {
 
                 delegate: ItemDelegate {
                     id: row
+                    objectName: "spaceRow_" + spaceId
                     required property string spaceId
                     required property string name
                     required property string description

@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Vintorra
+
+// The page stack the Navigator drives: the root window holds one, and so can any host that needs
+// the application's pages as the user reaches them.
+StackView {
+    id: stack
+    objectName: "rootStack"
+    // The start screens replace each other at once.
+    pushEnter: null
+    pushExit: null
+    popEnter: null
+    popExit: null
+    replaceEnter: null
+    replaceExit: null
+
+    Connections {
+        target: Navigator
+        function onStackRequested(keep, url, properties) {
+            if (url.toString().length === 0) {
+                if (keep > 0 && keep < stack.depth) stack.pop(stack.get(keep - 1))
+            } else if (keep >= stack.depth) {
+                stack.push(url, properties)
+            } else if (keep === 0) {
+                stack.replace(null, url, properties)
+            } else {
+                stack.replace(stack.get(keep - 1), url, properties)
+            }
+        }
+    }
+}
