@@ -125,6 +125,21 @@ protected:
         harness->resize({1280, 800});
     }
 
+    // The button's label is drawn whole inside it (a button sized only by its padding was a sliver).
+    bool showsWholeLabel(const QString &buttonName) {
+        QQuickItem *button = harness->find(buttonName);
+        if (!button) return false;
+        const QString label = button->property("text").toString();
+        QList<QQuickItem *> pending = button->childItems();
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeFirst();
+            if (item != button && item->property("text").toString() == label)
+                return item->implicitWidth() > 0 && item->implicitWidth() <= button->width();
+            pending.append(item->childItems());
+        }
+        return false;
+    }
+
     QString snackText() { return locator.get<SnackBarService>().text(); }
 
     // The newcomer, on a connection of their own, asks to join by a link of the owner's.
@@ -145,8 +160,10 @@ protected:
 TEST_F(InviteViewsTest, AnEmailInvitationGoesOutFromTheInvitesTabOfTheSpaceMenu) {
     openApp();
     openMembersTab("invitesTabButton");
+    EXPECT_TRUE(showsWholeLabel("emailInviteButton"));
     harness->click("emailInviteButton");
     ASSERT_TRUE(showsSoon("invitePeopleDialog"));
+    EXPECT_TRUE(showsWholeLabel("sendInviteButton"));
     saveAtReviewWidths("invite_email_dialog");
 
     // A malformed address is refused in place and nothing is sent.
@@ -176,11 +193,17 @@ TEST_F(InviteViewsTest, ANewLinkIsListedInTheLinksTabAndARevokedOneMovesToTheArc
     openApp();
     openMembersTab("invitesTabButton");
     EXPECT_TRUE(harness->isShown("noCustomLinks"));
+    EXPECT_TRUE(showsWholeLabel("newLinkButton"));
     harness->click("newLinkButton");
     ASSERT_TRUE(showsSoon("inviteLinkDialog"));
+    saveAtReviewWidths("invite_link_dialog");
+    // The form is inside the dialog: the chip and the button below the switches take the clicks
+    // (a dialog shrunk to its title let the modal overlay swallow them).
     typeInto("linkLabelField", "Кандидаты");
-    harness->click("approvalSwitch");
+    EXPECT_TRUE(harness->property("approvalSwitch", "checked").toBool()) << "a new link asks for approval unless told not to";
     harness->click("tagChoice_Дизайнер");
+    EXPECT_TRUE(harness->property("tagChoice_Дизайнер", "checked").toBool());
+    EXPECT_TRUE(showsWholeLabel("createLinkButton"));
     harness->click("createLinkButton");
     ASSERT_TRUE(spinUntil([&] { return !invites().activeCustomLinks().isEmpty(); }));
     const SpaceInviteLink made = invites().activeCustomLinks().first();

@@ -16,9 +16,21 @@
 namespace vintorra::testing {
 
 namespace {
+// A pop-up (Dialog, Menu) is no item: it is a QObject beside the item it is declared in, and its
+// window item, parented to the overlay while open, carries no name. The pop-up's name stands for
+// that window item, so a test reads and clicks a dialog as it does any other item.
+QQuickItem *popupItemNamed(QQuickItem *declaredIn, const QString &name) {
+    for (QObject *child : declaredIn->children()) {
+        if (child->objectName() != name || !child->inherits("QQuickPopup")) continue;
+        if (auto *content = child->property("contentItem").value<QQuickItem *>()) return content->parentItem();
+    }
+    return nullptr;
+}
+
 QQuickItem *findIn(QQuickItem *item, const QString &name) {
     if (!item) return nullptr;
     if (item->objectName() == name) return item;
+    if (QQuickItem *popup = popupItemNamed(item, name)) return popup;
     for (QQuickItem *child : item->childItems()) {
         if (QQuickItem *found = findIn(child, name)) return found;
     }

@@ -33,6 +33,7 @@ public:
     // The last load's errors, one per line.
     QString errors() const { return m_errors; }
 
+    // An item by its objectName; a pop-up's (Dialog, Menu) name gives the pop-up's window item.
     QQuickItem *find(const QString &objectName) const;
     QVariant property(const QString &objectName, const char *name) const;
     // Visible and with a non-empty size inside the window.

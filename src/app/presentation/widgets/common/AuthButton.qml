@@ -36,19 +36,15 @@ Button {
         FocusRing { shown: control.visualFocus; radius: 11 }
     }
 
+    // The width of the icon and text (the first child), so that a button given no width (aligned in
+    // a layout, in a Flow) fits its text; the text only fades while loading so that the width holds.
     contentItem: Item {
+        implicitWidth: children[0].implicitWidth
         implicitHeight: 24
-        BusyIndicator {
-            anchors.centerIn: parent
-            width: 24
-            height: 24
-            running: control.isLoading
-            visible: control.isLoading
-        }
         Row {
             anchors.centerIn: parent
             spacing: 8
-            visible: !control.isLoading
+            opacity: control.isLoading ? 0 : 1
             MaterialIcon {
                 name: control.iconName
                 visible: control.iconName.length > 0
@@ -61,6 +57,13 @@ Button {
                 fallbackColor: control.foreground
                 anchors.verticalCenter: parent.verticalCenter
             }
+        }
+        BusyIndicator {
+            anchors.centerIn: parent
+            width: 24
+            height: 24
+            running: control.isLoading
+            visible: control.isLoading
         }
     }
 }

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Vintorra
@@ -11,6 +12,8 @@ Dialog {
     objectName: "inviteLinkDialog"
     property string spaceId: ""
     modal: true
+    // Over the whole window, not the tab: beside the tags panel the tab is too narrow for the form.
+    parent: Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(608, parent ? parent.width - 32 : 608)
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
@@ -19,8 +22,11 @@ Dialog {
 
     InviteLinkFormModel { id: form; spaceId: dialog.spaceId }
 
+    // A Flickable has no size of its own: without the form's height the dialog shrank to its title
+    // and buttons and hid the form.
     Flickable {
         anchors.fill: parent
+        implicitHeight: body.implicitHeight
         contentHeight: body.implicitHeight
         clip: true
         ColumnLayout {

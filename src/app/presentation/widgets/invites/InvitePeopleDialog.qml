@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Vintorra
@@ -10,6 +11,7 @@ Dialog {
     objectName: "invitePeopleDialog"
     property string spaceId: ""
     modal: true
+    parent: Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(468, parent ? parent.width - 32 : 468)
     title: "Пригласить по email"

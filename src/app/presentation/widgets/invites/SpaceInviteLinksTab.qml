@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Vintorra
@@ -26,8 +27,9 @@ Item {
         id: question
         objectName: "inviteQuestion"
         modal: true
+        parent: Overlay.overlay
         anchors.centerIn: parent
-        width: Math.min(440, tab.width - 32)
+        width: Math.min(440, parent.width - 32)
         property string body: ""
         property string confirmText: ""
         // What a yes does: "allowOff", "recreate", "rules" or "revoke".
@@ -61,8 +63,9 @@ Item {
         id: rulesDialog
         objectName: "defaultLinkRulesDialog"
         modal: true
+        parent: Overlay.overlay
         anchors.centerIn: parent
-        width: Math.min(568, tab.width - 32)
+        width: Math.min(568, parent.width - 32)
         title: "Настройки основной ссылки"
         property bool approval: true
         property var chosen: []

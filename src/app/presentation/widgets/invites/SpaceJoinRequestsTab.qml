@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Vintorra
@@ -22,6 +23,7 @@ Item {
         id: bulkQuestion
         objectName: "bulkApproveQuestion"
         modal: true
+        parent: Overlay.overlay
         anchors.centerIn: parent
         title: "Одобрить выбранные заявки?"
         property int count: 0
