@@ -25,6 +25,7 @@
 #include "presentation/providers/integration_bots_provider.h"
 #include "presentation/providers/notifications/badge_coordinator.h"
 #include "presentation/providers/notifications/notification_provider.h"
+#include "presentation/providers/invites/space_invites_provider.h"
 #include "presentation/providers/integration_outgoing_webhooks_provider.h"
 #include "presentation/providers/integration_webhooks_provider.h"
 #include "presentation/services/draft_service.h"
@@ -556,6 +557,12 @@ const QHash<QString, LeftOver> &leftOverChecks() {
          [](ServiceLocator &l, const QHash<QString, QString> &) {
              return unless(l.get<BadgeCoordinator>().countedActivity() == 0, "a count on the application badge");
          }},
+        {"SpaceInvitesProvider",
+         [](ServiceLocator &l, const QHash<QString, QString> &) {
+             const SpaceInvitesProvider &invites = l.get<SpaceInvitesProvider>();
+             return unless(invites.links().isEmpty() && invites.requests().isEmpty() && !invites.currentSpaceId(),
+                           "a space's invite links or join requests");
+         }},
     };
     return checks;
 }
@@ -603,6 +610,13 @@ protected:
         service.replyWith("notify.mute.set",
                           {{"mute", QJsonObject{{"scope", "CONVERSATION"}, {"scope_id", "c1"}, {"muted", true}}}});
         ASSERT_TRUE(runTask(locator.get<NotificationProvider>().muteConversation("c1", 900, false)));
+        // A manager looked at a space's invite links and join requests.
+        service.replyWith("space.invite_link.list",
+                          {{"links", QJsonArray{QJsonObject{{"id", "l1"}, {"space_id", "sp1"}, {"label", "Кандидаты"}}}}});
+        service.replyWith("space.join_request.list",
+                          {{"requests", QJsonArray{QJsonObject{{"id", "r1"}, {"space_id", "sp1"}, {"user_id", "u3"}, {"status", "pending"}}}}});
+        runTask(locator.get<SpaceInvitesProvider>().loadForSpace("sp1"));
+        ASSERT_FALSE(locator.get<SpaceInvitesProvider>().links().isEmpty());
         MemberProfileData bob;
         bob.userId = "u2";
         bob.displayName = "Bob";
