@@ -1,6 +1,7 @@
 // The GStreamer engine's own plumbing, without an SFU: webrtcbin's promise answers as the engine
 // reads them, and a call pipeline that goes away once its last user lets go.
 #include "data/infrastructure/media/gst/gst_media_session.h"
+#include "data/infrastructure/media/gst/gst_sfu_client.h"
 #include "data/infrastructure/media/gst/gst_support.h"
 #include "data/infrastructure/media/mediasoup_client_base.h"
 #include "support/async_helpers.h"
@@ -82,6 +83,29 @@ TEST(GstEngineTest, TheCallPipelineGoesWithItsLastUser) {
         pumpEvents();
         session->remove(branch);
         gst_object_unref(branch);
+    }
+    EXPECT_EQ(gstmedia::livePipelineCount(), before);
+}
+
+// webrtcbin answers on its own thread and the answer reaches the waiter through a later turn of the
+// event loop. A transport that closes must not leave its operations waiting for that turn: at the
+// end of a call (or of the program) it may never come, and the suspended operation would keep its
+// frame and the transport with it for good.
+TEST(GstEngineTest, ClosingATransportEndsWhatWebrtcbinWasStillToAnswer) {
+    gstmedia::ensureGstInitialised();
+    const int before = gstmedia::livePipelineCount();
+    {
+        auto transport = std::make_shared<gstmedia::GstSendTransport>(gstmedia::GstMediaOptions{},
+                                                                      SfuTransportOptions{QStringLiteral("t1"), {}, {}, {}},
+                                                                      SfuTransportEvents{}, QJsonObject{}, nullptr);
+        Pending<QList<SfuStatsReport>> asked(transport->statsFor(1, true));
+        ASSERT_FALSE(asked.done()) << "webrtcbin's answer comes through the event loop";
+        transport->close();
+        ASSERT_TRUE(asked.done()) << "still waiting for an answer of a closed transport";
+        ASSERT_TRUE(asked.failed());
+        EXPECT_THROW(asked.value(), MediaEngineError);
+        // Its late answer, if any, finds nobody waiting and is let go.
+        pumpEvents();
     }
     EXPECT_EQ(gstmedia::livePipelineCount(), before);
 }

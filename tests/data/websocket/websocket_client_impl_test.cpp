@@ -420,6 +420,23 @@ TEST_F(WebSocketClientTest, RequestTimesOutOnTheClockAndItsLateReplyIsDroppedOrA
     EXPECT_EQ(stream.first().value("type").toString(), "message.updated");
 }
 
+// Whoever awaits a reply learns it will not come when the client goes away; left waiting, its
+// coroutine would stay suspended for good (the call's media transports waited so on "connect").
+TEST_F(WebSocketClientTest, AClientDestroyedWithARequestInFlightFailsItsWaiter) {
+    auto own = clientWith([](ApiConfig &) {});
+    runTask(own->connect(service.url().toString(), "tok-1"));
+    ASSERT_TRUE(own->isConnected());
+    service.noReply("voice.connect_transport");
+    const int before = service.count("voice.connect_transport");
+    Pending<QJsonObject> waiting(own->send("voice.connect_transport", QJsonObject{}, 45s));
+    ASSERT_TRUE(service.waitForRequests("voice.connect_transport", before + 1));
+    ASSERT_FALSE(waiting.done());
+
+    own.reset();
+    ASSERT_TRUE(waiting.done()) << "the request's waiter is still suspended";
+    EXPECT_EQ(errorMessage(waiting.error()), "NetworkException: WebSocket client closed");
+}
+
 TEST_F(WebSocketClientTest, SendWhileDisconnectedFailsAtOnce) {
     Pending<QJsonObject> sending(client.send("space.list", QJsonObject{}, 45s));
     ASSERT_TRUE(sending.failed());

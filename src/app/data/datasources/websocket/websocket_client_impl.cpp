@@ -137,6 +137,14 @@ WebSocketClientImpl::~WebSocketClientImpl() {
     }
     for (auto &opening : m_opening)
         if (opening.socket) opening.socket->abort();
+    // A request still waiting for its reply is answered now: dropped unanswered, the coroutine that
+    // awaits it would stay suspended for good, keeping its frame and everything its callers hold.
+    // Nothing can be sent any more by then, so a caller that reacts by sending fails at once.
+    m_autoReconnect = false;
+    m_session.reset();
+    m_auth.reset();
+    m_state = State::disconnected;
+    failPending(QStringLiteral("WebSocket client closed"), std::nullopt);
 }
 
 bool WebSocketClientImpl::isConnected() const { return m_state == State::connected && m_session; }

@@ -323,6 +323,10 @@ GstSfuTransportBase::GstSfuTransportBase(const GstMediaOptions &options, SfuTran
                                         freeWatch, GConnectFlags(0));
 }
 
+struct GstSfuTransportBase::Unanswered {
+    QList<Completer<GstStructure *>> waits;
+};
+
 GstSfuTransportBase::~GstSfuTransportBase() { close(); }
 
 void GstSfuTransportBase::close() {
@@ -337,6 +341,23 @@ void GstSfuTransportBase::close() {
     m_connectionState = QStringLiteral("closed");
     // Whoever still holds the closed transport does not hold the call's pipeline with it.
     m_session.reset();
+    // What webrtcbin was still to answer is not coming: its reply (or its "interrupted") would come
+    // through a turn of the event loop that may never run, leaving the waiting operation and this
+    // transport suspended for good. The waiters see the closed transport and end; one of them may
+    // hold the last other reference to it.
+    const std::shared_ptr<GstSfuTransportBase> keep = weak_from_this().lock();
+    if (m_unanswered)
+        for (Completer<GstStructure *> &answer : std::exchange(m_unanswered->waits, {}))
+            answer.failWith(MediaEngineError(QStringLiteral("the transport is closed")));
+}
+
+QCoro::Task<GstStructure *> GstSfuTransportBase::ask(std::function<void(GstPromise *)> start) {
+    if (m_closed) throw MediaEngineError(QStringLiteral("the transport is closed"));
+    if (!m_unanswered) m_unanswered = std::make_shared<Unanswered>();
+    m_unanswered->waits.removeIf([](const Completer<GstStructure *> &answer) { return answer.isCompleted(); });
+    const Completer<GstStructure *> answer;
+    m_unanswered->waits.append(answer);
+    co_return co_await awaitPromise(std::move(start), answer);
 }
 
 void GstSfuTransportBase::enqueue(std::function<QCoro::Task<>()> operation) {
@@ -379,7 +400,7 @@ QCoro::Task<QString> GstSfuTransportBase::createOffer() {
     const std::function<void(GstPromise *)> start = [webrtc](GstPromise *promise) {
         g_signal_emit_by_name(webrtc, "create-offer", nullptr, promise);
     };
-    GstStructure *reply = co_await awaitPromise(start);
+    GstStructure *reply = co_await ask(start);
     const QString text = sdpTextOf(reply, "offer");
     gst_structure_free(reply);
     co_return text;
@@ -390,7 +411,7 @@ QCoro::Task<QString> GstSfuTransportBase::createAnswer() {
     const std::function<void(GstPromise *)> start = [webrtc](GstPromise *promise) {
         g_signal_emit_by_name(webrtc, "create-answer", nullptr, promise);
     };
-    GstStructure *reply = co_await awaitPromise(start);
+    GstStructure *reply = co_await ask(start);
     const QString text = sdpTextOf(reply, "answer");
     gst_structure_free(reply);
     co_return text;
@@ -407,7 +428,13 @@ QCoro::Task<> GstSfuTransportBase::setDescription(const char *signal, const char
     const std::function<void(GstPromise *)> start = [webrtc, description, signalName](GstPromise *promise) {
         g_signal_emit_by_name(webrtc, signalName.constData(), description, promise);
     };
-    GstStructure *reply = co_await awaitPromise(start);
+    GstStructure *reply = nullptr;
+    try {
+        reply = co_await ask(start);
+    } catch (...) {
+        gst_webrtc_session_description_free(description);
+        throw;
+    }
     gst_webrtc_session_description_free(description);
     if (reply) gst_structure_free(reply);
 }
@@ -421,7 +448,7 @@ QCoro::Task<QList<SfuStatsReport>> GstSfuTransportBase::statsFor(qint64 ssrc, bo
         const std::function<void(GstPromise *)> start = [webrtc](GstPromise *promise) {
             g_signal_emit_by_name(webrtc, "get-stats", nullptr, promise);
         };
-        reply = co_await awaitPromise(start);
+        reply = co_await ask(start);
     } catch (...) {
         gst_object_unref(webrtc);
         throw;

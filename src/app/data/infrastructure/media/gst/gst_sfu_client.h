@@ -102,7 +102,11 @@ protected:
 
 private:
     QCoro::Task<> drain();
+    // A webrtcbin action answered through a promise; closing ends the wait at once (see close()).
+    QCoro::Task<GstStructure *> ask(std::function<void(GstPromise *)> start);
     std::deque<std::function<QCoro::Task<>()>> m_queue;
+    struct Unanswered;  // the waits on webrtcbin's answers still open
+    std::shared_ptr<Unanswered> m_unanswered;
     bool m_draining = false;
     QList<gulong> m_handlers;
 };

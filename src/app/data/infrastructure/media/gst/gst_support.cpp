@@ -73,9 +73,8 @@ void trackPipeline(GstElement *pipeline) {
     g_object_weak_ref(G_OBJECT(pipeline), pipelineFinalised, nullptr);
 }
 
-QCoro::Task<GstStructure *> awaitPromise(std::function<void(GstPromise *)> start) {
-    auto *state = new PromiseState();
-    const Completer<GstStructure *> answer = state->answer;
+QCoro::Task<GstStructure *> awaitPromise(std::function<void(GstPromise *)> start, Completer<GstStructure *> answer) {
+    auto *state = new PromiseState{answer};
     GstPromise *promise = gst_promise_new_with_change_func(
         [](GstPromise *promise, gpointer data) {
             auto *state = static_cast<PromiseState *>(data);
@@ -99,7 +98,8 @@ QCoro::Task<GstStructure *> awaitPromise(std::function<void(GstPromise *)> start
                     answer.failWith(MediaEngineError(text));
                     return;
                 }
-                answer.complete(copy);
+                // Its waiter may have been let go already (its transport closed).
+                if (!answer.complete(copy) && copy) gst_structure_free(copy);
             });
         },
         state, [](gpointer data) {

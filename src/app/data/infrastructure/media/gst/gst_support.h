@@ -10,6 +10,8 @@
 
 #include <gst/gst.h>
 
+#include "core/utils/completer.h"
+
 #include <qcoro/qcorotask.h>
 
 namespace vintorra::gstmedia {
@@ -31,8 +33,11 @@ void trackPipeline(GstElement *pipeline);
 
 // Runs a webrtcbin action that answers through a GstPromise and waits for the reply on the UI
 // thread: `start` emits the action with the given promise. Fails when the promise is interrupted
-// or its reply carries an "error".
-QCoro::Task<GstStructure *> awaitPromise(std::function<void(GstPromise *)> start);
+// or its reply carries an "error". The reply arrives through a later turn of the event loop; an
+// owner that can stop waiting sooner (a closing transport) passes `answer` and fails it itself, and
+// a reply that comes after that is dropped.
+QCoro::Task<GstStructure *> awaitPromise(std::function<void(GstPromise *)> start,
+                                         Completer<GstStructure *> answer = Completer<GstStructure *>());
 
 // A parsed bin ("a ! b ! c") with ghost pads for its unlinked ends; throws on a bad description.
 GstElement *makeBin(const QString &description);
