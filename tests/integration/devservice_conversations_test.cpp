@@ -33,7 +33,8 @@ namespace {
 struct MemberClient {
     MemberClient(DevServiceFixture &f, const DevUser &user, StorageRepository &storage)
         : config(f.config),
-          ws(config, bus, f.seq, f.clock),
+          seq(storage),
+          ws(config, bus, seq, f.clock),
           router(ws),
           signedIn(signIn(f, user)),
           repo(ws, config, logger),
@@ -66,6 +67,9 @@ struct MemberClient {
     ApiConfig config;
     EventBus bus;
     ApiLogger logger;
+    // Each member's own: the sequence numbers belong to one connection, and one tracker following two
+    // members' connections would take every frame of the other for a gap or an older number.
+    SeqTracker seq;
     WebSocketClientImpl ws;
     FrameRouter router;
     ConversationFrameDecoder frames;

@@ -110,11 +110,58 @@ TEST_F(SyncTest, RemovalTakesWhatTheServiceNoLongerListsButNeverOnAnEmptySet) {
     EXPECT_FALSE(messages.selections.last().conversation.has_value());
     EXPECT_EQ(provider.voiceChannels().size(), 1);  // voice channels are never removed here
 
-    // A pending chat is never in the set: a page that removes anything removes it, and its selection.
+    // A pending chat is never in the set (the service has no such chat yet): a page that removes
+    // something else keeps it, and the selection on it.
     runTask(provider.openDirectChatFromMember({}, "u9", "Zed", "s1"));
-    sync({}, {"d1"});
-    EXPECT_FALSE(directChatIds().contains("pending:u9"));
-    EXPECT_FALSE(provider.hasSelectedConversation());
+    messages.selections.clear();
+    sync({}, {"c1"});
+    EXPECT_EQ(directChatIds(), QStringList{"pending:u9"});
+    EXPECT_EQ(provider.selectedConversationId(), "pending:u9");
+    EXPECT_TRUE(messages.selections.isEmpty());
+}
+
+// The member's own changes made after a catch-up's request went out are not undone by its answer,
+// whichever list it brings: a direct chat created (and selected) here, and the pending chat before it.
+TEST_F(SyncTest, ACatchUpReadBeforeTheMembersNewDirectChatKeepsItAndItsSelection) {
+    DirectChat d1;
+    d1.id = "d1";
+    d1.spaceId = "s1";
+    d1.companion.id = "u2";
+    runTask(provider.openDirectChatFromMember({}, "u5", "Ann", "s1"));
+    bus.emit(DirectChatsLoadedEvent("s1", {d1}));
+    pumpEvents();
+    EXPECT_EQ(provider.selectedConversationId(), "pending:u5");
+
+    client.replyWith("conversation.create", conversationJson("d5", "chat", "", {{"is_direct", true}}));
+    ASSERT_TRUE(runTask(provider.createDirectConversation("Ann", "u5", "s1")));
+    ASSERT_EQ(provider.selectedConversationId(), "d5");
+
+    // Lists read before the creation: the direct list and a page's id set both lack d5.
+    bus.emit(DirectChatsLoadedEvent("s1", {d1}));
+    pumpEvents();
+    EXPECT_EQ(directChatIds(), (QStringList{"d1", "d5"}));
+    EXPECT_EQ(provider.selectedConversationId(), "d5");
+    client.clearRequests();
+    client.holdReplies("conversation.list");
+    client.holdReplies("conversation.direct_list");
+    sync({}, everything);
+    EXPECT_EQ(directChatIds(), (QStringList{"d1", "d5"}));
+    EXPECT_EQ(provider.selectedConversationId(), "d5");
+
+    // The load that follows settles it: the service lists d5, and it stays listed from then on.
+    ASSERT_TRUE(spinUntil([&] { return client.count("conversation.direct_list") == 1; }));
+    serveLists({conversationJson("c1"), conversationJson("c2")}, {directChatJson("d1", "u2"), directChatJson("d5", "u5")});
+    client.release("conversation.list");
+    client.release("conversation.direct_list");
+    ASSERT_TRUE(spinUntil([&] { return !provider.isLoading(); }));
+    pumpEvents();
+    EXPECT_EQ(directChatIds(), (QStringList{"d1", "d5"}));
+    EXPECT_EQ(provider.selectedConversationId(), "d5");
+
+    // Once settled, a list without it (deleted on the service) takes it away as usual.
+    bus.emit(DirectChatsLoadedEvent("s1", {d1}));
+    pumpEvents();
+    EXPECT_EQ(directChatIds(), QStringList{"d1"});
 }
 
 // A catch-up page's id set can be older than a conversation created here meanwhile (its reply was on
@@ -319,4 +366,86 @@ TEST_F(SyncTest, TheCatchUpsThreadListsReplaceTheMapsOfTheCurrentSpaceOnly) {
     bus.emit(PinnedThreadsLoadedEvent("s2", {}, {}));
     pumpEvents();
     EXPECT_EQ(provider.allPinnedThreads().value("c1").size(), 1);
+}
+
+// A thread listing answers with the pins as they were when it was asked for: pins, unpins and
+// retitles made here after that stay, earlier ones are the listing's to settle.
+TEST_F(SyncTest, AThreadListingAskedBeforeTheMembersOwnPinChangesKeepsThem) {
+    ThreadInfo plan;
+    plan.threadId = "t1";
+    plan.parentConversationId = "c1";
+    plan.title = "Plan";
+    ThreadInfo other = plan;
+    other.threadId = "t2";
+    other.title = "Other";
+
+    struct Case {
+        const char *what;
+        std::function<void()> change;  // made between the request and its answer
+        QList<ThreadInfo> listed;
+        QStringList pinned;
+        QString firstTitle;
+    };
+    auto pinPlan = [&] {
+        client.replyWith("thread.pin", {{"thread_id", "t1"}, {"conversation_id", "c1"}, {"title", "Plan"}});
+        ASSERT_TRUE(runTask(provider.pinThread("t1", "c1")));
+    };
+    const std::vector<Case> cases = {
+        {"an own pin", pinPlan, {other}, {"t1", "t2"}, "Plan"},
+        {"an own unpin", [&] {
+             client.replyWith("thread.unpin", {});
+             ASSERT_TRUE(runTask(provider.unpinThread("t2")));
+         }, {other}, {}, {}},
+        {"an own retitle", [&] {
+             client.replyWith("thread.update_title", {});
+             ASSERT_TRUE(runTask(provider.updateThreadTitle("t2", "Renamed")));
+         }, {other}, {"t2"}, "Renamed"},
+        {"another member's pin pushed meanwhile", [&] {
+             push("thread.pinned", {{"thread_id", "t1"}, {"conversation_id", "c1"}, {"title", "Plan"}});
+             pumpEvents();
+         }, {other}, {"t1", "t2"}, "Plan"},
+    };
+    for (const Case &c : cases) {
+        for (const bool throughTheCatchUp : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (throughTheCatchUp ? " (catch-up)" : " (load)"));
+            bus.emit(PinnedThreadsLoadedEvent("s1", {other}, {}));
+            pumpEvents();
+            clock.advance(1s);
+            const QDateTime asked = clock.now();
+            if (throughTheCatchUp) {
+                clock.advance(1s);
+                c.change();
+                bus.emit(PinnedThreadsLoadedEvent("s1", c.listed, {}, asked));
+                pumpEvents();
+            } else {
+                // The holder's own listing after a load, answered after the change.
+                client.holdReplies("thread.list");
+                client.clearRequests();
+                load("s1", true);
+                ASSERT_TRUE(spinUntil([&] { return client.count("thread.list") == 2; }));
+                c.change();
+                QJsonArray listed;
+                for (const ThreadInfo &t : c.listed)
+                    listed.append(QJsonObject{{"thread_id", t.threadId},
+                                              {"parent_conversation_id", "c1"}, {"title", t.title}});
+                client.replyWith("thread.list", {{"threads", listed}});
+                client.release("thread.list");
+                pumpEvents();
+            }
+            QStringList pinned;
+            for (const ThreadInfo &t : provider.getPinnedThreads("c1")) pinned.append(t.threadId);
+            EXPECT_EQ(pinned, c.pinned);
+            if (!pinned.isEmpty()) {
+                EXPECT_EQ(provider.getPinnedThreads("c1").first().title, c.firstTitle);
+            }
+        }
+    }
+
+    // A change made before the listing was asked for is the listing's to settle (another member
+    // unpinned it since): the listing is taken as it is.
+    pinPlan();
+    clock.advance(1s);
+    bus.emit(PinnedThreadsLoadedEvent("s1", {other}, {}, clock.now()));
+    pumpEvents();
+    EXPECT_FALSE(provider.isPinnedThread("t1"));
 }

@@ -263,6 +263,45 @@ TEST_F(MessagesHistoryTest, CatchUpAfterAnOutageLeavesNoHole) {
     EXPECT_EQ(pages.at(2).value("after_msg_index").toInteger(), 160);
 }
 
+// A catch-up whose page is cut off (the connection went while it was on its way) asks again; it never
+// replaces the list with the newest page, which would drop the older messages the member sees, and a
+// live message that came meanwhile does not make the list count as whole above the hole.
+TEST_F(MessagesHistoryTest, ACatchUpCutOffOnItsWayAsksAgainAndKeepsTheOlderMessages) {
+    history.fill("c1", 1, 60);
+    open();
+    ASSERT_EQ(ids().size(), 50);  // m11..m60
+    client.clearRequests();
+
+    history.fill("c1", 61, 62);
+    client.holdReplies("message.list");
+    client.heldRequestsTimeOut = true;
+    bus.emit(SyncMessagesEvent(std::nullopt, {{"s1", clock.now()}}));
+    pumpEvents();
+    ASSERT_EQ(client.count("message.list"), 1);
+    history.fill("c1", 63, 70);
+    history.add(messageJson("m71", 71));
+    push("message.new", messageJson("m71", 71));  // live, over the hole the page was to fill
+    ASSERT_EQ(ids().first(), "m71");
+
+    clock.advance(60s);  // the page never comes
+    pumpEvents();
+    ASSERT_EQ(client.count("message.list"), 2);
+    client.release("message.list");
+    pumpEvents();
+
+    QStringList expected;
+    for (int i = 71; i >= 11; --i) expected.append(QStringLiteral("m%1").arg(i));
+    EXPECT_EQ(ids(), expected);
+    for (const QJsonObject &page : payloadsOf("message.list")) EXPECT_EQ(page.value("after_msg_index").toInteger(), 60);
+
+    // Whole up to the newest now: the next catch-up starts there.
+    client.clearRequests();
+    bus.emit(SyncMessagesEvent(std::nullopt, {{"s1", clock.now()}}));
+    pumpEvents();
+    ASSERT_EQ(client.count("message.list"), 1);
+    EXPECT_EQ(payloadsOf("message.list").first().value("after_msg_index").toInteger(), 71);
+}
+
 TEST_F(MessagesHistoryTest, CatchUpMergesChangesInPlace) {
     QJsonObject reacted = messageJson("m2", 2);
     reacted.insert("reaction_count", 1);

@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QHash>
 
+#include <optional>
+
 namespace vintorra {
 
 class ConversationsLoadedEvent : public AppEvent {
@@ -188,11 +190,14 @@ public:
 class PinnedThreadsLoadedEvent : public AppEvent {
     VINTORRA_APP_EVENT(PinnedThreadsLoadedEvent)
 public:
-    PinnedThreadsLoadedEvent(QString spaceId, QList<ThreadInfo> pinned, QList<ThreadInfo> unread)
-        : spaceId(std::move(spaceId)), pinned(std::move(pinned)), unread(std::move(unread)) {}
+    PinnedThreadsLoadedEvent(QString spaceId, QList<ThreadInfo> pinned, QList<ThreadInfo> unread,
+                             std::optional<QDateTime> requestedAt = std::nullopt)
+        : spaceId(std::move(spaceId)), pinned(std::move(pinned)), unread(std::move(unread)), requestedAt(std::move(requestedAt)) {}
     const QString spaceId;
     const QList<ThreadInfo> pinned;
     const QList<ThreadInfo> unread;  // threads with unread replies
+    // When the listings were asked for: pins changed here since then are missing from them.
+    const std::optional<QDateTime> requestedAt;
 
     QString toString() const override {
         return describe({{"spaceId", spaceId}, {"pinned", eventtext::of(pinned)}, {"unread", eventtext::of(unread)}});

@@ -73,6 +73,13 @@ bool SeqTracker::onMessage(const QJsonObject &frame) {
 
     const auto seq = integerAt(frame, QLatin1StringView("seq"));
     if (!seq) return false;
+    // A number at or below the last one is a frame seen already (or overtaken by a newer one): it
+    // says nothing about frames missed, and taking it would make the next in-order frame look like
+    // a jump.
+    if (m_connectionSeqKnown && *seq <= m_connectionSeq) {
+        qDebug().noquote() << QStringLiteral("SeqTracker: older seq ignored (last=%1, got=%2)").arg(m_connectionSeq).arg(*seq);
+        return false;
+    }
     if (m_connectionSeqKnown && *seq != m_connectionSeq + 1) {
         qDebug().noquote()
             << QStringLiteral("SeqTracker: seq gap detected (expected=%1, got=%2)").arg(m_connectionSeq + 1).arg(*seq);

@@ -11,9 +11,10 @@ namespace vintorra {
 
 class StorageRepository;
 
-// Follows the sequence numbers the service stamps on frames and reports a gap when one jumps: the
-// per-user number ("user_seq", kept in storage as "last_user_seq" and sent back when connecting) and
-// the per-connection number ("seq", reset at every connect).
+// Follows the sequence numbers the service stamps on frames and reports a gap when one jumps ahead:
+// the per-user number ("user_seq", kept in storage as "last_user_seq" and sent back when connecting)
+// and the per-connection number ("seq", reset at every connect). A "seq" at or below the last one is
+// a duplicate and is ignored.
 //
 // The per-user number is stored coalesced: at most one write is in flight, and when it ends the
 // newest number is written once more if it moved meanwhile, so a burst of frames costs at most two

@@ -321,6 +321,7 @@ QCoro::Task<> SyncAppStateUseCase::syncThreads(QString spaceId) {
     QPointer<SyncAppStateUseCase> self(this);
     try {
         // Both listings run side by side (tasks start at once), then both are awaited.
+        const QDateTime requestedAt = m_clock.now();
         auto pinnedTask = m_sources.getThreads(QStringLiteral("pinned"), spaceId);
         auto unreadTask = m_sources.getThreads(QStringLiteral("unread"), spaceId);
         const auto pinned = co_await std::move(pinnedTask);
@@ -335,7 +336,7 @@ QCoro::Task<> SyncAppStateUseCase::syncThreads(QString spaceId) {
             m_logger.logDebug(kTag + QStringLiteral("Unread threads sync failed for %1: %2").arg(spaceId, unread.error().toString()));
         else
             unreadList = unread.value();
-        m_bus.emit(PinnedThreadsLoadedEvent(spaceId, pinnedList, unreadList));
+        m_bus.emit(PinnedThreadsLoadedEvent(spaceId, pinnedList, unreadList, requestedAt));
     } catch (...) {
         if (self)
             m_logger.logDebug(kTag + QStringLiteral("Exception loading threads for %1: %2")

@@ -3,6 +3,7 @@
 #include "domain/events/voice_channel_events.h"
 #include "domain/use_cases/conversations/create_conversation_use_case.h"
 #include "domain/use_cases/conversations/create_thread_use_case.h"
+#include "presentation/providers/conversations/conversation_list_loader.h"
 #include "presentation/providers/conversations/direct_chat_controller.h"
 #include "presentation/providers/conversations_provider.h"
 
@@ -130,6 +131,7 @@ QCoro::Task<std::optional<Conversation>> ConversationCreation::createDirectConve
         const std::optional<Conversation> selection =
             DirectChatController::applyCreatedConversation(created, chats, peerName, peerUserId, p.m_selected, spaceId);
         p.setDirectChats(chats.items());
+        p.m_loader->noteAdded(created.id);
         p.setSelected(selection);
     }
     endCreating();

@@ -10,6 +10,7 @@
 #include "domain/use_cases/conversations/load_conversations_use_case.h"
 #include "domain/use_cases/conversations/load_direct_chats_use_case.h"
 #include "presentation/providers/conversations/conversation_counter_coordinator.h"
+#include "presentation/providers/conversations/conversation_threads.h"
 #include "presentation/providers/conversations/direct_chat_controller.h"
 #include "presentation/providers/conversations/incremental_sync_handler.h"
 #include "presentation/providers/conversations_provider.h"
@@ -33,7 +34,8 @@ ConversationListLoader::ConversationListLoader(ConversationsProvider &provider) 
         ConversationsProvider &p = m_provider;
         if (!p.m_currentSpaceId || event.spaceId != *p.m_currentSpaceId) return;
         qDebug().noquote() << "ConversationsProvider: Received ConversationsLoadedEvent for space " + event.spaceId;
-        applyLoadedConversations(event.conversations);
+        // The catch-up's list may have been read before a conversation was created here.
+        applyLoadedConversations(event.conversations, m_addedSinceLoad);
         spawn(updateSelectionAfterLoad(), "ConversationsProvider.selectionAfterLoad");
         p.notifyListeners();
     });
@@ -41,15 +43,17 @@ ConversationListLoader::ConversationListLoader(ConversationsProvider &provider) 
         ConversationsProvider &p = m_provider;
         if (!p.m_currentSpaceId || event.spaceId != *p.m_currentSpaceId) return;
         qDebug().noquote() << "ConversationsProvider: Received DirectChatsLoadedEvent for space " + event.spaceId;
-        p.setDirectChats(DirectChatController::mergeLoadedDirectChats(p.m_directChats.items(), event.chats));
+        // The catch-up's list may have been read before a chat was created here.
+        applyLoadedDirectChats(event.chats, m_addedSinceLoad);
         spawn(updateSelectionAfterLoad(), "ConversationsProvider.selectionAfterLoad");
         p.notifyListeners();
     });
     m_pinnedLoadedSub = p.m_bus.on<PinnedThreadsLoadedEvent>(&p, [this](const PinnedThreadsLoadedEvent &event) {
         ConversationsProvider &p = m_provider;
         if (!p.m_currentSpaceId || event.spaceId != *p.m_currentSpaceId) return;
-        p.setThreadMaps(ThreadSidebarController::groupPinnedThreads(event.pinned),
-                        ThreadSidebarController::groupUnreadThreads(event.unread));
+        PinnedThreadMap pinned = ThreadSidebarController::groupPinnedThreads(event.pinned);
+        if (event.requestedAt) p.m_threads->replayPinChangesSince(pinned, *event.requestedAt);
+        p.setThreadMaps(std::move(pinned), ThreadSidebarController::groupUnreadThreads(event.unread));
         p.notifyListeners();
     });
     m_syncedSub = p.m_bus.on<ConversationsSyncedEvent>(
@@ -88,11 +92,25 @@ void ConversationListLoader::applyLoadedConversations(const QList<Conversation> 
         regular.append(c);
         kept.insert(c.id);
     }
+    // Direct chats created here are settled by the direct chat lists (`applyLoadedDirectChats`).
+    for (const QString &id : std::as_const(m_addedSinceLoad))
+        if (p.m_directChats.contains(id)) kept.insert(id);
     m_addedSinceLoad = std::move(kept);
     // A runtime a voice snapshot gave stays over the load unless the loaded one is from a later snapshot.
     QList<Conversation> mergedVoice = VoiceChannelStateMerger::mergeRuntimeFromLocal(voice, p.m_voiceChannels.items());
     p.setChannelLists(std::move(regular), std::move(mergedVoice));
     if (p.m_currentSpaceId) p.m_bus.emit(VoiceChannelsLoadedEvent(*p.m_currentSpaceId, p.m_voiceChannels.items()));
+}
+
+void ConversationListLoader::applyLoadedDirectChats(const QList<DirectChat> &loaded, const QSet<QString> &createdHere) {
+    ConversationsProvider &p = m_provider;
+    p.setDirectChats(DirectChatController::mergeLoadedDirectChats(p.m_directChats.items(), loaded, createdHere));
+    // A chat the list brings is settled; one it lacks stays noted only while it is still kept.
+    QSet<QString> loadedIds;
+    for (const DirectChat &chat : loaded) loadedIds.insert(chat.id);
+    m_addedSinceLoad.removeIf([&](const QString &id) {
+        return !p.m_conversations.contains(id) && (loadedIds.contains(id) || !p.m_directChats.contains(id));
+    });
 }
 
 // --- loading ------------------------------------------------------------------------------------
@@ -145,14 +163,15 @@ QCoro::Task<> ConversationListLoader::loadConversations(QString spaceId, bool fo
         const Result<QList<DirectChat>> chats = co_await std::move(chatsTask);
         if (overtaken()) co_return;
 
+        const QSet<QString> addedDuringLoad = std::exchange(m_addedDuringLoad, {});
         if (conversations.isSuccess()) {
             // A voice runtime learned live is kept over an older loaded one (voice runtime merge).
-            applyLoadedConversations(conversations.value(), std::exchange(m_addedDuringLoad, {}));
+            applyLoadedConversations(conversations.value(), addedDuringLoad);
         } else {
             p.m_error = conversations.errorMessage();
         }
         if (chats.isSuccess()) {
-            p.setDirectChats(DirectChatController::mergeLoadedDirectChats(p.m_directChats.items(), chats.value()));
+            applyLoadedDirectChats(chats.value(), addedDuringLoad);
             p.m_bus.emit(DirectChatsLoadedEvent(spaceId, chats.value()));
         } else if (!p.m_error) {
             p.m_error = chats.errorMessage();
@@ -177,6 +196,7 @@ QCoro::Task<> ConversationListLoader::loadPinnedThreadsForSpace(QString spaceId)
     ConversationsProvider &p = m_provider;
     QPointer<ConversationsProvider> self(&p);
     const quint64 session = p.m_session;
+    const QDateTime requestedAt = p.m_clock.now();
     try {
         auto pinnedTask = p.m_useCases.getPinnedThreads.execute(QStringLiteral("pinned"), spaceId);
         auto unreadTask = p.m_useCases.getPinnedThreads.execute(QStringLiteral("unread"), spaceId);
@@ -185,7 +205,10 @@ QCoro::Task<> ConversationListLoader::loadPinnedThreadsForSpace(QString spaceId)
         if (!self || session != p.m_session || p.m_currentSpaceId != spaceId) co_return;
         std::optional<PinnedThreadMap> pinnedMap;
         std::optional<UnreadThreadMap> unreadMap;
-        if (pinned.isSuccess()) pinnedMap = ThreadSidebarController::groupPinnedThreads(pinned.value());
+        if (pinned.isSuccess()) {
+            pinnedMap = ThreadSidebarController::groupPinnedThreads(pinned.value());
+            p.m_threads->replayPinChangesSince(*pinnedMap, requestedAt);
+        }
         if (unread.isSuccess()) unreadMap = ThreadSidebarController::groupUnreadThreads(unread.value());
         if (pinnedMap || unreadMap) p.setThreadMaps(std::move(pinnedMap), std::move(unreadMap));
         p.notifyListeners();
@@ -285,7 +308,7 @@ void ConversationListLoader::handleIncrementalSync(const ConversationsSyncedEven
     bool addedMeanwhile = false;
     if (!listed.isEmpty()) {
         for (const QString &id : std::as_const(m_addedSinceLoad)) {
-            if (listed.contains(id) || !p.m_conversations.contains(id)) continue;
+            if (listed.contains(id) || (!p.m_conversations.contains(id) && !p.m_directChats.contains(id))) continue;
             listed.insert(id);
             addedMeanwhile = true;
         }

@@ -2,6 +2,7 @@
 
 #include "core/events/event_bus.h"
 #include "domain/entities/conversation.h"
+#include "domain/entities/direct_chat.h"
 
 #include <QList>
 #include <QSet>
@@ -31,9 +32,9 @@ public:
     void scheduleReload(const QString &spaceId);
     // Reloads the space (when current) and, if the direct chat is still missing, once more later.
     QCoro::Task<> reloadUntilDirectChatListed(QString spaceId, std::optional<QString> conversationId);
-    // A conversation joined the lists between loads (an own creation, a "created" frame). A catch-up
-    // page whose id set was taken before it existed must not drop it; a load under way answers with
-    // the list as it was before it, so another load follows.
+    // A conversation or direct chat joined the lists between loads (an own creation, a "created"
+    // frame). A catch-up page or list read before it existed must not drop it; a load under way
+    // answers with the list as it was before it, so another load follows.
     void noteAdded(const QString &conversationId);
     // Loads still running drop their outcome.
     void clear();
@@ -45,12 +46,14 @@ private:
     void applySelectionAfterLoad(const std::optional<QString> &storedId);
     // `addedDuringLoad`: conversations appended while this load ran; the load's list was read before
     // they existed, so those it lacks stay (the reload queued by their arrival settles them).
-    void applyLoadedConversations(const QList<Conversation> &loaded, const QSet<QString> &addedDuringLoad = {});
+    void applyLoadedConversations(const QList<Conversation> &loaded, const QSet<QString> &addedDuringLoad);
+    // The same for direct chats: those of `createdHere` the list lacks stay (pending ones always do).
+    void applyLoadedDirectChats(const QList<DirectChat> &loaded, const QSet<QString> &createdHere);
     void handleIncrementalSync(const ConversationsSyncedEvent &event);
 
     ConversationsProvider &m_provider;
-    // Conversations appended since the last full load, and of those the ones appended while the
-    // running load was under way.
+    // Conversations and direct chats added here since the last full load, and of those the ones
+    // added while the running load was under way.
     QSet<QString> m_addedSinceLoad;
     QSet<QString> m_addedDuringLoad;
     // Bumped by every load and by clear: an overtaken load drops its outcome.

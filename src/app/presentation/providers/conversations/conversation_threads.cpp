@@ -52,7 +52,10 @@ QCoro::Task<bool> ConversationThreads::unpin(QString threadId) {
         Q_EMIT p.threadActionFailed(result.errorMessage());
         co_return false;
     }
-    for (const QString &parent : ThreadSidebarController::removePinned(p.m_pinned, threadId)) p.refreshRow(parent);
+    for (const QString &parent : ThreadSidebarController::removePinned(p.m_pinned, threadId)) {
+        remember(ThreadUnpinnedFrame{threadId, parent});
+        p.refreshRow(parent);
+    }
     p.m_threadsDirty = true;
     p.notifyListeners();
     co_return true;
@@ -68,22 +71,46 @@ QCoro::Task<bool> ConversationThreads::retitle(QString threadId, QString title) 
         Q_EMIT p.threadActionFailed(result.errorMessage());
         co_return false;
     }
+    remember(ThreadTitleFrame{threadId, title});
     if (const auto parent = ThreadSidebarController::applyThreadTitleUpdated(p.m_pinned, {threadId, title}))
         parentChanged(*parent);
     co_return true;
 }
 
 void ConversationThreads::applyPinned(const ThreadPinnedFrame &frame) {
+    remember(frame);
     if (ThreadSidebarController::applyThreadPinned(m_provider.m_pinned, frame)) parentChanged(frame.conversationId);
 }
 
 void ConversationThreads::applyUnpinned(const ThreadUnpinnedFrame &frame) {
+    remember(frame);
     if (ThreadSidebarController::applyThreadUnpinned(m_provider.m_pinned, frame)) parentChanged(frame.conversationId);
 }
 
 void ConversationThreads::applyRetitled(const ThreadTitleFrame &frame) {
+    remember(frame);
     if (const auto parent = ThreadSidebarController::applyThreadTitleUpdated(m_provider.m_pinned, frame))
         parentChanged(*parent);
+}
+
+void ConversationThreads::remember(PinChange change) {
+    const QDateTime now = m_provider.m_clock.now();
+    // A listing still in flight is younger than the longest a request may wait for its answer.
+    const QDateTime horizon = now.addSecs(-kPinChangeMemorySeconds);
+    m_pinChanges.removeIf([&](const auto &entry) { return entry.first < horizon; });
+    m_pinChanges.append({now, std::move(change)});
+}
+
+void ConversationThreads::replayPinChangesSince(PinnedThreadMap &listed, const QDateTime &requestedAt) const {
+    // At or after: a change in the same moment as the request may have missed it, and applying one
+    // the listing already shows changes nothing.
+    for (const auto &[at, change] : m_pinChanges) {
+        if (at < requestedAt) continue;
+        if (const auto *pinned = std::get_if<ThreadPinnedFrame>(&change)) ThreadSidebarController::applyThreadPinned(listed, *pinned);
+        else if (const auto *unpinned = std::get_if<ThreadUnpinnedFrame>(&change))
+            ThreadSidebarController::applyThreadUnpinned(listed, *unpinned);
+        else ThreadSidebarController::applyThreadTitleUpdated(listed, std::get<ThreadTitleFrame>(change));
+    }
 }
 
 void ConversationThreads::clearPinnedUnread(const QString &threadId) {

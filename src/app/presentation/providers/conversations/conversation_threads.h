@@ -2,11 +2,15 @@
 
 #include "core/events/event_bus.h"
 #include "domain/entities/conversation_frames.h"
+#include "presentation/providers/conversations/thread_sidebar_controller.h"
 
+#include <QDateTime>
+#include <QList>
 #include <QSet>
 #include <QString>
 
 #include <optional>
+#include <variant>
 
 #include <qcoro/qcorotask.h>
 
@@ -35,20 +39,34 @@ public:
     void updatePinnedUnreadCount(const QString &threadId, qint64 unreadCount, qint64 replyCount,
                                  const std::optional<QString> &lastAuthorId);
 
+    // Lays over a pinned-thread listing the pins, unpins and retitles applied here since it was asked
+    // for (`requestedAt`): the listing was read before them, and taking it as it is would undo them.
+    void replayPinChangesSince(PinnedThreadMap &listed, const QDateTime &requestedAt) const;
+
     bool isKnownThreadConversation(const QString &conversationId) const;
     void registerKnownThreadConversation(const QString &conversationId) { m_known.insert(conversationId); }
 
     static bool isPinLimitError(const QString &message);
 
-    void clear() { m_known.clear(); }
+    void clear() {
+        m_known.clear();
+        m_pinChanges.clear();
+    }
     void dispose() { m_openedSub.cancel(); }
 
 private:
     // The parent's row shows the change and the holder tells its thread listeners.
     void parentChanged(const QString &parentId);
 
+    // Longer than any request waits for its answer.
+    static constexpr qint64 kPinChangeMemorySeconds = 120;
+    using PinChange = std::variant<ThreadPinnedFrame, ThreadUnpinnedFrame, ThreadTitleFrame>;
+    // Notes a change as applied now and forgets those older than any listing still in flight can be.
+    void remember(PinChange change);
+
     ConversationsProvider &m_provider;
     QSet<QString> m_known;
+    QList<std::pair<QDateTime, PinChange>> m_pinChanges;  // oldest first
     Subscription m_openedSub;
 };
 

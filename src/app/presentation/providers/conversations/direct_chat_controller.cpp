@@ -10,12 +10,19 @@ QString pendingIdOf(const QString &userId) { return DirectChat::kPendingPrefix +
 
 } // namespace
 
-QList<DirectChat> DirectChatController::mergeLoadedDirectChats(const QList<DirectChat> &old, const QList<DirectChat> &loaded) {
+QList<DirectChat> DirectChatController::mergeLoadedDirectChats(const QList<DirectChat> &old, const QList<DirectChat> &loaded,
+                                                               const QSet<QString> &createdHere) {
     QList<DirectChat> out = loaded;
-    QSet<QString> loadedPeers;
-    for (const DirectChat &chat : loaded) loadedPeers.insert(chat.peerId());
-    for (const DirectChat &chat : old)
-        if (chat.isPending() && !loadedPeers.contains(chat.id.mid(DirectChat::kPendingPrefix.size()))) out.append(chat);
+    QSet<QString> loadedPeers, loadedIds;
+    for (const DirectChat &chat : loaded) {
+        loadedPeers.insert(chat.peerId());
+        loadedIds.insert(chat.id);
+    }
+    for (const DirectChat &chat : old) {
+        if (chat.isPending() ? !loadedPeers.contains(chat.id.mid(DirectChat::kPendingPrefix.size()))
+                             : createdHere.contains(chat.id) && !loadedIds.contains(chat.id))
+            out.append(chat);
+    }
     return out;
 }
 

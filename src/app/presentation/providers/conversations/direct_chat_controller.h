@@ -5,6 +5,7 @@
 #include "presentation/providers/conversations/record_list.h"
 
 #include <QDateTime>
+#include <QSet>
 
 #include <optional>
 
@@ -23,8 +24,10 @@ class DirectChatController {
 public:
     DirectChatController() = delete;
 
-    // The loaded chats, then every pending chat of `old` whose peer the load did not bring.
-    static QList<DirectChat> mergeLoadedDirectChats(const QList<DirectChat> &old, const QList<DirectChat> &loaded);
+    // The loaded chats, then every pending chat of `old` whose peer the load did not bring, and every
+    // chat of `old` in `createdHere` (created here after the load's list was read) that it lacks.
+    static QList<DirectChat> mergeLoadedDirectChats(const QList<DirectChat> &old, const QList<DirectChat> &loaded,
+                                                    const QSet<QString> &createdHere = {});
     // The chat with the member in that space (possibly pending), else a real chat with them in any
     // space; a pending chat is appended when there is neither (and none is pending for them yet).
     static DirectChatOpenResult openFromMember(RecordList<DirectChat> &chats, const QString &avatarUrl,

@@ -52,12 +52,15 @@ IncrementalSyncResult IncrementalSyncHandler::apply(RecordList<Conversation> &co
                                       .arg(local);
         return result;
     }
+    // A pending direct chat exists only here until its first message creates it on the service, so
+    // the service never lists it: it and a selection on it stay.
     const qsizetype removed =
         conversations.removeIf([&](const Conversation &c) { return !allConversationIds.contains(c.id); }) +
-        directChats.removeIf([&](const DirectChat &c) { return !allConversationIds.contains(c.id); });
+        directChats.removeIf([&](const DirectChat &c) { return !c.isPending() && !allConversationIds.contains(c.id); });
     if (removed > 0) {
         result.changed = true;
-        result.selectionRemoved = selectedId && !allConversationIds.contains(*selectedId);
+        result.selectionRemoved = selectedId && !selectedId->startsWith(DirectChat::kPendingPrefix) &&
+                                  !allConversationIds.contains(*selectedId);
     }
     return result;
 }

@@ -26,7 +26,8 @@ public:
     IncrementalSyncHandler() = delete;
 
     // An empty id set never empties the lists (a reply without ids is not taken to mean "nothing");
-    // voice channels are renamed but never removed here.
+    // voice channels are renamed but never removed here, nor is a pending direct chat (or the
+    // selection on it), which the service cannot list yet.
     static IncrementalSyncResult apply(RecordList<Conversation> &conversations, RecordList<DirectChat> &directChats,
                                        const QList<ConversationSyncItem> &changed, const QSet<QString> &allConversationIds,
                                        const std::function<bool(const QString &)> &isKnownThread,

@@ -251,6 +251,7 @@ QCoro::Task<> MessageLoadingHandler::syncCurrentConversation(qint64 afterMsgInde
     QPointer<MessagesProvider> alive(&p);
     qint64 after = afterMsgIndex;
     int changed = 0;
+    bool retried = false;
     for (int pageNo = 0;; ++pageNo) {
         Result<QList<Message>> result = Result<QList<Message>>::success({});
         std::optional<QString> thrown;
@@ -265,14 +266,21 @@ QCoro::Task<> MessageLoadingHandler::syncCurrentConversation(qint64 afterMsgInde
             thrown = currentErrorText(std::current_exception());
         }
         if (!alive || !p.isBoundTo(conversationId)) co_return;
-        if (thrown) {
-            qDebug().noquote() << QStringLiteral("MessageLoadingHandler: Incremental sync error: ") + *thrown;
-            co_await loadMessages(conversationId, std::nullopt);
-            co_return;
-        }
-        if (result.isFailure()) {
-            qDebug().noquote() << QStringLiteral("MessageLoadingHandler: Incremental sync failed, falling back to full reload: ") +
-                                      result.error().toString();
+        if (thrown || result.isFailure()) {
+            const QString why = thrown ? *thrown : result.error().toString();
+            // Mostly the connection went while the page was on its way. A reload would replace the
+            // list with the newest page, dropping the older messages it holds: the same page is
+            // asked again once the connection is back, and without one the list stays as it is
+            // (it is not marked whole, so the next catch-up starts from the same place).
+            if (!retried) {
+                qDebug().noquote() << QStringLiteral("MessageLoadingHandler: Incremental sync failed, asking again: ") + why;
+                retried = true;
+                const bool connected = co_await awaitConnection();
+                if (!alive || !p.isBoundTo(conversationId) || !connected) co_return;
+                --pageNo;
+                continue;
+            }
+            qDebug().noquote() << QStringLiteral("MessageLoadingHandler: Incremental sync failed, falling back to full reload: ") + why;
             co_await loadMessages(conversationId, std::nullopt);
             co_return;
         }
