@@ -232,6 +232,67 @@ TEST_F(MessageStoreTest, AThreadReplyUpdatesItsRootsSummaryAndTellsTheRootsAutho
     EXPECT_EQ(page(bob, {}).at(0)["thread"]["reply_count"].toInt(), 1);  // and the root's page shows it
 }
 
+// Each member's thread summary counts what that member has not read: a reply leaves the others'
+// counts standing and its author's at nothing, and a read mark in the thread clears only the reader's.
+TEST_F(MessageStoreTest, ThreadSummariesCountEachMembersOwnUnreadReplies) {
+    const QString root = sent(owner, general, "root");
+    const auto created = conversations.threadCreate(owner, {{"parent_conversation_id", general}, {"root_message_id", root}, {"title", "T"}});
+    const QString thread = created.payload.value("thread_id").toString();
+    ASSERT_FALSE(thread.isEmpty());
+    // Everyone who sees the root hears that it has a thread now.
+    EXPECT_EQ(recipientsOf(created.pushes, "thread.created"), sorted({owner, alice, bob}));
+    const QJsonObject announced = pushedTo(created.pushes, "thread.created", bob);
+    EXPECT_EQ(announced["thread_id"].toString(), thread);
+    EXPECT_EQ(announced["root_message_id"].toString(), root);
+    EXPECT_EQ(announced["title"].toString(), "T");
+    const auto unreadFor = [](const SpaceOutcome &sent, const QString &user) {
+        const QJsonObject update = pushedTo(sent.pushes, "message.update", user);
+        return update["thread"]["unread_count"].toInt(-1);
+    };
+    const auto first = send(alice, thread, "one", {{"parent_message_id", root}});
+    EXPECT_EQ(unreadFor(first, alice), 0);
+    EXPECT_EQ(unreadFor(first, bob), 1);
+    EXPECT_EQ(unreadFor(first, owner), 1);
+    const auto second = send(bob, thread, "two");
+    EXPECT_EQ(unreadFor(second, alice), 1);
+    EXPECT_EQ(unreadFor(second, bob), 0);
+    EXPECT_EQ(unreadFor(second, owner), 2);
+
+    // Both name the thread as their parent, whatever the client named.
+    EXPECT_EQ(first.payload["message"]["parent_message_id"].toString(), thread);
+    EXPECT_EQ(second.payload["message"]["parent_message_id"].toString(), thread);
+
+    ASSERT_FALSE(store.markRead(owner, {{"conversation_id", thread}, {"msg_index", 2}}).refused());
+    EXPECT_EQ(page(owner, {}).at(0)["thread"]["unread_count"].toInt(-1), 0);
+    EXPECT_EQ(page(owner, {}).at(0)["thread"]["last_read_index"].toInt(), 2);
+    EXPECT_EQ(page(alice, {}).at(0)["thread"]["unread_count"].toInt(-1), 1);
+
+    // A reply to one of the thread's messages quotes it.
+    const QString firstId = first.payload["message"]["message_id"].toString();
+    const auto quoting = send(owner, thread, "re: one", {{"parent_message_id", firstId}});
+    EXPECT_EQ(quoting.payload["message"]["parent_message_id"].toString(), firstId);
+}
+
+// A direct chat whose other person deleted their account refuses what is sent with the code the
+// client knows, stores nothing and pushes nothing; the rest of the space is unaffected.
+TEST_F(MessageStoreTest, ADirectMessageToADeletedAccountIsRefusedWithItsCode) {
+    const QString direct = conversations
+                               .create(alice, {{"space_id", space}, {"is_direct", true}, {"member_ids", QJsonArray{bob}}})
+                               .payload.value("conversation_id")
+                               .toString();
+    ASSERT_FALSE(direct.isEmpty());
+    ASSERT_FALSE(sent(alice, direct, "привет").isEmpty());
+    accounts.user(bob)->deleted = true;
+
+    const auto refused = send(alice, direct, "ты тут?");
+    EXPECT_EQ(refused.payload["error_code"].toString(), "RECIPIENT_DELETED");
+    EXPECT_EQ(refused.payload["error"].toString(), "recipient deleted their account");
+    EXPECT_FALSE(refused.payload.contains("message"));
+    EXPECT_TRUE(refused.pushes.isEmpty());
+    EXPECT_EQ(store.list(alice, {{"conversation_id", direct}}).payload["messages"].toArray().size(), 1);
+    EXPECT_FALSE(sent(alice, general, "в общий можно").isEmpty());
+}
+
 TEST_F(MessageStoreTest, ReadsReachTheSendersOfWhatWasRead) {
     sent(owner, general, "1");
     sent(bob, general, "2");

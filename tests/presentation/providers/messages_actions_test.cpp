@@ -62,6 +62,14 @@ TEST_F(MessagesActionsTest, SendOutcomes) {
              EXPECT_TRUE(top().systemData->value("_retryDisabled").toBool());
              EXPECT_EQ(link.companionsDeleted, QStringList{"c1"});
              EXPECT_EQ(provider->actionErrorText(), "recipient deleted their account");
+             // Nobody can receive it: reconnections leave it where it is.
+             const QString copy = top().id;
+             for (int i = 0; i < 2; ++i) {
+                 bus.emit(WebSocketConnectedEvent(true, 5s));
+                 pumpEvents();
+             }
+             EXPECT_EQ(client.count("message.send"), 1);
+             EXPECT_EQ(top().id, copy);
          }},
         {"refused: a failed local copy keeping the files for a retry", [&] { client.replyError("message.send", "flood"); },
          {OutgoingAttachment::of(FileAttachment{.fileId = "f1", .fileName = "a.pdf", .fileType = "document"})}, false,

@@ -231,6 +231,35 @@ TEST_F(SpacesProviderTest, CreatingAppendsSelectsAndRemembers) {
     EXPECT_TRUE(eventsNamed("SpacesLoadedEvent").isEmpty());
 }
 
+// A switch made while the new space's id is being stored wins: the creation announces nothing, so
+// the areas following the current space do not move to a space that is no longer current.
+TEST_F(SpacesProviderTest, ASwitchWhileTheNewSpaceIsStoredIsNotUndoneByItsAnnouncement) {
+    auto adapter = std::make_shared<InMemoryStorageAdapter>();
+    StorageRepositoryImpl held(adapter);
+    storageInUse = &held;
+    makeProvider();
+    client.replyWith("space.list", spaceList({"s1", "s2"}));
+    load();
+    client.replyWith("space.create", spaceJson("s9", "New"));
+    events.clear();
+
+    adapter->setHolding(true);
+    Pending<std::optional<Space>> creating(provider->createSpace("New", ""));
+    pumpEvents();
+    ASSERT_EQ(adapter->heldCount(), 1);  // the new space's id on its way to the store
+    ASSERT_TRUE(provider->selectSpace("s2"));
+    adapter->setHolding(false);
+    adapter->completeAll();
+    pumpEvents();
+
+    ASSERT_TRUE(creating.done());
+    ASSERT_TRUE(creating.value().has_value()) << "the space is created all the same";
+    EXPECT_EQ(idsOf(provider->spaces()), QStringList({"s1", "s2", "s9"}));
+    EXPECT_EQ(provider->selectedSpaceId(), "s2");
+    EXPECT_EQ(eventsNamed("CurrentSpaceChangedEvent"), QStringList{"CurrentSpaceChangedEvent(spaceId: s2)"});
+    EXPECT_EQ(adapter->values.value("selected_space_id"), "s2");
+}
+
 TEST_F(SpacesProviderTest, AFailedOrBlankCreationSelectsNothing) {
     client.replyWith("space.list", spaceList({"s1"}));
     load();

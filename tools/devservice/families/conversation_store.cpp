@@ -422,7 +422,13 @@ ConversationStore::Outcome ConversationStore::threadCreate(const QString &caller
     record.name = title.isEmpty() ? QStringLiteral("Thread") : title.left(kMaxNameLength);
     record.memberIds = uniqueIds(QStringList{caller} + stringList(payload, QLatin1StringView("member_ids")));
     const Record &added = add(std::move(record));
-    return Outcome::ok(wire::thread(added, {}));
+    // Whoever sees the parent sees the root message take its thread.
+    return Outcome::ok(wire::thread(added, {}),
+                       {Push{audienceOf(*parent), QStringLiteral("thread.created"),
+                             QJsonObject{{"thread_id", added.id},
+                                         {"root_message_id", added.rootMessageId},
+                                         {"conversation_id", added.parentId},
+                                         {"title", added.name}}}});
 }
 
 ConversationStore::Outcome ConversationStore::threadList(const QString &caller, const QJsonObject &payload) const {

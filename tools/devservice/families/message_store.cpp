@@ -96,22 +96,25 @@ wire::MessageAuthor MessageStore::person(const QString &userId, const QString &s
     return {QStringLiteral("Unknown"), {}, {}, {}, false};
 }
 
-std::optional<QJsonObject> MessageStore::threadSummaryOf(const MessageRecord &message) const {
+std::optional<QJsonObject> MessageStore::threadSummaryOf(const MessageRecord &message, const QString &viewerId) const {
     const ConversationRecord *thread = m_conversations.threadOfRoot(message.id);
     if (!thread) return std::nullopt;
     const QList<MessageRecord> replies = m_byConversation.value(thread->id);
+    // Each member's own place in the thread: one member's reply leaves the others' counts standing.
+    const auto reader = thread->readers.constFind(viewerId);
+    const qint64 lastRead = reader == thread->readers.cend() ? -1 : reader->lastReadIndex;
     QJsonObject summary{{"thread_id", thread->id},
                         {"title", thread->name},
                         {"reply_count", replies.size()},
-                        {"unread_count", 0},
-                        {"last_read_index", -1},
+                        {"unread_count", std::max<qint64>(0, thread->lastMessageIndex - std::max<qint64>(0, lastRead))},
+                        {"last_read_index", lastRead},
                         {"is_pinned", thread->pinned}};
     if (!replies.isEmpty()) summary.insert("last_author_id", replies.last().authorId);
     return summary;
 }
 
 QJsonObject MessageStore::json(const MessageRecord &message, const QString &viewerId) const {
-    QJsonObject out = wire::message(message, peopleOf(message.spaceId), viewerId, threadSummaryOf(message));
+    QJsonObject out = wire::message(message, peopleOf(message.spaceId), viewerId, threadSummaryOf(message, viewerId));
     // A reply carries the message it answers for its quote (without that message's own parent).
     if (!message.parentMessageId.isEmpty())
         if (const MessageRecord *parent = find(message.parentMessageId))
@@ -169,6 +172,12 @@ MessageStore::Outcome MessageStore::send(const QString &caller, const QJsonObjec
     const QJsonArray attachments = json::arrayOr(payload, QLatin1StringView("attachments"));
     if (text.trimmed().isEmpty() && attachments.isEmpty()) return Outcome::refuse(QStringLiteral("message is empty"));
     if (text.size() > kMaxTextLength) return Outcome::refuse(QStringLiteral("message is too long"));
+    // A direct chat whose other person deleted their account takes nothing more; the reply says why,
+    // so the sender's client marks the person as gone.
+    if (conversation->isDirect)
+        for (const QString &peer : conversation->memberIds)
+            if (const DevUser *user = m_accounts.user(peer); peer != caller && user && user->deleted)
+                return Outcome::ok(QJsonObject{{"error_code", "RECIPIENT_DELETED"}, {"error", "recipient deleted their account"}});
     if (m_commandAnswer)
         if (const std::optional<QString> reply = m_commandAnswer(caller, conversationId, text))
             return Outcome::ok(QJsonObject{{"ephemeral", true}, {"ephemeral_content", *reply}});
@@ -186,6 +195,9 @@ MessageStore::Outcome MessageStore::send(const QString &caller, const QJsonObjec
             conversationId = thread->id;
             parentId = thread->id;
         }
+    // Every message of a thread names the thread as its parent, as the thread's lists expect; only a
+    // reply to another message of the same thread keeps that message, to quote it.
+    if (conversation->isThread() && (!parent || parent->conversationId != conversationId)) parentId = conversation->id;
     // Read now: storing the new message may move the records of this conversation.
     const QString parentAuthorId = parent ? parent->authorId : QString();
     const QString parentConversationId = parent ? parent->conversationId : QString();
@@ -219,9 +231,9 @@ MessageStore::Outcome MessageStore::send(const QString &caller, const QJsonObjec
     // A reply in a thread changes the summary its root message shows in the parent conversation.
     if (conversation->isThread()) {
         if (const MessageRecord *root = find(conversation->rootMessageId)) {
-            const auto summary = threadSummaryOf(*root);
-            pushes += toEveryone(root->conversationId, QStringLiteral("message.update"), [&](const QString &) {
-                return QJsonObject{{"message_id", root->id}, {"conversation_id", root->conversationId}, {"thread", *summary}};
+            pushes += toEveryone(root->conversationId, QStringLiteral("message.update"), [&](const QString &viewer) {
+                return QJsonObject{{"message_id", root->id}, {"conversation_id", root->conversationId},
+                                   {"thread", *threadSummaryOf(*root, viewer)}};
             });
         }
     }

@@ -109,7 +109,7 @@ private:
     // Makes a message of the thread's parent history its root (its id becomes the thread's root id,
     // its text `text`); none when the parent has no message that fits.
     const MessageRecord *seedRootInHistory(const ConversationRecord &thread, const QString &text);
-    std::optional<QJsonObject> threadSummaryOf(const MessageRecord &message) const;
+    std::optional<QJsonObject> threadSummaryOf(const MessageRecord &message, const QString &viewerId) const;
     QString reactionValue(const QString &spaceId, const QString &key) const;
     // One push per person who can see the conversation (each with their own view of the message).
     QList<Push> toEveryone(const QString &conversationId, const QString &type,

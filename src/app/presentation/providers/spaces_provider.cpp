@@ -244,14 +244,17 @@ QCoro::Task<std::optional<Space>> SpacesProvider::createSpace(QString name, QStr
         if (m_rowById.contains(created->spaceId)) replaceEntry(*created);
         else appendSpace(*created);
         m_selected = created;
-        ++m_selectionGeneration;
+        const quint64 selection = ++m_selectionGeneration;
         try {
             co_await m_storage.write(storageKey(), created->spaceId);
         } catch (const std::exception &e) {
             qWarning().noquote() << "SpacesProvider: could not store the space id:" << e.what();
         }
         if (!self || session != m_session) co_return std::nullopt;
-        m_bus.emit(CurrentSpaceChangedEvent(created->spaceId));
+        // The user may have switched spaces (or the space gone) while the id was stored: the space
+        // is created all the same, but only the space still current is announced.
+        if (selection == m_selectionGeneration && m_selected && m_selected->spaceId == created->spaceId)
+            m_bus.emit(CurrentSpaceChangedEvent(created->spaceId));
     }
     m_creating = false;
     notifyListeners();

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QQuickItem>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -42,9 +43,13 @@ protected:
     FakeFileReveal reveal;
     QTemporaryDir cache;
     BotContentKinds botKinds;  // outlives the harness's views, which read it until they go
+    QTcpServer pictureHost;      // where a reactor's name written as a picture tag points
+    QString markupName;
 
     void SetUp() override {
         MessagesFixture::SetUp();
+        ASSERT_TRUE(pictureHost.listen(QHostAddress::LocalHost));
+        markupName = QStringLiteral("<img src=\"http://127.0.0.1:%1/face.png\">Вера").arg(pictureHost.serverPort());
         QJsonObject system = said("m1", 1, "u2", "Вера", "2026-01-14T09:00:00Z", "Вера присоединилась к каналу");
         system.insert("is_system", true);
         system.insert("system_type", "user_joined");
@@ -55,7 +60,8 @@ protected:
         QJsonObject own = said("m4", 4, "me", "Я", "2026-01-14T09:10:00Z", "Готово, выложил отчёт");
         own.insert("edited_at", "2026-01-14T09:11:00Z");
         own.insert("reactions", QJsonArray{QJsonObject{{"reaction_key", "thumbs_up"}, {"reaction_value", "👍"}, {"count", 2}, {"reacted_by_me", true}},
-                                           QJsonObject{{"reaction_key", "fire"}, {"reaction_value", "🔥"}, {"count", 1}}});
+                                           QJsonObject{{"reaction_key", "fire"}, {"reaction_value", "🔥"}, {"count", 1},
+                                                       {"users", QJsonArray{QJsonObject{{"user_id", "u2"}, {"username", markupName}}}}}});
         history.add(own);
         QJsonObject reply = said("m5", 5, "u3", "Олег", "2026-01-14T09:12:00Z", "Согласен с планом");
         reply.insert("parent_message_id", "m2");
@@ -204,6 +210,30 @@ TEST_F(MessageRowKindsView, EachRowShowsThePartsOfItsKind) {
             EXPECT_EQ(parts.contains(part), c.shown.contains(part)) << part.toStdString();
     }
     shootBothThemes("timeline_row_kinds");
+}
+
+// Who reacted is other people's text: the chip's tooltip draws a name written as a picture tag as
+// the characters it is, and nothing is fetched from the address it names.
+TEST_F(MessageRowKindsView, AReactionTooltipShowsNamesAsTheyAreAndFetchesNothing) {
+    ASSERT_TRUE(harness->showTimeline({900, 1400})) << harness->errors().toStdString();
+    pumpEvents();
+    harness->settle();
+    QQuickItem *row = rowOf("m4");
+    ASSERT_TRUE(row);
+    QQuickItem *chip = descendant(row, "reactionChip_fire");
+    ASSERT_TRUE(chip);
+    auto *tooltip = chip->findChild<QObject *>("reactionTooltip");
+    ASSERT_TRUE(tooltip) << "the chip has its own plain tooltip";
+    QMetaObject::invokeMethod(tooltip, "open");
+    for (int i = 0; i < 3; ++i) {
+        pumpEvents();
+        harness->settle();
+    }
+    auto *text = tooltip->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->property("text").toString(), markupName);
+    EXPECT_EQ(text->property("textFormat").toInt(), int(Qt::PlainText));
+    EXPECT_FALSE(pictureHost.hasPendingConnections()) << "the name's picture was fetched";
 }
 
 // A kind of bot content plugs in with its reader and its view: the rows carrying it show that

@@ -564,3 +564,78 @@ TEST_F(MessageTimelineView, ASelectionWithEmojiCopiesAsTheEmojiItShows) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
 }
 
+
+// A received body of a million characters lays out only its start, with "Показать полностью"
+// under it (laying it all out held the window for most of a minute); a short body has no link,
+// and the link shows a long body whole.
+TEST_F(MessageTimelineView, ALongBodyShowsItsStartUntilTheUserAsksForTheRest) {
+    ASSERT_TRUE(showTimeline());
+    const auto rowOf = [&](const QString &id) -> QQuickItem * {
+        QQuickItem *list = harness->find("timelineList");
+        for (int i = 0; i < list->property("count").toInt(); ++i) {
+            QQuickItem *row = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, i));
+            if (row && row->property("messageId").toString() == id) return row;
+        }
+        return nullptr;
+    };
+    // The characters the row's text parts lay out, and its link when shown.
+    struct Shown {
+        qsizetype characters = 0;
+        bool link = false;
+    };
+    const auto shownOf = [](QQuickItem *row) {
+        Shown shown;
+        QList<QQuickItem *> items{row};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            QQuickItem *item = items.at(i);
+            if (!item->isVisible()) continue;
+            if (item->objectName() == "bodyText") shown.characters += item->property("length").toInt();
+            if (item->objectName() == "showWholeBody") shown.link = true;
+            items += item->childItems();
+        }
+        return shown;
+    };
+    struct Case {
+        const char *name;
+        QString text;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"a million characters on one line", QString(1'000'000, u'x'), true},
+        {"a hundred thousand short lines", QString("строка\n").repeated(100'000), true},
+        {"a short body", QStringLiteral("коротко"), false},
+    };
+    qint64 index = 83;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("m%1").arg(index);
+        push("message.new", messageJson(id, index++, "u2", "c1", c.text));
+        pumpEvents();
+        harness->settle();
+        QQuickItem *row = rowOf(id);
+        ASSERT_TRUE(row);
+        const Shown shown = shownOf(row);
+        EXPECT_EQ(shown.link, c.cut);
+        if (c.cut) EXPECT_LE(shown.characters, timeline::kBodyPreviewChars);
+        else EXPECT_EQ(shown.characters, c.text.size());
+    }
+
+    // Long, yet cheap enough to lay out whole here.
+    const QString longer = QString("слово ").repeated(1000);
+    push("message.new", messageJson("m90", 90, "u2", "c1", longer));
+    pumpEvents();
+    harness->settle();
+    QQuickItem *row = rowOf("m90");
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(shownOf(row).link);
+    QQuickItem *link = nullptr;
+    for (QQuickItem *item : row->findChildren<QQuickItem *>("showWholeBody")) link = item;
+    ASSERT_TRUE(link);
+    harness->click(link);
+    harness->settle();
+    row = rowOf("m90");
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(shownOf(row).link);
+    EXPECT_EQ(shownOf(row).characters, longer.trimmed().size());
+}

@@ -68,8 +68,9 @@ TEST_F(MentionMembersModelTest, ATagsCarriersAreAskedOfTheServiceNotTakenFromWha
     EXPECT_EQ(ids(), (QStringList{"u3", "u9"}));  // by display name: "Имя u3" before "Яна"
 }
 
-// The lookup never fails the sheet: whatever goes wrong leaves an empty list under the title.
-TEST_F(MentionMembersModelTest, ATagLookupThatCannotBeAnsweredShowsNobody) {
+// A lookup that cannot be answered says so; a tag nobody carries is an empty list, not a failure.
+// The next list shown starts without the old failure.
+TEST_F(MentionMembersModelTest, ATagLookupThatCannotBeAnsweredSaysSo) {
     struct Case {
         const char *name;
         const char *spaceId;
@@ -77,12 +78,13 @@ TEST_F(MentionMembersModelTest, ATagLookupThatCannotBeAnsweredShowsNobody) {
         const char *tagId;
         int assignmentRequests;
         int memberRequests;
+        const char *error;
     };
     const Case cases[] = {
-        {"no space", "", nullptr, "t1", 0, 0},
-        {"assignments refused", "s1", "space.tags.assignments", "t1", 1, 0},
-        {"nobody carries the tag", "s1", nullptr, "t9", 1, 0},
-        {"members refused", "s1", "space.members", "t1", 1, 1},
+        {"no space", "", nullptr, "t1", 0, 0, "Не удалось загрузить участников"},
+        {"assignments refused", "s1", "space.tags.assignments", "t1", 1, 0, "Не удалось загрузить участников"},
+        {"nobody carries the tag", "s1", nullptr, "t9", 1, 0, ""},
+        {"members refused", "s1", "space.members", "t1", 1, 1, "Не удалось загрузить участников"},
     };
     loadSpace();
     for (const Case &c : cases) {
@@ -95,8 +97,11 @@ TEST_F(MentionMembersModelTest, ATagLookupThatCannotBeAnsweredShowsNobody) {
         pumpEvents();
         EXPECT_FALSE(mention.loading());
         EXPECT_EQ(mention.count(), 0);
+        EXPECT_EQ(mention.error(), QString::fromUtf8(c.error));
         EXPECT_EQ(client.count("space.tags.assignments"), c.assignmentRequests);
         EXPECT_EQ(client.count("space.members"), c.memberRequests);
+        mention.showAll();
+        EXPECT_EQ(mention.error(), "");
     }
 }
 

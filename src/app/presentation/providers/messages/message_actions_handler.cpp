@@ -179,8 +179,11 @@ QCoro::Task<> MessageActionsHandler::retryFailedMessages() {
             for (qsizetype i = p.list().count() - 1; i >= 0; --i) {
                 const Message &m = p.list().at(i);
                 // A copy whose request may have reached the service is left for the user: sending it
-                // again on its own could post the message twice.
-                if (m.status == MessageStatus::failed && m.authorId == p.currentUserId() && !isOutcomeUnknown(m)) ids.append(m.id);
+                // again on its own could post the message twice. One to a deleted account would only
+                // be refused again, at every reconnection.
+                if (m.status == MessageStatus::failed && m.authorId == p.currentUserId() && !isOutcomeUnknown(m) &&
+                    !isRetryDisabled(m))
+                    ids.append(m.id);
             }
         }
         if (!ids.isEmpty()) {

@@ -30,8 +30,10 @@ Rectangle {
             color: Theme.scheme.onSurfaceVariant
             elide: Text.ElideRight
             HoverHandler { id: valueHover }
-            ToolTip.visible: valueText.truncated && valueHover.hovered
-            ToolTip.text: field.value
+            PlainToolTip {
+                visible: valueText.truncated && valueHover.hovered
+                text: field.value
+            }
         }
     }
 }

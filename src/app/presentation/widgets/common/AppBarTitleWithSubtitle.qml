@@ -42,6 +42,8 @@ Column {
     }
 
     HoverHandler { id: hover }
-    ToolTip.visible: hover.hovered && root.trimmedTooltip.length > 0
-    ToolTip.text: root.trimmedTooltip
+    PlainToolTip {
+        visible: hover.hovered && root.trimmedTooltip.length > 0
+        text: root.trimmedTooltip
+    }
 }

@@ -44,9 +44,10 @@ Popup {
             Layout.fillHeight: true
             BusyIndicator { anchors.centerIn: parent; visible: mention.loading; running: visible }
             AppText {
+                objectName: "mentionEmpty"
                 anchors.centerIn: parent
                 visible: !mention.loading && mention.count === 0
-                text: "Нет участников"
+                text: mention.error.length > 0 ? mention.error : "Нет участников"
             }
             ColumnLayout {
                 anchors.fill: parent

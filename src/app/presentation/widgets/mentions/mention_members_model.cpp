@@ -38,6 +38,7 @@ void MentionMembersModel::showMembers(const QString &title, QList<SpaceMember> m
     ++m_generation;
     m_title = title;
     m_loading = false;
+    m_error.clear();
     m_members = std::move(members);
     refresh();
 }
@@ -68,20 +69,21 @@ QCoro::Task<> MentionMembersModel::loadTag(QString tagId, QString spaceId) {
     const quint64 generation = m_generation;
     m_loading = true;
     Q_EMIT changed();
-    QList<SpaceMember> found = co_await fetchTagMembers(tagId, spaceId);
+    std::optional<QList<SpaceMember>> found = co_await fetchTagMembers(tagId, spaceId);
     if (!self || generation != m_generation) co_return;
     m_loading = false;
-    m_members = std::move(found);
+    if (found) m_members = std::move(*found);
+    else m_error = QStringLiteral("Не удалось загрузить участников");
     refresh();
 }
 
-QCoro::Task<QList<SpaceMember>> MentionMembersModel::fetchTagMembers(QString tagId, QString spaceId) {
+QCoro::Task<std::optional<QList<SpaceMember>>> MentionMembersModel::fetchTagMembers(QString tagId, QString spaceId) {
     // The use cases are the application's, registered for its whole life; only this model may go.
     GetSpaceTagAssignmentsUseCase *assignments = m_deps.assignments;
     GetSpaceMembersUseCase *getMembers = m_deps.getMembers;
-    if (spaceId.isEmpty() || !assignments || !getMembers) co_return QList<SpaceMember>();
+    if (spaceId.isEmpty() || !assignments || !getMembers) co_return std::nullopt;
     const Result<SpaceTagAssignmentsData> held = co_await assignments->execute(spaceId);
-    if (!held.isSuccess()) co_return QList<SpaceMember>();
+    if (!held.isSuccess()) co_return std::nullopt;
     QStringList ids;
     for (const SpaceTagAssignment &assignment : held.value().assignments)
         if (assignment.tagIds.contains(tagId)) ids.append(assignment.userId);
@@ -89,7 +91,7 @@ QCoro::Task<QList<SpaceMember>> MentionMembersModel::fetchTagMembers(QString tag
     GetSpaceMembersUseCase::Options options;
     options.filterUserIds = ids;
     const Result<QList<SpaceMember>> members = co_await getMembers->execute(spaceId, options);
-    if (!members.isSuccess()) co_return QList<SpaceMember>();
+    if (!members.isSuccess()) co_return std::nullopt;
     co_return members.value();
 }
 

@@ -7,6 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -22,13 +23,16 @@ class VariantRowsModel;
 
 // Who a group mention reaches, for the mention members sheet: every held member ("Все участники"),
 // those online ("Участники онлайн") or a tag's carriers ("@name — участники", asked of the service:
-// the space's assignments, then those members' records). Rows put members who are online first,
+// the space's assignments, then those members' records; a lookup that fails says so instead of
+// showing an empty list). Rows put members who are online first,
 // then by display name, and follow presence changes row by row.
 class MentionMembersModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    // "Не удалось загрузить участников" when the tag's carriers could not be asked; empty otherwise.
+    Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(int count READ count NOTIFY changed)
     Q_PROPERTY(QString countText READ countText NOTIFY changed)
     Q_PROPERTY(QAbstractItemModel *rows READ rows CONSTANT)
@@ -47,6 +51,7 @@ public:
 
     QString title() const { return m_title; }
     bool loading() const { return m_loading; }
+    QString error() const { return m_error; }
     int count() const;
     QString countText() const;
     QAbstractItemModel *rows() const;
@@ -57,9 +62,9 @@ public:
     // A tag's carriers under a title of the caller's.
     Q_INVOKABLE void showTagMembers(const QString &tagId, const QString &title, const QString &spaceId);
     QCoro::Task<> loadTag(QString tagId, QString spaceId);
-    // The tag's carriers in the order the service lists the assignments; empty on any failure and
-    // without a space.
-    QCoro::Task<QList<SpaceMember>> fetchTagMembers(QString tagId, QString spaceId);
+    // The tag's carriers in the order the service lists the assignments; nothing when the service
+    // could not be asked or refused (and without a space), an empty list when nobody carries it.
+    QCoro::Task<std::optional<QList<SpaceMember>>> fetchTagMembers(QString tagId, QString spaceId);
     Q_INVOKABLE void openProfile(const QString &userId, const QString &username, const QString &displayName,
                                  const QString &avatarUrl, double windowWidth);
     // A list given by the caller.
@@ -74,6 +79,7 @@ private:
     Dependencies m_deps;
     QString m_title;
     bool m_loading = false;
+    QString m_error;
     QList<SpaceMember> m_members;
     quint64 m_generation = 0;
     std::unique_ptr<VariantRowsModel> m_rows;

@@ -27,6 +27,7 @@ Item {
     required property messageHeaderContent header
     required property replyPreviewContent reply
     required property var segments
+    required property bool bodyCut
     required property var attachmentGroups
     required property var memes
     required property var botContent
@@ -35,6 +36,8 @@ Item {
     required property string systemText
 
     required property MessagesPanelModel panel
+    // The rows this one is drawn from (a thread's root comes from a list of its own).
+    property TimelineModel timeline: panel.timeline
     property real viewportTop: 0
     property real viewportHeight: 0
 
@@ -191,7 +194,9 @@ Item {
                 MessageContent {
                     width: parent.width
                     segments: root.segments
+                    cut: root.bodyCut
                     deleted: root.isDeleted
+                    onExpandRequested: root.timeline.expandBody(root.messageId)
                     onLinkActivated: link => {
                         if (link.startsWith("mention:")) {
                             if (root.actions.mentionTap) root.mentionTapped(root.index, parseInt(link.substring(8)))

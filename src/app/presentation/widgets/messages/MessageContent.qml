@@ -10,12 +10,15 @@ Column {
 
     property var segments: []
     property bool deleted: false
+    // Only the start of a long text is shown; the link below asks for the rest.
+    property bool cut: false
     property color textColor: Theme.scheme.onSurface
 
     // A link or mention in the body was tapped.
     signal linkActivated(string link)
     // A right click on the body's text, with the selection when there is one.
     signal menuRequested(real x, real y, string selectedText)
+    signal expandRequested()
 
     spacing: 6
 
@@ -197,5 +200,15 @@ Column {
                 }
             }
         }
+    }
+
+    Text {
+        objectName: "showWholeBody"
+        visible: root.cut && !root.deleted
+        text: "Показать полностью"
+        font.pixelSize: 14
+        color: Theme.accent
+        HoverHandler { cursorShape: Qt.PointingHandCursor }
+        TapHandler { onTapped: root.expandRequested() }
     }
 }

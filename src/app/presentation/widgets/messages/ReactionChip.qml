@@ -58,7 +58,10 @@ Rectangle {
         acceptedButtons: Qt.RightButton
         onClicked: chip.detailsRequested()
     }
-    ToolTip.visible: hover.hovered && chip.tooltip !== ""
-    ToolTip.delay: 500
-    ToolTip.text: chip.tooltip
+    PlainToolTip {
+        objectName: "reactionTooltip"
+        visible: hover.hovered && chip.tooltip !== ""
+        delay: 500
+        text: chip.tooltip
+    }
 }

@@ -190,12 +190,26 @@ const Message *TimelineModel::messageAt(int row) const {
     return &m_messages->at(row);
 }
 
+bool TimelineModel::bodyCut(const Message &message) const {
+    return !m_expandedBodies.contains(message.id) && timeline::bodyPreviewLength(message.text) < message.text.size();
+}
+
+void TimelineModel::expandBody(const QString &messageId) {
+    if (!m_messages || m_expandedBodies.contains(messageId)) return;
+    const qsizetype row = m_messages->rowOf(messageId);
+    if (row < 0) return;
+    m_expandedBodies.insert(messageId);
+    const QModelIndex at = index(int(row), 0);
+    Q_EMIT dataChanged(at, at, {SegmentsRole, BodyCutRole});
+}
+
 QVariantList TimelineModel::segmentsFor(const Message &message) const {
-    QString key = message.text;
+    const QString text = bodyCut(message) ? message.text.left(timeline::bodyPreviewLength(message.text)) : message.text;
+    QString key = text;
     for (const MentionDetail &detail : message.mentionDetails) key += QChar(0x1F) + detail.displayName;
     if (const QVariantList *cached = m_bodies.object(key)) return *cached;
     auto *segments = new QVariantList;
-    const MarkdownBuildResult result = MarkdownSpanBuilder::build(message.text, message.mentionDetails);
+    const MarkdownBuildResult result = MarkdownSpanBuilder::build(text, message.mentionDetails);
     for (const MarkdownSegment &segment : result.segments) {
         QVariantMap entry;
         switch (segment.kind) {
@@ -287,6 +301,7 @@ QVariant TimelineModel::data(const QModelIndex &index, int role) const {
         return QVariant::fromValue(timelinecontent::reply(replyId, target));
     }
     case SegmentsRole: return m.isDeleted || m.isSystem ? QVariantList() : segmentsFor(m);
+    case BodyCutRole: return !m.isDeleted && !m.isSystem && bodyCut(m);
     case AttachmentGroupsRole: return attachmentGroups(m);
     case BotContentRole: return m_botContentKinds ? m_botContentKinds->partsOf(m) : QVariantList();
     case ReactionChipsRole: return QVariant::fromValue(timelinecontent::reactionChips(m));
@@ -331,6 +346,7 @@ QHash<int, QByteArray> TimelineModel::roleNames() const {
         {HeaderRole, "header"},
         {ReplyRole, "reply"},
         {SegmentsRole, "segments"},
+        {BodyCutRole, "bodyCut"},
         {AttachmentGroupsRole, "attachmentGroups"},
         {BotContentRole, "botContent"},
         {ReactionChipsRole, "reactionChips"},

@@ -56,6 +56,7 @@ public:
         HeaderRole,          // MessageHeaderContent: the avatar and the header line
         ReplyRole,           // ReplyPreviewContent
         SegmentsRole,        // the text: list of {kind: "inline"|"code"|"quote", html, code, language}
+        BodyCutRole,         // the text shows only its start until the user expands it
         AttachmentGroupsRole, // {images, videos, audio, files, count}: lists of attachment maps (attachmentMap)
         BotContentRole,      // list of BotContentPart, in the order of the known kinds; empty by default
         ReactionChipsRole,   // ReactionChipsContent
@@ -111,8 +112,11 @@ public:
 
     // The message of a row; null outside the list.
     const Message *messageAt(int row) const;
-    // The rendered body of a text (cached).
+    // The rendered body of a text (cached): its start only while the text is long and not expanded.
     QVariantList segmentsFor(const Message &message) const;
+    bool bodyCut(const Message &message) const;
+    // "Показать полностью": the message's whole text from now on.
+    Q_INVOKABLE void expandBody(const QString &messageId);
     // The text "copy" puts on the clipboard for a row.
     Q_INVOKABLE QString copyText(int row, const QString &selectedText) const;
     // What a tap on a body's anchor does: "mention:<index>" names a mention, an openable link is
@@ -143,6 +147,7 @@ private:
     double m_baseFontSize = 14;
     bool m_standalone = false;
     mutable QCache<QString, QVariantList> m_bodies{2000};
+    QSet<QString> m_expandedBodies;  // ids of messages shown whole although long
 };
 
 } // namespace vintorra

@@ -7,6 +7,20 @@
 
 namespace vintorra::timeline {
 
+qsizetype bodyPreviewLength(const QString &text) {
+    const qsizetype limit = std::min(text.size(), kBodyPreviewChars);
+    int lineBreaks = 0;
+    for (qsizetype i = 0; i < limit; ++i)
+        if (text.at(i) == u'\n' && ++lineBreaks == kBodyPreviewLines) return i;
+    if (limit == text.size()) return limit;
+    qsizetype end = limit;
+    const qsizetype lineBreak = text.lastIndexOf(u'\n', end - 1);
+    if (lineBreak >= end - end / 4) end = lineBreak;
+    else if (text.at(end - 1).isHighSurrogate()) --end;
+    return end;
+}
+
+
 bool isSameDay(const QDateTime &a, const QDateTime &b) {
     return a.toLocalTime().date() == b.toLocalTime().date();
 }

@@ -27,6 +27,15 @@ struct ListContext {
     QString highlightedMessageId;
 };
 
+// How much of a body a row lays out until the user asks for the rest: laying out a received body
+// of a million characters held the window for most of a minute. At most this many characters and
+// line breaks; the cut falls at a line break near the end when there is one, and never between
+// the two halves of a character.
+inline constexpr qsizetype kBodyPreviewChars = 3000;
+inline constexpr int kBodyPreviewLines = 40;
+// The length of the start shown; the text's own length when it is shown whole.
+qsizetype bodyPreviewLength(const QString &text);
+
 bool isSameDay(const QDateTime &a, const QDateTime &b);
 
 // A message of the thread a thread list shows (its parent is the thread itself): not a reply.

@@ -111,6 +111,7 @@ Rectangle {
                     delegate: MessageBubble {
                         width: rootColumn.width
                         panel: replyList
+                        timeline: thread.root
                         standalone: true
                     }
                 }
