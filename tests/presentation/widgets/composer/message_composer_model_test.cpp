@@ -406,3 +406,28 @@ TEST_F(ComposerTest, AFailedSendBringsItsMemesBack) {
     ASSERT_EQ(composer->pendingMemes().size(), 1);
     EXPECT_EQ(composer->pendingMemes().first().itemId, "g1");
 }
+
+// A picked emoji goes in where the selection was begun and keeps what is selected.
+TEST_F(ComposerTest, AnEmojiGoesInAtTheSelectionsBaseAndKeepsTheSelectedText) {
+    struct Case {
+        const char *what;
+        int cursor, start, end;
+        QString text;
+        int caret;
+    };
+    const Case cases[] = {
+        {"at the caret", 1, 1, 1, "a😀bcd", 3},
+        {"selected forwards: at its start", 3, 1, 3, "a😀bcd", 3},
+        {"selected backwards: at its end", 1, 1, 3, "abc😀d", 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        composer->controller()->clear();
+        type("abcd");
+        composer->selectionMoved(c.cursor, c.start, c.end);
+        composer->insertEmoji("😀");
+        EXPECT_EQ(composer->controller()->text(), c.text);
+        EXPECT_EQ(composer->controller()->value().base, c.caret);
+        EXPECT_TRUE(composer->controller()->value().isCollapsed());
+    }
+}

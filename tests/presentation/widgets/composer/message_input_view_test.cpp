@@ -112,6 +112,50 @@ TEST_F(MessageInputView, ArrowUpEditsTheLastOwnMessageAndEscapeLeavesTheEdit) {
     EXPECT_EQ(fieldText(), "");
 }
 
+// The files of a message being edited show after its memes, each with a remove mark; what is
+// removed leaves the edit, which then sends the files it keeps. Pictures show as cards too.
+TEST_F(MessageInputView, AnEditedMessagesFilesShowInTheStripAndARemovedOneLeavesTheEdit) {
+    QJsonObject own = messageJson("m5", 5, "me", "c1", "two files");
+    own.insert("attachments",
+               QJsonArray{QJsonObject{{"file_id", "f1"}, {"file_name", "photo.png"}, {"mime_type", "image/png"},
+                                      {"file_type", "image"}, {"file_size", 2048}, {"status", "ready"}},
+                          QJsonObject{{"file_id", "f2"}, {"file_name", "notes.pdf"}, {"mime_type", "application/pdf"},
+                                      {"file_type", "document"}, {"file_size", 3 * 1024 * 1024}, {"status", "ready"}},
+                          QJsonObject{{"type", "meme"}, {"item_id", "g1"}, {"content_type", "gif"}, {"title", "Кот"},
+                                      {"original_url", "https://memes.example/g1.gif"}}});
+    client.pushEvent(QJsonObject{{"type", "message.new"}, {"payload", QJsonObject{{"message", own}}}});
+    ASSERT_TRUE(show());
+    ASSERT_TRUE(spinUntil([&] { return provider->getMessageById("m5"); }));
+    EXPECT_FALSE(harness->isShown("editFileCard_photo.png")) << "no cards while writing a new message";
+
+    harness->key(Qt::Key_Up);
+    ASSERT_TRUE(harness->isShown("editBar"));
+    EXPECT_TRUE(harness->isShown("memeChip"));
+    ASSERT_TRUE(harness->isShown("editFileCard_photo.png"));
+    ASSERT_TRUE(harness->isShown("editFileCard_notes.pdf"));
+    EXPECT_EQ(harness->find("editFileCard_photo.png")->width(), 160) << "a picture of an edited message is a card";
+    const QVariantList cards = composer()->editFileCards();
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_EQ(cards[1].toMap().value("sizeText"), FileAttachment::fromJson(own["attachments"][1].toObject()).fileSizeFormatted());
+    screenshot("composer_edit_files");
+
+    harness->click("editFileRemove");  // the first card's
+    harness->settle();
+    EXPECT_FALSE(harness->isShown("editFileCard_photo.png"));
+    EXPECT_TRUE(harness->isShown("editFileCard_notes.pdf"));
+    client.replyWith("message.edit", QJsonObject{{"success", true}});
+    harness->key(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return client.count("message.edit") == 1; }));
+    const QJsonObject edit = payloadsOf("message.edit").first();
+    EXPECT_TRUE(edit.value("attachments_changed").toBool());
+    const QJsonArray kept = edit.value("attachments").toArray();
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_EQ(kept[0]["file_id"].toString(), "f2");
+    EXPECT_EQ(kept[1]["item_id"].toString(), "g1");
+    harness->settle();
+    EXPECT_FALSE(harness->isShown("editFileCard_notes.pdf")) << "the edit ended";
+}
+
 namespace {
 
 // The composer with the upload queue over a scripted file service.

@@ -63,6 +63,12 @@ bool add(AttachmentProvider &provider, const Context &context, const QString &pa
 
 } // namespace
 
+std::optional<QString> refusalBeforePicking(AttachmentProvider &provider, const Context &context) {
+    provider.updateMaxAttachments(countLimit(context));
+    if (!limitReached(provider)) return std::nullopt;
+    return limitNotice(provider.maxAttachments());
+}
+
 QStringList addFiles(AttachmentProvider &provider, const Context &context, const QStringList &paths, Source source) {
     provider.updateMaxAttachments(countLimit(context));
     QStringList notices;

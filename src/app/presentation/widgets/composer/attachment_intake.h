@@ -45,6 +45,10 @@ std::optional<QSize> imageSize(const QString &path, const QString &mimeType);
 // skipped silently.
 QStringList addFiles(AttachmentProvider &provider, const Context &context, const QStringList &paths, Source source);
 
+// Before a picker or the camera opens: applies the space's count limit and answers the notice when
+// no slot is free (the dialog then stays shut), or none.
+std::optional<QString> refusalBeforePicking(AttachmentProvider &provider, const Context &context);
+
 // A picture of the clipboard (GIF, PNG, JPEG or WebP, first available), or none.
 std::optional<QByteArray> clipboardPicture(const QMimeData *data);
 // The local files the clipboard names (a copy in a file manager), in order.

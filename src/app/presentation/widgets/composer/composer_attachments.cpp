@@ -61,6 +61,13 @@ void ComposerAttachments::addFiles(const QList<QUrl> &urls, bool dropped) {
                                     dropped ? attachmentintake::Source::drop : attachmentintake::Source::picker));
 }
 
+bool ComposerAttachments::mayPick() {
+    if (!m_provider) return false;
+    const std::optional<QString> refusal = attachmentintake::refusalBeforePicking(*m_provider, context());
+    if (refusal) Q_EMIT notice(*refusal);
+    return !refusal;
+}
+
 bool ComposerAttachments::paste() {
     const QMimeData *data = QGuiApplication::clipboard() ? QGuiApplication::clipboard()->mimeData() : nullptr;
     if (!m_provider || !data) return false;

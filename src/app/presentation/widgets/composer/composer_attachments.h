@@ -45,6 +45,8 @@ public:
     void renew(const QString &conversationId);
 
     void addFiles(const QList<QUrl> &urls, bool dropped);
+    // Whether a picker (or the camera) may open: false, with the limit's notice, when no slot is free.
+    bool mayPick();
     // False when the clipboard holds neither a picture nor files.
     bool paste();
     void retry(const QString &id);

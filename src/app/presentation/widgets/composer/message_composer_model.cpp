@@ -178,6 +178,8 @@ void MessageComposerModel::attachFiles(const QList<QUrl> &urls) {
     if (!isEditing()) m_attachments.addFiles(urls, false);
 }
 
+bool MessageComposerModel::mayPickAttachments() { return !isEditing() && m_attachments.mayPick(); }
+
 void MessageComposerModel::dropFiles(const QList<QUrl> &urls) {
     if (!isEditing()) m_attachments.addFiles(urls, true);
 }
@@ -249,14 +251,18 @@ void MessageComposerModel::setShowMediaPanel(bool show) {
 }
 
 QVariantList MessageComposerModel::memeChips() const { return composermemes::chipRows(m_editing ? m_editMemes : m_pendingMemes); }
+QVariantList MessageComposerModel::editFileCards() const {
+    return m_editing ? composermemes::fileCardRows(m_editFiles) : QVariantList();
+}
 
 void MessageComposerModel::insertEmoji(const QString &emoji) {
     if (!enabled() || emoji.isEmpty()) return;
+    // At the selection's base (where it was begun), keeping what is selected: a picked emoji adds to
+    // the text, it never takes a selection away.
     const TextValue v = m_controller.value();
-    const int start = v.isValid() ? v.start() : int(v.text.size());
-    const int end = v.isValid() ? v.end() : start;
-    const QString text = v.text.left(start) + emoji + v.text.mid(end);
-    const int caret = start + int(emoji.size());
+    const int at = v.isValid() ? std::clamp(v.base, 0, int(v.text.size())) : int(v.text.size());
+    const QString text = v.text.left(at) + emoji + v.text.mid(at);
+    const int caret = at + int(emoji.size());
     m_controller.setValue({text, caret, caret});
     replaceTextInView();
     Q_EMIT changed();
@@ -284,6 +290,12 @@ void MessageComposerModel::removeMeme(const QString &itemId) {
     const qsizetype removed = memes.removeIf([&](const MemeAttachment &m) { return m.identity() == itemId; });
     if (removed == 0) return;
     if (m_editing) m_attachmentsChanged = true;
+    Q_EMIT changed();
+}
+
+void MessageComposerModel::removeEditFile(const QString &fileId) {
+    if (!m_editing || m_editFiles.removeIf([&](const FileAttachment &f) { return f.fileId == fileId; }) == 0) return;
+    m_attachmentsChanged = true;
     Q_EMIT changed();
 }
 
