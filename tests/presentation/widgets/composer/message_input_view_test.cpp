@@ -76,7 +76,6 @@ TEST_F(MessageInputView, MentionSuggestionsFollowTheTypingAndTheKeysPickOne) {
     ASSERT_TRUE(show());
     typeText("hi @o");
     EXPECT_TRUE(harness->isShown("mentionSuggestions")) << "searching shows at once";
-    clock.advance(MessageComposerModel::kMentionSearchDelay);
     pumpEvents();
     harness->settle();
     EXPECT_TRUE(harness->isShown("mentionRow1"));

@@ -133,7 +133,7 @@ void MessageComposerModel::followBinding() {
     ++m_generation;
     // Each conversation asks for its own commands, and has a list of files of its own: leaving one
     // cancels its uploads that were never sent.
-    m_slash.restart();
+    m_slash.restart(m_conversationId);
     m_attachments.renew(m_conversationId);
     restoreDraft();
     replaceTextInView();

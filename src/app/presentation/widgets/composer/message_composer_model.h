@@ -116,8 +116,6 @@ public:
     // How long a send waits for attachments still being reserved: with text, without.
     static constexpr std::chrono::milliseconds kReservingWaitWithText{500};
     static constexpr std::chrono::milliseconds kReservingWaitWithoutText{2000};
-    // The pause after the last keystroke of a mention query before the members are searched.
-    static constexpr std::chrono::milliseconds kMentionSearchDelay = ComposerMentionPicker::kSearchDelay;
 
     explicit MessageComposerModel(QObject *parent = nullptr);
     ~MessageComposerModel() override;
