@@ -277,6 +277,8 @@ Item {
                     AttachmentMenuButton {
                         objectName: "attachButton"
                         visible: !composerModel.isEditing && composerModel.attachments !== null
+                        onAboutToOpen: hasCamera = composerModel.cameraAvailable()
+                        onTakePhoto: composerModel.takePhoto()
                         onPickPhotos: if (composerModel.mayPickAttachments()) mediaPicker.open()
                         onPickFiles: if (composerModel.mayPickAttachments()) filePicker.open()
                     }

@@ -59,6 +59,9 @@ QStringList clipboardFiles(const QMimeData *data);
 // notices (limit, too large); bytes that are no picture are ignored.
 QStringList addPastedPicture(AttachmentProvider &provider, const Context &context, const QByteArray &bytes,
                              const QDateTime &now, const QString &folder);
+// A photo from the camera, kept and added the same way as "photo_<ms>.<ext>".
+QStringList addCameraPhoto(AttachmentProvider &provider, const Context &context, const QByteArray &bytes, const QDateTime &now,
+                           const QString &folder);
 
 } // namespace attachmentintake
 

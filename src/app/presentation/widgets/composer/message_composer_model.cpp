@@ -6,6 +6,7 @@
 #include "core/utils/task.h"
 #include "data/services/file_upload_service.h"
 #include "domain/use_cases/memes/record_meme_usage_use_case.h"
+#include "platform/camera_capture.h"
 #include "presentation/providers/conversations_provider.h"
 #include "presentation/providers/integration_bots_provider.h"
 #include "presentation/providers/memes/meme_provider.h"
@@ -18,6 +19,8 @@
 #include "presentation/widgets/composer/message_input_send_controller.h"
 #include "presentation/widgets/image_editor/image_editor_model.h"
 #include "presentation/widgets/messages/message_html_entities.h"
+
+#include <algorithm>
 
 namespace vintorra {
 
@@ -70,6 +73,7 @@ void MessageComposerModel::componentComplete() {
     b.spaces = fromRegistry<SpacesProvider>();
     b.recordMemeUsage = fromRegistry<RecordMemeUsageUseCase>();
     b.bots = fromRegistry<IntegrationBotsProvider>();
+    b.camera = fromRegistry<CameraCapture>();
     bind(b);
     // The commands are asked for once the view has been set up and drawn, not while it is made.
     QMetaObject::invokeMethod(this, [this] { prefetchSlashCommands(); }, Qt::QueuedConnection);
@@ -84,7 +88,7 @@ void MessageComposerModel::bind(Bindings b) {
     m_recordMemeUsage = b.recordMemeUsage;
     m_drafts.bind(b.drafts);
     m_slash.bind(b.bots);
-    m_attachments.bind({b.uploads, b.bus, b.spaces, [this] { return currentSpaceId(); }});
+    m_attachments.bind({b.uploads, b.bus, b.spaces, [this] { return currentSpaceId(); }, b.camera});
     m_bound = true;
     if (m_conversations)
         m_connections.push_back(
@@ -179,6 +183,12 @@ void MessageComposerModel::attachFiles(const QList<QUrl> &urls) {
 }
 
 bool MessageComposerModel::mayPickAttachments() { return !isEditing() && m_attachments.mayPick(); }
+
+bool MessageComposerModel::cameraAvailable() const { return m_attachments.hasCamera(); }
+
+void MessageComposerModel::takePhoto() {
+    if (!isEditing()) spawn(m_attachments.takePhoto(), "composer camera photo");
+}
 
 void MessageComposerModel::dropFiles(const QList<QUrl> &urls) {
     if (!isEditing()) m_attachments.addFiles(urls, true);

@@ -32,6 +32,7 @@ class ChatSettingsProvider;
 class EventBus;
 class FileUploadService;
 class ImageEditorModel;
+class CameraCapture;
 class IntegrationBotsProvider;
 class SpacesProvider;
 class ConversationsProvider;
@@ -112,6 +113,7 @@ public:
         SpacesProvider *spaces = nullptr;
         RecordMemeUsageUseCase *recordMemeUsage = nullptr;
         IntegrationBotsProvider *bots = nullptr;
+        CameraCapture *camera = nullptr;
     };
     // How long a send waits for attachments still being reserved: with text, without.
     static constexpr std::chrono::milliseconds kReservingWaitWithText{500};
@@ -218,6 +220,10 @@ public:
     // Asked before the file or media picker opens: false (with a notice) when the space's attachment
     // limit leaves no room, so no dialog opens for files that could not join.
     Q_INVOKABLE bool mayPickAttachments();
+    // The attach menu's "Камера": whether there is a camera, and one photo taken with it, which joins
+    // the message's files (the limits apply as for the pickers).
+    Q_INVOKABLE bool cameraAvailable() const;
+    Q_INVOKABLE void takePhoto();
     Q_INVOKABLE void dropFiles(const QList<QUrl> &urls);
     // A picture (or files) from the clipboard; false when it holds neither, so the field pastes text.
     Q_INVOKABLE bool pasteFromClipboard();
