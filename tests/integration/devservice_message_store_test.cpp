@@ -430,3 +430,37 @@ TEST_F(MessageStoreTest, AConfirmedFileTurnsItsUploadingAttachmentsReady) {
               "ready");
     EXPECT_TRUE(store.attachmentReady("f-1").isEmpty()) << "told once";
 }
+
+// An edit names the memes a message keeps by their item id alone; the stored message must still carry
+// the whole meme, or it comes back with empty picture addresses.
+TEST_F(MessageStoreTest, AnEditKeepsTheWholeMemeItNamesByIdAndFillsInANewOneFromTheCatalogue) {
+    const auto memeOf = [](const char *id) {
+        const QString base = QStringLiteral("http://memes.test/") + id;
+        return QJsonObject{{"type", "meme"},          {"item_id", id},       {"content_type", "gif"},
+                           {"provider", "devservice"}, {"title", "Кот"},      {"original_url", base + "/original.gif"},
+                           {"thumbnail_url", base + "/thumbnail.png"}, {"width", 200}, {"height", 100},
+                           {"mime_type", "image/gif"}};
+    };
+    store.setMemeCatalogue([&](const QString &itemId) -> std::optional<QJsonObject> {
+        if (itemId == QLatin1String("gif-2")) return memeOf("gif-2");
+        return std::nullopt;
+    });
+    const QJsonObject file{{"file_id", "f-1"}, {"file_name", "a.pdf"}, {"mime_type", "application/pdf"},
+                           {"file_type", "document"}, {"file_size", 3}, {"status", "ready"}};
+    const QString id = sent(alice, general, "мем", {{"attachments", QJsonArray{memeOf("gif-1"), file}}});
+
+    const auto edited = store.edit(alice, {{"conversation_id", general}, {"message_id", id}, {"text", "мемы"},
+                                           {"attachments_changed", true},
+                                           {"attachments", QJsonArray{QJsonObject{{"type", "meme"}, {"item_id", "gif-1"}},
+                                                                      QJsonObject{{"type", "meme"}, {"item_id", "gif-2"}},
+                                                                      QJsonObject{{"type", "meme"}, {"item_id", "unknown"}}}}});
+    ASSERT_FALSE(edited.refused()) << edited.error.toStdString();
+    const QJsonArray pushed = pushedTo(edited.pushes, "message.edited", bob)["attachments"].toArray();
+    const QJsonArray stored = page(bob, {}).at(0)["attachments"].toArray();
+    for (const QJsonArray &attachments : {pushed, stored}) {
+        ASSERT_EQ(attachments.size(), 3);
+        EXPECT_EQ(attachments[0].toObject(), memeOf("gif-1")) << "kept as the message carried it";
+        EXPECT_EQ(attachments[1].toObject(), memeOf("gif-2")) << "added in the edit, from the catalogue";
+        EXPECT_EQ(attachments[2].toObject(), (QJsonObject{{"type", "meme"}, {"item_id", "unknown"}}));
+    }
+}

@@ -533,7 +533,7 @@ const QHash<QString, LeftOver> &leftOverChecks() {
         {"IntegrationBotsProvider",
          [](ServiceLocator &l, const QHash<QString, QString> &) {
              const IntegrationBotsProvider &bots = l.get<IntegrationBotsProvider>();
-             return unless(bots.commands().isEmpty() && bots.bots().isEmpty() && !bots.currentSpaceId(),
+             return unless(bots.holdsNoCommands() && bots.bots().isEmpty() && !bots.currentSpaceId(),
                            "a conversation's commands or a space's bots");
          }},
         {"IntegrationWebhooksProvider",

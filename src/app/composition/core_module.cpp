@@ -15,7 +15,9 @@
 #include "data/datasources/websocket/websocket_client_impl.h"
 #include "data/repositories/storage_repository_impl.h"
 #include "platform/device_info_service.h"
+#include "data/infrastructure/media/gst/gst_test_camera.h"
 #include "platform/qt_audio_player.h"
+#include "platform/qt_camera_capture.h"
 #include "platform/qt_video_player.h"
 #include "platform/qt_connectivity_monitor.h"
 #include "platform/qt_host_resolver.h"
@@ -72,6 +74,12 @@ void registerCoreDependencies(ServiceLocator &locator, const ApiConfig &config) 
     locator.registerSingleton<FileCacheService>(std::make_shared<FileCacheService>(logger));
     joinSessionScope<FileCacheService>(locator);
     locator.registerSingleton<FileRevealServiceInterface>(std::make_shared<FileRevealService>());
+    // The composer's camera: the system's, or GStreamer's test picture in the pattern given by
+    // VINTORRA_TEST_CAMERA ("smpte", "red", …) for a run on a machine without one.
+    if (const QString pattern = qEnvironmentVariable("VINTORRA_TEST_CAMERA"); !pattern.isEmpty())
+        locator.registerSingleton<CameraCapture>(std::shared_ptr<CameraCapture>(createGstTestCamera({pattern, 640, 480})));
+    else
+        locator.registerSingleton<CameraCapture>(std::make_shared<QtCameraCapture>(locator.get<Clock>()));
     // Pictures by address (avatars, saved images, message media); nothing is touched before first use.
     locator.registerSingleton<NetworkImageCache>(std::make_shared<NetworkImageCache>());
     joinSessionScope<NetworkImageCache>(locator);

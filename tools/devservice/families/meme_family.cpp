@@ -5,6 +5,7 @@
 // unavailable, as the real service does when its providers are down.
 #include "dev_service.h"
 #include "families/families.h"
+#include "families/message_store.h"
 #include "gif_writer.h"
 
 #include <QBuffer>
@@ -144,6 +145,22 @@ public:
         m_service = &service;
         m_catalogue = buildCatalogue();
         m_unavailable = qEnvironmentVariable("VINTORRA_DEVSERVICE_MEMES").toLower() == QLatin1String("off");
+        if (MessageStore *messages = service.stores().find<MessageStore>())
+            messages->setMemeCatalogue([this](const QString &itemId) -> std::optional<QJsonObject> {
+                const MemeEntry *e = find(itemId);
+                if (!e) return std::nullopt;
+                const QJsonObject item = json(*e, QString());
+                return QJsonObject{{"type", "meme"},
+                                   {"item_id", e->id},
+                                   {"content_type", e->contentType},
+                                   {"provider", item["provider"]},
+                                   {"title", e->title},
+                                   {"original_url", item["original_url"]},
+                                   {"thumbnail_url", item["thumbnail_url"]},
+                                   {"width", e->width},
+                                   {"height", e->height},
+                                   {"mime_type", item["mime_type"]}};
+            });
         service.handleSession(QStringLiteral("meme.trending"), [this](const ServiceRequest &r, const Caller &c) {
             if (refuse(r)) return;
             r.reply(page(r, c, matching(r, QString())));

@@ -247,7 +247,8 @@ MessageStore::Outcome MessageStore::edit(const QString &caller, const QJsonObjec
     if (found->authorId != caller || found->deleted) return Outcome::refuse(kForbidden);
     const QString text = json::stringOr(payload, QLatin1StringView("text"));
     const bool attachmentsChanged = json::boolOr(payload, QLatin1StringView("attachments_changed"));
-    const QJsonArray attachments = attachmentsChanged ? json::arrayOr(payload, QLatin1StringView("attachments")) : found->attachments;
+    const QJsonArray attachments =
+        attachmentsChanged ? editedAttachments(*found, json::arrayOr(payload, QLatin1StringView("attachments"))) : found->attachments;
     if (text.trimmed().isEmpty() && attachments.isEmpty()) return Outcome::refuse(QStringLiteral("message is empty"));
     if (text.size() > kMaxTextLength) return Outcome::refuse(QStringLiteral("message is too long"));
     MessageRecord &m = *findMutable(found->id);
@@ -265,6 +266,24 @@ MessageStore::Outcome MessageStore::edit(const QString &caller, const QJsonObjec
                            {"attachments", m.attachments}};
     });
     return Outcome::ok(QJsonObject{{"success", true}}, pushes);
+}
+
+QJsonArray MessageStore::editedAttachments(const MessageRecord &message, const QJsonArray &given) const {
+    const auto isMeme = [](const QJsonObject &a) { return a.value("type").toString() == QLatin1String("meme"); };
+    QJsonArray out;
+    for (const QJsonValue &value : given) {
+        QJsonObject a = value.toObject();
+        const QString itemId = a.value("item_id").toString();
+        if (isMeme(a) && !itemId.isEmpty() && !a.contains("original_url")) {
+            std::optional<QJsonObject> whole;
+            for (const QJsonValue &kept : message.attachments)
+                if (isMeme(kept.toObject()) && kept["item_id"].toString() == itemId) whole = kept.toObject();
+            if (!whole && m_memeCatalogue) whole = m_memeCatalogue(itemId);
+            if (whole) a = *whole;
+        }
+        out.append(a);
+    }
+    return out;
 }
 
 MessageStore::Outcome MessageStore::remove(const QString &caller, const QJsonObject &payload) {

@@ -50,6 +50,12 @@ public:
     };
     void setIntegrationAuthors(IntegrationAuthors authors) { m_integrationAuthors = std::move(authors); }
 
+    // A meme of the catalogue as a new message stores it ("type" "meme", "item_id", "content_type",
+    // "provider", "title", the addresses, size and MIME type), or none for an unknown item. Set by the
+    // meme family: an edit names its memes by id alone, and a message must keep what it shows.
+    using MemeCatalogue = std::function<std::optional<QJsonObject>(const QString &itemId)>;
+    void setMemeCatalogue(MemeCatalogue catalogue) { m_memeCatalogue = std::move(catalogue); }
+
     Outcome send(const QString &caller, const QJsonObject &payload);
     Outcome edit(const QString &caller, const QJsonObject &payload);
     Outcome remove(const QString &caller, const QJsonObject &payload);
@@ -111,6 +117,9 @@ private:
     const MessageRecord *seedRootInHistory(const ConversationRecord &thread, const QString &text);
     std::optional<QJsonObject> threadSummaryOf(const MessageRecord &message, const QString &viewerId) const;
     QString reactionValue(const QString &spaceId, const QString &key) const;
+    // The attachments an edit leaves on `message`: a meme named by its item id alone becomes the whole
+    // meme the message already carries, else the catalogue's; everything else as given.
+    QJsonArray editedAttachments(const MessageRecord &message, const QJsonArray &given) const;
     // One push per person who can see the conversation (each with their own view of the message).
     QList<Push> toEveryone(const QString &conversationId, const QString &type,
                            const std::function<QJsonObject(const QString &viewerId)> &payloadFor) const;
@@ -120,6 +129,7 @@ private:
     AccountStore &m_accounts;
     Clock &m_clock;
     CommandAnswer m_commandAnswer;
+    MemeCatalogue m_memeCatalogue;
     std::function<void(const MessageRecord &)> m_changed;
     int m_largeSeedCount = 3000;
     IntegrationAuthors m_integrationAuthors;

@@ -102,28 +102,30 @@ void IntegrationBotsProvider::loadCommands(const QString &spaceId, const QString
 QCoro::Task<> IntegrationBotsProvider::loadCommandsNow(QString spaceId, QString conversationId) {
     QPointer<IntegrationBotsProvider> self(this);
     const quint64 generation = ++m_commandsGeneration;
-    m_loadingCommands = true;
-    m_commandsError.reset();
-    Q_EMIT commandsChanged();
+    CommandList &list = m_commands[conversationId];
+    list.generation = generation;
+    list.loading = true;
+    list.error.reset();
+    Q_EMIT commandsChanged(conversationId);
 
     const Result<QList<SlashCommand>> result = co_await m_loadCommands.execute(spaceId, conversationId);
-    if (!self || generation != m_commandsGeneration) co_return;
+    // A sign-out in between took every list; a newer load of this conversation counts instead.
+    if (!self || !m_commands.contains(conversationId) || m_commands[conversationId].generation != generation) co_return;
+    CommandList &done = m_commands[conversationId];
     if (result.isSuccess()) {
-        m_commands = result.value();
+        done.commands = result.value();
     } else {
-        m_commandsError = result.errorMessage();
-        qDebug().noquote() << QStringLiteral("Failed to load slash commands: ") + *m_commandsError;
+        done.error = result.errorMessage();
+        qDebug().noquote() << QStringLiteral("Failed to load slash commands: ") + *done.error;
     }
-    m_loadingCommands = false;
-    Q_EMIT commandsChanged();
+    done.loading = false;
+    Q_EMIT commandsChanged(conversationId);
 }
 
 QCoro::Task<> IntegrationBotsProvider::resetForSignOut() {
-    ++m_commandsGeneration;
+    const QStringList held = m_commands.keys();
     m_commands.clear();
-    m_commandsError.reset();
-    m_loadingCommands = false;
-    Q_EMIT commandsChanged();
+    for (const QString &conversationId : held) Q_EMIT commandsChanged(conversationId);
     co_await IntegrationStateProvider::resetForSignOut();
 }
 

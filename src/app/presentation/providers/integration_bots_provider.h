@@ -5,6 +5,7 @@
 #include "presentation/providers/integrations/bot_list_model.h"
 #include "presentation/providers/integrations/integration_state_provider.h"
 
+#include <QHash>
 #include <QList>
 
 #include <optional>
@@ -36,9 +37,10 @@ struct BotUseCases {
 // bot events from start-up on, and the changes made to them (IntegrationStateProvider's rules).
 // Tokens never stay here: they go to the caller of create and regeneration and nowhere else.
 //
-// It also keeps, for the composer, the commands of the conversation being written in, with its own
-// flag and error: a load replaces what the previous one brought, a failed one keeps the last good
-// list, and one overtaken by a newer load brings nothing.
+// It also keeps, for the composers, the commands of each conversation written in, each list with its
+// own flag and error, so a thread's composer and the main one never show each other's: a load
+// replaces what the conversation's previous one brought, a failed one keeps its last good list, and
+// one overtaken by a newer load of the same conversation brings nothing.
 class IntegrationBotsProvider : public vintorra::IntegrationStateProvider {
     Q_OBJECT
     Q_PROPERTY(vintorra::BotListModel *botModel READ botModel CONSTANT)
@@ -63,9 +65,11 @@ public:
     QCoro::Task<std::optional<BotTokenRegenerationResult>> regenerateToken(QString botId, QString spaceId);
     QCoro::Task<bool> inviteBotToConversation(QString botId, QString conversationId, QString spaceId);
 
-    const QList<SlashCommand> &commands() const { return m_commands; }
-    bool isLoadingCommands() const { return m_loadingCommands; }
-    const std::optional<QString> &commandsError() const { return m_commandsError; }
+    QList<SlashCommand> commands(const QString &conversationId) const { return m_commands.value(conversationId).commands; }
+    bool isLoadingCommands(const QString &conversationId) const { return m_commands.value(conversationId).loading; }
+    std::optional<QString> commandsError(const QString &conversationId) const { return m_commands.value(conversationId).error; }
+    // True when no conversation's commands are kept (after a sign-out).
+    bool holdsNoCommands() const { return m_commands.isEmpty(); }
     // Starts a load without waiting for it.
     void loadCommands(const QString &spaceId, const QString &conversationId);
     QCoro::Task<> loadCommandsNow(QString spaceId, QString conversationId);
@@ -73,8 +77,8 @@ public:
     QCoro::Task<> resetForSignOut() override;
 
 Q_SIGNALS:
-    // The command list, its loading flag or its error changed.
-    void commandsChanged();
+    // The conversation's command list, its loading flag or its error changed.
+    void commandsChanged(const QString &conversationId);
 
 protected:
     bool hasEntries() const override { return !m_bots.all().isEmpty(); }
@@ -89,9 +93,13 @@ private:
     LoadCommandsUseCase &m_loadCommands;
     IntegrationEntries<BotAccount> m_bots;
     BotListModel m_model;
-    QList<SlashCommand> m_commands;
-    bool m_loadingCommands = false;
-    std::optional<QString> m_commandsError;
+    struct CommandList {
+        QList<SlashCommand> commands;
+        bool loading = false;
+        std::optional<QString> error;
+        quint64 generation = 0;  // of the newest load
+    };
+    QHash<QString, CommandList> m_commands;  // by conversation
     quint64 m_commandsGeneration = 0;
 };
 

@@ -229,6 +229,62 @@ TEST_F(AttachmentProviderTest, IntakeLimitsAndTheirNotices) {
     EXPECT_EQ(attachmentintake::limitNotice(std::nullopt), "Достигнут лимит вложений для этого пространства.");
 }
 
+// A picture's tile follows its shape within bounds; how the picture fills the tile follows how far
+// its own shape is from the tile's.
+TEST(AttachmentTiles, APictureFillsItsTileByHowFarItsShapeIsFromTheTiles) {
+    using Fit = AttachmentListModel::PictureFit;
+    struct Case {
+        const char *what;
+        std::optional<int> width, height;
+        int tileWidth;
+        Fit fit;
+    };
+    const Case cases[] = {
+        {"2:1 gets a 160 tile and covers it", 2000, 1000, 160, {"cover", 1.0}},
+        {"very tall: the narrowest tile, letter-boxed", 10, 1000, 72, {"contain", 1.0}},
+        {"unknown size: a square that covers", std::nullopt, std::nullopt, 80, {"cover", 1.0}},
+        // 3:1 against the widest tile (2.75): 1.09, a near fit, enlarged by that much.
+        {"just wider than the widest tile", 300, 100, 220, {"nudge", 3.0 / 2.75}},
+        // 4:1 against 2.75: 1.45, covers.
+        {"well wider than the widest tile", 400, 100, 220, {"cover", 1.0}},
+        // 6:1 against 2.75: 2.18, letter-boxed.
+        {"far wider", 600, 100, 220, {"contain", 1.0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(AttachmentListModel::imageTileWidth(c.width, c.height), c.tileWidth);
+        const Fit fit = AttachmentListModel::pictureFit(c.width, c.height);
+        EXPECT_EQ(fit.mode, c.fit.mode);
+        EXPECT_NEAR(fit.scale, c.fit.scale, 1e-9);
+    }
+}
+
+// The pickers and the camera ask first: with no slot free they stay shut and the limit's notice
+// shows, instead of a dialog whose files could not join.
+TEST_F(AttachmentProviderTest, NoPickerOpensWhenTheLimitLeavesNoRoom) {
+    struct Case {
+        const char *what;
+        std::optional<qint64> maxCount;
+        int pending;
+        std::optional<QString> refusal;
+    };
+    const Case cases[] = {
+        {"no limit", std::nullopt, 3, std::nullopt},
+        {"a slot free", 2, 1, std::nullopt},
+        {"full", 2, 2, QString("Максимум 2 вложений в одном сообщении.")},
+        {"attachments off", 0, 0, QString("Вложения отключены в этом пространстве.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        provider.clear();
+        provider.updateMaxAttachments(std::nullopt);
+        for (int i = 0; i < c.pending; ++i) provider.addAttachment(request(file(QString("p%1.txt").arg(i))));
+        const attachmentintake::Context context{"c1", QString("s1"), std::nullopt, c.maxCount};
+        EXPECT_EQ(attachmentintake::refusalBeforePicking(provider, context), c.refusal);
+        EXPECT_EQ(provider.count(), c.pending);
+    }
+}
+
 // A pasted picture is written to a file of its own that only this user can read, named for the
 // message, and removed once the attachment is done with it.
 TEST_F(AttachmentProviderTest, APastedPictureUsesAPrivateFileThatGoesAfterUse) {

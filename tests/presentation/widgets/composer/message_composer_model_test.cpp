@@ -86,11 +86,10 @@ TEST_F(ComposerTest, AFailedSendWithoutAFailedCopyComesBackIntoTheField) {
         bold();
         type("важно");
         composer->applyFormat("**", "**");
-        type(" для @ops");
         // The mention is recorded as a pick would record it.
         client.replyWith("message.search_mentions",
                          QJsonObject{{"targets", QJsonArray{QJsonObject{{"type", "user"}, {"id", "u7"}, {"name", "ops"}}}}});
-        clock.advance(MessageComposerModel::kMentionSearchDelay);
+        type(" для @ops");
         pumpEvents();
         composer->pickMention(0);
         const QString typed = markdown();
@@ -266,23 +265,29 @@ TEST_F(ComposerTest, NoDraftOfTheSignedOutUserComesBack) {
     EXPECT_EQ(markdown(), "");
 }
 
-TEST_F(ComposerTest, MentionsSearchAfterAPauseAndArrowsAndEnterPick) {
+// Each change of the query is searched at once (no pause); only the newest query's answer shows.
+TEST_F(ComposerTest, MentionsSearchAsTheQueryChangesAndArrowsAndEnterPick) {
     client.replyWith("message.search_mentions",
                      QJsonObject{{"targets", QJsonArray{QJsonObject{{"type", "user"}, {"id", "u7"}, {"name", "opal"}},
                                                         QJsonObject{{"type", "special"}, {"id", "here"}}}}});
+    client.holdReplies("message.search_mentions");
     type("привет @o");
     type("p");
     EXPECT_TRUE(composer->mentionActive());
     EXPECT_TRUE(composer->mentionSearching());
-    EXPECT_EQ(client.count("message.search_mentions"), 0) << "no search while typing";
-    clock.advance(MessageComposerModel::kMentionSearchDelay);
-    pumpEvents();
-    ASSERT_EQ(client.count("message.search_mentions"), 1);
-    EXPECT_EQ(payloadsOf("message.search_mentions").first().value("query").toString(), "op");
+    ASSERT_EQ(client.count("message.search_mentions"), 2) << "asked as the query changed, without waiting";
+    EXPECT_EQ(payloadsOf("message.search_mentions").last().value("query").toString(), "op");
     EXPECT_EQ(payloadsOf("message.search_mentions").first().value("space_id").toString(), "s1");
+    EXPECT_EQ(payloadsOf("message.search_mentions").first().value("conversation_id").toString(), "c1");
+    client.releaseOldest("message.search_mentions");
+    pumpEvents();
+    EXPECT_TRUE(composer->mentionSearching()) << "the answer to \"o\" is not the one waited for";
+    client.release("message.search_mentions");
+    pumpEvents();
+    EXPECT_FALSE(composer->mentionSearching());
 
     type("s");  // the query follows the typing
-    clock.advance(MessageComposerModel::kMentionSearchDelay);
+    client.release("message.search_mentions");
     pumpEvents();
     EXPECT_EQ(payloadsOf("message.search_mentions").last().value("query").toString(), "ops");
     ASSERT_EQ(composer->mentionSuggestions().size(), 2);
@@ -405,4 +410,65 @@ TEST_F(ComposerTest, AFailedSendBringsItsMemesBack) {
     EXPECT_EQ(markdown(), "смотри");
     ASSERT_EQ(composer->pendingMemes().size(), 1);
     EXPECT_EQ(composer->pendingMemes().first().itemId, "g1");
+}
+
+// A person or bot the service names without a name or picture gets what the conversation's members
+// hold, so the rows show their pictures; tags and the special candidates stay as they came.
+TEST_F(ComposerTest, MentionCandidatesTakeTheNamesAndPicturesTheMembersHold) {
+    provider->setMembers({MessageAuthor{"u7", "opal", "https://pictures.example/u7.png"},
+                          MessageAuthor{"b1", "deploybot", "https://pictures.example/b1.png"}});
+    client.replyWith("message.search_mentions",
+                     QJsonObject{{"targets", QJsonArray{QJsonObject{{"type", "user"}, {"id", "u7"}, {"display_name", "Опал"}},
+                                                        QJsonObject{{"type", "bot"}, {"id", "b1"}, {"name", "deploy"}},
+                                                        QJsonObject{{"type", "user"}, {"id", "u8"}, {"name", "olga"},
+                                                                    {"avatar_url", "https://pictures.example/own.png"}},
+                                                        QJsonObject{{"type", "tag"}, {"id", "u7"}, {"name", "ops"}}}}});
+    type("@o");
+    pumpEvents();
+    const QVariantList rows = composer->mentionSuggestions();
+    ASSERT_EQ(rows.size(), 4);
+    const auto row = [&](int i, const char *key) { return rows.at(i).toMap().value(key).toString(); };
+    EXPECT_EQ(row(0, "avatarUrl"), "https://pictures.example/u7.png");
+    EXPECT_EQ(row(0, "secondary"), "@opal") << "the member's name where the service gave none";
+    EXPECT_EQ(row(1, "avatarUrl"), "https://pictures.example/b1.png");
+    EXPECT_EQ(row(1, "secondary"), "@deploy · бот") << "a name of its own is kept";
+    EXPECT_EQ(row(2, "avatarUrl"), "https://pictures.example/own.png");
+    EXPECT_EQ(row(3, "avatarUrl"), "") << "a tag is never filled in";
+}
+
+// Without an open conversation nothing is searched (the search is always of one conversation).
+TEST_F(ComposerTest, NoMentionSearchWithoutAnOpenConversation) {
+    provider->setSelectedConversation(std::nullopt);
+    pumpEvents();
+    type("@o");
+    pumpEvents();
+    EXPECT_EQ(client.count("message.search_mentions"), 0);
+    EXPECT_FALSE(composer->mentionSearching());
+    runTask(provider->searchMentions("o", "s1"));
+    EXPECT_EQ(client.count("message.search_mentions"), 0) << "the list itself refuses too";
+}
+
+// A picked emoji goes in where the selection was begun and keeps what is selected.
+TEST_F(ComposerTest, AnEmojiGoesInAtTheSelectionsBaseAndKeepsTheSelectedText) {
+    struct Case {
+        const char *what;
+        int cursor, start, end;
+        QString text;
+        int caret;
+    };
+    const Case cases[] = {
+        {"at the caret", 1, 1, 1, "a😀bcd", 3},
+        {"selected forwards: at its start", 3, 1, 3, "a😀bcd", 3},
+        {"selected backwards: at its end", 1, 1, 3, "abc😀d", 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        composer->controller()->clear();
+        type("abcd");
+        composer->selectionMoved(c.cursor, c.start, c.end);
+        composer->insertEmoji("😀");
+        EXPECT_EQ(composer->controller()->text(), c.text);
+        EXPECT_EQ(composer->controller()->value().base, c.caret);
+        EXPECT_TRUE(composer->controller()->value().isCollapsed());
+    }
 }

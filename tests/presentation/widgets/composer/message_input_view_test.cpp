@@ -5,6 +5,8 @@
 #include "core/logging/api_logger.h"
 #include "data/services/file_upload_service.h"
 #include "domain/use_cases/files/upload_chat_file_use_case.h"
+#include "data/infrastructure/media/gst/gst_test_camera.h"
+#include "platform/camera_capture.h"
 
 #include "core/di/service_locator.h"
 #include "domain/entities/appearance_settings.h"
@@ -19,6 +21,7 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QJsonArray>
 #include <QPointer>
@@ -76,7 +79,6 @@ TEST_F(MessageInputView, MentionSuggestionsFollowTheTypingAndTheKeysPickOne) {
     ASSERT_TRUE(show());
     typeText("hi @o");
     EXPECT_TRUE(harness->isShown("mentionSuggestions")) << "searching shows at once";
-    clock.advance(MessageComposerModel::kMentionSearchDelay);
     pumpEvents();
     harness->settle();
     EXPECT_TRUE(harness->isShown("mentionRow1"));
@@ -110,6 +112,50 @@ TEST_F(MessageInputView, ArrowUpEditsTheLastOwnMessageAndEscapeLeavesTheEdit) {
     harness->key(Qt::Key_Escape);
     EXPECT_FALSE(harness->isShown("editBar"));
     EXPECT_EQ(fieldText(), "");
+}
+
+// The files of a message being edited show after its memes, each with a remove mark; what is
+// removed leaves the edit, which then sends the files it keeps. Pictures show as cards too.
+TEST_F(MessageInputView, AnEditedMessagesFilesShowInTheStripAndARemovedOneLeavesTheEdit) {
+    QJsonObject own = messageJson("m5", 5, "me", "c1", "two files");
+    own.insert("attachments",
+               QJsonArray{QJsonObject{{"file_id", "f1"}, {"file_name", "photo.png"}, {"mime_type", "image/png"},
+                                      {"file_type", "image"}, {"file_size", 2048}, {"status", "ready"}},
+                          QJsonObject{{"file_id", "f2"}, {"file_name", "notes.pdf"}, {"mime_type", "application/pdf"},
+                                      {"file_type", "document"}, {"file_size", 3 * 1024 * 1024}, {"status", "ready"}},
+                          QJsonObject{{"type", "meme"}, {"item_id", "g1"}, {"content_type", "gif"}, {"title", "Кот"},
+                                      {"original_url", "https://memes.example/g1.gif"}}});
+    client.pushEvent(QJsonObject{{"type", "message.new"}, {"payload", QJsonObject{{"message", own}}}});
+    ASSERT_TRUE(show());
+    ASSERT_TRUE(spinUntil([&] { return provider->getMessageById("m5"); }));
+    EXPECT_FALSE(harness->isShown("editFileCard_photo.png")) << "no cards while writing a new message";
+
+    harness->key(Qt::Key_Up);
+    ASSERT_TRUE(harness->isShown("editBar"));
+    EXPECT_TRUE(harness->isShown("memeChip"));
+    ASSERT_TRUE(harness->isShown("editFileCard_photo.png"));
+    ASSERT_TRUE(harness->isShown("editFileCard_notes.pdf"));
+    EXPECT_EQ(harness->find("editFileCard_photo.png")->width(), 160) << "a picture of an edited message is a card";
+    const QVariantList cards = composer()->editFileCards();
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_EQ(cards[1].toMap().value("sizeText"), FileAttachment::fromJson(own["attachments"][1].toObject()).fileSizeFormatted());
+    screenshot("composer_edit_files");
+
+    harness->click("editFileRemove");  // the first card's
+    harness->settle();
+    EXPECT_FALSE(harness->isShown("editFileCard_photo.png"));
+    EXPECT_TRUE(harness->isShown("editFileCard_notes.pdf"));
+    client.replyWith("message.edit", QJsonObject{{"success", true}});
+    harness->key(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return client.count("message.edit") == 1; }));
+    const QJsonObject edit = payloadsOf("message.edit").first();
+    EXPECT_TRUE(edit.value("attachments_changed").toBool());
+    const QJsonArray kept = edit.value("attachments").toArray();
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_EQ(kept[0]["file_id"].toString(), "f2");
+    EXPECT_EQ(kept[1]["item_id"].toString(), "g1");
+    harness->settle();
+    EXPECT_FALSE(harness->isShown("editFileCard_notes.pdf")) << "the edit ended";
 }
 
 namespace {
@@ -226,6 +272,78 @@ TEST_F(MessageInputAttachments, TheAttachMenuFollowsTheThemeAndThePickersOpenInT
         }
         screenshot(mode == ThemeMode::Light ? "attach-menu-light" : "attach-menu-dark");
     }
+}
+
+// ---- the camera ------------------------------------------------------------------------------
+
+namespace {
+
+// A camera that is not there.
+struct AbsentCamera final : CameraCapture {
+    int asked = 0;
+    bool isAvailable() const override { return false; }
+    QCoro::Task<CameraShot> takePhoto() override {
+        ++asked;
+        co_return CameraShot{{}, "none"};
+    }
+};
+
+} // namespace
+
+// "Камера" takes a picture with GStreamer's test source; the picture, of the source's size and
+// colours, joins the message like a picked file and goes out with it.
+TEST_F(MessageInputAttachments, APhotoFromTheCameraBecomesAPendingPictureAndGoesOut) {
+    const std::shared_ptr<CameraCapture> camera(createGstTestCamera({"red", 320, 240}));
+    ServiceLocator::instance().registerSingleton<CameraCapture>(camera);
+    ASSERT_TRUE(show());
+    harness->click("attachButton");
+    ASSERT_TRUE(harness->isShown("attachCameraItem"));
+    EXPECT_EQ(harness->property("attachCameraItem", "text").toString(), "Камера");
+    screenshot("attach-menu-camera");
+    harness->click("attachCameraItem");
+    ASSERT_TRUE(spinUntil([&] { return stripCount() == 1; }));
+    const PendingAttachment photo = composer()->attachments()->attachments()[0];
+    EXPECT_TRUE(photo.fileName.startsWith("photo_")) << photo.fileName.toStdString();
+    EXPECT_TRUE(photo.fileName.endsWith(".jpg"));
+    EXPECT_EQ(photo.mimeType, "image/jpeg");
+    EXPECT_EQ(photo.width, 320);
+    EXPECT_EQ(photo.height, 240);
+    const QImage taken(photo.localPath);
+    ASSERT_EQ(taken.size(), QSize(320, 240));
+    for (const QPoint at : {QPoint(0, 0), QPoint(160, 120), QPoint(319, 239)}) {
+        const QColor c = taken.pixelColor(at);
+        EXPECT_GT(c.red(), 230) << at.x();
+        EXPECT_LT(c.green(), 25) << at.x();
+        EXPECT_LT(c.blue(), 25) << at.x();
+    }
+    harness->settle();
+    screenshot("camera-photo-strip");
+
+    harness->find("composerField")->forceActiveFocus();
+    typeText("snap");
+    harness->key(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return client.count("message.send") == 1; }));
+    const QJsonArray sent = payloadsOf("message.send").first().value("attachments").toArray();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].toObject().value("mime_type").toString(), "image/jpeg");
+    EXPECT_EQ(sent[0].toObject().value("width").toInt(), 320);
+}
+
+// Without a camera the row says so and cannot be chosen; nothing asks the camera.
+TEST_F(MessageInputAttachments, WithoutACameraTheRowSaysSo) {
+    const auto camera = std::make_shared<AbsentCamera>();
+    ServiceLocator::instance().registerSingleton<CameraCapture>(camera);
+    ASSERT_TRUE(show());
+    harness->click("attachButton");
+    ASSERT_TRUE(harness->isShown("attachCameraItem"));
+    EXPECT_EQ(harness->property("attachCameraItem", "text").toString(), "Камера не найдена");
+    EXPECT_FALSE(harness->property("attachCameraItem", "enabled").toBool());
+    harness->click("attachCameraItem");
+    harness->settle();
+    composer()->takePhoto();
+    pumpEvents();
+    EXPECT_EQ(camera->asked, 0);
+    EXPECT_EQ(stripCount(), 0);
 }
 
 TEST_F(MessageInputAttachments, ARemovedTileLeavesTheMessage) {

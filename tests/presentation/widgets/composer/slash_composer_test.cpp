@@ -207,3 +207,45 @@ TEST_F(SlashComposerTest, ThePopUpFollowsTheLoadLoadingFailedAndTheListItKept) {
     EXPECT_TRUE(key(Qt::Key_Down)) << "the keys still act on the kept list";
     EXPECT_EQ(selected(), 1);
 }
+
+// A thread's composer and the channel's share the bots holder, yet each lists its own
+// conversation's commands, whichever asked last; a load for one leaves the other's pop-up alone.
+TEST_F(SlashComposerTest, TheThreadAndTheChannelComposersNeverShowEachOthersCommands) {
+    client.setHandler(kComposerCommandList, [](const FakeWebSocketClient::Request &r) {
+        const QString conversation = r.payload->value("conversation_id").toString();
+        return QJsonObject{{"payload", ScriptedCommands::reply({ScriptedCommands::command("/in-" + conversation, "d")})}};
+    });
+    history.fill("t1", 1, 2);
+    std::unique_ptr<MessagesProvider> threadList = makeList(false);
+    threadList->setSelectedConversation(conversation("t1"));
+    pumpEvents();
+    MessageComposerModel thread;
+    MessageComposerModel::Bindings b;
+    b.messages = threadList.get();
+    b.drafts = &drafts;
+    b.bots = &commands.bots;
+    thread.bind(b);
+    thread.setIsThread(true);
+    const auto listedBy = [](const MessageComposerModel &c) {
+        QStringList out;
+        for (const SlashCommand &command : c.slashCommands()) out << command.trigger;
+        return out;
+    };
+
+    composer->openSlashCommands();
+    pumpEvents();
+    EXPECT_EQ(listedBy(*composer), QStringList{"/in-c1"});
+    thread.openSlashCommands();
+    pumpEvents();
+    EXPECT_EQ(listedBy(thread), QStringList{"/in-t1"});
+    EXPECT_EQ(listedBy(*composer), QStringList{"/in-c1"}) << "the thread's load did not reach the channel";
+
+    client.holdReplies(kComposerCommandList);
+    composer->openSlashCommands();
+    pumpEvents();
+    EXPECT_FALSE(thread.slashPicker()->property("statusVisible").toBool()) << "the channel's load is not the thread's";
+    EXPECT_EQ(listedBy(thread), QStringList{"/in-t1"});
+    client.release(kComposerCommandList);
+    pumpEvents();
+    EXPECT_EQ(listedBy(*composer), QStringList{"/in-c1"});
+}

@@ -112,32 +112,43 @@ TEST(SlashPickerTrigger, TheTypedPartIsHighlightedIgnoringCaseInTheTriggersOwnLe
     }
 }
 
-TEST(SlashPickerScroll, TheSelectionIsBroughtIntoSightByTheWindowsRowStep) {
+// The selected row is brought into sight whole, measured as it is laid out: a narrow panel in a
+// wide window has 48-high rows and the selected one with a hint is 64 high (counting 40 per row
+// left the selection under the panel's edge).
+TEST(SlashPickerScroll, TheSelectionIsBroughtIntoSightWhateverTheRowHeights) {
+    const QList<bool> plain(10, false);
+    QList<bool> hinted = plain;
+    hinted[7] = true;
     struct Case {
         const char *name;
         int selected;
-        int count;
+        QList<bool> hints;
         qreal window;
-        qreal offset;
-        qreal maxExtent;
-        bool onScreen;
+        qreal rowWidth;
+        ScrollView view;
         std::optional<qreal> target;
     };
     const Case cases[] = {
-        {"seen already", 2, 10, 1280, 0, 200, true, std::nullopt},
-        // Heading 26 + 7 × 40 = 306; its bottom 346 meets the panel's bottom at 346 − 280.
-        {"below the view: its bottom meets the panel's bottom", 7, 10, 1280, 0, 200, true, 66.0},
-        {"above the view: its top to the top", 1, 10, 1280, 150, 200, true, 66.0},
-        {"the first row above the view goes to 0", 0, 10, 1280, 150, 200, true, 26.0},
-        {"no heading under four commands", 2, 3, 1280, 100, 100, true, 80.0},
-        {"a narrow window steps 48", 6, 10, 500, 0, 300, true, 26.0 + 7 * 48 - 280},
-        {"kept within the scroll range", 9, 10, 1280, 0, 100, true, 100.0},
-        {"not on screen", 9, 10, 1280, 0, 200, false, std::nullopt},
-        {"no commands", 0, 0, 1280, 0, 0, true, std::nullopt},
+        {"seen already", 2, plain, 1280, 520, {0, 280, 200, true}, std::nullopt},
+        // Padding 4 + heading 26 + 7 × 40 = 310; its bottom 350 meets the view's bottom at 350 − 280.
+        {"below the view: its bottom meets the view's bottom", 7, plain, 1280, 520, {0, 280, 200, true}, 70.0},
+        {"above the view: its top to the top", 1, plain, 1280, 520, {150, 280, 200, true}, 70.0},
+        {"the first row above the view shows the heading too", 0, plain, 1280, 520, {150, 280, 200, true}, 0.0},
+        {"no heading under four commands", 2, QList<bool>(3, false), 1280, 520, {100, 280, 100, true}, 84.0},
+        {"a narrow window: 48 a row", 6, plain, 500, 500, {0, 280, 300, true}, 4 + 26 + 7 * 48 - 280.0},
+        {"a narrow panel in a wide window: 48 a row", 6, plain, 1280, 400, {0, 280, 300, true}, 4 + 26 + 7 * 48 - 280.0},
+        {"the selected compact row with a hint is 64 high", 7, hinted, 1280, 400, {0, 280, 300, true},
+         4 + 26 + 7 * 48 + 64 - 280.0},
+        {"the hint only counts while compact", 7, hinted, 1280, 520, {0, 280, 200, true}, 70.0},
+        {"the last row shows the padding under it", 9, plain, 1280, 520, {0, 280, 200, true}, 4 + 26 + 10 * 40 + 4 - 280.0},
+        {"a shorter view", 3, plain, 1280, 520, {0, 120, 200, true}, 4 + 26 + 4 * 40 - 120.0},
+        {"kept within the scroll range", 9, plain, 1280, 520, {0, 280, 100, true}, 100.0},
+        {"not on screen", 9, plain, 1280, 520, {0, 280, 200, false}, std::nullopt},
+        {"no commands", 0, {}, 1280, 520, {0, 280, 0, true}, std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(scrollTarget(c.selected, c.count, c.window, c.offset, c.maxExtent, c.onScreen), c.target);
+        EXPECT_EQ(scrollTarget(c.selected, c.hints, c.window, c.rowWidth, c.view), c.target);
     }
 }
 

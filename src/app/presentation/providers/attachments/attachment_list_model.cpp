@@ -35,6 +35,15 @@ int AttachmentListModel::imageTileWidth(std::optional<int> width, std::optional<
     return int(std::clamp(std::clamp(ratio, 0.75, 2.75) * 80.0, 72.0, 220.0));
 }
 
+AttachmentListModel::PictureFit AttachmentListModel::pictureFit(std::optional<int> width, std::optional<int> height) {
+    const double box = imageTileWidth(width, height) / 80.0;
+    const double image = width && height && *width >= 1 && *height >= 1 ? double(*width) / double(*height) : 1.0;
+    const double mismatch = std::max(box / image, image / box);
+    if (mismatch > 1.0 && mismatch <= 1.12) return {QStringLiteral("nudge"), mismatch};
+    if (mismatch > 2.0) return {QStringLiteral("contain"), 1.0};
+    return {QStringLiteral("cover"), 1.0};
+}
+
 bool AttachmentListModel::isGif(const QString &mimeType, const QString &fileName) {
     return mimeType.section(QLatin1Char(';'), 0, 0).trimmed().toLower() == QLatin1String("image/gif") ||
            fileName.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive);
@@ -71,6 +80,8 @@ QVariant AttachmentListModel::data(const QModelIndex &index, int role) const {
     case IsGifRole: return isGif(a->mimeType, a->fileName);
     case IsEditedRole: return a->editedBytes.has_value();
     case EditedPreviewRole: return editedPreview(*a);
+    case FitRole: return pictureFit(a->width, a->height).mode;
+    case FitScaleRole: return pictureFit(a->width, a->height).scale;
     default: return {};
     }
 }
@@ -81,7 +92,7 @@ QHash<int, QByteArray> AttachmentListModel::roleNames() const {
             {ProgressRole, "progress"},         {ErrorTextRole, "errorText"}, {PreviewUrlRole, "previewUrl"},
             {IconRole, "icon"},
             {TileWidthRole, "tileWidth"},       {IsGifRole, "isGif"},         {IsEditedRole, "isEdited"},
-            {EditedPreviewRole, "editedPreview"}};
+            {EditedPreviewRole, "editedPreview"}, {FitRole, "fit"}, {FitScaleRole, "fitScale"}};
 }
 
 QList<int> AttachmentListModel::changedRoles(const PendingAttachment &before, const PendingAttachment &after) const {
@@ -93,7 +104,7 @@ QList<int> AttachmentListModel::changedRoles(const PendingAttachment &before, co
     if (before.fileSize != after.fileSize) roles << SizeTextRole;
     if (before.mimeType != after.mimeType) roles << MimeTypeRole << IsImageRole << IconRole << PreviewUrlRole << IsGifRole;
     if (before.localPath != after.localPath) roles << PreviewUrlRole;
-    if (before.width != after.width || before.height != after.height) roles << TileWidthRole;
+    if (before.width != after.width || before.height != after.height) roles << TileWidthRole << FitRole << FitScaleRole;
     if (before.editedBytes != after.editedBytes) roles << IsEditedRole << EditedPreviewRole;
     return roles;
 }

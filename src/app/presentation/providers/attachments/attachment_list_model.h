@@ -29,6 +29,8 @@ public:
         IsGifRole,
         IsEditedRole,       // the picture was replaced from the image editor
         EditedPreviewRole,  // then: the edited picture, decoded for the tile (a QImage)
+        FitRole,            // how a picture fills its tile: "cover", "contain" or "nudge"
+        FitScaleRole,       // for "nudge": how much the fitted picture is enlarged
     };
     Q_ENUM(Role)
 
@@ -43,6 +45,15 @@ public:
     // The strip's tiles are 80 high; a picture's tile follows its shape (ratio kept within 0.75 …
     // 2.75, width within 72 … 220; square when the size is unknown).
     static int imageTileWidth(std::optional<int> width, std::optional<int> height);
+    // How a picture fills its tile, by how far its shape is from the tile's (the larger of the two
+    // ratios of the aspects): a near fit (at most 1.12) is fitted and enlarged by that much about its
+    // centre, a slight crop; a far one (above 2) is letter-boxed; anything else covers the tile.
+    struct PictureFit {
+        QString mode;  // "cover", "contain", "nudge"
+        double scale = 1.0;
+        bool operator==(const PictureFit &) const = default;
+    };
+    static PictureFit pictureFit(std::optional<int> width, std::optional<int> height);
     static bool isGif(const QString &mimeType, const QString &fileName);
     // Edited bytes decoded for a tile 80 high: twice the tile's width by 160 at most.
     static QImage editedPreview(const PendingAttachment &a);

@@ -11,7 +11,7 @@ namespace vintorra {
 
 QCoro::Task<> MessageMentionsHandler::searchMentions(QString query, QString spaceId) {
     MessagesProvider &p = m_provider;
-    if (p.isDisposed()) co_return;
+    if (p.isDisposed() || p.currentConversationIdText().isEmpty()) co_return;
     m_pendingQuery = query;
     m_isSearching = true;
     Q_EMIT p.mentionSuggestionsChanged();
@@ -19,8 +19,20 @@ QCoro::Task<> MessageMentionsHandler::searchMentions(QString query, QString spac
     const auto result = co_await p.deps().searchMentions.execute(p.currentConversationId(), query, spaceId);
     if (!alive || p.isDisposed() || m_pendingQuery != query) co_return;  // a newer query owns the state
     m_isSearching = false;
-    m_suggestions = result.isSuccess() ? result.value() : QList<MentionTarget>();
+    m_suggestions = result.isSuccess() ? withMemberData(result.value(), p.memberNames(), p.memberAvatarUrls()) : QList<MentionTarget>();
     Q_EMIT p.mentionSuggestionsChanged();
+}
+
+QList<MentionTarget> MessageMentionsHandler::withMemberData(QList<MentionTarget> targets, const QHash<QString, QString> &names,
+                                                            const QHash<QString, QString> &avatarUrls) {
+    if (names.isEmpty() && avatarUrls.isEmpty()) return targets;
+    for (MentionTarget &t : targets) {
+        if (t.type != QLatin1String("user") && t.type != QLatin1String("bot")) continue;
+        if (const QString name = names.value(t.id); t.name.isEmpty() && !name.isEmpty()) t.name = name;
+        if (const QString avatar = avatarUrls.value(t.id); (!t.avatarUrl || t.avatarUrl->isEmpty()) && !avatar.isEmpty())
+            t.avatarUrl = avatar;
+    }
+    return targets;
 }
 
 void MessageMentionsHandler::clearSuggestions() {

@@ -2,6 +2,7 @@
 
 #include "domain/entities/mention.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -21,7 +22,13 @@ class MessageMentionsHandler {
 public:
     explicit MessageMentionsHandler(MessagesProvider &provider) : m_provider(provider) {}
 
+    // Asks at once (no pause: the composer calls it as the query changes); only the reply to the
+    // newest query counts. Nothing without an open conversation.
     QCoro::Task<> searchMentions(QString query, QString spaceId);
+    // People and bots the service named without a name or picture get those the conversation's
+    // members already hold (by user id); other candidates stay as they are.
+    static QList<MentionTarget> withMemberData(QList<MentionTarget> targets, const QHash<QString, QString> &names,
+                                               const QHash<QString, QString> &avatarUrls);
     void clearSuggestions();
     QCoro::Task<> markMentionRead(QString messageId);
     void retryFailed();

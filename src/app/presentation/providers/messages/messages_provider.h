@@ -195,6 +195,7 @@ public:
     const std::optional<Conversation> &selectedConversation() const { return m_selected; }
     const QString &currentUserId() const { return m_currentUserId; }
     const QHash<QString, QString> &memberNames() const { return m_memberNames; }
+    const QHash<QString, QString> &memberAvatarUrls() const { return m_memberAvatarUrls; }
     qint64 lastReadIndex() const { return m_lastReadIndex; }
     qint64 unreadBaselineIndex() const { return m_unreadBaselineIndex; }
     bool isActive() const { return m_isActive; }

@@ -36,6 +36,8 @@ ListView {
         required property bool isGif
         required property bool isEdited
         required property var editedPreview
+        required property string fit
+        required property real fitScale
         readonly property bool failed: status === "failed"
         readonly property bool busy: status === "reserving" || status === "uploading"
 
@@ -48,12 +50,15 @@ ListView {
         border.width: isImage ? 0 : 1
         border.color: failed ? Theme.scheme.error : Theme.scheme.outline
 
-        // A picture fills its tile.
+        // A picture fills its tile by its shape: covering it, letter-boxed when far from the tile's
+        // shape, or fitted and slightly enlarged when near it.
         AnimatedImage {
+            objectName: "tileGif"
             visible: tile.isImage && tile.isGif
             anchors.fill: parent
             source: visible ? tile.previewUrl : ""
-            fillMode: Image.PreserveAspectCrop
+            fillMode: tile.fit === "cover" ? Image.PreserveAspectCrop : Image.PreserveAspectFit
+            scale: tile.fit === "nudge" ? tile.fitScale : 1
             playing: visible
         }
         // An edited picture lives in memory only: drawn from its decoded bytes.
@@ -66,9 +71,11 @@ ListView {
             visible: tile.isImage && !tile.isGif && !tile.isEdited
             anchors.fill: parent
             source: visible ? tile.previewUrl : ""
+            objectName: "tilePicture"
             sourceSize.width: tile.width * 2
             sourceSize.height: 160
-            fillMode: Image.PreserveAspectCrop
+            fillMode: tile.fit === "cover" ? Image.PreserveAspectCrop : Image.PreserveAspectFit
+            scale: tile.fit === "nudge" ? tile.fitScale : 1
             asynchronous: true
         }
         Rectangle {

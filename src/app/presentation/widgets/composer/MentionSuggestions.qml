@@ -75,7 +75,18 @@ Rectangle {
                 x: 12
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
+                // A person or bot with a picture shows it; the rest a sign of their kind.
+                UserAvatar {
+                    objectName: "mentionAvatar" + row.index
+                    visible: (row.modelData.type === "user" || row.modelData.type === "bot") && row.modelData.avatarUrl !== ""
+                    anchors.verticalCenter: parent.verticalCenter
+                    size: 22
+                    url: visible ? row.modelData.avatarUrl : ""
+                    name: row.modelData.primary
+                    seedId: row.modelData.id
+                }
                 Rectangle {
+                    visible: !(row.modelData.type === "user" || row.modelData.type === "bot") || row.modelData.avatarUrl === ""
                     width: 22
                     height: 22
                     radius: row.modelData.type === "user" || row.modelData.type === "bot" ? 11 : 4

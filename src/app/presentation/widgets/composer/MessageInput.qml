@@ -228,10 +228,35 @@ Item {
                         event.accepted = composerModel.handleKey(event.key, event.modifiers, event.isAutoRepeat,
                                                             field.preeditText.length > 0)
                     }
+
+                    // List prefixes as they are shown ("•", numbers in order), over the typed ones,
+                    // which the styler leaves unseen; the text underneath stays as typed.
+                    Repeater {
+                        model: styler.prefixLabels
+                        delegate: Text {
+                            required property var modelData
+                            // Laid out again whenever the field's text or width moves the lines.
+                            readonly property rect place: {
+                                field.width
+                                field.contentHeight
+                                return field.positionToRectangle(modelData.position)
+                            }
+                            objectName: "shownPrefix"
+                            x: place.x
+                            y: place.y
+                            height: place.height
+                            verticalAlignment: Text.AlignVCenter
+                            text: modelData.text
+                            textFormat: Text.PlainText
+                            font: field.font
+                            color: Theme.appColors.mutedText
+                        }
+                    }
                 }
             }
 
             ComposerTextStyler {
+                id: styler
                 document: field.textDocument
                 composer: composerModel
                 mutedColor: Theme.appColors.mutedText
@@ -252,8 +277,10 @@ Item {
                     AttachmentMenuButton {
                         objectName: "attachButton"
                         visible: !composerModel.isEditing && composerModel.attachments !== null
-                        onPickPhotos: mediaPicker.open()
-                        onPickFiles: filePicker.open()
+                        onAboutToOpen: hasCamera = composerModel.cameraAvailable()
+                        onTakePhoto: composerModel.takePhoto()
+                        onPickPhotos: if (composerModel.mayPickAttachments()) mediaPicker.open()
+                        onPickFiles: if (composerModel.mayPickAttachments()) filePicker.open()
                     }
                     ComposerIconButton {
                         objectName: "formattingToggle"

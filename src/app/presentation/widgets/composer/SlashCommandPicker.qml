@@ -22,7 +22,7 @@ Rectangle {
     // Brings the selected row into sight; the rows are placed first, so the range is the new one.
     function scrollToSelection() {
         column.forceLayout()
-        flick.contentY = picker.pickerModel.scrollTarget(picker.windowWidth, flick.contentY,
+        flick.contentY = picker.pickerModel.scrollTarget(picker.windowWidth, column.width, flick.contentY, flick.height,
                                                     Math.max(0, flick.contentHeight - flick.height),
                                                     picker.visible && flick.visible)
     }

@@ -63,6 +63,12 @@ bool add(AttachmentProvider &provider, const Context &context, const QString &pa
 
 } // namespace
 
+std::optional<QString> refusalBeforePicking(AttachmentProvider &provider, const Context &context) {
+    provider.updateMaxAttachments(countLimit(context));
+    if (!limitReached(provider)) return std::nullopt;
+    return limitNotice(provider.maxAttachments());
+}
+
 QStringList addFiles(AttachmentProvider &provider, const Context &context, const QStringList &paths, Source source) {
     provider.updateMaxAttachments(countLimit(context));
     QStringList notices;
@@ -109,14 +115,23 @@ QStringList clipboardFiles(const QMimeData *data) {
     return paths;
 }
 
-QStringList addPastedPicture(AttachmentProvider &provider, const Context &context, const QByteArray &bytes,
-                             const QDateTime &now, const QString &folder) {
+namespace {
+
+// A picture made here (pasted, or taken with the camera) as a file of its own; `prefix` names it and
+// `tooLarge` is the notice, with "%1" for the cap, `unsaved` the one when no file could be written.
+struct PictureTexts {
+    QString prefix;
+    QString tooLarge;
+    QString unsaved;
+};
+QStringList addPictureBytes(AttachmentProvider &provider, const Context &context, const QByteArray &bytes, const QDateTime &now,
+                            const QString &folder, const PictureTexts &texts) {
     if (bytes.isEmpty()) return {};
     provider.updateMaxAttachments(countLimit(context));
     if (limitReached(provider)) return {limitNotice(provider.maxAttachments())};
     const qint64 cap = sizeCap(context.maxFileSize);
     if (bytes.size() > cap)
-        return {QStringLiteral("Изображение превышает максимально допустимый размер (%1 МБ).").arg(capInMiB(cap))};
+        return {texts.tooLarge.arg(capInMiB(cap))};
     const QString type = mimeTypeFromSignature(bytes.left(kMimeSignatureBytes));
     if (!type.startsWith(QLatin1String("image/"))) return {};
     const QString extension = type == QLatin1String("image/png")    ? QStringLiteral("png")
@@ -127,19 +142,35 @@ QStringList addPastedPicture(AttachmentProvider &provider, const Context &contex
     const QString stamp = QString::number(now.toMSecsSinceEpoch());
     // Created with O_EXCL under a random name and readable by this user only, so nobody can plant or
     // read the file in a shared temporary folder.
-    QTemporaryFile file(QDir(folder).filePath(QStringLiteral("paste_%1_XXXXXX.%2").arg(stamp, extension)));
+    QTemporaryFile file(QDir(folder).filePath(QStringLiteral("%1_%2_XXXXXX.%3").arg(texts.prefix, stamp, extension)));
     file.setAutoRemove(false);
-    if (!file.open()) return {QStringLiteral("Не удалось сохранить вставленное изображение")};
+    if (!file.open()) return {texts.unsaved};
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const bool written = file.write(bytes) == bytes.size() && file.flush();
     file.close();
     if (!written) {
         QFile::remove(file.fileName());
-        return {QStringLiteral("Не удалось сохранить вставленное изображение")};
+        return {texts.unsaved};
     }
-    if (!add(provider, context, file.fileName(), QStringLiteral("paste_%1.%2").arg(stamp, extension), true, type))
+    if (!add(provider, context, file.fileName(), QStringLiteral("%1_%2.%3").arg(texts.prefix, stamp, extension), true, type))
         QFile::remove(file.fileName());
     return {};
+}
+
+} // namespace
+
+QStringList addPastedPicture(AttachmentProvider &provider, const Context &context, const QByteArray &bytes,
+                             const QDateTime &now, const QString &folder) {
+    return addPictureBytes(provider, context, bytes, now, folder,
+                           {QStringLiteral("paste"), QStringLiteral("Изображение превышает максимально допустимый размер (%1 МБ)."),
+                            QStringLiteral("Не удалось сохранить вставленное изображение")});
+}
+
+QStringList addCameraPhoto(AttachmentProvider &provider, const Context &context, const QByteArray &bytes, const QDateTime &now,
+                           const QString &folder) {
+    return addPictureBytes(provider, context, bytes, now, folder,
+                           {QStringLiteral("photo"), QStringLiteral("Файл превышает максимально допустимый размер (%1 МБ)."),
+                            QStringLiteral("Не удалось сохранить снимок")});
 }
 
 } // namespace vintorra::attachmentintake

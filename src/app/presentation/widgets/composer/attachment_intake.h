@@ -45,6 +45,10 @@ std::optional<QSize> imageSize(const QString &path, const QString &mimeType);
 // skipped silently.
 QStringList addFiles(AttachmentProvider &provider, const Context &context, const QStringList &paths, Source source);
 
+// Before a picker or the camera opens: applies the space's count limit and answers the notice when
+// no slot is free (the dialog then stays shut), or none.
+std::optional<QString> refusalBeforePicking(AttachmentProvider &provider, const Context &context);
+
 // A picture of the clipboard (GIF, PNG, JPEG or WebP, first available), or none.
 std::optional<QByteArray> clipboardPicture(const QMimeData *data);
 // The local files the clipboard names (a copy in a file manager), in order.
@@ -55,6 +59,9 @@ QStringList clipboardFiles(const QMimeData *data);
 // notices (limit, too large); bytes that are no picture are ignored.
 QStringList addPastedPicture(AttachmentProvider &provider, const Context &context, const QByteArray &bytes,
                              const QDateTime &now, const QString &folder);
+// A photo from the camera, kept and added the same way as "photo_<ms>.<ext>".
+QStringList addCameraPhoto(AttachmentProvider &provider, const Context &context, const QByteArray &bytes, const QDateTime &now,
+                           const QString &folder);
 
 } // namespace attachmentintake
 

@@ -6,7 +6,11 @@
 #include "presentation/widgets/composer/attachment_intake.h"
 #include "presentation/widgets/image_editor/image_editor_model.h"
 
+#include "platform/camera_capture.h"
+
+#include <QBuffer>
 #include <QClipboard>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -59,6 +63,34 @@ void ComposerAttachments::addFiles(const QList<QUrl> &urls, bool dropped) {
         if (url.isLocalFile()) paths.append(url.toLocalFile());
     tell(attachmentintake::addFiles(*m_provider, context(), paths,
                                     dropped ? attachmentintake::Source::drop : attachmentintake::Source::picker));
+}
+
+bool ComposerAttachments::mayPick() {
+    if (!m_provider) return false;
+    const std::optional<QString> refusal = attachmentintake::refusalBeforePicking(*m_provider, context());
+    if (refusal) Q_EMIT notice(*refusal);
+    return !refusal;
+}
+
+bool ComposerAttachments::hasCamera() const { return m_bindings.camera && m_bindings.camera->isAvailable(); }
+
+QCoro::Task<> ComposerAttachments::takePhoto() {
+    if (!hasCamera() || !mayPick()) co_return;
+    QPointer<ComposerAttachments> self(this);
+    const QPointer<AttachmentProvider> list = m_provider;
+    const CameraShot shot = co_await m_bindings.camera->takePhoto();
+    // Another conversation by now: its list is gone, and the photo goes with it.
+    if (!self || !list || list != m_provider) co_return;
+    if (!shot.isValid()) {
+        qInfo().noquote() << QStringLiteral("[Composer] No photo from the camera: ") + shot.error;
+        co_return;
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!shot.image.save(&buffer, "JPEG", 90)) co_return;
+    const QDateTime now = m_clock ? m_clock->now() : QDateTime::currentDateTimeUtc();
+    tell(attachmentintake::addCameraPhoto(*m_provider, context(), bytes, now, QDir::tempPath()));
 }
 
 bool ComposerAttachments::paste() {

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include <qcoro/qcorotask.h>
+
 Q_MOC_INCLUDE("presentation/widgets/image_editor/image_editor_model.h")
 
 namespace vintorra {
@@ -18,6 +20,7 @@ class EventBus;
 class FileUploadService;
 class ImageEditorModel;
 class SpacesProvider;
+class CameraCapture;
 
 // The files chosen for the composer's next message: one list per conversation (leaving one cancels
 // its uploads that were never sent), filled from the picker, a drop and the clipboard under the
@@ -31,6 +34,7 @@ public:
         EventBus *bus = nullptr;
         QPointer<SpacesProvider> spaces;   // the limits of the current space
         std::function<QString()> spaceId;  // the current space
+        CameraCapture *camera = nullptr;   // the "Камера" of the attach menu; none: no camera
     };
 
     using QObject::QObject;
@@ -45,6 +49,13 @@ public:
     void renew(const QString &conversationId);
 
     void addFiles(const QList<QUrl> &urls, bool dropped);
+    // Whether a picker (or the camera) may open: false, with the limit's notice, when no slot is free.
+    bool mayPick();
+    // Whether there is a camera to take a photo with.
+    bool hasCamera() const;
+    // Takes a photo and adds it as a picture of this conversation's list (the limits as for the
+    // pickers); a conversation left meanwhile gets nothing. A camera failure shows no notice.
+    QCoro::Task<> takePhoto();
     // False when the clipboard holds neither a picture nor files.
     bool paste();
     void retry(const QString &id);

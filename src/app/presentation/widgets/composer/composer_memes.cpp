@@ -34,4 +34,22 @@ QVariantList chipRows(const QList<MemeAttachment> &memes) {
     return rows;
 }
 
+QVariantList fileCardRows(const QList<FileAttachment> &files) {
+    const auto iconOf = [](const QString &mime) {
+        if (mime.startsWith(QLatin1String("image/"))) return QStringLiteral("image");
+        if (mime == QLatin1String("application/pdf")) return QStringLiteral("pdf");
+        if (mime.startsWith(QLatin1String("video/"))) return QStringLiteral("video");
+        if (mime.startsWith(QLatin1String("audio/"))) return QStringLiteral("audio");
+        return QStringLiteral("file");
+    };
+    QVariantList rows;
+    for (const FileAttachment &f : files)
+        rows.append(QVariantMap{{"fileId", f.fileId},
+                                {"name", f.fileName},
+                                {"sizeText", f.fileSizeFormatted()},
+                                {"icon", iconOf(f.mimeType)},
+                                {"pictureUrl", f.isMeme() && f.hasDirectUrl() ? *f.url : QString()}});
+    return rows;
+}
+
 } // namespace vintorra::composermemes

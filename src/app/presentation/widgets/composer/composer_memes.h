@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/entities/meme_attachment.h"
+#include "domain/entities/message_parts.h"
 
 #include <QList>
 #include <QVariantList>
@@ -16,5 +17,11 @@ bool addOnce(QList<MemeAttachment> &memes, const MemeAttachment &meme);
 
 // The composer's chips: {itemId, title, thumbnailUrl, isSticker} per meme.
 QVariantList chipRows(const QList<MemeAttachment> &memes);
+
+// The edited message's files, after its memes in the same strip: {fileId, name, sizeText, icon,
+// pictureUrl}. A meme stored as a file with an address of its own shows as that picture; every other
+// file, pictures included, as a card with its name and size ("image", "pdf", "video", "audio" or
+// "file" for the icon).
+QVariantList fileCardRows(const QList<FileAttachment> &files);
 
 } // namespace vintorra::composermemes

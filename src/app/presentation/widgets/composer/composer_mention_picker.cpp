@@ -1,6 +1,5 @@
 #include "presentation/widgets/composer/composer_mention_picker.h"
 
-#include "core/utils/clock.h"
 #include "core/utils/task.h"
 #include "presentation/providers/messages/messages_provider.h"
 
@@ -12,14 +11,9 @@ ComposerMentionPicker::~ComposerMentionPicker() = default;
 
 void ComposerMentionPicker::bind(MessagesProvider *messages, std::function<QString()> spaceId) {
     disconnect(m_suggestionsConnection);
-    m_timer.reset();
     m_messages = messages;
     m_spaceId = std::move(spaceId);
     if (!m_messages) return;
-    m_timer = m_messages->clock().createTimer();
-    m_timer->setSingleShot(true);
-    m_timer->setInterval(kSearchDelay);
-    connect(m_timer.get(), &ClockTimer::timeout, this, &ComposerMentionPicker::searchNow);
     m_suggestionsConnection =
         connect(m_messages, &MessagesProvider::mentionSuggestionsChanged, this, &ComposerMentionPicker::changed);
 }
@@ -32,12 +26,12 @@ void ComposerMentionPicker::follow(const TextValue &value) {
     }
     if (m_query == query) return;
     m_query = query;
-    if (m_timer && m_spaceId && !m_spaceId().isEmpty()) m_timer->start();
+    searchNow();
     Q_EMIT changed();
 }
 
 void ComposerMentionPicker::searchNow() {
-    if (!m_query || !m_messages || !m_spaceId) return;
+    if (!m_query || !m_messages || !m_spaceId || m_messages->currentConversationIdText().isEmpty()) return;
     const QString space = m_spaceId();
     if (space.isEmpty()) return;
     spawn(m_messages->searchMentions(m_query->query, space), "composer mention search");
@@ -47,7 +41,6 @@ void ComposerMentionPicker::close() {
     const bool wasActive = m_query.has_value();
     m_query.reset();
     m_highlight = 0;
-    if (m_timer) m_timer->stop();
     if (!wasActive) return;
     if (m_messages) m_messages->clearMentionSuggestions();
     Q_EMIT changed();
@@ -55,7 +48,7 @@ void ComposerMentionPicker::close() {
 
 bool ComposerMentionPicker::searching() const {
     if (!m_query) return false;
-    return (m_timer && m_timer->isActive()) || (m_messages && m_messages->isSearchingMentions());
+    return m_messages && m_messages->isSearchingMentions();
 }
 
 bool ComposerMentionPicker::popupVisible() const {

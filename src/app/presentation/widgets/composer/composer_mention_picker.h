@@ -15,22 +15,19 @@
 
 namespace vintorra {
 
-class ClockTimer;
 class MessagesProvider;
 
-// The composer's mention pop-up: the "@" query the caret stands in, the pause after the last
-// keystroke before its members are searched (in the current space, on the message list), the
+// The composer's mention pop-up: the "@" query the caret stands in, searched as soon as it changes
+// (in the current space, on the message list, which keeps only the newest query's answer), the
 // highlighted row and the suggestions the list found. The composer owns one and writes the picked
 // name into its text itself.
 class ComposerMentionPicker : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds kSearchDelay{200};
-
     using QObject::QObject;
     ~ComposerMentionPicker() override;
 
-    // The list that searches (its clock times the pause) and where the current space's id is read.
+    // The list that searches, and where the current space's id is read.
     void bind(MessagesProvider *messages, std::function<QString()> spaceId);
 
     bool isActive() const { return m_query.has_value(); }
@@ -62,7 +59,6 @@ private:
     std::function<QString()> m_spaceId;
     std::optional<composermentions::MentionQuery> m_query;
     int m_highlight = 0;
-    std::unique_ptr<ClockTimer> m_timer;
     QMetaObject::Connection m_suggestionsConnection;
 };
 

@@ -9,13 +9,16 @@ namespace vintorra {
 void ComposerSlashCommands::bind(IntegrationBotsProvider *bots) {
     disconnect(m_botsConnection);
     m_bots = bots;
-    if (m_bots) m_botsConnection = connect(m_bots, &IntegrationBotsProvider::commandsChanged, this, &ComposerSlashCommands::sync);
+    if (m_bots)
+        m_botsConnection = connect(m_bots, &IntegrationBotsProvider::commandsChanged, this, [this](const QString &conversationId) {
+            if (conversationId == m_conversationId) sync();
+        });
 }
 
 QList<SlashCommand> ComposerSlashCommands::commands() const {
     if (!m_bots) return {};
     QList<SlashCommand> out;
-    for (const SlashCommand &c : m_state.filteredCommands(m_bots->commands()))
+    for (const SlashCommand &c : m_state.filteredCommands(m_bots->commands(m_conversationId)))
         if (!out.contains(c)) out.append(c);
     return out;
 }
@@ -29,8 +32,8 @@ std::optional<SlashCommand> ComposerSlashCommands::commandAt(int index) const {
 void ComposerSlashCommands::sync() {
     const QList<SlashCommand> listed = m_state.isOpen() ? commands() : QList<SlashCommand>();
     const int selected = listed.isEmpty() ? 0 : std::clamp(m_state.selectedIndex(), 0, int(listed.size()) - 1);
-    m_picker.update(listed, m_state.query(), selected, m_bots && m_bots->isLoadingCommands(),
-                    m_bots ? m_bots->commandsError() : std::nullopt);
+    m_picker.update(listed, m_state.query(), selected, m_bots && m_bots->isLoadingCommands(m_conversationId),
+                    m_bots ? m_bots->commandsError(m_conversationId) : std::nullopt);
     Q_EMIT changed();
 }
 
@@ -42,7 +45,8 @@ void ComposerSlashCommands::prefetch(bool force, const QString &spaceId, const Q
     m_bots->loadCommands(spaceId, conversationId);
 }
 
-void ComposerSlashCommands::restart() {
+void ComposerSlashCommands::restart(const QString &conversationId) {
+    m_conversationId = conversationId;
     m_state = {};
     sync();
 }

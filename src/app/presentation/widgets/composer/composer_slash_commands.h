@@ -36,8 +36,9 @@ public:
     // arms the composer: from then on, entering a conversation asks at once.
     void prefetch(bool force, const QString &spaceId, const QString &conversationId);
     bool isArmed() const { return m_armed; }
-    // Another conversation: the pop-up closes and the new one asks for its own commands.
-    void restart();
+    // Another conversation (or none): the pop-up closes, shows that conversation's commands only and
+    // asks for them on its own.
+    void restart(const QString &conversationId);
 
     void open();
     void close();
@@ -59,6 +60,7 @@ private:
     QPointer<IntegrationBotsProvider> m_bots;
     QMetaObject::Connection m_botsConnection;
     bool m_armed = false;
+    QString m_conversationId;  // whose commands the pop-up lists
 };
 
 } // namespace vintorra

@@ -28,6 +28,11 @@ void ComposerHighlighter::setStyle(const Style &style) {
 }
 
 void ComposerHighlighter::highlightBlock(const QString &text) {
+    // The block state carries the run of numbered lines down the field, so a change above renumbers
+    // (and draws again) the lines below it.
+    int run = qMax(0, previousBlockState());
+    const std::optional<ShownPrefix> shown = RichTextEditingController::shownLinePrefix(text, run);
+    setCurrentBlockState(run);
     if (!m_composer || text.isEmpty()) return;
     const RichTextEditingController &c = *m_composer->controller();
     const int position = currentBlock().position();
@@ -80,6 +85,12 @@ void ComposerHighlighter::highlightBlock(const QString &text) {
         if (maskAt(i) || decor.at(i) != BlockDecor::none || mention.at(i)) setFormat(i, j - i, formatFor(maskAt(i), decor.at(i), mention.at(i)));
         i = j;
     }
+    // The view draws the shown prefix (`prefixLabels`) over the typed one, which is kept but unseen.
+    if (shown) {
+        QTextCharFormat hidden = format(shown->position);
+        hidden.setForeground(Qt::transparent);
+        setFormat(shown->position, shown->length, hidden);
+    }
 }
 
 ComposerTextStyler::~ComposerTextStyler() { delete m_highlighter; }
@@ -116,8 +127,12 @@ void ComposerTextStyler::setCodeBackground(const QColor &c) {
 
 void ComposerTextStyler::rebuild() {
     disconnect(m_formatsConnection);
+    disconnect(m_textConnection);
     delete m_highlighter;
+    updatePrefixLabels();
     if (!m_document || !m_composer || !m_document->textDocument()) return;
+    m_textConnection =
+        connect(m_composer->controller(), &RichTextEditingController::textChanged, this, &ComposerTextStyler::updatePrefixLabels);
     m_highlighter = new ComposerHighlighter(m_document->textDocument(), m_composer);
     applyStyle();
     // Formats change without the text (a toggle) and the text reaches the composer after the
@@ -127,6 +142,16 @@ void ComposerTextStyler::rebuild() {
     // that report would carry the field's old text back into the composer.
     m_formatsConnection = connect(m_composer->controller(), &RichTextEditingController::formatsChanged, m_highlighter,
                                   [h = m_highlighter] { h->scheduleRehighlight(); });
+}
+
+void ComposerTextStyler::updatePrefixLabels() {
+    QVariantList labels;
+    if (m_composer)
+        for (const ShownPrefix &p : RichTextEditingController::shownPrefixes(m_composer->controller()->text()))
+            labels.append(QVariantMap{{"position", p.position}, {"text", p.shown}});
+    if (labels == m_prefixLabels) return;
+    m_prefixLabels = labels;
+    Q_EMIT prefixLabelsChanged();
 }
 
 void ComposerTextStyler::applyStyle() {

@@ -50,6 +50,9 @@ class ComposerTextStyler : public QObject {
     Q_PROPERTY(QColor mutedColor MEMBER m_mutedColor WRITE setMutedColor NOTIFY changed)
     Q_PROPERTY(QColor linkColor MEMBER m_linkColor WRITE setLinkColor NOTIFY changed)
     Q_PROPERTY(QColor codeBackground MEMBER m_codeBackground WRITE setCodeBackground NOTIFY changed)
+    // The list prefixes drawn other than typed ("•" for "-", numbers in order), each {position,
+    // text}: the view draws them over the field at the offset's place, the typed ones are unseen.
+    Q_PROPERTY(QVariantList prefixLabels READ prefixLabels NOTIFY prefixLabelsChanged)
 public:
     using QObject::QObject;
     ~ComposerTextStyler() override;
@@ -61,18 +64,23 @@ public:
     void setMutedColor(const QColor &c);
     void setLinkColor(const QColor &c);
     void setCodeBackground(const QColor &c);
+    QVariantList prefixLabels() const { return m_prefixLabels; }
 
 Q_SIGNALS:
     void changed();
+    void prefixLabelsChanged();
 
 private:
     void rebuild();
     void applyStyle();
+    void updatePrefixLabels();
 
     QPointer<QQuickTextDocument> m_document;
     QPointer<MessageComposerModel> m_composer;
     QPointer<ComposerHighlighter> m_highlighter;
     QMetaObject::Connection m_formatsConnection;
+    QMetaObject::Connection m_textConnection;
+    QVariantList m_prefixLabels;
     QColor m_mutedColor{0x80, 0x80, 0x80};
     QColor m_linkColor{0x17, 0x74, 0x7C};
     QColor m_codeBackground{0, 0, 0, 20};

@@ -6,6 +6,7 @@
 #include "core/utils/task.h"
 #include "data/services/file_upload_service.h"
 #include "domain/use_cases/memes/record_meme_usage_use_case.h"
+#include "platform/camera_capture.h"
 #include "presentation/providers/conversations_provider.h"
 #include "presentation/providers/integration_bots_provider.h"
 #include "presentation/providers/memes/meme_provider.h"
@@ -18,6 +19,8 @@
 #include "presentation/widgets/composer/message_input_send_controller.h"
 #include "presentation/widgets/image_editor/image_editor_model.h"
 #include "presentation/widgets/messages/message_html_entities.h"
+
+#include <algorithm>
 
 namespace vintorra {
 
@@ -70,6 +73,7 @@ void MessageComposerModel::componentComplete() {
     b.spaces = fromRegistry<SpacesProvider>();
     b.recordMemeUsage = fromRegistry<RecordMemeUsageUseCase>();
     b.bots = fromRegistry<IntegrationBotsProvider>();
+    b.camera = fromRegistry<CameraCapture>();
     bind(b);
     // The commands are asked for once the view has been set up and drawn, not while it is made.
     QMetaObject::invokeMethod(this, [this] { prefetchSlashCommands(); }, Qt::QueuedConnection);
@@ -84,7 +88,7 @@ void MessageComposerModel::bind(Bindings b) {
     m_recordMemeUsage = b.recordMemeUsage;
     m_drafts.bind(b.drafts);
     m_slash.bind(b.bots);
-    m_attachments.bind({b.uploads, b.bus, b.spaces, [this] { return currentSpaceId(); }});
+    m_attachments.bind({b.uploads, b.bus, b.spaces, [this] { return currentSpaceId(); }, b.camera});
     m_bound = true;
     if (m_conversations)
         m_connections.push_back(
@@ -133,7 +137,7 @@ void MessageComposerModel::followBinding() {
     ++m_generation;
     // Each conversation asks for its own commands, and has a list of files of its own: leaving one
     // cancels its uploads that were never sent.
-    m_slash.restart();
+    m_slash.restart(m_conversationId);
     m_attachments.renew(m_conversationId);
     restoreDraft();
     replaceTextInView();
@@ -176,6 +180,14 @@ void MessageComposerModel::replaceTextInView() {
 
 void MessageComposerModel::attachFiles(const QList<QUrl> &urls) {
     if (!isEditing()) m_attachments.addFiles(urls, false);
+}
+
+bool MessageComposerModel::mayPickAttachments() { return !isEditing() && m_attachments.mayPick(); }
+
+bool MessageComposerModel::cameraAvailable() const { return m_attachments.hasCamera(); }
+
+void MessageComposerModel::takePhoto() {
+    if (!isEditing()) spawn(m_attachments.takePhoto(), "composer camera photo");
 }
 
 void MessageComposerModel::dropFiles(const QList<QUrl> &urls) {
@@ -249,14 +261,18 @@ void MessageComposerModel::setShowMediaPanel(bool show) {
 }
 
 QVariantList MessageComposerModel::memeChips() const { return composermemes::chipRows(m_editing ? m_editMemes : m_pendingMemes); }
+QVariantList MessageComposerModel::editFileCards() const {
+    return m_editing ? composermemes::fileCardRows(m_editFiles) : QVariantList();
+}
 
 void MessageComposerModel::insertEmoji(const QString &emoji) {
     if (!enabled() || emoji.isEmpty()) return;
+    // At the selection's base (where it was begun), keeping what is selected: a picked emoji adds to
+    // the text, it never takes a selection away.
     const TextValue v = m_controller.value();
-    const int start = v.isValid() ? v.start() : int(v.text.size());
-    const int end = v.isValid() ? v.end() : start;
-    const QString text = v.text.left(start) + emoji + v.text.mid(end);
-    const int caret = start + int(emoji.size());
+    const int at = v.isValid() ? std::clamp(v.base, 0, int(v.text.size())) : int(v.text.size());
+    const QString text = v.text.left(at) + emoji + v.text.mid(at);
+    const int caret = at + int(emoji.size());
     m_controller.setValue({text, caret, caret});
     replaceTextInView();
     Q_EMIT changed();
@@ -284,6 +300,12 @@ void MessageComposerModel::removeMeme(const QString &itemId) {
     const qsizetype removed = memes.removeIf([&](const MemeAttachment &m) { return m.identity() == itemId; });
     if (removed == 0) return;
     if (m_editing) m_attachmentsChanged = true;
+    Q_EMIT changed();
+}
+
+void MessageComposerModel::removeEditFile(const QString &fileId) {
+    if (!m_editing || m_editFiles.removeIf([&](const FileAttachment &f) { return f.fileId == fileId; }) == 0) return;
+    m_attachmentsChanged = true;
     Q_EMIT changed();
 }
 

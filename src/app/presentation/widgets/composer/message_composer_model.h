@@ -32,6 +32,7 @@ class ChatSettingsProvider;
 class EventBus;
 class FileUploadService;
 class ImageEditorModel;
+class CameraCapture;
 class IntegrationBotsProvider;
 class SpacesProvider;
 class ConversationsProvider;
@@ -82,6 +83,8 @@ class MessageComposerModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool showMediaPanel READ showMediaPanel WRITE setShowMediaPanel NOTIFY changed)
     // The memes the message carries (new ones, or the edited message's): {itemId, title, thumbnailUrl, isSticker}.
     Q_PROPERTY(QVariantList memeChips READ memeChips NOTIFY changed)
+    // The edited message's files (none while writing a new one): {fileId, name, sizeText, icon, pictureUrl}.
+    Q_PROPERTY(QVariantList editFileCards READ editFileCards NOTIFY changed)
     Q_PROPERTY(QString sendTooltip READ sendTooltip NOTIFY changed)
     Q_PROPERTY(QString keyboardHint READ keyboardHint NOTIFY changed)
     Q_PROPERTY(QString keyboardHintTooltip READ keyboardHintTooltip NOTIFY changed)
@@ -110,12 +113,11 @@ public:
         SpacesProvider *spaces = nullptr;
         RecordMemeUsageUseCase *recordMemeUsage = nullptr;
         IntegrationBotsProvider *bots = nullptr;
+        CameraCapture *camera = nullptr;
     };
     // How long a send waits for attachments still being reserved: with text, without.
     static constexpr std::chrono::milliseconds kReservingWaitWithText{500};
     static constexpr std::chrono::milliseconds kReservingWaitWithoutText{2000};
-    // The pause after the last keystroke of a mention query before the members are searched.
-    static constexpr std::chrono::milliseconds kMentionSearchDelay = ComposerMentionPicker::kSearchDelay;
 
     explicit MessageComposerModel(QObject *parent = nullptr);
     ~MessageComposerModel() override;
@@ -149,6 +151,7 @@ public:
     bool showMediaPanel() const { return m_showMediaPanel; }
     void setShowMediaPanel(bool show);
     QVariantList memeChips() const;
+    QVariantList editFileCards() const;
     const QList<MemeAttachment> &pendingMemes() const { return m_pendingMemes; }
     QString sendTooltip() const;
     QString keyboardHint() const;
@@ -207,11 +210,20 @@ public:
     Q_INVOKABLE void pickMeme(QObject *memeProvider, const QString &itemId);
     void addMeme(const ContentItem &item);
     Q_INVOKABLE void removeMeme(const QString &itemId);
+    // Drops a file from the message being edited; the edit then sends the files it keeps.
+    Q_INVOKABLE void removeEditFile(const QString &fileId);
 
     // --- attachments ----------------------------------------------------------------------------
     AttachmentProvider *attachments() const { return m_attachments.provider(); }
     // Files from the picker, and files dropped on the chat column.
     Q_INVOKABLE void attachFiles(const QList<QUrl> &urls);
+    // Asked before the file or media picker opens: false (with a notice) when the space's attachment
+    // limit leaves no room, so no dialog opens for files that could not join.
+    Q_INVOKABLE bool mayPickAttachments();
+    // The attach menu's "Камера": whether there is a camera, and one photo taken with it, which joins
+    // the message's files (the limits apply as for the pickers).
+    Q_INVOKABLE bool cameraAvailable() const;
+    Q_INVOKABLE void takePhoto();
     Q_INVOKABLE void dropFiles(const QList<QUrl> &urls);
     // A picture (or files) from the clipboard; false when it holds neither, so the field pastes text.
     Q_INVOKABLE bool pasteFromClipboard();

@@ -486,6 +486,43 @@ QList<quint8> RichTextEditingController::formats() const {
     return m_formats;
 }
 
+std::optional<ShownPrefix> RichTextEditingController::shownLinePrefix(const QString &line, int &run) {
+    if (line.startsWith(QLatin1StringView("- "))) {
+        run = 0;
+        return ShownPrefix{0, 1, QStringLiteral("\u2022")};
+    }
+    if (line.startsWith(QLatin1StringView("> ")) || line.startsWith(QLatin1StringView("```"))) {
+        run = 0;
+        return std::nullopt;
+    }
+    const auto m = numberedListRe().match(line);
+    if (!m.hasMatch()) {
+        run = 0;
+        return std::nullopt;
+    }
+    ++run;
+    const int typedLength = int(m.capturedLength(0)) - 1;  // digits and the full stop
+    const QString inOrder = QString::number(run) + QLatin1Char('.');
+    if (inOrder.size() != typedLength || line.left(typedLength) == inOrder) return std::nullopt;
+    return ShownPrefix{0, typedLength, inOrder};
+}
+
+QList<ShownPrefix> RichTextEditingController::shownPrefixes(const QString &text) {
+    QList<ShownPrefix> out;
+    int run = 0;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0) end = text.size();
+        if (std::optional<ShownPrefix> p = shownLinePrefix(text.mid(start, end - start), run)) {
+            p->position += int(start);
+            out.append(*p);
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
 QList<BlockDecor> RichTextEditingController::lineDecorations(const QString &line) {
     QList<BlockDecor> d(line.size(), BlockDecor::none);
     const auto fill = [&](int from, int to, BlockDecor code) {

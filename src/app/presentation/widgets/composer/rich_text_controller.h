@@ -63,6 +63,15 @@ enum class BlockDecor : quint8 {
     linkSyntax = 7,
 };
 
+// A line's block prefix drawn other than typed, over the same number of code units so offsets stay
+// those of the text: "-" of "- " as "•", a numbered line's number as its place in its run.
+struct ShownPrefix {
+    int position = 0;  // in the line, or in the text for `shownPrefixes`
+    int length = 0;
+    QString shown;
+    bool operator==(const ShownPrefix &) const = default;
+};
+
 // The composer's text with one format mask per UTF-16 code unit. The user sees formatted text
 // without markers; `toMarkdown` writes the Markdown that is sent, saved as a draft and measured,
 // `loadFromMarkdown` reads a message or draft back.
@@ -119,6 +128,13 @@ public:
 
     // How each character of one line (no line break inside) is decorated.
     static QList<BlockDecor> lineDecorations(const QString &line);
+    // How one line's prefix is shown, given `run`, the numbered lines right above it; `run` becomes
+    // the count for the next line (any line that is not numbered ends a run). A number is shown in
+    // order only when it is as long as the typed one ("9. " on the tenth line stays 9), and only
+    // when it differs from it.
+    static std::optional<ShownPrefix> shownLinePrefix(const QString &line, int &run);
+    // Every such prefix of a text, by its offset in the text.
+    static QList<ShownPrefix> shownPrefixes(const QString &text);
 
 Q_SIGNALS:
     void changed();  // text, selection or masks

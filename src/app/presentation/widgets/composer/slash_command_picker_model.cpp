@@ -43,17 +43,20 @@ TriggerParts splitTrigger(const QString &trigger, const QString &query) {
     return {trigger.left(typed), trigger.mid(typed)};
 }
 
-std::optional<qreal> scrollTarget(int selectedIndex, int count, qreal windowWidth, qreal offset, qreal maxExtent,
-                                  bool onScreen) {
-    if (!onScreen || count < 1) return std::nullopt;
-    const int h = stepHeight(windowWidth);
-    const int heading = hasHeading(count) ? kHeadingHeight : 0;
-    const qreal top = heading + qreal(selectedIndex) * h;
+std::optional<qreal> scrollTarget(int selectedIndex, const QList<bool> &rowHints, qreal windowWidth, qreal rowWidth,
+                                  const ScrollView &view) {
+    const int count = int(rowHints.size());
+    if (!view.onScreen || count < 1) return std::nullopt;
+    const int selected = std::clamp(selectedIndex, 0, count - 1);
+    qreal top = kListPadding + (hasHeading(count) ? kHeadingHeight : 0);
+    for (int i = 0; i < selected; ++i) top += rowHeight(windowWidth, rowWidth, false, rowHints.at(i));
+    // The last row's bottom includes the padding under it, so the list ends where it ends.
+    const qreal bottom = top + rowHeight(windowWidth, rowWidth, true, rowHints.at(selected)) + (selected == count - 1 ? kListPadding : 0);
     qreal target;
-    if (top < offset) target = top;
-    else if (top + h > offset + kMaxPanelHeight) target = top + h - kMaxPanelHeight;
+    if (top < view.offset) target = selected == 0 ? 0 : top;
+    else if (bottom > view.offset + view.height) target = bottom - view.height;
     else return std::nullopt;
-    return std::clamp<qreal>(target, 0, std::max<qreal>(maxExtent, 0));
+    return std::clamp<qreal>(target, 0, std::max<qreal>(view.maxExtent, 0));
 }
 
 QString accessibleLabel(const SlashCommand &command) {
@@ -92,8 +95,13 @@ QString SlashCommandPickerModel::statusKind() const {
     return {};
 }
 
-qreal SlashCommandPickerModel::scrollTarget(qreal windowWidth, qreal offset, qreal maxExtent, bool onScreen) const {
-    return slashpicker::scrollTarget(m_selectedIndex, count(), windowWidth, offset, maxExtent, onScreen).value_or(offset);
+qreal SlashCommandPickerModel::scrollTarget(qreal windowWidth, qreal rowWidth, qreal offset, qreal viewHeight, qreal maxExtent,
+                                            bool onScreen) const {
+    QList<bool> hints;
+    hints.reserve(rows().size());
+    for (const SlashPickerRow &row : rows()) hints.append(row.command.hasHint());
+    return slashpicker::scrollTarget(m_selectedIndex, hints, windowWidth, rowWidth, {offset, viewHeight, maxExtent, onScreen})
+        .value_or(offset);
 }
 
 QVariant SlashCommandPickerModel::data(const QModelIndex &index, int role) const {

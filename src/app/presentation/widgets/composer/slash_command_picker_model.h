@@ -50,12 +50,21 @@ struct TriggerParts {
 };
 TriggerParts splitTrigger(const QString &trigger, const QString &query);
 
-// Where the list scrolls so that the selected row is seen: its top when it is above the view, its
-// bottom at the panel's bottom when it is below, else nowhere (none). Rows count `stepHeight` each
-// (also when the panel is narrow or the selected row is taller) below the heading; the target stays
-// within 0 … maxExtent. Nothing moves while the list is not shown or is empty.
-std::optional<qreal> scrollTarget(int selectedIndex, int count, qreal windowWidth, qreal offset, qreal maxExtent,
-                                  bool onScreen);
+// The list's scroll position and size, as the view has laid it out.
+struct ScrollView {
+    qreal offset = 0;
+    qreal height = kMaxPanelHeight;
+    qreal maxExtent = 0;
+    bool onScreen = true;
+};
+// Where the list scrolls so that the selected row is seen whole: its top when it is above the view
+// (the very top for the first row, so the heading shows), its bottom at the view's bottom when it is
+// below, else nowhere (none). Rows are measured as they are laid out (`rowHeight` by the window and
+// the row width, the selected row with its hint), under the padding and the heading; `rowHints`
+// tells which rows have a usage hint. The target stays within 0 … maxExtent; nothing moves while the
+// list is not shown or is empty.
+std::optional<qreal> scrollTarget(int selectedIndex, const QList<bool> &rowHints, qreal windowWidth, qreal rowWidth,
+                                  const ScrollView &view);
 
 // What a screen reader says for a row.
 QString accessibleLabel(const SlashCommand &command);
@@ -128,7 +137,8 @@ public:
     }
     Q_INVOKABLE int statusRowHeight(qreal windowWidth) const { return slashpicker::stepHeight(windowWidth); }
     // The offset the list jumps to so that the selection is seen; `offset` itself when nothing moves.
-    Q_INVOKABLE qreal scrollTarget(qreal windowWidth, qreal offset, qreal maxExtent, bool onScreen) const;
+    Q_INVOKABLE qreal scrollTarget(qreal windowWidth, qreal rowWidth, qreal offset, qreal viewHeight, qreal maxExtent,
+                                   bool onScreen) const;
 
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
