@@ -1,6 +1,7 @@
 // The bot screens in the offscreen harness over real holders and a scripted service: the list's
 // states (a failed change leaves the bots in view), the form's create, and the token reveal's
 // "Готово".
+#include "core/di/service_locator.h"
 #include "presentation/navigation/navigator.h"
 
 #include "async_helpers.h"
