@@ -6,19 +6,26 @@
 // members see the message live. A "/remind …" message is answered privately (an ephemeral reply to
 // the sender, nothing stored), as the real service confirms a reminder; "/poll" goes out as an
 // ordinary message.
+// Webhooks both ways: an outside system POSTs {"text"} to an incoming webhook's address
+// (/api/v1/webhooks/incoming/<id>/<token>, signed where the webhook requires it) and the message
+// appears in the webhook's channel; a member's new message is POSTed, signed, to every outgoing
+// webhook that wants it. Each post and delivery is kept for the delivery logs.
 #include "dev_service.h"
 #include "families/conversation_store.h"
 #include "families/families.h"
 #include "families/integration_store.h"
 #include "families/message_store.h"
 #include "families/store_answer.h"
+#include "families/webhook_sender.h"
 #include "http_routes.h"
 
 #include "core/utils/json_reader.h"
 
 #include <QHttpServerRequest>
 #include <QJsonArray>
+#include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QSet>
 
 namespace vintorra::devservice {
 
@@ -66,7 +73,8 @@ public:
 
         using Store = IntegrationStore;
         using Op = std::function<Store::Outcome(Store &, const QString &, const QJsonObject &)>;
-        const QString postingBase = service.httpUrl(QStringLiteral("/api/v1/webhooks/incoming/")).toString();
+        // Read at each request: the port is known only once the service listens.
+        const auto postingBase = [&service] { return service.httpUrl(QStringLiteral("/api/v1/webhooks/incoming/")).toString(); };
         const std::pair<const char *, Op> requests[] = {
             {"integration.bot.list", [](Store &s, const QString &c, const QJsonObject &p) { return s.listBots(c, p); }},
             {"integration.bot.create", [](Store &s, const QString &c, const QJsonObject &p) { return s.createBot(c, p); }},
@@ -77,13 +85,13 @@ public:
             {"integration.bot.invite", [](Store &s, const QString &c, const QJsonObject &p) { return s.inviteBot(c, p); }},
             {"integration.webhook.list", [](Store &s, const QString &c, const QJsonObject &p) { return s.listWebhooks(c, p); }},
             {"integration.webhook.create",
-             [postingBase](Store &s, const QString &c, const QJsonObject &p) { return s.createWebhook(c, p, postingBase); }},
+             [postingBase](Store &s, const QString &c, const QJsonObject &p) { return s.createWebhook(c, p, postingBase()); }},
             {"integration.webhook.update",
              [](Store &s, const QString &c, const QJsonObject &p) { return s.updateWebhook(c, p, false); }},
             {"integration.webhook.toggle", [](Store &s, const QString &c, const QJsonObject &p) { return s.updateWebhook(c, p, true); }},
             {"integration.webhook.delete", [](Store &s, const QString &c, const QJsonObject &p) { return s.deleteWebhook(c, p); }},
             {"integration.webhook.rotate_token",
-             [postingBase](Store &s, const QString &c, const QJsonObject &p) { return s.rotateWebhookToken(c, p, postingBase); }},
+             [postingBase](Store &s, const QString &c, const QJsonObject &p) { return s.rotateWebhookToken(c, p, postingBase()); }},
             {"integration.webhook.logs", [](Store &s, const QString &c, const QJsonObject &p) { return s.webhookLogs(c, p); }},
             {"integration.outgoing.list", [](Store &s, const QString &c, const QJsonObject &p) { return s.listOutgoing(c, p); }},
             {"integration.outgoing.get", [](Store &s, const QString &c, const QJsonObject &p) { return s.getOutgoing(c, p); }},
@@ -92,7 +100,6 @@ public:
             {"integration.outgoing.delete", [](Store &s, const QString &c, const QJsonObject &p) { return s.deleteOutgoing(c, p); }},
             {"integration.outgoing.rotate_signing_secret",
              [](Store &s, const QString &c, const QJsonObject &p) { return s.rotateOutgoingSecret(c, p); }},
-            {"integration.outgoing.test", [](Store &s, const QString &c, const QJsonObject &p) { return s.testOutgoing(c, p); }},
             {"integration.outgoing.list_deliveries",
              [](Store &s, const QString &c, const QJsonObject &p) { return s.outgoingDeliveries(c, p); }},
         };
@@ -102,8 +109,14 @@ public:
             });
 
         m_messages->setIntegrationAuthors(
-            {[this](const QString &authorId, const QString &conversationId) { return m_store->botMayWrite(authorId, conversationId); },
+            {[this](const QString &authorId, const QString &conversationId) {
+                 if (const DevIncomingWebhook *webhook = m_store->webhook(authorId))
+                     return webhook->isActive && webhook->channelId == conversationId;
+                 return m_store->botMayWrite(authorId, conversationId);
+             },
              [this](const QString &authorId) -> std::optional<wire::MessageAuthor> {
+                 if (const DevIncomingWebhook *webhook = m_store->webhook(authorId))
+                     return wire::MessageAuthor{webhook->name, webhook->name, {}, webhook->iconUrl, false};
                  const DevBot *bot = m_store->bot(authorId);
                  if (!bot) return std::nullopt;
                  return wire::MessageAuthor{bot->name, bot->displayName.isEmpty() ? bot->name : bot->displayName, {},
@@ -111,6 +124,19 @@ public:
              }});
         service.http().route(HttpRoutes::Method::Post, QStringLiteral("/api/v1/bot/messages"),
                              [this](const QHttpServerRequest &request) { return botPost(request); });
+        service.http().route(HttpRoutes::Method::Post, QStringLiteral("/api/v1/webhooks/incoming/"),
+                             [this](const QHttpServerRequest &request) { return incomingPost(request); });
+
+        service.handleSession(QStringLiteral("integration.webhook.test"), [this](const ServiceRequest &r, const Caller &c) {
+            answerWith(*m_service, r, [&] { return testIncoming(c.user.id, r.payload()); });
+        });
+        service.handleSession(QStringLiteral("integration.outgoing.test"), [this](const ServiceRequest &r, const Caller &c) {
+            testOutgoing(r, c.user.id);
+        });
+        // Every member is told of a new message; the deliveries go once per message.
+        service.onPush([this](const QString &, const QString &type, const QJsonObject &payload) {
+            if (type == QLatin1StringView("message.new")) deliverOutgoing(payload.value(QLatin1StringView("message")).toObject());
+        });
     }
 
 private:
@@ -143,9 +169,111 @@ private:
         return jsonAnswer(outcome.payload, Status::Ok);
     }
 
+    // A message written as the webhook into its channel, told to everyone who sees it.
+    MessageStore::Outcome postAsWebhook(const QString &webhookId, const QString &conversationId, const QString &text) {
+        MessageStore::Outcome outcome = m_messages->send(webhookId, {{"conversation_id", conversationId}, {"text", text}});
+        if (!outcome.refused())
+            for (const SpacePush &push : outcome.pushes)
+                for (const QString &userId : push.userIds) m_service->pushToUser(userId, push.type, push.payload);
+        return outcome;
+    }
+
+    // The incoming post: the path names the webhook and carries its token; what the checks or the
+    // message store decided joins the webhook's log.
+    QHttpServerResponse incomingPost(const QHttpServerRequest &request) {
+        using Status = QHttpServerResponse::StatusCode;
+        QElapsedTimer took;
+        took.start();
+        const QStringList parts =
+            request.url().path().mid(QStringLiteral("/api/v1/webhooks/incoming/").size()).split(QLatin1Char('/'));
+        if (parts.size() != 2) return jsonAnswer({{"error", "webhook not found"}}, Status::NotFound);
+        const QString webhookId = parts.at(0);
+        const DevIncomingVerdict verdict =
+            m_store->checkIncoming(webhookId, parts.at(1), request.body(), headerOf(request, "x-quorvalin-signature"));
+        const auto finish = [&](int status, const QString &error, const QJsonObject &body) {
+            if (verdict.webhook) m_store->recordIncoming(webhookId, status, took.elapsed(), error);
+            return jsonAnswer(body, static_cast<Status>(status));
+        };
+        if (verdict.httpStatus != 200) return finish(verdict.httpStatus, verdict.error, {{"error", verdict.error}});
+        const auto body = json::parseObject(request.body());
+        QString text;
+        try {
+            if (body) text = json::stringOr(*body, QLatin1StringView("text"));
+        } catch (const json::JsonTypeError &) {
+        }
+        if (text.trimmed().isEmpty()) {
+            const QString error = QStringLiteral("the body must be a JSON object with a text");
+            return finish(400, error, {{"error", error}});
+        }
+        const MessageStore::Outcome outcome = postAsWebhook(webhookId, verdict.webhook->channelId, text);
+        if (outcome.refused()) return finish(400, outcome.error, {{"error", outcome.error}});
+        const QString messageId = outcome.payload.value("message").toObject().value("message_id").toString();
+        return finish(200, {}, {{"message_id", messageId}});
+    }
+
+    // The test send of an incoming webhook: a short message into its channel, as the webhook.
+    MessageStore::Outcome testIncoming(const QString &caller, const QJsonObject &payload) {
+        const IntegrationStore::Outcome found = m_store->testWebhook(caller, payload);
+        if (found.refused()) return found;
+        const QJsonObject webhook = found.payload.value("webhook").toObject();
+        const MessageStore::Outcome posted = postAsWebhook(webhook.value("id").toString(), webhook.value("channel_id").toString(),
+                                                           QStringLiteral("Проверочное сообщение webhook"));
+        if (posted.refused()) return posted;
+        return MessageStore::Outcome::ok(
+            {{"webhook", webhook}, {"message_id", posted.payload.value("message").toObject().value("message_id")}});
+    }
+
+    // The outgoing test posts a test event to the address and answers what the address did.
+    void testOutgoing(const ServiceRequest &request, const QString &caller) {
+        const IntegrationStore::Outcome found = m_store->getOutgoing(caller, request.payload());
+        if (found.refused()) return answerWith(*m_service, request, [&] { return found; });
+        const QJsonObject webhook = found.payload.value("webhook").toObject();
+        const auto target = m_store->outgoingTarget(webhook.value("id").toString());
+        const QByteArray body = QJsonDocument(QJsonObject{{"event_type", "TEST"},
+                                                          {"webhook_id", webhook.value("id")},
+                                                          {"space_id", webhook.value("space_id")},
+                                                          {"timestamp", m_service->clock().now().toUTC().toString(Qt::ISODateWithMs)}})
+                                    .toJson(QJsonDocument::Compact);
+        m_sender.post(target->url, QStringLiteral("TEST"), body, target->signingSecret,
+                      [this, request, caller](const WebhookAnswer &answer) {
+                          QJsonObject reply{{"http_status", answer.httpStatus}, {"duration_ms", answer.durationMs}};
+                          if (!answer.error.isEmpty()) reply.insert("error", answer.error);
+                          // The webhook as it is now (it may have changed or gone while the address answered).
+                          const IntegrationStore::Outcome now = m_store->getOutgoing(caller, request.payload());
+                          if (!now.refused()) reply.insert("webhook", now.payload.value("webhook"));
+                          request.reply(reply);
+                      });
+    }
+
+    void deliverOutgoing(const QJsonObject &message) {
+        const QString messageId = message.value(QLatin1StringView("message_id")).toString();
+        if (messageId.isEmpty() || m_delivered.contains(messageId)) return;
+        m_delivered.insert(messageId);
+        // Messages of bots and webhooks go to no outgoing webhook: two integrations would feed each other.
+        const QString authorId = message.value(QLatin1StringView("author_id")).toString();
+        if (m_store->bot(authorId) || m_store->webhook(authorId)) return;
+        for (const DevOutgoingTarget &target : m_store->outgoingFor(message)) {
+            const QByteArray body = QJsonDocument(QJsonObject{{"event_type", "MESSAGE_CREATED"},
+                                                              {"webhook_id", target.webhookId},
+                                                              {"space_id", message.value(QLatin1StringView("space_id"))},
+                                                              {"conversation_id", message.value(QLatin1StringView("conversation_id"))},
+                                                              {"message", message}})
+                                        .toJson(QJsonDocument::Compact);
+            const QString conversationId = message.value(QLatin1StringView("conversation_id")).toString();
+            m_sender.post(target.url, QStringLiteral("MESSAGE_CREATED"), body, target.signingSecret,
+                          [this, webhookId = target.webhookId, conversationId, body](const WebhookAnswer &answer) {
+                              m_store->recordOutgoing(webhookId, DevOutgoingDelivery{{}, QStringLiteral("MESSAGE_CREATED"),
+                                                                                     conversationId, answer.httpStatus,
+                                                                                     answer.durationMs, answer.error, body, {}});
+                          });
+        }
+    }
+
     DevService *m_service = nullptr;
     MessageStore *m_messages = nullptr;
     IntegrationStore *m_store = nullptr;
+    WebhookSender m_sender;
+    QSet<QString> m_delivered;
 };
 
 } // namespace

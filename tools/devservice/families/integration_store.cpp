@@ -5,6 +5,8 @@
 #include "families/conversation_store.h"
 
 #include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUrl>
@@ -224,8 +226,8 @@ QJsonObject IntegrationStore::webhookJson(const DevIncomingWebhook &webhook) con
                     {"description", webhook.description},
                     {"channel_id", webhook.channelId},
                     {"is_active", webhook.isActive},
-                    {"error_count", 0},
-                    {"consecutive_failures", 0},
+                    {"error_count", webhook.errorCount},
+                    {"consecutive_failures", webhook.consecutiveFailures},
                     {"created_by", webhook.createdBy},
                     {"created_at", isoOf(webhook.createdAt)},
                     {"updated_at", isoOf(webhook.updatedAt)},
@@ -233,6 +235,7 @@ QJsonObject IntegrationStore::webhookJson(const DevIncomingWebhook &webhook) con
     if (!webhook.iconEmoji.isEmpty()) out.insert(QStringLiteral("icon_emoji"), webhook.iconEmoji);
     if (!webhook.iconUrl.isEmpty()) out.insert(QStringLiteral("icon_url"), webhook.iconUrl);
     if (!webhook.isActive) out.insert(QStringLiteral("disabled_reason"), QStringLiteral("manual"));
+    if (webhook.lastDeliveryAt.isValid()) out.insert(QStringLiteral("last_delivery_at"), isoOf(webhook.lastDeliveryAt));
     return out;
 }
 
@@ -270,11 +273,12 @@ IntegrationStore::Outcome IntegrationStore::createWebhook(const QString &caller,
     webhook.createdAt = webhook.updatedAt = m_clock.now();
     const QString token = freshSecret("");
     webhook.tokenDigest = digestOf(token);
+    webhook.signingSecret = freshSecret("whsec_");
     m_webhooks.insert(webhook.id, webhook);
     m_webhookOrder.append(webhook.id);
     const QJsonObject json = webhookJson(webhook);
     return Outcome::ok({{"webhook", json}, {"webhook_url", postingBase + webhook.id + QLatin1Char('/') + token},
-                        {"signing_secret", freshSecret("whsec_")}},
+                        {"signing_secret", webhook.signingSecret}},
                        toManagers(spaceId, QStringLiteral("integration.webhook.created"), {{"webhook", json}}));
 }
 
@@ -315,17 +319,88 @@ IntegrationStore::Outcome IntegrationStore::rotateWebhookToken(const QString &ca
     if (it == m_webhooks.end() || it->spaceId != spaceId) return Outcome::refuse(QStringLiteral("webhook not found"));
     const QString token = freshSecret("");
     it->tokenDigest = digestOf(token);
+    it->signingSecret = freshSecret("whsec_");
     it->updatedAt = m_clock.now();
     const QJsonObject json = webhookJson(*it);
     return Outcome::ok({{"webhook", json}, {"webhook_url", postingBase + it->id + QLatin1Char('/') + token},
-                        {"signing_secret", freshSecret("whsec_")}},
+                        {"signing_secret", it->signingSecret}},
                        toManagers(spaceId, QStringLiteral("integration.webhook.token_rotated"), {{"webhook", json}}));
 }
+
+namespace {
+
+bool isSuccessStatus(int status) { return status >= 200 && status < 300; }
+
+// "all" keeps every delivery, "success" the 2xx answers, "failed" the rest; another filter is refused.
+std::optional<bool> keepsDelivery(const QString &filter, int httpStatus) {
+    if (filter == QLatin1StringView("all")) return true;
+    if (filter == QLatin1StringView("success")) return isSuccessStatus(httpStatus);
+    if (filter == QLatin1StringView("failed")) return !isSuccessStatus(httpStatus);
+    return std::nullopt;
+}
+
+QByteArray hmacHexOf(const QString &secret, const QByteArray &body) {
+    return QMessageAuthenticationCode::hash(body, secret.toUtf8(), QCryptographicHash::Sha256).toHex();
+}
+
+} // namespace
+
+QByteArray signatureOf(const QString &secret, const QByteArray &body) { return "sha256=" + hmacHexOf(secret, body); }
 
 IntegrationStore::Outcome IntegrationStore::webhookLogs(const QString &caller, const QJsonObject &payload) const {
     QString spaceId, refusal;
     if (!manages(caller, payload, spaceId, refusal)) return Outcome::refuse(refusal);
-    return Outcome::ok({{"logs", QJsonArray()}});
+    const auto it = m_webhooks.find(stringOr(payload, QLatin1StringView("webhook_id")));
+    if (it == m_webhooks.end() || it->spaceId != spaceId) return Outcome::refuse(QStringLiteral("webhook not found"));
+    const QString filter = stringOr(payload, QLatin1StringView("filter"), QStringLiteral("all"));
+    if (!keepsDelivery(filter, 200)) return Outcome::refuse(QStringLiteral("invalid filter"));
+    QJsonArray logs;
+    for (const DevIncomingDelivery &d : it->deliveries) {
+        if (!*keepsDelivery(filter, d.httpStatus)) continue;
+        QJsonObject log{{"timestamp", isoOf(d.at)}, {"http_status", d.httpStatus}, {"response_ms", d.responseMs}};
+        if (!d.error.isEmpty()) log.insert(QStringLiteral("error"), d.error);
+        logs.append(log);
+    }
+    return Outcome::ok({{"logs", logs}});
+}
+
+IntegrationStore::Outcome IntegrationStore::testWebhook(const QString &caller, const QJsonObject &payload) const {
+    QString spaceId, refusal;
+    if (!manages(caller, payload, spaceId, refusal)) return Outcome::refuse(refusal);
+    const auto it = m_webhooks.find(stringOr(payload, QLatin1StringView("webhook_id")));
+    if (it == m_webhooks.end() || it->spaceId != spaceId) return Outcome::refuse(QStringLiteral("webhook not found"));
+    if (!it->isActive) return Outcome::refuse(QStringLiteral("webhook is disabled"));
+    return Outcome::ok({{"webhook", webhookJson(*it)}});
+}
+
+DevIncomingVerdict IntegrationStore::checkIncoming(const QString &webhookId, const QString &token, const QByteArray &body,
+                                                   const QByteArray &signature) const {
+    const DevIncomingWebhook *found = webhook(webhookId);
+    if (!found) return {404, QStringLiteral("webhook not found"), nullptr};
+    if (token.isEmpty() || digestOf(token) != found->tokenDigest) return {401, QStringLiteral("invalid webhook token"), found};
+    if (!found->isActive) return {403, QStringLiteral("webhook is disabled"), found};
+    if (found->requireSignature) {
+        const QByteArray expected = signatureOf(found->signingSecret, body);
+        // Compared in full whatever the first difference, so the answer's time tells nothing.
+        bool same = signature.size() == expected.size();
+        for (qsizetype i = 0; same && i < expected.size(); ++i) same = signature.at(i) == expected.at(i);
+        if (signature.isEmpty()) return {401, QStringLiteral("missing signature"), found};
+        if (!same) return {401, QStringLiteral("invalid signature"), found};
+    }
+    return {200, {}, found};
+}
+
+void IntegrationStore::recordIncoming(const QString &webhookId, int httpStatus, qint64 responseMs, const QString &error) {
+    const auto it = m_webhooks.find(webhookId);
+    if (it == m_webhooks.end()) return;
+    it->deliveries.prepend({m_clock.now(), httpStatus, responseMs, error});
+    if (isSuccessStatus(httpStatus)) {
+        it->consecutiveFailures = 0;
+        it->lastDeliveryAt = m_clock.now();
+    } else {
+        ++it->errorCount;
+        ++it->consecutiveFailures;
+    }
 }
 
 // --- outgoing webhooks ---------------------------------------------------------------------------
@@ -335,7 +410,11 @@ QJsonObject IntegrationStore::outgoingJson(const DevOutgoingWebhook &webhook) co
     out.insert(QStringLiteral("id"), webhook.id);
     out.insert(QStringLiteral("space_id"), webhook.spaceId);
     out.insert(QStringLiteral("is_active"), webhook.isActive);
-    out.insert(QStringLiteral("consecutive_failures"), 0);
+    out.insert(QStringLiteral("consecutive_failures"), webhook.consecutiveFailures);
+    if (!webhook.deliveries.isEmpty()) {
+        out.insert(QStringLiteral("last_delivery_at"), isoOf(webhook.deliveries.first().createdAt));
+        out.insert(QStringLiteral("last_delivery_status"), webhook.deliveries.first().error.isEmpty() ? "delivered" : "failed");
+    }
     out.insert(QStringLiteral("created_by"), webhook.createdBy);
     out.insert(QStringLiteral("created_at"), isoOf(webhook.createdAt));
     out.insert(QStringLiteral("updated_at"), isoOf(webhook.updatedAt));
@@ -371,10 +450,11 @@ IntegrationStore::Outcome IntegrationStore::createOutgoing(const QString &caller
         if (payload.contains(QLatin1StringView(key))) webhook.settings.insert(QLatin1StringView(key), payload.value(QLatin1StringView(key)));
     webhook.createdBy = caller;
     webhook.createdAt = webhook.updatedAt = m_clock.now();
+    webhook.signingSecret = freshSecret("whsec_");
     m_outgoing.insert(webhook.id, webhook);
     m_outgoingOrder.append(webhook.id);
     const QJsonObject json = outgoingJson(webhook);
-    return Outcome::ok({{"webhook", json}, {"signing_secret", freshSecret("whsec_")}},
+    return Outcome::ok({{"webhook", json}, {"signing_secret", webhook.signingSecret}},
                        toManagers(spaceId, QStringLiteral("integration.outgoing.created"), {{"webhook", json}}));
 }
 
@@ -408,26 +488,92 @@ IntegrationStore::Outcome IntegrationStore::rotateOutgoingSecret(const QString &
     if (!manages(caller, payload, spaceId, refusal)) return Outcome::refuse(refusal);
     const auto it = m_outgoing.find(stringOr(payload, QLatin1StringView("webhook_id")));
     if (it == m_outgoing.end() || it->spaceId != spaceId) return Outcome::refuse(QStringLiteral("webhook not found"));
+    it->signingSecret = freshSecret("whsec_");
     it->updatedAt = m_clock.now();
     const QJsonObject json = outgoingJson(*it);
-    return Outcome::ok({{"webhook", json}, {"signing_secret", freshSecret("whsec_")}},
+    return Outcome::ok({{"webhook", json}, {"signing_secret", it->signingSecret}},
                        toManagers(spaceId, QStringLiteral("integration.outgoing.signing_secret_rotated"), {{"webhook", json}}));
-}
-
-// The devservice sends nothing to outside endpoints; a test says so as the endpoint's failure.
-IntegrationStore::Outcome IntegrationStore::testOutgoing(const QString &caller, const QJsonObject &payload) const {
-    const Outcome found = getOutgoing(caller, payload);
-    if (found.refused()) return found;
-    return Outcome::ok({{"webhook", found.payload.value(QLatin1StringView("webhook"))},
-                        {"http_status", 0},
-                        {"duration_ms", 0},
-                        {"error", QStringLiteral("the devservice delivers to no outside endpoint")}});
 }
 
 IntegrationStore::Outcome IntegrationStore::outgoingDeliveries(const QString &caller, const QJsonObject &payload) const {
     const Outcome found = getOutgoing(caller, payload);
     if (found.refused()) return found;
-    return Outcome::ok({{"deliveries", QJsonArray()}});
+    const DevOutgoingWebhook &webhook = m_outgoing[stringOr(payload, QLatin1StringView("webhook_id"))];
+    const QString filter = stringOr(payload, QLatin1StringView("filter"), QStringLiteral("all"));
+    const qint64 limit = json::intOr(payload, QLatin1StringView("limit"), 50);
+    const bool withBody = json::boolOr(payload, QLatin1StringView("include_payload"), false);
+    if (!keepsDelivery(filter, 200)) return Outcome::refuse(QStringLiteral("invalid filter"));
+    QJsonArray deliveries;
+    for (const DevOutgoingDelivery &d : webhook.deliveries) {
+        if (deliveries.size() >= limit) break;
+        if (!*keepsDelivery(filter, d.error.isEmpty() ? 200 : 500)) continue;
+        QJsonObject item{{"id", d.id},
+                         {"webhook_id", webhook.id},
+                         {"conversation_id", d.conversationId},
+                         {"event_type", d.eventType},
+                         {"status", d.error.isEmpty() ? "delivered" : "failed"},
+                         {"attempt_count", 1},
+                         {"http_status", d.httpStatus},
+                         {"duration_ms", d.durationMs},
+                         {"created_at", isoOf(d.createdAt)}};
+        if (!d.error.isEmpty()) item.insert(QStringLiteral("error_reason"), d.error);
+        if (withBody) item.insert(QStringLiteral("body_preview"), QString::fromUtf8(d.body.left(2000)));
+        deliveries.append(item);
+    }
+    return Outcome::ok({{"deliveries", deliveries}});
+}
+
+bool IntegrationStore::triggerMet(const QJsonObject &settings, const QJsonObject &message) {
+    const QString trigger = settings.value(QLatin1StringView("trigger")).toString();
+    const QJsonObject config =
+        QJsonDocument::fromJson(settings.value(QLatin1StringView("trigger_config_json")).toString().toUtf8()).object();
+    const QString text = message.value(QLatin1StringView("text")).toString();
+    if (trigger == QLatin1StringView("keywords")) {
+        const Qt::CaseSensitivity cs =
+            config.value(QLatin1StringView("case_sensitive")).toBool() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        for (const QJsonValue &keyword : config.value(QLatin1StringView("keywords")).toArray())
+            if (!keyword.toString().trimmed().isEmpty() && text.contains(keyword.toString().trimmed(), cs)) return true;
+        return false;
+    }
+    if (trigger == QLatin1StringView("mention")) {
+        const QString botId = config.value(QLatin1StringView("bot_id")).toString();
+        if (botId.isEmpty()) return false;
+        for (const QJsonValue &mention : message.value(QLatin1StringView("mention_details")).toArray())
+            if (mention.toObject().value(QLatin1StringView("user_id")).toString() == botId) return true;
+        return false;
+    }
+    return true;
+}
+
+QList<DevOutgoingTarget> IntegrationStore::outgoingFor(const QJsonObject &message) const {
+    const QString spaceId = message.value(QLatin1StringView("space_id")).toString();
+    const QString conversationId = message.value(QLatin1StringView("conversation_id")).toString();
+    QList<DevOutgoingTarget> targets;
+    for (const QString &id : m_outgoingOrder) {
+        const DevOutgoingWebhook &w = m_outgoing[id];
+        if (!w.isActive || w.spaceId != spaceId) continue;
+        if (!w.settings.value(QLatin1StringView("event_types")).toArray().contains(QStringLiteral("MESSAGE_CREATED"))) continue;
+        const QJsonArray channels = w.settings.value(QLatin1StringView("channel_ids")).toArray();
+        if (!channels.isEmpty() && !channels.contains(conversationId)) continue;
+        if (!triggerMet(w.settings, message)) continue;
+        targets.append({w.id, w.settings.value(QLatin1StringView("url")).toString(), w.signingSecret});
+    }
+    return targets;
+}
+
+std::optional<DevOutgoingTarget> IntegrationStore::outgoingTarget(const QString &webhookId) const {
+    const auto it = m_outgoing.find(webhookId);
+    if (it == m_outgoing.end()) return std::nullopt;
+    return DevOutgoingTarget{it->id, it->settings.value(QLatin1StringView("url")).toString(), it->signingSecret};
+}
+
+void IntegrationStore::recordOutgoing(const QString &webhookId, DevOutgoingDelivery delivery) {
+    const auto it = m_outgoing.find(webhookId);
+    if (it == m_outgoing.end()) return;
+    delivery.id = newId("dlv");
+    delivery.createdAt = m_clock.now();
+    it->consecutiveFailures = delivery.error.isEmpty() ? 0 : it->consecutiveFailures + 1;
+    it->deliveries.prepend(std::move(delivery));
 }
 
 } // namespace vintorra::devservice

@@ -37,6 +37,14 @@ struct DevBot {
     QSet<QString> conversations;  // where it was invited
 };
 
+// One post that reached an incoming webhook's address, as its log shows it.
+struct DevIncomingDelivery {
+    QDateTime at;
+    int httpStatus = 0;
+    qint64 responseMs = 0;
+    QString error;
+};
+
 struct DevIncomingWebhook {
     QString id;
     QString spaceId;
@@ -51,6 +59,24 @@ struct DevIncomingWebhook {
     QDateTime createdAt;
     QDateTime updatedAt;
     QByteArray tokenDigest;
+    // Kept as it is: the service needs the secret itself to check a post's HMAC signature.
+    QString signingSecret;
+    int errorCount = 0;
+    int consecutiveFailures = 0;
+    QDateTime lastDeliveryAt;
+    QList<DevIncomingDelivery> deliveries;  // newest first
+};
+
+// One POST of an event to an outgoing webhook's address.
+struct DevOutgoingDelivery {
+    QString id;
+    QString eventType;
+    QString conversationId;
+    int httpStatus = 0;
+    qint64 durationMs = 0;
+    QString error;  // empty on a 2xx answer
+    QByteArray body;
+    QDateTime createdAt;
 };
 
 struct DevOutgoingWebhook {
@@ -61,7 +87,28 @@ struct DevOutgoingWebhook {
     QString createdBy;
     QDateTime createdAt;
     QDateTime updatedAt;
+    QString signingSecret;
+    int consecutiveFailures = 0;
+    QList<DevOutgoingDelivery> deliveries;  // newest first
 };
+
+// Where one event goes: an outgoing webhook that wants it, with what signs the body.
+struct DevOutgoingTarget {
+    QString webhookId;
+    QString url;
+    QString signingSecret;
+};
+
+// What an incoming post earned: the HTTP status and, for a refusal, why.
+struct DevIncomingVerdict {
+    int httpStatus = 200;
+    QString error;
+    const DevIncomingWebhook *webhook = nullptr;
+};
+
+// "sha256=" and the hex HMAC-SHA256 of the body with the secret: the "X-Quorvalin-Signature" of a
+// webhook post, both ways.
+QByteArray signatureOf(const QString &secret, const QByteArray &body);
 
 // Bots, incoming and outgoing webhooks of every space, in memory. Only a space's managers (the
 // "space:manage" permission) may see or change them; every change tells the space's managers.
@@ -91,7 +138,7 @@ public:
     Outcome updateOutgoing(const QString &caller, const QJsonObject &payload);
     Outcome deleteOutgoing(const QString &caller, const QJsonObject &payload);
     Outcome rotateOutgoingSecret(const QString &caller, const QJsonObject &payload);
-    Outcome testOutgoing(const QString &caller, const QJsonObject &payload) const;
+    Outcome testWebhook(const QString &caller, const QJsonObject &payload) const;
     Outcome outgoingDeliveries(const QString &caller, const QJsonObject &payload) const;
 
     // --- what the HTTP side and the message store ask ---------------------------------------------
@@ -102,6 +149,21 @@ public:
     bool botMayWrite(const QString &botId, const QString &conversationId) const;
     void countMessage(const QString &botId);
 
+    // An incoming post to "<posting base><webhook id>/<token>": the token must be the webhook's
+    // current one and, where the webhook requires it, "X-Quorvalin-Signature" must be
+    // "sha256=<hex HMAC-SHA256 of the body with the signing secret>". Nothing is recorded here.
+    DevIncomingVerdict checkIncoming(const QString &webhookId, const QString &token, const QByteArray &body,
+                                     const QByteArray &signature) const;
+    // The post's outcome joins the webhook's log and counters (for a webhook that exists).
+    void recordIncoming(const QString &webhookId, int httpStatus, qint64 responseMs, const QString &error);
+
+    // The active outgoing webhooks of the message's space that want this new message: the event
+    // "MESSAGE_CREATED" chosen, the conversation among their channels (none chosen: all), and the
+    // trigger met (keywords in the text, the bot mentioned, or all).
+    QList<DevOutgoingTarget> outgoingFor(const QJsonObject &message) const;
+    std::optional<DevOutgoingTarget> outgoingTarget(const QString &webhookId) const;
+    void recordOutgoing(const QString &webhookId, DevOutgoingDelivery delivery);
+
 private:
     // The space the payload names when the caller manages it; else the refusal.
     bool manages(const QString &caller, const QJsonObject &payload, QString &spaceId, QString &refusal) const;
@@ -109,6 +171,7 @@ private:
     QJsonObject botJson(const DevBot &bot) const;
     QJsonObject webhookJson(const DevIncomingWebhook &webhook) const;
     QJsonObject outgoingJson(const DevOutgoingWebhook &webhook) const;
+    static bool triggerMet(const QJsonObject &settings, const QJsonObject &message);
     DevBot *botIn(const QString &spaceId, const QJsonObject &payload);
     QString newId(const char *prefix);
 

@@ -26,8 +26,8 @@ Page {
             id: tabs
             objectName: "integrationTabs"
             Layout.fillWidth: true
-            AppTabButton { text: "Входящие" }
-            AppTabButton { text: "Исходящие" }
+            AppTabButton { objectName: "incomingTab"; text: "Входящие" }
+            AppTabButton { objectName: "outgoingTab"; text: "Исходящие" }
             AppTabButton { objectName: "botsTab"; text: "Боты" }
         }
     }
@@ -35,8 +35,8 @@ Page {
     StackLayout {
         anchors.fill: parent
         currentIndex: tabs.currentIndex
-        IntegrationNamesTab { holder: IntegrationWebhooksProvider; emptyText: "Входящих webhook пока нет" }
-        IntegrationNamesTab { holder: IntegrationOutgoingWebhooksProvider; emptyText: "Исходящих webhook пока нет" }
+        WebhookListView { spaceId: page.spaceId }
+        OutgoingWebhookListView { spaceId: page.spaceId }
         BotListView { spaceId: page.spaceId }
     }
 }

@@ -77,6 +77,13 @@ void RootView::prepare() {
         navigator->registerPage(QStringLiteral("BotFormScreen"), screen("BotFormScreen.qml"));
         navigator->registerPage(QStringLiteral("BotDetailScreen"), screen("BotDetailScreen.qml"));
         navigator->registerPage(QStringLiteral("BotTokenRevealScreen"), screen("BotTokenRevealScreen.qml"));
+        navigator->registerPage(QStringLiteral("WebhookCreateScreen"), screen("WebhookCreateScreen.qml"));
+        navigator->registerPage(QStringLiteral("WebhookDetailScreen"), screen("WebhookDetailScreen.qml"));
+        navigator->registerPage(QStringLiteral("WebhookDeliveryLogsScreen"), screen("WebhookDeliveryLogsScreen.qml"));
+        navigator->registerPage(QStringLiteral("WebhookSecretRevealScreen"), screen("WebhookSecretRevealScreen.qml"));
+        navigator->registerPage(QStringLiteral("OutgoingWebhookCreateScreen"), screen("OutgoingWebhookCreateScreen.qml"));
+        navigator->registerPage(QStringLiteral("OutgoingWebhookDetailScreen"), screen("OutgoingWebhookDetailScreen.qml"));
+        navigator->registerPage(QStringLiteral("OutgoingWebhookDeliveryLogsScreen"), screen("OutgoingWebhookDeliveryLogsScreen.qml"));
         locator.registerSingleton<Navigator>(navigator);
     }
 }

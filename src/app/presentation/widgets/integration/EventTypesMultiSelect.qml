@@ -3,12 +3,13 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Vintorra
 
-// The event chips of the bot form: one per selectable event type, selected when the form holds it.
+// The event chips of a form: one per selectable event type, selected when the form holds it.
 // A tap goes to the form, which keeps types that have no chip.
 Flow {
     id: chips
 
-    required property BotFormModel form
+    // A form model with eventTypeOptions, selectedEventTypes and toggleEventType (bot or outgoing webhook).
+    required property var form
 
     spacing: 8
     Repeater {
