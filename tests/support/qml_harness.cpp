@@ -51,6 +51,10 @@ QmlHarness::QmlHarness() {
 }
 
 QmlHarness::~QmlHarness() {
+    // The pointer's last place outlives the window: the next test's window would open under it and
+    // hover whatever lies there (a pop-up's row highlighted before any key was pressed). Leaving it
+    // outside every window keeps each test starting from an untouched pointer.
+    if (m_window && m_window->isVisible()) QTest::mouseMove(m_window.get(), QPoint(-1, -1));
     m_object.reset();
     m_window.reset();
     m_engine.reset();
