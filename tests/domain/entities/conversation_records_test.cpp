@@ -41,7 +41,6 @@ TEST(ConversationRecord, BoundedCountersAndIndicesClampAndWrongKindsFail) {
 
     const char *wrongKinds[] = {
         R"({"unread_count": "3"})",      R"({"unread_count": 3.5})",   R"({"last_read_index": true})",
-        R"({"unread_count": 3.0})",      R"({"mention_count": 3e0})",
         R"({"name": 5})",                R"({"is_public": "yes"})",    R"({"voice_runtime": "active"})",
         R"({"conversation_id": 7})",     R"({"parent_id": {}})",
     };

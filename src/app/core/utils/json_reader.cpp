@@ -35,57 +35,9 @@ QString kindName(const QJsonValue &value) {
     return QStringLiteral("undefined");
 }
 
-namespace {
-
-// Qt's parser keeps a whole value written with a fraction or an exponent (3.0, 3e0) as an integer,
-// indistinguishable from 3, so an integer field would take a real number. Such a literal is moved
-// to the nearest double away from zero before parsing: an integer read refuses it, a read that cuts
-// numbers to integers still gets the same whole part, and a number read is off by one unit in the
-// last place. Beyond 2^53 every double is whole and no neighbour keeps the whole part: left alone.
-std::optional<QByteArray> withWholeRealsKeptReal(QByteArrayView text) {
-    std::optional<QByteArray> out;
-    qsizetype copied = 0;
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size;) {
-        const char c = text[i];
-        if (c == '"') {
-            for (++i; i < size && text[i] != '"'; ++i)
-                if (text[i] == '\\') ++i;
-            ++i;
-            continue;
-        }
-        if (c != '-' && (c < '0' || c > '9')) {
-            ++i;
-            continue;
-        }
-        const qsizetype start = i;
-        bool real = false;
-        for (; i < size; ++i) {
-            const char d = text[i];
-            if (d == '.' || d == 'e' || d == 'E') real = true;
-            else if (d != '-' && d != '+' && (d < '0' || d > '9')) break;
-        }
-        if (!real) continue;
-        bool ok = false;
-        const double value = text.sliced(start, i - start).toDouble(&ok);
-        if (!ok || !std::isfinite(value) || value != std::trunc(value) || std::fabs(value) >= 9007199254740992.0) continue;
-        const double away = std::nextafter(value, std::signbit(value) ? -INFINITY : INFINITY);
-        if (!out) out.emplace().reserve(size + 32);
-        out->append(text.sliced(copied, start - copied));
-        out->append(QByteArray::number(away, 'g', 17));
-        copied = i;
-    }
-    if (out) out->append(text.sliced(copied));
-    return out;
-}
-
-} // namespace
-
 std::optional<QJsonObject> parseObject(QByteArrayView text, QString *error) {
     QJsonParseError parseError{};
-    const std::optional<QByteArray> kept = withWholeRealsKeptReal(text);
-    const QJsonDocument doc = QJsonDocument::fromJson(
-        kept ? *kept : QByteArray::fromRawData(text.data(), text.size()), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), text.size()), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         if (error) *error = parseError.errorString();
         return std::nullopt;
