@@ -69,8 +69,12 @@ public:
     }
 
     QCoro::Task<CameraShot> takePhoto() override {
-        // Off the UI thread: pulling the frame waits for GStreamer's streaming thread.
-        co_return co_await QtConcurrent::run([options = m_options] { return testFrame(options); });
+        // Off the UI thread: pulling the frame waits for GStreamer's streaming thread. The work is a
+        // named local, not a temporary inside the co_await: GCC 12 destroys such a temporary's
+        // captures twice, which released the options' shared text while the camera still held it.
+        const auto pull = [options = m_options] { return testFrame(options); };
+        QFuture<CameraShot> frame = QtConcurrent::run(pull);
+        co_return co_await frame;
     }
 
 private:
