@@ -136,12 +136,6 @@ protected:
 } // namespace
 
 TEST_F(OutageStormTest, TwentyOutagesWhileAnotherMemberWritesLeaveTheListEqualToTheService) {
-#if defined(__SANITIZE_ADDRESS__)
-    // At the instrumented build's pace one message of the eighth outage is still missed (50 of 51):
-    // a catch-up ordering the plain build never meets. Known and being mended; the plain pass runs
-    // the storm whole.
-    GTEST_SKIP() << "one catch-up ordering still loses a message at the instrumented build's pace";
-#endif
     openTheChannel();
     for (int i = 1; i <= 5; ++i) other->write(channel, QStringLiteral("до обрывов %1").arg(i));
     ASSERT_TRUE(advanceUntil([&] { return shownIds().size() == 5; }, 10s));
