@@ -243,3 +243,29 @@ TEST_F(StartScreensViewTest, TheMainWindowStaysHiddenUntilItsFirstPageIsInPlace)
     QObject::connect(&root, &RootView::firstFrameSwapped, &root, [&] { drawn = true; });
     EXPECT_TRUE(spinUntil([&] { return drawn; }));
 }
+
+// A page that gives way to another (a form to its one-time reveal) replaces only itself: the pages
+// under it stay, so leaving the new page goes back to the one the user came from, and the window's
+// stack never holds fewer pages than the navigator counts.
+TEST_F(StartScreensViewTest, APageReplacingItselfKeepsThePagesUnderIt) {
+    QQuickItem *stack = harness->loadInline("AppPageStack { width: 400; height: 700 }", QSize(400, 700));
+    ASSERT_NE(stack, nullptr) << harness->errors().toStdString();
+    Navigator &navigator = getIt<Navigator>();
+    const auto shownPage = [stack] {
+        auto *page = stack->property("currentItem").value<QQuickItem *>();
+        return page ? QString::fromLatin1(page->metaObject()->className()) : QString();
+    };
+    session->sessionState = SessionState::Checking;
+    navigator.replaceAll(QStringLiteral("/welcome"));
+    navigator.push(QStringLiteral("ConnectionFailureScreen"));
+    const int form = navigator.push(QStringLiteral("/welcome"));
+    ASSERT_NE(navigator.replaceCurrent(form, QStringLiteral("ConnectionFailureScreen")), 0);
+    pumpEvents();
+    EXPECT_EQ(stack->property("depth").toInt(), 3) << "the page under the replaced one stays";
+    EXPECT_TRUE(shownPage().startsWith(QStringLiteral("ConnectionFailureScreen"))) << shownPage().toStdString();
+
+    ASSERT_TRUE(navigator.pop());
+    pumpEvents();
+    EXPECT_EQ(stack->property("depth").toInt(), 2) << "leaving it goes back to the page the user came from";
+    EXPECT_TRUE(shownPage().startsWith(QStringLiteral("ConnectionFailureScreen"))) << shownPage().toStdString();
+}

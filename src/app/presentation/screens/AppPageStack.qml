@@ -25,7 +25,8 @@ StackView {
             } else if (keep === 0) {
                 stack.replace(null, url, properties)
             } else {
-                stack.replace(stack.get(keep - 1), url, properties)
+                // StackView replaces the target item too, so the target is the first page that goes.
+                stack.replace(stack.get(keep), url, properties)
             }
         }
     }
