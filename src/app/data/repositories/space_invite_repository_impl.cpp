@@ -165,15 +165,15 @@ QCoro::Task<QList<SpaceInviteLink>> SpaceInviteRepositoryImpl::listInviteLinks(Q
     });
 }
 
-QCoro::Task<GenerateSpaceInviteLinkResult> SpaceInviteRepositoryImpl::generateInviteLink(InviteLinkSpec spec) {
+QCoro::Task<GenerateSpaceInviteLinkResult> SpaceInviteRepositoryImpl::generateInviteLink(InviteLinkSettings settings) {
     const QString failure = QStringLiteral("Failed to generate invite link: ");
-    QJsonObject request{{"space_id", spec.spaceId},
-                        {"ttl_minutes", spec.ttlMinutes},
-                        {"require_approval", spec.requireApproval},
-                        {"tag_ids", QJsonArray::fromStringList(spec.tagIds)},
-                        {"max_uses", spec.maxUses},
-                        {"is_default", spec.isDefault}};
-    if (spec.label && !spec.label->trimmed().isEmpty()) request.insert("label", spec.label->trimmed());
+    QJsonObject request{{"space_id", settings.spaceId},
+                        {"ttl_minutes", settings.ttlMinutes},
+                        {"require_approval", settings.requireApproval},
+                        {"tag_ids", QJsonArray::fromStringList(settings.tagIds)},
+                        {"max_uses", settings.maxUses},
+                        {"is_default", settings.isDefault}};
+    if (settings.label && !settings.label->trimmed().isEmpty()) request.insert("label", settings.label->trimmed());
     const QJsonObject body = co_await sendLinkRequest(QStringLiteral("space.invite_link.generate"), request,
                                                       QStringLiteral("create invite link"), failure);
     co_return readReply<GenerateSpaceInviteLinkResult>(failure, [&] { return GenerateSpaceInviteLinkResult::fromJson(body); });

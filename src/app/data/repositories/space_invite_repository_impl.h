@@ -20,7 +20,7 @@ public:
     QCoro::Task<QList<PendingInvitation>> getPendingInvitations() override;
     QCoro::Task<QString> inviteMember(QString spaceId, QString email) override;
     QCoro::Task<QList<SpaceInviteLink>> listInviteLinks(QString spaceId, QString status, qint64 limit) override;
-    QCoro::Task<GenerateSpaceInviteLinkResult> generateInviteLink(InviteLinkSpec spec) override;
+    QCoro::Task<GenerateSpaceInviteLinkResult> generateInviteLink(InviteLinkSettings settings) override;
     QCoro::Task<std::optional<SpaceInviteLink>> revokeInviteLink(QString spaceId, QString linkId) override;
     QCoro::Task<std::optional<SpaceInviteLink>> updateInviteLink(InviteLinkChange change) override;
     QCoro::Task<bool> updateAllowInviteLinks(QString spaceId, bool allow) override;

@@ -15,7 +15,7 @@
 namespace vintorra {
 
 // What "space.invite_link.generate" creates. A label that is blank after trimming is not sent.
-struct InviteLinkSpec {
+struct InviteLinkSettings {
     QString spaceId;
     qint64 ttlMinutes = 0;  // 0: no expiry
     bool requireApproval = true;
@@ -45,7 +45,7 @@ public:
     // The service's status ("instant_join", else "pending").
     virtual QCoro::Task<QString> inviteMember(QString spaceId, QString email) = 0;
     virtual QCoro::Task<QList<SpaceInviteLink>> listInviteLinks(QString spaceId, QString status, qint64 limit) = 0;
-    virtual QCoro::Task<GenerateSpaceInviteLinkResult> generateInviteLink(InviteLinkSpec spec) = 0;
+    virtual QCoro::Task<GenerateSpaceInviteLinkResult> generateInviteLink(InviteLinkSettings settings) = 0;
     // The changed link; none when the reply lacks it (the caller applies what it sent).
     virtual QCoro::Task<std::optional<SpaceInviteLink>> revokeInviteLink(QString spaceId, QString linkId) = 0;
     virtual QCoro::Task<std::optional<SpaceInviteLink>> updateInviteLink(InviteLinkChange change) = 0;

@@ -44,14 +44,14 @@ QCoro::Task<Result<QList<SpaceInviteLink>>> ListSpaceInviteLinksUseCase::execute
         [&] { return m_repository.listInviteLinks(spaceId, QStringLiteral("all"), 500); });
 }
 
-QCoro::Task<Result<GenerateSpaceInviteLinkResult>> GenerateSpaceInviteLinkUseCase::execute(InviteLinkSpec spec) {
+QCoro::Task<Result<GenerateSpaceInviteLinkResult>> GenerateSpaceInviteLinkUseCase::execute(InviteLinkSettings settings) {
     using R = GenerateSpaceInviteLinkResult;
-    if (spec.spaceId.isEmpty()) co_return refusedInvite<R>("Space ID cannot be empty");
-    if (spec.ttlMinutes < 0) co_return refusedInvite<R>("TTL cannot be negative");
-    if (spec.maxUses < 0) co_return refusedInvite<R>("Max uses cannot be negative");
-    if (anyBlank(spec.tagIds)) co_return refusedInvite<R>("Tag IDs cannot be empty");
+    if (settings.spaceId.isEmpty()) co_return refusedInvite<R>("Space ID cannot be empty");
+    if (settings.ttlMinutes < 0) co_return refusedInvite<R>("TTL cannot be negative");
+    if (settings.maxUses < 0) co_return refusedInvite<R>("Max uses cannot be negative");
+    if (anyBlank(settings.tagIds)) co_return refusedInvite<R>("Tag IDs cannot be empty");
     co_return co_await guardResult<R>(QStringLiteral("Unexpected error generating invite link: "),
-                                      [&] { return m_repository.generateInviteLink(spec); });
+                                      [&] { return m_repository.generateInviteLink(settings); });
 }
 
 QCoro::Task<Result<std::optional<SpaceInviteLink>>> RevokeSpaceInviteLinkUseCase::execute(QString spaceId, QString linkId) {

@@ -43,7 +43,7 @@ private:
 class GenerateSpaceInviteLinkUseCase {
 public:
     explicit GenerateSpaceInviteLinkUseCase(SpaceInviteRepository &repository) : m_repository(repository) {}
-    QCoro::Task<Result<GenerateSpaceInviteLinkResult>> execute(InviteLinkSpec spec);
+    QCoro::Task<Result<GenerateSpaceInviteLinkResult>> execute(InviteLinkSettings settings);
 
 private:
     SpaceInviteRepository &m_repository;

@@ -207,8 +207,8 @@ QCoro::Task<bool> SpaceInvitesProvider::generateLink(QString spaceId, std::optio
     const quint64 session = m_sessionGeneration;
     m_isGenerating = true;
     setActionError(std::nullopt);
-    const InviteLinkSpec spec{spaceId, ttlMinutes, requireApproval, tagIds, maxUses, isDefault, label};
-    const Result<GenerateSpaceInviteLinkResult> result = co_await m_useCases.generate.execute(spec);
+    const InviteLinkSettings settings{spaceId, ttlMinutes, requireApproval, tagIds, maxUses, isDefault, label};
+    const Result<GenerateSpaceInviteLinkResult> result = co_await m_useCases.generate.execute(settings);
     if (!self || m_disposed || session != m_sessionGeneration) co_return false;
     m_isGenerating = false;
     if (result.isFailure()) {
@@ -297,8 +297,8 @@ QCoro::Task<std::optional<SpaceInviteLink>> SpaceInvitesProvider::recreateDefaul
     upsertLink(retired);
     Q_EMIT linksChanged();
     const QString label = old->label && !old->label->trimmed().isEmpty() ? *old->label : defaultLinkLabel;
-    const InviteLinkSpec spec{spaceId, 0, old->requireApproval, old->tagIds, 0, true, label};
-    const Result<GenerateSpaceInviteLinkResult> created = co_await m_useCases.generate.execute(spec);
+    const InviteLinkSettings settings{spaceId, 0, old->requireApproval, old->tagIds, 0, true, label};
+    const Result<GenerateSpaceInviteLinkResult> created = co_await m_useCases.generate.execute(settings);
     if (!self || m_disposed || session != m_sessionGeneration) co_return std::nullopt;
     m_isRecreatingDefault = m_isGenerating = false;
     m_lastGeneratedLink.reset();
