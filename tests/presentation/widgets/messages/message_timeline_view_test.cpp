@@ -409,6 +409,41 @@ TEST_F(MessageTimelineView, TheListFollowsTheNewestMessageFromTheBottomAndAfterO
     for (const auto &send : sending) EXPECT_EQ(send->value(), SendOutcome::sent);
 }
 
+// The composer grows (an attachment strip, the edit bar) and the list above it gets shorter: a
+// list showing the newest message keeps showing it; one scrolled back is not pulled down.
+TEST_F(MessageTimelineView, AShorterListKeepsTheNewestMessageInViewWhenItShowedIt) {
+    QQuickItem *timeline = showTimeline();
+    ASSERT_TRUE(timeline);
+    QQuickItem *list = harness->find("timelineList");
+    ASSERT_TRUE(list);
+    harness->click(list);
+    // The timeline fills its frame, as it fills the panel above the composer.
+    QQuickItem *frame = timeline->parentItem();
+    ASSERT_TRUE(frame);
+    const double fullHeight = frame->height();
+    const auto newestWhollyInView = [&] {
+        QQuickItem *row = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, 0));
+        if (!row) return false;
+        const double top = list->property("contentY").toDouble();
+        return row->y() >= top - 0.5 && row->y() + row->height() <= top + list->height() + 0.5;
+    };
+
+    for (const bool scrolledBack : {false, true}) {
+        SCOPED_TRACE(scrolledBack ? "scrolled back" : "at the newest message");
+        frame->setHeight(fullHeight);
+        harness->settle();
+        harness->key(scrolledBack ? Qt::Key_Home : Qt::Key_End);
+        harness->settle();
+        for (const double shrink : {120.0, 260.0}) {
+            frame->setHeight(fullHeight - shrink);
+            harness->settle();
+            EXPECT_EQ(newestWhollyInView(), !scrolledBack) << "shorter by " << shrink;
+            EXPECT_EQ(harness->isShown("scrollToBottom"), scrolledBack);
+        }
+    }
+}
+
 // A bot's row names it and its severity, shows the thread strip that opens the thread, and its
 // group mentions open the sheet of who they reach.
 TEST_F(MessageTimelineView, ABotRowShowsItsLabelsItsThreadStripAndOpensWhoAGroupMentionReaches) {

@@ -97,6 +97,8 @@ void TimelineListScroller::setView(QQuickItem *view) {
         connect(m_view, SIGNAL(movementStarted()), this, SLOT(release()));
         connect(m_view, SIGNAL(contentHeightChanged()), this, SLOT(keepPinned()));
         connect(m_view, SIGNAL(originYChanged()), this, SLOT(keepPinned()));
+        // The composer growing (an attachment strip, the edit bar) makes the list shorter.
+        connect(m_view, SIGNAL(heightChanged()), this, SLOT(keepPinned()));
     }
     Q_EMIT viewChanged();
 }
@@ -107,7 +109,8 @@ void TimelineListScroller::position(int index, int mode) {
 }
 
 // A row laid out after the jump (a new row's text, a picture that arrived) changes the content's
-// size; the list stays on the newest message until the user moves it.
+// size, and the panel's own size changes with the composer; the list stays on the newest message
+// until the user moves it.
 void TimelineListScroller::keepPinned() {
     if (!m_pinnedToNewest || !m_view || m_repositioning) return;
     m_repositioning = true;
