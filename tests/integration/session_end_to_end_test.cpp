@@ -979,6 +979,40 @@ TEST_F(MainScreenIntegrationsTest, TheSpaceMenuOpensTheIntegrationsAndABotIsCrea
     EXPECT_EQ(harness->property("tokenValue", "text").toString(), "qvb_once");
 }
 
+// The bot's page invites it into a channel of the space: the button lists the channels and the
+// chosen one goes out on the wire.
+TEST_F(MainScreenIntegrationsTest, TheBotPageInvitesTheBotIntoAChosenChannel) {
+    openMainScreen({1280, 720});
+    followNavigator();
+    harness->click("selectorHeader");
+    harness->settle();
+    harness->click("spaceMenuIntegrations");
+    pumpEvents();
+    showRequested("IntegrationsScreen");
+    harness->click("botsTab");
+    ASSERT_TRUE(spinUntil([&] {
+        harness->settle();
+        return harness->isShown("botCard_b1");
+    }));
+    harness->click("botCard_b1");
+    pumpEvents();
+    showRequested("BotDetailScreen");
+
+    service.replyWith("integration.bot.invite", {{"success", true}});
+    ASSERT_TRUE(harness->isShown("inviteBot"));
+    harness->click("inviteBot");
+    harness->settle();
+    ASSERT_TRUE(spinUntil([&] {
+        harness->settle();
+        return harness->isShown("inviteCandidate_c1");
+    })) << "the channel list opens";
+    harness->click("inviteCandidate_c1");
+    ASSERT_TRUE(service.waitForRequests("integration.bot.invite"));
+    const QJsonObject invite = service.requestsOf("integration.bot.invite").last().payload;
+    EXPECT_EQ(invite.value("conversation_id"), "c1");
+    EXPECT_EQ(invite.value("space_id"), "sp1");
+}
+
 } // namespace
 
 namespace {

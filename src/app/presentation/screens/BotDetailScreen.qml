@@ -28,13 +28,14 @@ Page {
     }
 
     function edit() { Navigator.push("BotFormScreen", { spaceId: page.spaceId, botId: page.botId }) }
+    // The list goes straight into the dialog's property: Qt 6.4's compiled QML crashed reading the
+    // length of a C++ list held in a local.
     function invite() {
-        const candidates = detail.inviteCandidates()
-        if (candidates.length === 0) {
+        inviteDialog.candidates = detail.inviteCandidates()
+        if (inviteDialog.candidates.length === 0) {
             SnackBar.show("В этом пространстве пока нет каналов", 3000)
             return
         }
-        inviteDialog.candidates = candidates
         inviteDialog.open()
     }
 
