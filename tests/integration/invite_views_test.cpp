@@ -284,3 +284,30 @@ TEST_F(InviteViewsTest, RequestsAreApprovedAndRejectedInTheSpaceOfTheTabTheyAreS
     EXPECT_EQ(invites().pendingRequestsCount(), 0);
     EXPECT_TRUE(invites().actionErrorText().isEmpty()) << invites().actionErrorText().toStdString();
 }
+
+// Two people ask; the manager ticks both and approves them at once after the question.
+TEST_F(InviteViewsTest, TickedRequestsAreApprovedTogetherAfterTheQuestion) {
+    const QString token = approvalLinkToken(design);
+    openApp();
+    openMembersTab("requestsTabButton");
+    const QString first = requestToJoin(token);
+    DevUser *firstPerson = newcomer;
+    newcomer = &newVerifiedUser(service, "second");
+    const QString second = requestToJoin(token);
+    ASSERT_TRUE(showsSoon("tick_" + second));
+    ASSERT_TRUE(showsSoon("tick_" + first));
+
+    harness->click("tick_" + first);
+    harness->click("tick_" + second);
+    harness->settle();
+    harness->click("approveSelectedButton");
+    ASSERT_TRUE(showsSoon("bulkApproveQuestion"));
+    harness->click("bulkApproveConfirm");
+    ASSERT_TRUE(spinUntil([&] { return store().isMember(design, firstPerson->id) && store().isMember(design, newcomer->id); }));
+    ASSERT_TRUE(spinUntil([&] {
+        harness->settle();
+        return harness->isShown("noRequests");
+    }));
+    EXPECT_TRUE(invites().actionErrorText().isEmpty()) << invites().actionErrorText().toStdString();
+}
+

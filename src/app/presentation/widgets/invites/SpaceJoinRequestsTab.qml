@@ -138,6 +138,7 @@ Item {
                         anchors.margins: 12
                         columns: tile.width >= 620 ? 5 : 3
                         AppCheckBox {
+                            objectName: "tick_" + tile.requestId
                             checked: tile.ticked
                             enabled: !tile.busy
                             onToggled: requestsModel.setTicked(tile.requestId, checked)
