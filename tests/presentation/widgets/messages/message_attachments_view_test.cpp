@@ -15,6 +15,7 @@
 #include "support/fake_file_reveal.h"
 #include "support/gif_bytes.h"
 #include "support/image_bytes.h"
+#include "support/log_capture.h"
 #include "support/manual_clock.h"
 
 #include <QColor>
@@ -139,6 +140,26 @@ TEST_F(MessageAttachmentsViewTest, PicturesFillTheGridAndEveryOtherFileItsOwnVie
     EXPECT_EQ(harness->property("fileName", "text").toString(), "report.pdf");
     EXPECT_EQ(harness->property("fileStatus", "text").toString(), "2.0 KB");
     EXPECT_EQ(harness->property("timeText", "text").toString(), "2.0 KB");
+}
+
+// An edit takes a picture away: the grid shrinks to the pictures kept, and the tiles on their way
+// out read nothing from the shorter list.
+TEST_F(MessageAttachmentsViewTest, APictureTakenAwayLeavesTheOthersAndNoErrors) {
+    for (const char *id : {"p1", "p2"}) cached(id, filledImage({300, 200}, Qt::darkCyan));
+    FileAttachment p1 = file("p1", "a.png", "image/png"), p2 = file("p2", "b.png", "image/png");
+    for (FileAttachment *a : {&p1, &p2}) a->width = 300, a->height = 200;
+    QQuickItem *root = show({p1, p2});
+    ASSERT_TRUE(root);
+    ASSERT_EQ(shownOnly(all("imageFrame")).size(), 2);
+
+    LogCapture log;
+    Message edited;
+    edited.id = "m1";
+    edited.attachments = {p1};
+    root->setProperty("groups", attachmentGroupsOf(edited));
+    settle();
+    EXPECT_EQ(shownOnly(all("imageFrame")).size(), 1);
+    EXPECT_FALSE(log.contains("TypeError")) << log.joined().toStdString();
 }
 
 TEST_F(MessageAttachmentsViewTest, AFileCardSavesIntoDownloadsAndThenShowsTheCopy) {

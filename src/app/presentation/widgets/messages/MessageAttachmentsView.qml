@@ -43,7 +43,9 @@ Column {
                     delegate: ImageAttachmentTile {
                         id: cell
                         required property var modelData
-                        attachment: root.images[cell.modelData.index]
+                        // A shorter list (an edit took a picture away) reaches the cells before
+                        // the grid drops the cells it no longer has.
+                        attachment: root.images[cell.modelData.index] ?? ({})
                         width: cell.modelData.width
                         height: gridRow.modelData.height
                         fit: root.grid.fit
