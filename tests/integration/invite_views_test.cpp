@@ -94,18 +94,7 @@ protected:
     }
 
     void typeInto(const QString &fieldName, const QString &text) {
-        QQuickItem *holder = harness->find(fieldName);
-        ASSERT_TRUE(holder) << fieldName.toStdString();
-        auto *field = holder->property("field").value<QQuickItem *>();
-        ASSERT_TRUE(field) << fieldName.toStdString();
-        field->forceActiveFocus();
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-            QCoreApplication::sendEvent(harness->window(), &press);
-            QCoreApplication::sendEvent(harness->window(), &release);
-        }
-        harness->settle();
+        ASSERT_TRUE(harness->typeInto(fieldName, text)) << fieldName.toStdString();
     }
 
     // Shows `name` once loopback I/O has delivered what it waits for.

@@ -82,17 +82,7 @@ protected:
         harness->settle();
     }
     void typeInto(const QString &fieldName, const QString &text) {
-        QQuickItem *field = harness->find(fieldName)->property("field").value<QQuickItem *>();
-        ASSERT_TRUE(field);
-        field->forceActiveFocus();
-        // Each character as the keyboard would deliver it, Cyrillic included.
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-            QCoreApplication::sendEvent(harness->window(), &press);
-            QCoreApplication::sendEvent(harness->window(), &release);
-        }
-        harness->settle();
+        ASSERT_TRUE(harness->typeInto(fieldName, text)) << fieldName.toStdString();
     }
     QString textOf(const QString &fieldName) { return harness->property(fieldName, "text").toString(); }
 

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QTest>
@@ -115,6 +116,21 @@ void QmlHarness::click(QQuickItem *item) {
 void QmlHarness::key(int key, Qt::KeyboardModifiers modifiers) {
     QTest::keyClick(m_window.get(), static_cast<Qt::Key>(key), modifiers);
     settle();
+}
+
+bool QmlHarness::typeInto(const QString &fieldHolder, const QString &text) {
+    QQuickItem *holder = find(fieldHolder);
+    auto *field = holder ? holder->property("field").value<QQuickItem *>() : nullptr;
+    if (!field) return false;
+    field->forceActiveFocus();
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(m_window.get(), &press);
+        QCoreApplication::sendEvent(m_window.get(), &release);
+    }
+    settle();
+    return true;
 }
 
 QList<QQuickItem *> QmlHarness::tabbableButtons() const {

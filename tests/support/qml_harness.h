@@ -43,6 +43,10 @@ public:
     void click(QQuickItem *item);
     void click(const QString &objectName) { click(find(objectName)); }
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Focuses the text field inside the named field holder (its `field` property) and types the
+    // text into it character by character, as the keyboard delivers it (Cyrillic included).
+    // False when there is no such holder or field.
+    bool typeInto(const QString &fieldHolder, const QString &text);
     // Every button that Tab can reach in the window: visible, enabled, a stop of the focus chain.
     QList<QQuickItem *> tabbableButtons() const;
     // Whether a control shows that the keyboard is on it: the window drawn with the control focused

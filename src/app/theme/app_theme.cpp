@@ -2,6 +2,8 @@
 
 #include "domain/entities/appearance_settings.h"
 
+#include <QFontDatabase>
+
 #include <algorithm>
 #include <cmath>
 
@@ -70,6 +72,8 @@ void AppTheme::recompute() {
 }
 
 // The overlays follow the brightness of the theme in use, not the stored mode.
+QString AppTheme::monoFamily() const { return QFontDatabase::systemFont(QFontDatabase::FixedFont).family(); }
+
 QColor AppTheme::hoverOverlay() const { return m_dark ? QColor::fromRgba(0x0AFFFFFFU) : QColor::fromRgba(0x0A000000U); }
 QColor AppTheme::selectedOverlay() const {
     return m_dark ? QColor::fromRgba(0x1FFFFFFFU) : QColor::fromRgba(0x1F000000U);

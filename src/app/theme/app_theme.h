@@ -57,6 +57,9 @@ class AppTheme : public QObject {
     Q_PROPERTY(QColor mediaBackdrop READ mediaBackdrop CONSTANT)
     Q_PROPERTY(QColor onMedia READ onMedia CONSTANT)
     Q_PROPERTY(vintorra::ImageEditorColors imageEditor READ imageEditor CONSTANT)
+    // The machine's own fixed-pitch family: a generic "monospace" is no family on Windows, and
+    // where fontconfig has no alias for it the text fell back to a serif face.
+    Q_PROPERTY(QString monoFamily READ monoFamily CONSTANT)
 
 public:
     // Not default-constructible on purpose: QML takes the registry's object (presentation's
@@ -91,6 +94,7 @@ public:
     const ComponentColors &components() const { return m_components; }
     const AppColorsExtension &appColors() const { return m_appColors; }
     QColor hoverOverlay() const;
+    QString monoFamily() const;
     QColor selectedOverlay() const;
 
     TextStyle displayLarge() const { return style(24, 700, 1.2, m_scheme.onSurface); }

@@ -382,10 +382,11 @@ DevIncomingVerdict IntegrationStore::checkIncoming(const QString &webhookId, con
     if (found->requireSignature) {
         const QByteArray expected = signatureOf(found->signingSecret, body);
         // Compared in full whatever the first difference, so the answer's time tells nothing.
-        bool same = signature.size() == expected.size();
-        for (qsizetype i = 0; same && i < expected.size(); ++i) same = signature.at(i) == expected.at(i);
         if (signature.isEmpty()) return {401, QStringLiteral("missing signature"), found};
-        if (!same) return {401, QStringLiteral("invalid signature"), found};
+        char difference = signature.size() == expected.size() ? 0 : 1;
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            difference |= static_cast<char>(expected.at(i) ^ (i < signature.size() ? signature.at(i) : 0));
+        if (difference != 0) return {401, QStringLiteral("invalid signature"), found};
     }
     return {200, {}, found};
 }

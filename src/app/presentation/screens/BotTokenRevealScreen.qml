@@ -84,7 +84,7 @@ Page {
                         readOnly: true
                         selectByMouse: true
                         wrapMode: TextEdit.WrapAnywhere
-                        font.family: "monospace"
+                        font.family: Theme.monoFamily
                         color: reveal.hasToken ? Theme.scheme.onSurface : Theme.danger
                         text: reveal.shownToken
                     }
@@ -124,7 +124,7 @@ Page {
                         readOnly: true
                         selectByMouse: true
                         wrapMode: TextEdit.WrapAnywhere
-                        font.family: "monospace"
+                        font.family: Theme.monoFamily
                         color: Theme.scheme.onSurface
                         text: reveal.shownSecret
                     }
@@ -150,7 +150,7 @@ Page {
             }
             AppText {
                 Layout.fillWidth: true
-                font.family: "monospace"
+                font.family: Theme.monoFamily
                 textStyle: Theme.bodyMedium
                 text: "Используйте токен в заголовке Authorization:\nAuthorization: Bearer <токен>"
             }

@@ -84,7 +84,7 @@ Page {
             columns: 2
             columnSpacing: 12
             AppText { text: "Событие" }
-            AppText { font.family: "monospace"; text: detailSheet.detail.event || "" }
+            AppText { font.family: Theme.monoFamily; text: detailSheet.detail.event || "" }
             AppText { text: "Статус" }
             AppText { text: detailSheet.detail.status || "" }
             AppText { text: "Попытка" }
@@ -116,7 +116,7 @@ Page {
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.WrapAnywhere
-                font.family: "monospace"
+                font.family: Theme.monoFamily
                 color: Theme.scheme.onSurface
                 text: detailSheet.detail.body || ""
             }

@@ -89,7 +89,7 @@ Page {
                     id: urlRow
                     anchors.fill: parent
                     anchors.margins: 8
-                    TextEdit { Layout.fillWidth: true; readOnly: true; selectByMouse: true; wrapMode: TextEdit.WrapAnywhere; font.family: "monospace"; color: Theme.scheme.onSurface; text: detail.url }
+                    TextEdit { Layout.fillWidth: true; readOnly: true; selectByMouse: true; wrapMode: TextEdit.WrapAnywhere; font.family: Theme.monoFamily; color: Theme.scheme.onSurface; text: detail.url }
                     IconButton {
                         iconName: "content_copy"
                         tip: "Скопировать URL"
@@ -167,26 +167,29 @@ Page {
                     }
                 }
             }
-            Button {
+            AuthButton {
                 objectName: "outgoingTest"
+                isPrimary: false
                 Layout.fillWidth: true
                 enabled: !detail.busy && !detail.testing
-                icon.name: "send"
+                iconName: "send"
                 text: detail.testing ? "…" : "Проверить отправку"
                 onClicked: detail.test()
             }
-            Button {
+            AuthButton {
                 objectName: "outgoingRotate"
+                isPrimary: false
                 Layout.fillWidth: true
                 enabled: !detail.busy
-                icon.name: "refresh"
+                iconName: "refresh"
                 text: detail.rotating ? "…" : "Сбросить signing secret"
                 onClicked: rotateDialog.open()
             }
-            Button {
+            AuthButton {
                 objectName: "outgoingLogs"
+                isPrimary: false
                 Layout.fillWidth: true
-                icon.name: "list"
+                iconName: "list"
                 text: "Журнал доставок"
                 onClicked: Navigator.push("OutgoingWebhookDeliveryLogsScreen", { spaceId: page.spaceId, webhookId: page.webhookId })
             }

@@ -125,21 +125,23 @@ Page {
                 AppText { textStyle: Theme.bodyMedium; text: "Создан" }
                 AppText { text: detail.created }
                 AppText { visible: detail.tokenPrefix.length > 0; textStyle: Theme.bodyMedium; text: "URL токен" }
-                AppText { visible: detail.tokenPrefix.length > 0; font.family: "monospace"; text: "..." + detail.tokenPrefix }
+                AppText { visible: detail.tokenPrefix.length > 0; font.family: Theme.monoFamily; text: "..." + detail.tokenPrefix }
             }
 
-            Button {
+            AuthButton {
                 objectName: "webhookTest"
+                isPrimary: false
                 Layout.fillWidth: true
                 enabled: !detail.testing
-                icon.name: "send"
+                iconName: "send"
                 text: detail.testing ? "…" : "Проверить отправку"
                 onClicked: detail.test()
             }
-            Button {
+            AuthButton {
                 objectName: "webhookHistory"
+                isPrimary: false
                 Layout.fillWidth: true
-                icon.name: "history"
+                iconName: "history"
                 text: "История доставок"
                 onClicked: Navigator.push("WebhookDeliveryLogsScreen", { spaceId: page.spaceId, webhookId: page.webhookId, webhookName: detail.name })
             }

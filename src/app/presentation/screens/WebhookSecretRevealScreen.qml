@@ -124,11 +124,12 @@ Page {
                 onToggleRequested: reveal.toggleSecretVisible()
                 onCopyRequested: reveal.copySecret()
             }
-            Button {
+            AuthButton {
                 objectName: "revealTest"
+                isPrimary: false
                 visible: !page.outgoing
                 enabled: !reveal.testing
-                icon.name: "send"
+                iconName: "send"
                 text: reveal.testing ? "…" : "Проверить отправку"
                 onClicked: reveal.test()
             }

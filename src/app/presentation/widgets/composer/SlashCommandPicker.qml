@@ -219,7 +219,7 @@ Rectangle {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
-                            font.family: "monospace"
+                            font.family: Theme.monoFamily
                             font.pixelSize: 11
                             color: Theme.scheme.onSurfaceVariant
                         }
@@ -244,7 +244,7 @@ Rectangle {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
-                            font.family: "monospace"
+                            font.family: Theme.monoFamily
                             font.pixelSize: 12
                             color: Theme.scheme.onSurfaceVariant
                         }

@@ -66,7 +66,7 @@ Item {
                 RowLayout {
                     spacing: 8
                     MaterialIcon { name: tile.tone === "success" ? "check_circle" : "cancel"; size: 16; color: tile.toneColor }
-                    AppText { objectName: "logTitle"; font.family: tile.status.length > 0 ? "monospace" : ""; fallbackColor: tile.status.length > 0 ? Theme.scheme.onSurface : tile.toneColor; text: tile.title }
+                    AppText { objectName: "logTitle"; font.family: tile.status.length > 0 ? Theme.monoFamily : ""; fallbackColor: tile.status.length > 0 ? Theme.scheme.onSurface : tile.toneColor; text: tile.title }
                     AppText { visible: tile.status.length > 0; fallbackColor: tile.toneColor; text: tile.status }
                     Item { Layout.fillWidth: true }
                 }

@@ -34,7 +34,7 @@ ColumnLayout {
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.WrapAnywhere
-                font.family: "monospace"
+                font.family: Theme.monoFamily
                 font.letterSpacing: field.valueVisible ? 0 : 2
                 color: Theme.scheme.onSurface
                 text: field.shownValue

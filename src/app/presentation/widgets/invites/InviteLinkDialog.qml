@@ -155,7 +155,7 @@ Dialog {
                     text: form.generatedUrl
                     readOnly: true
                     selectByMouse: true
-                    font.family: "monospace"
+                    font.family: Theme.monoFamily
                     color: Theme.scheme.onSurface
                     wrapMode: TextEdit.WrapAnywhere
                     Layout.fillWidth: true

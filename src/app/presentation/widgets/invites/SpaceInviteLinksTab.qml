@@ -298,7 +298,7 @@ Item {
                                 verticalAlignment: Text.AlignVCenter
                                 text: links.defaultUrl.length > 0 ? links.defaultUrl : "URL пока не пришёл от сервера"
                                 color: links.defaultUrl.length > 0 ? Theme.scheme.onSurface : Theme.scheme.onSurfaceVariant
-                                font.family: "monospace"
+                                font.family: Theme.monoFamily
                                 elide: Text.ElideRight
                                 ToolTip.visible: urlHover.hovered && links.defaultUrl.length > 0
                                 ToolTip.text: links.defaultUrl
