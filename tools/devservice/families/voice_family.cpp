@@ -13,6 +13,7 @@
 #include "dev_service.h"
 #include "families/conversation_store.h"
 #include "families/families.h"
+#include "families/voice_room_directory.h"
 #include "sfu_driver.h"
 
 #include "core/utils/clock.h"
@@ -122,6 +123,11 @@ public:
             for (const QString &roomId : roomsOf(userId)) spawn(removeMember(roomId, userId, false), "voice disconnect");
         });
         m_conversations = service.stores().find<ConversationStore>();
+        service.stores().create<VoiceRoomDirectory>().lookup = [this](const QString &roomId) -> std::optional<VoiceRoomView> {
+            const auto it = m_rooms.constFind(roomId);
+            if (it == m_rooms.cend()) return std::nullopt;
+            return VoiceRoomView{it->id, it->spaceId, it->members.keys()};
+        };
     }
 
 private:
