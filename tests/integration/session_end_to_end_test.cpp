@@ -8,6 +8,7 @@
 #include "domain/use_cases/sync/sync_state_manager.h"
 #include "presentation/navigation/navigator.h"
 #include "presentation/providers/calls/rtc_provider.h"
+#include "presentation/providers/soundboard/soundboard_provider.h"
 #include "domain/events/notification_events.h"
 #include "presentation/navigation/session_state_source.h"
 #include "domain/use_cases/sync/sync_app_state_use_case.h"
@@ -521,6 +522,13 @@ const QHash<QString, LeftOver> &leftOverChecks() {
                                !calls.pendingInteraction() && calls.voiceChannelIds().isEmpty(),
                            "a call or the rooms known to run");
          }},
+        {"SoundboardProvider",
+         [](ServiceLocator &l, const QHash<QString, QString> &) {
+             const SoundboardProvider &soundboard = l.get<SoundboardProvider>();
+             return unless(!soundboard.roomId() && soundboard.catalog().isEmpty() &&
+                               soundboard.status() == SoundboardProvider::Status::idle,
+                           "a call's sounds");
+         }},
         {"FileCacheService",
          [](ServiceLocator &l, const QHash<QString, QString> &) {
              return unless(!runTask(l.get<FileCacheService>().getCachedFilePath("f1")), "a downloaded file");
@@ -597,6 +605,8 @@ protected:
         auto &presence = locator.get<PresenceProvider>();
         presence.requestPresences({"u2"});
         locator.get<DraftService>().saveDraft("c1", {"не отправлено", {}, {}, std::nullopt});
+        service.replyWith("voice.soundboard.list", {{"bundled", QJsonArray{QJsonObject{{"id", "horn"}}}}});
+        locator.get<SoundboardProvider>().attachCall(true, "r1", QStringLiteral("sp1"));
         service.replyWith("integration.commands.list",
                           {{"commands", QJsonArray{QJsonObject{{"trigger", "/deploy"}, {"description", "bot"}}}}});
         runTask(locator.get<IntegrationBotsProvider>().loadCommandsNow("sp1", "c1"));
@@ -651,6 +661,7 @@ protected:
                    !locator.get<CrossSpaceActivityProvider>().summaries().isEmpty() &&
                    locator.get<SyncAppStateUseCase>().hasQueuedFollowUp() && adapter->values.contains("last_user_seq") &&
                    locator.get<RtcProvider>().state().status == RtcCallStatus::incoming &&
+                   !locator.get<SoundboardProvider>().catalog().isEmpty() &&
                    adapter->values.contains("selected_space_id");
         }));
     }

@@ -18,6 +18,8 @@ void registerSpacesDependencies(ServiceLocator &locator);
 void registerMessagesDependencies(ServiceLocator &locator);
 void registerConversationsDependencies(ServiceLocator &locator);
 void registerRtcDependencies(ServiceLocator &locator);
+// Called by the calls area after the call engine.
+void registerSoundboardDependencies(ServiceLocator &locator);
 void registerNotificationsDependencies(ServiceLocator &locator);
 void registerPresenceDependencies(ServiceLocator &locator);
 void registerAppearanceDependencies(ServiceLocator &locator);

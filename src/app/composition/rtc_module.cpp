@@ -103,6 +103,7 @@ void registerRtcDependencies(ServiceLocator &locator) {
             return locator.get<CurrentUserSource>().currentUser();
         }}));
     joinSessionScope<RtcProvider>(locator);
+    registerSoundboardDependencies(locator);
     locator.registerSingleton<SyncVoiceStateUseCase>(std::make_shared<SyncVoiceStateUseCase>(
         locator.get<RtcRepository>(), locator.get<EventBus>(), locator.get<ApiLogger>(), clock, locator.get<Random>()));
 

@@ -16,6 +16,7 @@
 #include "presentation/providers/member_profile_provider.h"
 #include "presentation/providers/messages/chat_settings_provider.h"
 #include "presentation/providers/presence_provider.h"
+#include "presentation/providers/soundboard/soundboard_provider.h"
 #include "presentation/providers/space_members_provider.h"
 #include "presentation/providers/space_tags_provider.h"
 #include "presentation/providers/spaces_provider.h"
@@ -68,6 +69,7 @@ VINTORRA_REGISTRY_HOLDER_IN_QML(AppUpdateProvider)
 VINTORRA_REGISTRY_HOLDER_IN_QML(AppearanceProvider)
 VINTORRA_REGISTRY_HOLDER_IN_QML(ChatSettingsProvider)
 VINTORRA_REGISTRY_HOLDER_IN_QML(RtcProvider)
+VINTORRA_REGISTRY_HOLDER_IN_QML(SoundboardProvider)
 VINTORRA_REGISTRY_HOLDER_IN_QML(IntegrationBotsProvider)
 VINTORRA_REGISTRY_HOLDER_IN_QML(IntegrationWebhooksProvider)
 VINTORRA_REGISTRY_HOLDER_IN_QML(IntegrationOutgoingWebhooksProvider)

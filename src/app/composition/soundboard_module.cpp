@@ -1,0 +1,61 @@
+#include "composition/modules.h"
+
+#include "composition/module_helpers.h"
+#include "core/config/api_config.h"
+#include "core/di/service_locator.h"
+#include "core/events/event_bus.h"
+#include "core/logging/api_logger.h"
+#include "core/utils/clock.h"
+#include "data/datasources/websocket/websocket_client.h"
+#include "data/infrastructure/media/gst/gst_sound_player.h"
+#include "data/repositories/soundboard_repository_impl.h"
+#include "data/services/soundboard/soundboard_audio_service_impl.h"
+#include "domain/repositories/storage_repository.h"
+#include "domain/use_cases/soundboard/load_soundboard_catalog_use_case.h"
+#include "domain/use_cases/soundboard/play_soundboard_sound_use_case.h"
+#include "domain/use_cases/soundboard/stop_soundboard_playback_use_case.h"
+#include "presentation/providers/current_user_source.h"
+#include "presentation/providers/soundboard/soundboard_audio_settings.h"
+#include "presentation/providers/soundboard/soundboard_provider.h"
+
+#include <QStandardPaths>
+
+namespace vintorra {
+
+// The soundboard of calls: its commands, the local players and their file cache, the volume
+// settings and the in-call holder. Part of the calls area, registered after the call engine.
+void registerSoundboardDependencies(ServiceLocator &locator) {
+    Clock &clock = locator.get<Clock>();
+    locator.registerSingleton<SoundboardRepository>(std::make_shared<SoundboardRepositoryImpl>(
+        locator.get<WebSocketClient>(), locator.get<ApiConfig>(), locator.get<ApiLogger>()));
+    registerUseCaseOn<LoadSoundboardCatalogUseCase, SoundboardRepository>(locator);
+    registerUseCaseOn<PlaySoundboardSoundUseCase, SoundboardRepository>(locator);
+    registerUseCaseOn<StopSoundboardPlaybackUseCase, SoundboardRepository>(locator);
+
+    // A machine without a sound output (tests, a headless run) plays into another sink.
+    if (!locator.isRegistered<SoundPlayerFactory>()) {
+        std::shared_ptr<SoundPlayerFactory> players(createGstSoundPlayerFactory(qEnvironmentVariable("VINTORRA_SOUNDBOARD_SINK")).release());
+        locator.registerSingleton<SoundPlayerFactory>(players);
+    }
+    if (!locator.isRegistered<SoundboardAudioService>()) {
+        SoundboardAudioServiceImpl::Options options;
+        options.soundsBaseUrl = locator.get<ApiConfig>().soundboardBundledCdnBase;
+        options.cacheFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/soundboard_cache");
+        locator.registerSingleton<SoundboardAudioService>(std::make_shared<SoundboardAudioServiceImpl>(
+            options, locator.get<SoundPlayerFactory>(), clock, locator.get<ApiLogger>()));
+    }
+    locator.registerSingleton<SoundboardAudioSettings>(std::make_shared<SoundboardAudioSettings>(locator.get<StorageRepository>()));
+    locator.registerSingleton<SoundboardPlaybackGuard>(std::make_shared<SoundboardPlaybackGuard>(clock));
+    locator.registerSingleton<SoundboardProvider>(std::make_shared<SoundboardProvider>(SoundboardProvider::Dependencies{
+        locator.get<SoundboardAudioService>(), locator.get<SoundboardAudioSettings>(), locator.get<SoundboardPlaybackGuard>(),
+        locator.get<LoadSoundboardCatalogUseCase>(), locator.get<PlaySoundboardSoundUseCase>(),
+        locator.get<StopSoundboardPlaybackUseCase>(), locator.get<EventBus>(), clock, [&locator]() -> std::optional<QString> {
+            if (!locator.isRegistered<CurrentUserSource>()) return std::nullopt;
+            const std::optional<User> user = locator.get<CurrentUserSource>().currentUser();
+            if (!user) return std::nullopt;
+            return user->userId;
+        }}));
+    joinSessionScope<SoundboardProvider>(locator);
+}
+
+} // namespace vintorra
