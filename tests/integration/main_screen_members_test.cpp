@@ -130,3 +130,30 @@ TEST_F(MainScreenMembersTest, AThreadStartedFromTheMenuTakesTheFirstReplyAndTheO
 }
 
 } // namespace
+
+namespace {
+
+// Ann opens the channel and so reads bob's message: bob is told that ann read that very message, which
+// turns it read on his side, and nothing is said of messages nobody read.
+TEST_F(MainScreenMembersTest, OpeningTheChannelTellsTheAuthorWhoReadWhichMessage) {
+    const QString unread = bobConnection->request("message.send", {{"conversation_id", general}, {"text", "anyone?"}})
+                               .value("message").toObject().value("message_id").toString();
+    EXPECT_TRUE(bobWasSent("message.read").isEmpty());
+    openApp();
+    ASSERT_TRUE(spinUntil([&] { return bobWasSent("message.read").size() == 2; })) << bobWasSent("message.read").size();
+    QStringList read;
+    for (const QJsonObject &mark : bobWasSent("message.read")) {
+        EXPECT_EQ(mark.value("recipient_id").toString(), ann->id);
+        EXPECT_EQ(mark.value("conversation_id").toString(), general);
+        EXPECT_FALSE(mark.value("read_at").toString().isEmpty());
+        read << mark.value("message_id").toString();
+    }
+    EXPECT_EQ(read, (QStringList{bobsMessage, unread}));
+
+    // Bob's own reading of the channel tells nobody anything: the messages in it are ann's to be told of.
+    bobConnection->request("message.mark_read", {{"conversation_id", general}, {"msg_index", 2}});
+    pumpEvents();
+    EXPECT_EQ(bobWasSent("message.read").size(), 2);
+}
+
+} // namespace
