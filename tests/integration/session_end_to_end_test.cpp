@@ -1109,4 +1109,155 @@ TEST_F(MainScreenNotificationsTest, TheBellMutesTheOpenConversationAndItsPushesS
     EXPECT_EQ(shownBodies(), QStringList{"снова слышно"});
 }
 
+// Threads and the hovered message's keys as the user reaches them on the real main screen, against
+// the service on loopback: "Начать тред" in the menu and Ctrl+Shift+T create the thread on the
+// service and open it beside the chat, and what is written there goes into it; Ctrl+R and Ctrl+E
+// act on the message under the pointer, only where its menu offers the act.
+class MainScreenThreadsTest : public MainScreenReadMarksTest {
+protected:
+    void SetUp() override {
+        MainScreenReadMarksTest::SetUp();
+        // The older message is the user's own.
+        QJsonObject mine = channel.at(1).toObject();
+        mine.insert("author_id", "u1");
+        mine.insert("author_name", "ann");
+        channel.replace(1, mine);
+        service.handle("message.list", [this](const ServiceRequest &r) {
+            r.reply({{"messages", r.payload().value("conversation_id").toString() == "c1" ? channel : QJsonArray{}}});
+        });
+        service.handle("thread.create", [](const ServiceRequest &r) {
+            r.reply({{"thread_id", "t1"}, {"space_id", "sp1"}, {"type", "thread"}, {"name", "Тред"},
+                     {"parent_id", r.payload().value("parent_conversation_id")}});
+        });
+        service.handle("message.send", [](const ServiceRequest &r) {
+            r.reply({{"message", QJsonObject{{"message_id", "r1"}, {"conversation_id", r.payload().value("conversation_id")},
+                                             {"space_id", "sp1"}, {"msg_index", 1}, {"author_id", "u1"},
+                                             {"text", r.payload().value("text")}, {"sent_at", "2026-01-15T11:05:00Z"},
+                                             {"status", "sent"}}}});
+        });
+        locator.registerSingleton<SnackBarService>(std::make_shared<SnackBarService>(clock));
+        openMainScreen({1280, 720});
+        harness->root()->forceActiveFocus();
+        harness->settle();
+    }
+
+    QQuickItem *rowOf(const QString &id) const {
+        QQuickItem *list = harness->find("timelineList");
+        for (int i = 0; list && i < list->property("count").toInt(); ++i) {
+            QQuickItem *row = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, i));
+            if (row && row->property("messageId").toString() == id) return row;
+        }
+        return nullptr;
+    }
+    // The pointer rests on a message's row.
+    void pointAt(const QString &id) {
+        QQuickItem *row = rowOf(id);
+        ASSERT_TRUE(row) << id.toStdString();
+        const QPointF centre = row->mapToScene(QPointF(row->width() / 3, row->height() / 2));
+        QTest::mouseMove(harness->window(), centre.toPoint());
+        harness->settle();
+        QObject *panelModel = harness->find("messagesPanel")->property("model").value<QObject *>();
+        QObject *hover = panelModel->property("hover").value<QObject *>();
+        ASSERT_EQ(hover->property("hoveredId").toString(), id) << centre.x() << "," << centre.y();
+    }
+    // The composer of the chat column (the first) or of the open thread.
+    QObject *composerIn(const char *container) const {
+        QQuickItem *root = harness->find(container);
+        QList<QQuickItem *> items{root};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (!items.at(i)) continue;
+            if (auto *composer = items.at(i)->property("composer").value<QObject *>()) return composer;
+            items += items.at(i)->childItems();
+        }
+        return nullptr;
+    }
+    QStringList threadRoots() const {
+        QStringList out;
+        for (const ReceivedFrame &r : service.requestsOf("thread.create")) out << r.payload.value("root_message_id").toString();
+        return out;
+    }
+};
+
+TEST_F(MainScreenThreadsTest, TheMenusStartThreadCreatesItOpensItAndTheReplyGoesIntoIt) {
+    QQuickItem *timeline = harness->find("messageTimeline");
+    ASSERT_TRUE(timeline);
+    QMetaObject::invokeMethod(timeline, "openMenu", Q_ARG(int, 0), Q_ARG(QString, "m2"), Q_ARG(double, 200.0),
+                              Q_ARG(double, 200.0), Q_ARG(QString, QString()));
+    harness->settle();
+    ASSERT_TRUE(harness->find("menu_create_thread"));
+    harness->click("menu_create_thread");
+    ASSERT_TRUE(spinUntil([&] { return harness->isShown("threadPanel"); })) << "the new thread opens beside the chat";
+    EXPECT_EQ(threadRoots(), QStringList{"m2"});
+    const QJsonObject asked = service.requestsOf("thread.create").first().payload;
+    EXPECT_EQ(asked.value("parent_conversation_id").toString(), "c1");
+
+    // Written in the thread's composer, the reply is sent into the thread.
+    QQuickItem *field = nullptr;
+    for (QQuickItem *item : harness->find("threadPanel")->findChildren<QQuickItem *>("composerField")) field = item;
+    ASSERT_TRUE(field);
+    field->forceActiveFocus();
+    for (const char c : std::string("first reply")) QTest::keyClick(harness->window(), c);
+    harness->key(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return service.count("message.send") == 1; }));
+    const QJsonObject sent = service.requestsOf("message.send").first().payload;
+    EXPECT_EQ(sent.value("conversation_id").toString(), "t1");
+    EXPECT_EQ(sent.value("text").toString(), "first reply");
+}
+
+TEST_F(MainScreenThreadsTest, AThreadTheServiceRefusesIsToldAndNothingOpens) {
+    service.replyError("thread.create", "permission denied");
+    pointAt("m2");
+    harness->key(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(spinUntil([&] { return locator.get<SnackBarService>().text().startsWith("Failed to create thread: "); }))
+        << locator.get<SnackBarService>().text().toStdString();
+    EXPECT_FALSE(harness->isShown("threadPanel"));
+}
+
+// The composer takes the keyboard when the conversation opens and keeps Ctrl+E for inline code; a
+// click on the timeline gives the keyboard to the list, and the screen's keys reach the hovered row.
+TEST_F(MainScreenThreadsTest, TheKeysActOnTheHoveredMessageWhereItsMenuOffersTheAct) {
+    QObject *composer = composerIn("composerSlot");
+    ASSERT_TRUE(composer);
+    QQuickItem *list = harness->find("timelineList");
+    ASSERT_TRUE(list);
+    QTest::mouseClick(harness->window(), Qt::LeftButton, {}, list->mapToScene(QPointF(list->width() / 2, 10)).toPoint());
+    harness->settle();
+    ASSERT_TRUE(list->hasActiveFocus());
+
+    pointAt("m2");  // someone else's: a reply and a thread, no edit
+    harness->key(Qt::Key_E, Qt::ControlModifier);
+    harness->settle();
+    EXPECT_FALSE(composer->property("isEditing").toBool());
+
+    pointAt("m1");  // the user's own
+    harness->key(Qt::Key_E, Qt::ControlModifier);
+    harness->settle();
+    EXPECT_TRUE(composer->property("isEditing").toBool());
+
+    // The composer has the keyboard again; Ctrl+R is not one of its keys and still reaches the screen.
+    pointAt("m2");
+    harness->key(Qt::Key_R, Qt::ControlModifier);
+    harness->settle();
+    EXPECT_TRUE(composer->property("isReplying").toBool());
+    EXPECT_FALSE(composer->property("isEditing").toBool());
+    EXPECT_EQ(composer->property("replyAuthor").toString(), "bob");
+
+    harness->key(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(spinUntil([&] { return harness->isShown("threadPanel"); }));
+    EXPECT_EQ(threadRoots(), QStringList{"m2"});
+}
+
+TEST_F(MainScreenThreadsTest, WhileTheComposerHasTheKeyboardCtrlEStaysItsCodeFormat) {
+    QObject *composer = composerIn("composerSlot");
+    ASSERT_TRUE(composer);
+    QQuickItem *field = harness->find("composerSlot")->findChild<QQuickItem *>("composerField");
+    ASSERT_TRUE(field);
+    field->forceActiveFocus();
+    pointAt("m1");
+    harness->key(Qt::Key_E, Qt::ControlModifier);
+    harness->settle();
+    EXPECT_FALSE(composer->property("isEditing").toBool()) << "the field's own Ctrl+E wins while it has the keyboard";
+}
+
 } // namespace

@@ -344,16 +344,23 @@ MessageStore::Outcome MessageStore::markRead(const QString &caller, const QJsonO
     const qint64 before = conversation->readers.value(caller).lastReadIndex;
     const qint64 index = json::optInt(payload, QLatin1StringView("msg_index")).value_or(0);
     Outcome outcome = m_conversations.markRead(caller, conversationId, index);
-    if (outcome.refused() || conversation->isDirect) return outcome;
-    // The senders of what was just read see their delivery marks move.
+    if (outcome.refused()) return outcome;
+    // The senders of what was just read see their delivery marks move: each message's author is told
+    // who read it, and in a channel the senders also get the reader's mark (a direct chat's peer has it).
     QStringList senders;
+    const QString readAt = m_clock.now().toUTC().toString(Qt::ISODateWithMs);
     const QList<MessageRecord> all = m_byConversation.value(conversationId);
-    for (const MessageRecord &m : all)
-        if (m.index > before && m.index <= index && m.authorId != caller && !senders.contains(m.authorId)) senders.append(m.authorId);
-    if (senders.isEmpty()) return outcome;
     QList<Push> toSenders;
-    for (const Push &p : std::as_const(outcome.pushes))
-        if (p.type == QLatin1String("conversation.read")) toSenders.append(Push{senders, p.type, p.payload});
+    for (const MessageRecord &m : all) {
+        if (m.index <= before || m.index > index || m.authorId == caller || m.deleted) continue;
+        if (!senders.contains(m.authorId)) senders.append(m.authorId);
+        toSenders.append(Push{{m.authorId}, QStringLiteral("message.read"),
+                              QJsonObject{{"message_id", m.id}, {"conversation_id", conversationId},
+                                          {"recipient_id", caller}, {"read_at", readAt}}});
+    }
+    if (!conversation->isDirect && !senders.isEmpty())
+        for (const Push &p : std::as_const(outcome.pushes))
+            if (p.type == QLatin1String("conversation.read")) toSenders.append(Push{senders, p.type, p.payload});
     outcome.pushes += toSenders;
     return outcome;
 }

@@ -272,6 +272,20 @@ FocusScope {
         function onScrollToBottomRequested() {
             if (messagesPanel.model.scroll) messagesPanel.model.scroll.scrollToBottom(true)
         }
+        // The hovered message's shortcuts, as its menu prints them; a message whose menu does not
+        // offer the act is left alone.
+        function onReplyToHoveredRequested() {
+            const id = messagesPanel.model.hoveredTarget("reply")
+            if (id !== "") messagesPanel.replyRequested(id)
+        }
+        function onEditHoveredRequested() {
+            const id = messagesPanel.model.hoveredTarget("edit")
+            if (id !== "") messagesPanel.editRequested(id)
+        }
+        function onStartThreadOnHoveredRequested() {
+            const id = messagesPanel.model.hoveredTarget("thread")
+            if (id !== "") conversationsPanel.panel.openThreadOfMessage(id)
+        }
         // Back from the search window, the screen's shortcuts work again.
         function onSearchShownChanged() {
             if (!model.searchShown) screen.forceActiveFocus()

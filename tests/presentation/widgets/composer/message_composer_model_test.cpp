@@ -183,6 +183,16 @@ TEST_F(ComposerTest, EditingKeepsTheDraftAsideAndGivesItBack) {
     EXPECT_EQ(markdown(), "не отправлено");
 }
 
+TEST_F(ComposerTest, AReplyDuringAnEditEndsTheEditAndGivesTheDraftBack) {
+    type("не отправлено");
+    composer->startEdit("m4");
+    composer->startReply("m5");
+    EXPECT_FALSE(composer->isEditing());
+    ASSERT_TRUE(composer->isReplying());
+    EXPECT_EQ(composer->replyTarget()->id, "m5");
+    EXPECT_EQ(markdown(), "не отправлено");
+}
+
 TEST_F(ComposerTest, AnEditDownToNothingIsRefusedAndStays) {
     QSignalSpy notices(composer.get(), &MessageComposerModel::notice);
     composer->startEdit("m4");

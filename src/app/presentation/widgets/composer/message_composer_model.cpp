@@ -486,7 +486,10 @@ void MessageComposerModel::applyLink() {
 void MessageComposerModel::startReply(const QString &messageId) {
     const Message *m = m_messages ? m_messages->getMessageById(messageId) : nullptr;
     if (!m) return;
-    m_replyTo = *m;
+    const Message target = *m;
+    // A reply ends an edit in progress: what was being written before the edit comes back.
+    if (m_editing) cancelEdit();
+    m_replyTo = target;
     Q_EMIT changed();
     Q_EMIT focusRequested();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/entities/message.h"
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -77,8 +79,10 @@ public:
     Q_INVOKABLE void unpinThread(const QString &threadId);
     QCoro::Task<> handleUnpinThread(QString threadId);
     // The rename dialog's "Сохранить": a new, trimmed, non-blank title only; not awaited.
-    // A thread summary under a message of the open conversation: the thread opens.
+    // A message's thread action: its thread opens; a message without one gets a new thread first,
+    // and a failure to make it is told on the snack bar.
     Q_INVOKABLE void openThreadOfMessage(const QString &messageId);
+    QCoro::Task<> handleStartThread(Message root);
     // The header's name of a chat or channel: the information panel opens, or closes when it shows it.
     Q_INVOKABLE void toggleInfo();
     Q_INVOKABLE void renameThread(const QString &threadId, const QString &typed, const QString &current);

@@ -371,6 +371,20 @@ QString MessagesPanelModel::attentionBadge() const {
     return count > 99 ? QStringLiteral("99+") : QString::number(count);
 }
 
+QString MessagesPanelModel::hoveredTarget(const QString &action) const {
+    if (!m_hover || !m_timeline.messages()) return {};
+    const QString id = m_hover->hoveredId();
+    const qsizetype row = id.isEmpty() ? -1 : m_timeline.messages()->rowOf(id);
+    if (row < 0) return {};
+    for (const QVariant &entry : m_timeline.menuEntries(int(row), QString(), false, QString())) {
+        const QString value = entry.toMap().value(QStringLiteral("value")).toString();
+        if (value == action || (action == QLatin1String("thread") &&
+                                (value == QLatin1String("create_thread") || value == QLatin1String("open_thread"))))
+            return id;
+    }
+    return {};
+}
+
 void MessagesPanelModel::retryLoad() {
     if (!m_messages || m_messages->currentConversationIdText().isEmpty()) return;
     spawn(m_messages->loadMessages(m_messages->currentConversationIdText()), "MessagesPanel: reload");

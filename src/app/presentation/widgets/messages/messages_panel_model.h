@@ -135,6 +135,9 @@ public:
     bool composerEnabled() const;
 
     Q_INVOKABLE void retryLoad();
+    // The message under the pointer when its menu offers `action` ("reply", "edit", or "thread" for
+    // starting or opening its thread): what Ctrl+R, Ctrl+E and Ctrl+Shift+T act on. Empty otherwise.
+    Q_INVOKABLE QString hoveredTarget(const QString &action) const;
     Q_INVOKABLE void deleteMessage(const QString &messageId);
     Q_INVOKABLE void retryMessage(const QString &messageId);
     Q_INVOKABLE void toggleReaction(const QString &messageId, const QString &key);
