@@ -37,7 +37,7 @@ Page {
             background: Rectangle { radius: 8; color: createAction.hovered || createAction.down ? Theme.hoverOverlay : "transparent" }
             enabled: controller.hasSelection && !controller.creating
             onClicked: controller.create()
-            BusyIndicator { anchors.centerIn: parent; width: 20; height: 20; visible: controller.creating; running: visible }
+            BusySpinner { anchors.centerIn: parent; width: 20; height: 20; visible: controller.creating; running: visible }
             contentItem: Text {
                 opacity: controller.creating ? 0 : 1
                 text: "Создать"

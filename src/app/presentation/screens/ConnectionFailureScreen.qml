@@ -40,7 +40,7 @@ Page {
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
-        BusyIndicator {
+        BusySpinner {
             visible: model.checking
             running: visible
             Layout.preferredWidth: 24

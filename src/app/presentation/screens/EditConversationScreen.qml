@@ -38,7 +38,7 @@ Page {
             visible: controller.canRename && controller.hasNameChanged(nameField.text)
             enabled: !controller.saving
             onClicked: controller.save(nameField.text)
-            BusyIndicator { anchors.centerIn: parent; width: 20; height: 20; visible: controller.saving; running: visible }
+            BusySpinner { anchors.centerIn: parent; width: 20; height: 20; visible: controller.saving; running: visible }
             contentItem: Text {
                 opacity: controller.saving ? 0 : 1
                 text: "Сохранить"
@@ -136,7 +136,7 @@ Page {
                     onClicked: page.openAccess()
                 }
             }
-            BusyIndicator { Layout.alignment: Qt.AlignHCenter; visible: controller.loadingMembers; running: visible }
+            BusySpinner { Layout.alignment: Qt.AlignHCenter; visible: controller.loadingMembers; running: visible }
             Repeater {
                 model: controller.loadingMembers ? [] : controller.members
                 delegate: RowLayout {
@@ -180,7 +180,7 @@ Page {
                             height: 18
                             anchors.verticalCenter: parent.verticalCenter
                             MaterialIcon { objectName: "deleteIcon"; visible: !controller.deleting; name: "delete"; size: 18; color: Theme.danger }
-                            BusyIndicator { anchors.fill: parent; visible: controller.deleting; running: visible }
+                            BusySpinner { anchors.fill: parent; visible: controller.deleting; running: visible }
                         }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter

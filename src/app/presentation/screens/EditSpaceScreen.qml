@@ -70,7 +70,7 @@ Page {
         }
     }
 
-    BusyIndicator { anchors.centerIn: parent; visible: settings.loadingRole; running: visible }
+    BusySpinner { anchors.centerIn: parent; visible: settings.loadingRole; running: visible }
 
     Flickable {
         anchors.fill: parent
@@ -136,7 +136,7 @@ Page {
                     radius: 48
                     visible: settings.uploadingPicture
                     color: Qt.alpha(Theme.mediaBackdrop, 0.5)
-                    BusyIndicator { anchors.centerIn: parent; running: parent.visible }
+                    BusySpinner { anchors.centerIn: parent; running: parent.visible }
                 }
                 Rectangle {
                     objectName: "pickPicture"

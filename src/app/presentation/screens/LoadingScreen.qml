@@ -23,7 +23,7 @@ Rectangle {
             size: 80
             Layout.alignment: Qt.AlignHCenter
         }
-        BusyIndicator {
+        BusySpinner {
             objectName: "loadingProgress"
             visible: root.error.length === 0
             running: visible

@@ -36,7 +36,7 @@ FocusScope {
         color: Theme.components.pageBackground
     }
 
-    BusyIndicator {
+    BusySpinner {
         objectName: "mainProgress"
         anchors.centerIn: parent
         visible: model.content === MainScreenModel.Progress

@@ -37,7 +37,7 @@ Page {
             background: Rectangle { radius: 8; color: addAction.hovered || addAction.down ? Theme.hoverOverlay : "transparent" }
             enabled: controller.hasSelection && !controller.busy
             onClicked: controller.confirm()
-            BusyIndicator { anchors.centerIn: parent; width: 20; height: 20; visible: controller.busy; running: visible }
+            BusySpinner { anchors.centerIn: parent; width: 20; height: 20; visible: controller.busy; running: visible }
             contentItem: Text {
                 opacity: controller.busy ? 0 : 1
                 text: "Добавить"

@@ -45,7 +45,7 @@ Page {
         }
     }
 
-    BusyIndicator { anchors.centerIn: parent; visible: !detail.found; running: visible }
+    BusySpinner { anchors.centerIn: parent; visible: !detail.found; running: visible }
 
     Flickable {
         anchors.fill: parent

@@ -24,7 +24,7 @@ Page {
 
     header: AppBar { title: "Пресеты реакций" }
 
-    BusyIndicator {
+    BusySpinner {
         objectName: "presetsLoading"
         anchors.centerIn: parent
         visible: presets.loading

@@ -114,7 +114,7 @@ Page {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
 
-                    BusyIndicator { anchors.centerIn: parent; visible: screen.isLoading && !screen.hasMembers; running: visible }
+                    BusySpinner { anchors.centerIn: parent; visible: screen.isLoading && !screen.hasMembers; running: visible }
                     ColumnLayout {
                         anchors.centerIn: parent
                         visible: !screen.isLoading && !screen.hasMembers && screen.error.length > 0
@@ -267,7 +267,7 @@ Page {
                             // The table's trailing rows: a spinner while a page loads, then the
                             // next page's button while more exist. (Qt 6.4's ListView cannot make a
                             // footer bound to this file, so they stand under the list.)
-                            BusyIndicator {
+                            BusySpinner {
                                 objectName: "pageSpinner"
                                 Layout.alignment: Qt.AlignHCenter
                                 visible: screen.isLoading

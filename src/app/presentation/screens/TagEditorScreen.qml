@@ -219,7 +219,7 @@ Page {
                 text: editor.saving ? "" : "Сохранить"
                 enabled: !editor.saving
                 onClicked: editor.save()
-                BusyIndicator { anchors.centerIn: parent; width: 20; height: 20; visible: editor.saving; running: visible }
+                BusySpinner { anchors.centerIn: parent; width: 20; height: 20; visible: editor.saving; running: visible }
             }
         }
     }

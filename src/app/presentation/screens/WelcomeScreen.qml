@@ -16,7 +16,7 @@ Page {
         onSessionEndedBanner: text => SnackBar.show(text, 5000)
     }
 
-    BusyIndicator {
+    BusySpinner {
         objectName: "welcomeProgress"
         anchors.centerIn: parent
         visible: !model.showOffer

@@ -28,7 +28,7 @@ Page {
     onUserVerifiedChanged: if (userVerified) AfterFrame.run(page, verification.completeIfVerified)
     Component.onCompleted: if (userVerified) AfterFrame.run(page, verification.completeIfVerified)
 
-    BusyIndicator {
+    BusySpinner {
         objectName: "verifiedProgress"
         anchors.centerIn: parent
         height: 120

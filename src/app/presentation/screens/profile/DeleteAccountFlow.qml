@@ -86,7 +86,7 @@ Item {
                 palette.buttonText: Theme.danger
                 Layout.rightMargin: 12
                 Layout.bottomMargin: 12
-                BusyIndicator { anchors.centerIn: parent; visible: flowModel.submitting; running: visible; width: 20; height: 20 }
+                BusySpinner { anchors.centerIn: parent; visible: flowModel.submitting; running: visible; width: 20; height: 20 }
                 onClicked: flowModel.submitPassword(password.text)
             }
         }

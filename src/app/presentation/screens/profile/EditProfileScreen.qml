@@ -48,7 +48,7 @@ Page {
 
     header: AppBar { title: "Редактирование профиля" }
 
-    BusyIndicator { anchors.centerIn: parent; visible: profile.isLoading; running: visible }
+    BusySpinner { anchors.centerIn: parent; visible: profile.isLoading; running: visible }
 
     Flickable {
         anchors.fill: parent
@@ -122,7 +122,7 @@ Page {
                     radius: 48
                     visible: profile.isUploadingAvatar
                     color: Qt.alpha(Theme.mediaBackdrop, 0.5)
-                    BusyIndicator { anchors.centerIn: parent; running: parent.visible; palette.dark: Theme.onMedia }
+                    BusySpinner { anchors.centerIn: parent; running: parent.visible; palette.dark: Theme.onMedia }
                 }
                 Rectangle {
                     visible: !profile.isUploadingAvatar

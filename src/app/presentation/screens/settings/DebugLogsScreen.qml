@@ -22,7 +22,7 @@ Page {
 
     header: AppBar { title: "Отладочные логи" }
 
-    BusyIndicator { anchors.centerIn: parent; visible: logs.loading; running: visible }
+    BusySpinner { anchors.centerIn: parent; visible: logs.loading; running: visible }
 
     ColumnLayout {
         visible: !logs.loading

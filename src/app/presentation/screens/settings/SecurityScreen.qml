@@ -23,7 +23,7 @@ Page {
 
     header: AppBar { title: "Безопасность" }
 
-    BusyIndicator {
+    BusySpinner {
         anchors.centerIn: parent
         visible: sessions.loading
         running: visible
@@ -83,7 +83,7 @@ Page {
                 contentItem: RowLayout {
                     spacing: 8
                     Item { Layout.fillWidth: true }
-                    BusyIndicator { visible: sessions.revoking; running: visible; implicitWidth: 18; implicitHeight: 18 }
+                    BusySpinner { visible: sessions.revoking; running: visible; implicitWidth: 18; implicitHeight: 18 }
                     MaterialIcon { visible: !sessions.revoking; name: "logout"; color: Theme.danger }
                     Text { text: "Выйти из всех сессий, кроме текущей"; color: Theme.danger; font.pixelSize: 14 }
                     Item { Layout.fillWidth: true }

@@ -22,7 +22,7 @@ ColumnLayout {
         visible: results.searching
         Layout.fillWidth: true
         implicitHeight: 36
-        BusyIndicator {
+        BusySpinner {
             anchors.centerIn: parent
             width: 20
             height: 20

@@ -58,7 +58,7 @@ Button {
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
-        BusyIndicator {
+        BusySpinner {
             anchors.centerIn: parent
             width: 24
             height: 24

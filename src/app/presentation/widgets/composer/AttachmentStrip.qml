@@ -83,7 +83,7 @@ ListView {
             anchors.fill: parent
             color: Qt.alpha(Theme.mediaBackdrop, tile.failed ? 0x80 / 255 : 0x66 / 255)
         }
-        BusyIndicator {
+        BusySpinner {
             visible: tile.isImage && tile.status === "reserving"
             running: visible
             anchors.centerIn: parent

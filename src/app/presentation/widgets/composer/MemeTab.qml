@@ -64,7 +64,7 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
 
-        BusyIndicator {
+        BusySpinner {
             anchors.centerIn: parent
             width: 28
             height: 28
@@ -116,7 +116,7 @@ Item {
             footer: Item {
                 width: grid.cellWidth
                 height: tab.holder.isLoadingMore ? grid.cellHeight : 0
-                BusyIndicator {
+                BusySpinner {
                     anchors.centerIn: parent
                     width: 24
                     height: 24

@@ -25,7 +25,7 @@ Rectangle {
         x: 12
         height: popup.rowHeight
         spacing: 8
-        BusyIndicator {
+        BusySpinner {
             visible: popup.composer.mentionSearching
             running: visible
             width: 16

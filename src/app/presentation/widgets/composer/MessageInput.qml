@@ -364,7 +364,7 @@ Item {
                             size: 18
                             color: sendButton.active ? Theme.onAccent : Theme.appColors.mutedText
                         }
-                        BusyIndicator {
+                        BusySpinner {
                             anchors.centerIn: parent
                             width: 22
                             height: 22

@@ -62,7 +62,7 @@ Rectangle {
             width: 22
             height: 22
             anchors.verticalCenter: parent.verticalCenter
-            BusyIndicator {
+            BusySpinner {
                 anchors.centerIn: parent
                 width: 14
                 height: 14

@@ -164,7 +164,7 @@ ColumnLayout {
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            BusyIndicator { anchors.centerIn: parent; visible: root.controller !== null && root.controller.memberPicker.loading; running: visible }
+            BusySpinner { anchors.centerIn: parent; visible: root.controller !== null && root.controller.memberPicker.loading; running: visible }
             Text {
                 anchors.centerIn: parent
                 visible: root.controller !== null && (root.controller.memberPicker.error.length > 0 || root.controller.memberPicker.noneFound)
@@ -233,7 +233,7 @@ ColumnLayout {
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            BusyIndicator { anchors.centerIn: parent; visible: root.controller !== null && root.controller.tagPicker.loading; running: visible }
+            BusySpinner { anchors.centerIn: parent; visible: root.controller !== null && root.controller.tagPicker.loading; running: visible }
             Text {
                 anchors.centerIn: parent
                 visible: root.controller !== null && (root.controller.tagPicker.error.length > 0 || root.controller.tagPicker.emptyText.length > 0)

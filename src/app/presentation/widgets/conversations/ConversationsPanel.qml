@@ -381,7 +381,7 @@ Item {
 
     // --- body ------------------------------------------------------------------------------------
 
-    BusyIndicator {
+    BusySpinner {
         objectName: "panelLoading"
         anchors.centerIn: parent
         visible: panelModel.body === ConversationsPanelModel.Loading

@@ -521,7 +521,7 @@ Popup {
             Column {
                 anchors.centerIn: parent
                 spacing: 12
-                BusyIndicator {
+                BusySpinner {
                     anchors.horizontalCenter: parent.horizontalCenter
                     running: parent.visible
                 }

@@ -14,7 +14,7 @@ Item {
 
     function openCreate() { Navigator.push("BotFormScreen", { spaceId: view.spaceId }) }
 
-    BusyIndicator {
+    BusySpinner {
         objectName: "botsLoading"
         anchors.centerIn: parent
         visible: view.state_ === "loading"

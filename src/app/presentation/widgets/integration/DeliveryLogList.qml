@@ -18,7 +18,7 @@ Item {
     signal retryRequested()
     signal rowTapped(var detail)
 
-    BusyIndicator { anchors.centerIn: parent; visible: logList.loading && !logList.hasList; running: visible }
+    BusySpinner { anchors.centerIn: parent; visible: logList.loading && !logList.hasList; running: visible }
     ColumnLayout {
         objectName: "logError"
         anchors.centerIn: parent

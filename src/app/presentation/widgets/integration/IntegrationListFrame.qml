@@ -23,7 +23,7 @@ Item {
     signal createRequested()
     signal retryRequested()
 
-    BusyIndicator {
+    BusySpinner {
         objectName: frame.prefix + "Loading"
         anchors.centerIn: parent
         visible: frame.state_ === "loading"

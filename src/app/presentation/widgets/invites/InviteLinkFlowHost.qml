@@ -116,7 +116,7 @@ Rectangle {
                 }
             }
 
-            BusyIndicator {
+            BusySpinner {
                 visible: flowModel.busy
                 running: visible
                 Layout.alignment: Qt.AlignHCenter

@@ -85,7 +85,7 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            BusyIndicator { anchors.centerIn: parent; running: visible; visible: requestsModel.showsSpinner }
+            BusySpinner { anchors.centerIn: parent; running: visible; visible: requestsModel.showsSpinner }
 
             ColumnLayout {
                 anchors.centerIn: parent

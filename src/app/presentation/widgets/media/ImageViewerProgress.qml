@@ -13,7 +13,7 @@ Item {
     implicitWidth: root.progress < 0 ? 32 : 56
     implicitHeight: implicitWidth
 
-    BusyIndicator {
+    BusySpinner {
         anchors.fill: parent
         padding: 0
         visible: !root.determinate

@@ -97,7 +97,7 @@ Item {
         }
     }
 
-    BusyIndicator {
+    BusySpinner {
         objectName: "videoSpinner"
         anchors.centerIn: parent
         width: 48

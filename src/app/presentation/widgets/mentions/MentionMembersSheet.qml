@@ -42,7 +42,7 @@ Popup {
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            BusyIndicator { anchors.centerIn: parent; visible: mention.loading; running: visible }
+            BusySpinner { anchors.centerIn: parent; visible: mention.loading; running: visible }
             AppText {
                 objectName: "mentionEmpty"
                 anchors.centerIn: parent

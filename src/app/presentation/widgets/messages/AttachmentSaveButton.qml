@@ -28,7 +28,7 @@ Item {
         tip: root.saver.savedPath !== "" ? "Показать в папке" : "Скачать"
         onClicked: root.saver.savedPath !== "" ? root.saver.reveal() : root.saver.save()
     }
-    BusyIndicator {
+    BusySpinner {
         anchors.centerIn: parent
         width: 16
         height: 16

@@ -42,7 +42,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: 32
             height: 32
-            BusyIndicator {
+            BusySpinner {
                 anchors.fill: parent
                 anchors.margins: 4
                 padding: 0

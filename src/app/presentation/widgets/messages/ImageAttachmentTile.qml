@@ -42,7 +42,7 @@ Item {
         Column {
             anchors.centerIn: parent
             spacing: 4
-            BusyIndicator {
+            BusySpinner {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 20
                 height: 20
@@ -97,7 +97,7 @@ Item {
             path: frame.gif ? tile.localPath : ""
             fit: root.fit
         }
-        BusyIndicator {
+        BusySpinner {
             anchors.centerIn: parent
             width: 20
             height: 20

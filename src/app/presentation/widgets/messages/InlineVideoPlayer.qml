@@ -35,7 +35,7 @@ Rectangle {
     }
     TapHandler { onTapped: if (root.model) root.model.toggleControls() }
     // On the black of the video in either theme (the palette's spinner colour is dark on the light one).
-    BusyIndicator {
+    BusySpinner {
         objectName: "videoBufferingSpinner"
         anchors.centerIn: parent
         width: 32

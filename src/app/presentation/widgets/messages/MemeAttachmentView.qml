@@ -55,7 +55,7 @@ Item {
             playing: view.animated
             source: media.localUrl
         }
-        BusyIndicator {
+        BusySpinner {
             anchors.centerIn: parent
             width: 24
             height: 24

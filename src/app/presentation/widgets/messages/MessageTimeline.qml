@@ -167,7 +167,7 @@ Item {
         color: Theme.appColors.mutedText
         font.pixelSize: 14
     }
-    BusyIndicator {
+    BusySpinner {
         anchors.centerIn: parent
         visible: !root.panel.isPending && root.panel.isLoading && list.count === 0
         running: visible

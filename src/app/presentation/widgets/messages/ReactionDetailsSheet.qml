@@ -95,7 +95,7 @@ Drawer {
 
         Rectangle { id: divider; anchors.top: tabs.bottom; anchors.topMargin: 4; width: parent.width; height: 1; color: Theme.scheme.outlineVariant }
 
-        BusyIndicator {
+        BusySpinner {
             objectName: "reactionUsersLoading"
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.top: divider.bottom

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Vintorra
 
 // The row above the oldest loaded message while older pages exist: a spinner, turning only while
 // the row lies in the list's viewport (off screen it would keep the window drawing frames at rest).
@@ -11,7 +12,7 @@ Item {
     property bool seen: true
 
     height: active ? 56 : 0
-    BusyIndicator {
+    BusySpinner {
         objectName: "olderPagesSpinner"
         anchors.centerIn: parent
         visible: loadingRow.active

@@ -45,7 +45,7 @@ Rectangle {
         }
         // The spinner, the name and the failure mark lie on the theme's background, not on the dark
         // badges, so they take the theme's text colour (white vanished on the light theme).
-        BusyIndicator {
+        BusySpinner {
             objectName: "videoStartSpinner"
             anchors.centerIn: parent
             width: 32

@@ -30,7 +30,7 @@ Popup {
         anchors.fill: parent
         spacing: 6
 
-        BusyIndicator {
+        BusySpinner {
             objectName: "popupLoading"
             visible: popupModel.isLoading
             Layout.alignment: Qt.AlignHCenter
@@ -168,7 +168,7 @@ Popup {
                         color: Theme.components.filledButtonForeground
                         font.bold: true
                     }
-                    BusyIndicator {
+                    BusySpinner {
                         anchors.centerIn: parent
                         visible: popupModel.isSaving
                         width: 20

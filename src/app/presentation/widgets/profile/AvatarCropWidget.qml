@@ -27,7 +27,7 @@ Item {
     // The picked picture's bytes; the widget shows a busy mark until they are given.
     function load(imageBytes) { controller.load(imageBytes) }
 
-    BusyIndicator { anchors.centerIn: parent; visible: !controller.imageReady; running: visible }
+    BusySpinner { anchors.centerIn: parent; visible: !controller.imageReady; running: visible }
 
     ColumnLayout {
         id: column

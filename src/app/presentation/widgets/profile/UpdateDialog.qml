@@ -90,7 +90,7 @@ Dialog {
             color: button.filled ? Theme.onAccent : Theme.accent
             font.pixelSize: 14
         }
-        BusyIndicator {
+        BusySpinner {
             anchors.centerIn: parent
             visible: button.kind === "busy"
             running: visible

@@ -49,7 +49,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            BusyIndicator { anchors.centerIn: parent; visible: tags.showSpinner; running: visible }
+            BusySpinner { anchors.centerIn: parent; visible: tags.showSpinner; running: visible }
             // Under the list (Qt 6.4's ListView cannot make a footer bound to this file).
             AppText {
                 id: limitLine

@@ -1,0 +1,332 @@
+// The client at rest: every area registered as at start-up, the application's page stack with the
+// real main screen, the demo member signed in to the devservice in-process, the long first channel
+// open (older pages behind it). The window then sits untouched for ten seconds of wall time while
+// the benchmark counts the frames drawn, the event loop's wake-ups and the timer events delivered;
+// again after the members page was opened, searched and left, and after a settings page was
+// visited. At rest nothing should be drawn and the loop should wake at most once a second.
+//
+// The service's clock is the tests' manual clock: what waits on it (heartbeat, catch-up) is not
+// counted here; what runs on Qt's own timers and animations is.
+#include "integration/composed_app.h"
+
+#include "dev_service.h"
+#include "families/conversation_store.h"
+#include "families/message_store.h"
+
+#include "presentation/navigation/navigator.h"
+#include "presentation/providers/auth_provider.h"
+#include "presentation/providers/conversations_provider.h"
+#include "presentation/providers/spaces_provider.h"
+
+#include "qml_harness.h"
+#include "quiet_benchmark_main.h"
+
+#include <QAbstractEventDispatcher>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QHash>
+#include <QKeyEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace vintorra;
+using namespace vintorra::testing;
+
+namespace {
+
+constexpr int kIdleLongChannelMessages = 20'000;
+constexpr int kRestSeconds = 10;
+
+double idleResidentMiB() {
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
+}
+
+double processCpuSeconds() {
+    QFile stat("/proc/self/stat");
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray line = stat.readAll();
+    // Fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? (fields.at(11).toDouble() + fields.at(12).toDouble()) / 100.0 : 0;
+}
+
+// Counts timer events by the class of the object they reach, so a benchmark run names who woke.
+class TimerEventCounter : public QObject {
+public:
+    int total = 0;
+    QHash<QByteArray, int> byReceiver;
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Timer) {
+            ++total;
+            QByteArray name = watched->metaObject()->className();
+            if (!watched->objectName().isEmpty()) name += " " + watched->objectName().toUtf8();
+            ++byReceiver[name];
+        }
+        return false;
+    }
+};
+
+struct RestFigures {
+    int frames = 0;
+    int wakeUps = 0;
+    int timerEvents = 0;
+    double cpuSeconds = 0;
+    double rssMiB = 0;
+    QString busiest;
+    QString focused;      // a focused text field blinks its caret: a timer and a frame twice a second
+    QStringList running;  // animations and indicators left running, with the item they sit on
+};
+
+// What keeps the animation driver going: every animation or busy indicator still running, named by
+// the item it belongs to, whether that item is visible, and its place in the window.
+QStringList runningAnimations(QQuickWindow *window) {
+    QStringList found;
+    const auto describe = [](QObject *o) {
+        QString text = QString::fromLatin1(o->metaObject()->className());
+        if (!o->objectName().isEmpty()) text += QLatin1Char(' ') + o->objectName();
+        if (auto *item = qobject_cast<QQuickItem *>(o)) text += item->isVisible() ? QStringLiteral(" (visible)") : QStringLiteral(" (hidden)");
+        return text;
+    };
+    for (QObject *o : window->contentItem()->findChildren<QObject *>()) {
+        const bool animation = o->inherits("QQuickAbstractAnimation") || o->inherits("QAbstractAnimation");
+        const bool indicator = o->inherits("QQuickBusyIndicator");
+        if (indicator && !o->property("running").toBool()) {
+            auto *content = o->property("contentItem").value<QQuickItem *>();
+            if (content && content->opacity() > 0) {
+                QString chain = QStringLiteral("stopped yet drawn at opacity %1: ").arg(content->opacity()) + describe(o);
+                for (QObject *up = o->parent(); up && chain.size() < 400; up = up->parent()) chain += QStringLiteral(" < ") + describe(up);
+                found.append(chain);
+            }
+        }
+        if (!(animation || indicator) || !o->property("running").toBool()) continue;
+        QString chain = describe(o);
+        for (QObject *up = o->parent(); up && chain.size() < 400; up = up->parent()) chain += QStringLiteral(" < ") + describe(up);
+        found.append(chain);
+    }
+    return found;
+}
+
+struct IdleRig : ComposedApp {
+    QStringList console;
+    devservice::DevService service{clock};
+    std::unique_ptr<QmlHarness> harness;
+    QString error;
+
+    ~IdleRig() {
+        harness.reset();
+        endApp();
+    }
+
+    bool fail(const QString &why) {
+        error = why;
+        return false;
+    }
+
+    bool start() {
+        locator.reset();
+        service.setConsole([this](const QString &line) { console.append(line); });
+        if (!service.listen()) return fail("devservice cannot listen");
+        service.seedDemoUser();
+        QString password;
+        static const QRegularExpression account(QStringLiteral("^Demo account: (\\S+) / (\\S+)$"));
+        for (const QString &line : console) {
+            const auto match = account.match(line);
+            if (match.hasMatch() && match.captured(1) == devservice::kDemoEmail) password = match.captured(2);
+        }
+        if (password.isEmpty()) return fail("no demo password on the console");
+
+        startApp(service.wsUrl().toString(), standardAreaModules());
+        if (!spinUntil([&] { return auth().state() == AuthState::unauthenticated; })) return fail("no sign-in offered");
+        runTask(auth().login(devservice::kDemoEmail, password), 600'000);
+        if (auth().state() != AuthState::authenticated) return fail("sign-in failed");
+        if (!spinUntil([&] { return !spaces().selectedSpaceId().isEmpty(); }, 600'000)) return fail("no space selected");
+
+        harness = std::make_unique<QmlHarness>();
+        if (!harness->loadInline("Item { AppPageStack { anchors.fill: parent } }", QSize(1280, 800)))
+            return fail(harness->errors());
+        locator.get<Navigator>().replaceAll("/main");
+        harness->settle();
+
+        // The channel with the longest history.
+        auto &conversations = locator.get<ConversationsProvider>();
+        if (!spinUntil([&] { return !conversations.conversations().isEmpty(); }, 60'000)) return fail("no conversations");
+        auto &store = service.stores().get<devservice::MessageStore>();
+        QString longest;
+        for (const Conversation &c : conversations.conversations())
+            if (longest.isEmpty() || store.countIn(c.id) > store.countIn(longest)) longest = c.id;
+        conversations.selectConversation(longest);
+        settleFor(3000);
+        return true;
+    }
+
+    AuthProvider &auth() { return locator.get<AuthProvider>(); }
+    SpacesProvider &spaces() { return locator.get<SpacesProvider>(); }
+
+    // Lets loopback replies and the views' work run for a while of wall time, drawing as it goes.
+    void settleFor(int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            harness->settle();
+            QEventLoop loop;
+            QTimer::singleShot(50, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        harness->settle();
+    }
+
+    // Ten seconds untouched, the event loop running as the program's does.
+    RestFigures rest() {
+        settleFor(1500);  // what the last step started (a page's closing transition) ends first
+        RestFigures figures;
+        QQuickWindow *window = harness->window();
+        auto *dispatcher = QAbstractEventDispatcher::instance();
+        TimerEventCounter timers;
+        QCoreApplication::instance()->installEventFilter(&timers);
+        const auto framesSeen = QObject::connect(window, &QQuickWindow::afterRendering, window,
+                                                 [&] { ++figures.frames; }, Qt::DirectConnection);
+        const auto wakes = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher,
+                                            [&] { ++figures.wakeUps; }, Qt::DirectConnection);
+        const double cpuBefore = processCpuSeconds();
+        QEventLoop loop;
+        QTimer::singleShot(kRestSeconds * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        figures.cpuSeconds = processCpuSeconds() - cpuBefore;
+        QObject::disconnect(framesSeen);
+        QObject::disconnect(wakes);
+        QCoreApplication::instance()->removeEventFilter(&timers);
+        figures.timerEvents = timers.total - 1;  // the benchmark's own ten-second timer
+        figures.rssMiB = idleResidentMiB();
+        figures.running = runningAnimations(window);
+        if (QQuickItem *focused = window->activeFocusItem())
+            figures.focused = QString::fromLatin1(focused->metaObject()->className()) + QLatin1Char(' ') + focused->objectName() +
+                              QLatin1String(" < ") + (focused->parentItem() ? focused->parentItem()->objectName() : QString());
+        QList<std::pair<int, QByteArray>> ranked;
+        for (auto it = timers.byReceiver.cbegin(); it != timers.byReceiver.cend(); ++it) ranked.append({it.value(), it.key()});
+        std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        for (qsizetype i = 0; i < std::min<qsizetype>(ranked.size(), 4); ++i)
+            figures.busiest += QStringLiteral("%1×%2 ").arg(ranked.at(i).first).arg(QString::fromUtf8(ranked.at(i).second));
+        return figures;
+    }
+
+    void typeText(const QString &text) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(harness->window(), &press);
+            QCoreApplication::sendEvent(harness->window(), &release);
+        }
+    }
+
+    // The members page of the space, a search typed into it, and back.
+    void visitMembers() {
+        locator.get<Navigator>().push(QStringLiteral("SpaceMembersScreen"),
+                                      {{"spaceId", spaces().selectedSpaceId()}, {"showTagsPanel", false}});
+        settleFor(2000);
+        if (QQuickItem *search = harness->find(QStringLiteral("memberSearch"))) {
+            if (auto *field = search->property("field").value<QQuickItem *>()) field->forceActiveFocus();
+            else search->forceActiveFocus();
+            typeText(QStringLiteral("an"));
+            settleFor(1500);
+        }
+        locator.get<Navigator>().pop();
+    }
+
+    void visitPage(const QString &page) {
+        locator.get<Navigator>().push(page);
+        settleFor(1500);
+        locator.get<Navigator>().pop();
+    }
+};
+
+void report(benchmark::State &state, const char *what, const RestFigures &f) {
+    state.counters["frames"] = f.frames;
+    state.counters["wakeups_per_s"] = double(f.wakeUps) / kRestSeconds;
+    state.counters["timer_events_per_s"] = double(f.timerEvents) / kRestSeconds;
+    state.counters["cpu_percent"] = 100.0 * f.cpuSeconds / kRestSeconds;
+    state.counters["rss_MiB"] = f.rssMiB;
+    if (!f.busiest.isEmpty()) std::fprintf(stderr, "%s: timer events by receiver: %s\n", what, qPrintable(f.busiest));
+    if (!f.focused.isEmpty()) std::fprintf(stderr, "%s: keyboard focus: %s\n", what, qPrintable(f.focused));
+    for (const QString &running : f.running) std::fprintf(stderr, "%s: running: %s\n", what, qPrintable(running));
+}
+
+IdleRig *sharedRig(benchmark::State &state) {
+    // Started once for all the figures and left to the process's end: torn down after the
+    // application object it would outlive.
+    static IdleRig *rig = [] {
+        auto *started = new IdleRig;
+        if (started->start()) return started;
+        std::fprintf(stderr, "idle rig: %s\n", qPrintable(started->error));
+        return static_cast<IdleRig *>(nullptr);
+    }();
+    if (!rig) state.SkipWithError("the composed client did not start");
+    return rig;
+}
+
+void BM_RestLongChannelOpen(benchmark::State &state) {
+    IdleRig *rig = sharedRig(state);
+    if (!rig) return;
+    RestFigures f;
+    for (auto _ : state) f = rig->rest();
+    report(state, "long channel open", f);
+}
+
+void BM_RestAfterMembersPage(benchmark::State &state) {
+    IdleRig *rig = sharedRig(state);
+    if (!rig) return;
+    RestFigures f;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rig->visitMembers();
+        state.ResumeTiming();
+        f = rig->rest();
+    }
+    report(state, "after the members page", f);
+}
+
+void BM_RestAfterSettingsPages(benchmark::State &state) {
+    IdleRig *rig = sharedRig(state);
+    if (!rig) return;
+    RestFigures f;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const char *page : {"AppearanceSettingsScreen", "NotificationSettingsScreen", "ReactionPresetsScreen"})
+            rig->visitPage(QString::fromLatin1(page));
+        state.ResumeTiming();
+        f = rig->rest();
+    }
+    report(state, "after settings pages", f);
+}
+
+} // namespace
+
+BENCHMARK(BM_RestLongChannelOpen)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestAfterMembersPage)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestAfterSettingsPages)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv) {
+    qputenv("QT_QUICK_BACKEND", "software");
+    qputenv("VINTORRA_DEVSERVICE_SEED_MESSAGES", QByteArray::number(kIdleLongChannelMessages));
+    // Under a display (xvfb-run -a) the window is a real X window, drawn as the program's is;
+    // without one it is an offscreen window.
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) return vintorra::testing::runQuietBenchmarks(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QGuiApplication app(argc, argv);
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::fflush(nullptr);
+    // The composed client is left standing for all the figures; it would outlive the application.
+    std::_Exit(0);
+}
