@@ -20,6 +20,7 @@
 #include "domain/use_cases/rtc/resume_rtc_producer_use_case.h"
 #include "domain/use_cases/rtc/toggle_rtc_producer_use_case.h"
 #include "platform/wake_lock_service.h"
+#include "theme/app_theme.h"
 #include "presentation/providers/calls/rtc_provider.h"
 
 #include "conversation_screens_fixture.h"
@@ -78,7 +79,7 @@ protected:
     }
 };
 
-TEST_F(VoiceChannelRowTest, ClickingAVoiceChannelJoinsItsRoom) {
+TEST_F(VoiceChannelRowTest, AVoiceChannelJoinedFromItsRowShowsItsTilesAndControls) {
     const auto transport = [](const char *id) {
         return QJsonObject{{"id", id}, {"ice_parameters", "{}"}, {"ice_candidates", "[]"}, {"dtls_parameters", "{}"}};
     };
@@ -117,6 +118,29 @@ TEST_F(VoiceChannelRowTest, ClickingAVoiceChannelJoinsItsRoom) {
     ASSERT_TRUE(micIcon);
     EXPECT_EQ(micIcon->property("name").toString(), "mic_off");
 
+    // The grid follows the call: the own tile alone with the hint, then a second tile with the
+    // other member's name drawn as plain text and the microphone marks of both sides.
+    QQuickItem *grid = harness->load("presentation/widgets/calls/ParticipantsGrid.qml",
+                                     {{"provider", QVariant::fromValue(&calls)}, {"showAloneHint", true}}, {640, 360});
+    ASSERT_TRUE(grid) << harness->errors().toStdString();
+    harness->settle();
+    EXPECT_TRUE(harness->isShown("tile_me"));
+    EXPECT_TRUE(harness->isShown("aloneHint"));
+    const auto joined = QJsonObject{{"type", "voice.joined"},
+                                    {"payload", QJsonObject{{"room_id", "room-v1"}, {"user_id", "ann"}, {"username", "<i>ann</i>"}}}};
+    voiceFrames.decode("voice.joined", joined);
+    harness->settle();
+    ASSERT_TRUE(harness->isShown("tile_ann"));
+    EXPECT_FALSE(harness->isShown("aloneHint"));
+    EXPECT_EQ(harness->property("tileName_ann", "textFormat").toInt(), int(Qt::PlainText));
+    EXPECT_EQ(harness->property("tileName_ann", "text").toString(), "<i>ann</i>");
+    EXPECT_LT(harness->find("tile_me")->x() + 1, harness->find("tile_ann")->x()) << "two tiles side by side";
+    EXPECT_EQ(harness->property("micMark_me", "color").value<QColor>(), AppTheme::danger()) << "muted above";
+    EXPECT_EQ(harness->property("micMark_ann", "color").value<QColor>(), AppTheme::danger()) << "no microphone producer yet";
+
+    ASSERT_TRUE(harness->load("presentation/widgets/calls/CallControlsBar.qml", {{"provider", QVariant::fromValue(&calls)}},
+                              {640, 120}));
+    harness->settle();
     harness->click("callControl_hangUp");
     harness->settle();
     EXPECT_EQ(calls.state().status, RtcCallStatus::idle);
