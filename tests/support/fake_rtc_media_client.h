@@ -84,9 +84,26 @@ public:
         stream->m_tracks.append(std::make_shared<FakeTrack>(producerId, kind));
         co_return MediaStreamPtr(stream);
     }
-    QCoro::Task<> toggleAudio(bool) override { co_return; }
-    QCoro::Task<> toggleVideo(bool) override { co_return; }
-    QStringList closeProducersClosedByService(const QStringList &) override { return {}; }
+    QCoro::Task<> toggleAudio(bool enabled) override {
+        const QString stepName = enabled ? QStringLiteral("audio:on") : QStringLiteral("audio:off");
+        co_await step(stepName);
+    }
+    QCoro::Task<> toggleVideo(bool enabled) override {
+        const QString stepName = enabled ? QStringLiteral("video:on") : QStringLiteral("video:off");
+        co_await step(stepName);
+    }
+    QStringList closeProducersClosedByService(const QStringList &ids) override {
+        QStringList kinds;
+        if (m_audioProducer && ids.contains(*m_audioProducer)) {
+            m_audioProducer.reset();
+            kinds << QStringLiteral("audio");
+        }
+        if (m_videoProducer && ids.contains(*m_videoProducer)) {
+            m_videoProducer.reset();
+            kinds << QStringLiteral("video");
+        }
+        return kinds;
+    }
     QCoro::Task<> dispose() override {
         steps.append(QStringLiteral("reset"));
         m_audioProducer.reset();
@@ -94,31 +111,42 @@ public:
         m_produce = nullptr;
         co_return;
     }
-    QCoro::Task<QList<MediaDeviceInfo>> getAudioInputDevices() override { co_return QList<MediaDeviceInfo>{}; }
-    QCoro::Task<QList<MediaDeviceInfo>> getAudioOutputDevices() override { co_return QList<MediaDeviceInfo>{}; }
-    QCoro::Task<QList<MediaDeviceInfo>> getVideoInputDevices() override { co_return QList<MediaDeviceInfo>{}; }
+    QCoro::Task<QList<MediaDeviceInfo>> getAudioInputDevices() override { co_return microphones; }
+    QCoro::Task<QList<MediaDeviceInfo>> getAudioOutputDevices() override { co_return speakers; }
+    QCoro::Task<QList<MediaDeviceInfo>> getVideoInputDevices() override { co_return cameras; }
     QCoro::Task<> ensureAudioPermission() override { co_return; }
-    QCoro::Task<> setAudioInputDevice(QString, bool) override { co_return; }
-    QCoro::Task<> setAudioOutputDevice(QString) override { co_return; }
+    QCoro::Task<> setAudioInputDevice(QString id, bool muted) override {
+        const QString stepName = QStringLiteral("mic:") + id + (muted ? QStringLiteral(":muted") : QString());
+        co_await step(stepName);
+    }
+    QCoro::Task<> setAudioOutputDevice(QString id) override {
+        const QString stepName = QStringLiteral("speaker:") + id;
+        co_await step(stepName);
+    }
     QCoro::Task<> switchCamera() override { co_return; }
     QCoro::Task<> toggleSpeaker(bool) override { co_return; }
     void startAudioLevelMonitoring() override {}
     void stopAudioLevelMonitoring() override {}
     void startSpeakingDetection() override { speakingDetection = true; }
     void stopSpeakingDetection() override { speakingDetection = false; }
-    MediaStreamPtr localStream() const override { return nullptr; }
+    MediaStreamPtr localStream() const override { return local; }
     MediaStreamPtr screenShareStream() const override { return nullptr; }
     std::optional<QString> audioProducerId() const override { return m_audioProducer; }
     std::optional<QString> videoProducerId() const override { return m_videoProducer; }
     std::optional<QString> screenShareProducerId() const override { return std::nullopt; }
     MediaQualityLevel currentQualityLevel() const override { return MediaQualityLevel::medium; }
     QHash<QString, MediaQualityLevel> remoteQualityLevels() const override { return {}; }
-    std::unique_ptr<VideoRenderer> createVideoRenderer() override { return nullptr; }
+    std::unique_ptr<VideoRenderer> createVideoRenderer() override { return std::make_unique<FakeRenderer>(); }
 
     MediaConfig mediaConfig;
     SfuTransportParameters sendTransport;
     SfuTransportParameters recvTransport;
     bool speakingDetection = false;
+    QList<MediaDeviceInfo> microphones;
+    QList<MediaDeviceInfo> speakers;
+    QList<MediaDeviceInfo> cameras;
+    // The local capture; none until a test gives one.
+    MediaStreamPtr local;
     QString loadedCapabilities() const { return m_capabilities; }
 
 private:

@@ -101,7 +101,8 @@ void registerRtcDependencies(ServiceLocator &locator) {
         locator.get<EventBus>(), locator.get<RtcMediaService>(), clock, [&locator]() -> std::optional<User> {
             if (!locator.isRegistered<CurrentUserSource>()) return std::nullopt;
             return locator.get<CurrentUserSource>().currentUser();
-        }}));
+        },
+        &locator.get<ToggleRtcProducerUseCase>()}));
     joinSessionScope<RtcProvider>(locator);
     registerSoundboardDependencies(locator);
     locator.registerSingleton<SyncVoiceStateUseCase>(std::make_shared<SyncVoiceStateUseCase>(

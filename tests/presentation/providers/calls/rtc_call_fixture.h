@@ -30,6 +30,7 @@
 #include "domain/use_cases/rtc/produce_rtc_media_use_case.h"
 #include "domain/use_cases/rtc/resume_rtc_consumer_use_case.h"
 #include "domain/use_cases/rtc/resume_rtc_producer_use_case.h"
+#include "domain/use_cases/rtc/toggle_rtc_producer_use_case.h"
 #include "platform/method_channel.h"
 #include "platform/wake_lock_service.h"
 #include "presentation/providers/calls/rtc_provider.h"
@@ -73,6 +74,7 @@ struct RtcCallFixture : ::testing::Test {
     ConnectRtcTransportUseCase connectTransport{repository};
     ProduceRtcMediaUseCase produce{repository};
     ResumeRtcProducerUseCase resumeProducer{repository};
+    ToggleRtcProducerUseCase toggleProducer{repository};
     ConsumeRtcMediaUseCase consume{repository};
     ResumeRtcConsumerUseCase resumeConsumer{repository};
     JoinVoiceChannelUseCase joinVoiceChannel{repository};
@@ -117,7 +119,8 @@ struct RtcCallFixture : ::testing::Test {
     std::unique_ptr<RtcProvider> makeHolder() {
         return std::make_unique<RtcProvider>(RtcProvider::Dependencies{
             createRoom, joinRoom, leaveRoom, getRoomState, connectTransport, produce, resumeProducer, consume, resumeConsumer,
-            joinVoiceChannel, listParticipants, sounds, wakeLock, frames, bus, media, clock, [this] { return me; }});
+            joinVoiceChannel, listParticipants, sounds, wakeLock, frames, bus, media, clock, [this] { return me; },
+            &toggleProducer});
     }
     // A holder that knows nothing yet, over the same service and engine with their records emptied.
     void startAfresh() {

@@ -1,5 +1,6 @@
 // A voice channel's row in the conversations panel joins the channel's room: the click goes through
-// the call state holder to "voice.join" for that conversation, and the call becomes the user's.
+// the call state holder to "voice.join" for that conversation, and the call becomes the user's. The
+// call's controls row then mutes through the holder and shows the microphone as not sent.
 #include "core/di/service_locator.h"
 #include "borrowed.h"
 #include "data/datasources/websocket/voice_frame_decoder.h"
@@ -17,7 +18,9 @@
 #include "domain/use_cases/rtc/produce_rtc_media_use_case.h"
 #include "domain/use_cases/rtc/resume_rtc_consumer_use_case.h"
 #include "domain/use_cases/rtc/resume_rtc_producer_use_case.h"
+#include "domain/use_cases/rtc/toggle_rtc_producer_use_case.h"
 #include "platform/wake_lock_service.h"
+#include "theme/app_theme.h"
 #include "presentation/providers/calls/rtc_provider.h"
 
 #include "conversation_screens_fixture.h"
@@ -43,6 +46,7 @@ protected:
     ConnectRtcTransportUseCase connectTransport{voice};
     ProduceRtcMediaUseCase produce{voice};
     ResumeRtcProducerUseCase resumeProducer{voice};
+    ToggleRtcProducerUseCase toggleProducer{voice};
     ConsumeRtcMediaUseCase consume{voice};
     ResumeRtcConsumerUseCase resumeConsumer{voice};
     JoinVoiceChannelUseCase joinVoiceChannel{voice};
@@ -55,7 +59,8 @@ protected:
     RtcProvider calls{RtcProvider::Dependencies{createRoom, joinRoom, leaveRoom, getRoomState, connectTransport, produce,
                                                 resumeProducer, consume, resumeConsumer, joinVoiceChannel, listParticipants,
                                                 sounds, wakeLock, voiceFrames, bus, media, clock,
-                                                [] { return std::optional<User>(User{QStringLiteral("me"), QStringLiteral("Me")}); }}};
+                                                [] { return std::optional<User>(User{QStringLiteral("me"), QStringLiteral("Me")}); },
+                                                &toggleProducer}};
     std::unique_ptr<QmlHarness> harness;
 
     void SetUp() override {
@@ -74,7 +79,7 @@ protected:
     }
 };
 
-TEST_F(VoiceChannelRowTest, ClickingAVoiceChannelJoinsItsRoom) {
+TEST_F(VoiceChannelRowTest, AVoiceChannelJoinedFromItsRowShowsItsTilesAndControls) {
     const auto transport = [](const char *id) {
         return QJsonObject{{"id", id}, {"ice_parameters", "{}"}, {"ice_candidates", "[]"}, {"dtls_parameters", "{}"}};
     };
@@ -96,7 +101,49 @@ TEST_F(VoiceChannelRowTest, ClickingAVoiceChannelJoinsItsRoom) {
     EXPECT_EQ(calls.state().status, RtcCallStatus::active);
     EXPECT_TRUE(calls.isInVoiceChannel()) << "the channel list told the holder which conversations are voice channels";
     clock.advance(RtcProvider::kBeforeFinalProducerSync);
-    runTask(calls.leaveCall());
+
+    QQuickItem *bar = harness->load("presentation/widgets/calls/CallControlsBar.qml",
+                                    {{"provider", QVariant::fromValue(&calls)}}, {640, 120});
+    ASSERT_TRUE(bar) << harness->errors().toStdString();
+    harness->settle();
+    EXPECT_EQ(harness->property("callControl_mic", "enabled").toBool(), true);
+    EXPECT_FALSE(harness->find("callControl_accept")) << "answers only while a call rings in";
+    EXPECT_FALSE(harness->find("callControl_sounds")) << "hidden while nothing listens for it";
+    harness->click("callControl_mic");
+    harness->settle();
+    EXPECT_TRUE(calls.state().isMicMuted);
+    ASSERT_EQ(client.count("voice.producer.pause"), 1);
+    EXPECT_EQ(client.requestsOf("voice.producer.pause").first().payload->value("producer_id").toString(), "mic");
+    auto *micIcon = harness->find("callControl_mic")->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(micIcon);
+    EXPECT_EQ(micIcon->property("name").toString(), "mic_off");
+
+    // The grid follows the call: the own tile alone with the hint, then a second tile with the
+    // other member's name drawn as plain text and the microphone marks of both sides.
+    QQuickItem *grid = harness->load("presentation/widgets/calls/ParticipantsGrid.qml",
+                                     {{"provider", QVariant::fromValue(&calls)}, {"showAloneHint", true}}, {640, 360});
+    ASSERT_TRUE(grid) << harness->errors().toStdString();
+    harness->settle();
+    EXPECT_TRUE(harness->isShown("tile_me"));
+    EXPECT_TRUE(harness->isShown("aloneHint"));
+    const auto joined = QJsonObject{{"type", "voice.joined"},
+                                    {"payload", QJsonObject{{"room_id", "room-v1"}, {"user_id", "ann"}, {"username", "<i>ann</i>"}}}};
+    voiceFrames.decode("voice.joined", joined);
+    harness->settle();
+    ASSERT_TRUE(harness->isShown("tile_ann"));
+    EXPECT_FALSE(harness->isShown("aloneHint"));
+    EXPECT_EQ(harness->property("tileName_ann", "textFormat").toInt(), int(Qt::PlainText));
+    EXPECT_EQ(harness->property("tileName_ann", "text").toString(), "<i>ann</i>");
+    EXPECT_LT(harness->find("tile_me")->x() + 1, harness->find("tile_ann")->x()) << "two tiles side by side";
+    EXPECT_EQ(harness->property("micMark_me", "color").value<QColor>(), AppTheme::danger()) << "muted above";
+    EXPECT_EQ(harness->property("micMark_ann", "color").value<QColor>(), AppTheme::danger()) << "no microphone producer yet";
+
+    ASSERT_TRUE(harness->load("presentation/widgets/calls/CallControlsBar.qml", {{"provider", QVariant::fromValue(&calls)}},
+                              {640, 120}));
+    harness->settle();
+    harness->click("callControl_hangUp");
+    harness->settle();
+    EXPECT_EQ(calls.state().status, RtcCallStatus::idle);
 }
 
 } // namespace

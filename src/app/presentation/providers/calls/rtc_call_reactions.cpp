@@ -130,6 +130,9 @@ void RtcCallReactions::onModerationApplied(const ModerationAppliedEvent &event) 
         if (p.m_remoteProducers.remove(id)) p.m_deps.media.removeRemoteStream(id);
     const std::optional<User> user = p.currentUser();
     if (user && event.targetUserId == user->userId) {
+        // The service closed the user's own producers: close them here too, so the next unmute
+        // or camera start produces anew instead of resuming a producer the service no longer has.
+        if (!event.closedProducerIds.isEmpty()) p.m_deps.media.closeProducersClosedByService(event.closedProducerIds);
         RtcCallState next = p.m_state;
         if (event.action == QLatin1StringView("mute_audio")) next.isMicMuted = true;
         else if (event.action == QLatin1StringView("mute_video")) next.isCameraPaused = true;

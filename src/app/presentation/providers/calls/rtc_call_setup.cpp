@@ -30,7 +30,9 @@ SfuTransportParameters transportParametersOf(const QJsonObject &transport) {
     return {text("id"), text("ice_parameters"), text("ice_candidates"), text("dtls_parameters")};
 }
 
-QString exceptionText(const std::exception_ptr &error) {
+} // namespace
+
+QString RtcCallSetup::errorText(const std::exception_ptr &error) {
     try {
         std::rethrow_exception(error);
     } catch (const ApiException &e) {
@@ -41,8 +43,6 @@ QString exceptionText(const std::exception_ptr &error) {
         return QStringLiteral("unknown error");
     }
 }
-
-} // namespace
 
 QString RtcCallSetup::mapMediaAccessError(const QString &error) {
     const auto has = [&error](const char *key) { return error.contains(QLatin1StringView(key), Qt::CaseInsensitive); };
@@ -69,7 +69,7 @@ QCoro::Task<bool> RtcCallSetup::setupCall(QString roomId, QJsonObject joinReply,
     } catch (...) {
         failure = std::current_exception();
     }
-    const QString error = exceptionText(failure);
+    const QString error = RtcCallSetup::errorText(failure);
     qDebug().noquote() << "❌ [setupCall] EXCEPTION:" << error;
     // A failure of a superseded set-up belongs to nobody: the newer attempt owns the state.
     if (!self || !p.isCurrent(attempt)) co_return false;
@@ -186,7 +186,7 @@ QCoro::Task<bool> RtcCallSetup::runSetup(QString roomId, QJsonObject reply, quin
         }
         if (const auto id = media.audioProducerId()) co_await p.m_deps.resumeProducer.execute(*id);
     } catch (...) {
-        audioFailure = exceptionText(std::current_exception());
+        audioFailure = RtcCallSetup::errorText(std::current_exception());
         qDebug().noquote() << "⚠️ Audio production failed, continuing without audio:" << audioFailure;
     }
     if (!current()) {
@@ -208,7 +208,7 @@ QCoro::Task<bool> RtcCallSetup::runSetup(QString roomId, QJsonObject reply, quin
             }
             if (const auto id = media.videoProducerId()) co_await p.m_deps.resumeProducer.execute(*id);
         } catch (...) {
-            videoFailure = exceptionText(std::current_exception());
+            videoFailure = RtcCallSetup::errorText(std::current_exception());
             qDebug().noquote() << "⚠️ Video production failed, continuing without video:" << videoFailure;
         }
         if (!current()) {

@@ -26,6 +26,8 @@ public:
     QCoro::Task<bool> ensurePermissions(bool audioOnly);
 
     // The user-facing text of a failure to capture.
+    // The text of a failure of the call's media work, as the diagnostics print it.
+    static QString errorText(const std::exception_ptr &error);
     static QString mapMediaAccessError(const QString &error);
 
 private:

@@ -16,6 +16,7 @@
 #include "presentation/providers/calls/rtc_call_recovery.h"
 #include "presentation/providers/calls/rtc_call_setup.h"
 #include "presentation/providers/calls/rtc_event_handler.h"
+#include "presentation/providers/calls/rtc_media_controls.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -40,6 +41,7 @@ RtcProvider::RtcProvider(Dependencies deps, QObject *parent) : QObject(parent), 
     m_recovery = std::make_unique<RtcCallRecovery>(*this);
     m_actions = std::make_unique<RtcCallActions>(*this);
     m_reactions = std::make_unique<RtcCallReactions>(*this);
+    m_controls = std::make_unique<RtcMediaControlsHelper>(*this);
     m_eventHandler->listenTo(m_deps.frames);
 
     EventBus &bus = m_deps.bus;
@@ -138,6 +140,47 @@ void RtcProvider::requestDecline() {
 }
 
 void RtcProvider::requestLeave() { spawn(leaveCall(), "leave call"); }
+void RtcProvider::requestToggleMic() { spawn(toggleMic(), "toggle microphone"); }
+void RtcProvider::requestToggleCamera() { spawn(toggleCamera(), "toggle camera"); }
+void RtcProvider::requestSwitchCamera() { spawn(switchCamera(), "switch camera"); }
+void RtcProvider::requestSetAudioInputDevice(const QString &deviceId) {
+    spawn(setAudioInputDevice(deviceId), "choose microphone");
+}
+void RtcProvider::requestSetAudioOutputDevice(const QString &deviceId) {
+    spawn(setAudioOutputDevice(deviceId), "choose speaker");
+}
+void RtcProvider::requestUpdateAllDevices() { spawn(updateAllDevices(), "enumerate devices"); }
+
+void RtcProvider::startAudioLevelMonitoring() {
+    if (!m_audioLevelConnection)
+        m_audioLevelConnection = connect(&m_deps.media.client(), &RtcMediaClient::audioLevel, this, [this](double level) {
+            m_localAudioLevel = level;
+            Q_EMIT localAudioLevelChanged();
+        });
+    m_deps.media.startAudioLevelMonitoring();
+}
+
+void RtcProvider::stopAudioLevelMonitoring() {
+    m_deps.media.stopAudioLevelMonitoring();
+    disconnect(m_audioLevelConnection);
+    m_audioLevelConnection = {};
+    if (m_localAudioLevel != 0) {
+        m_localAudioLevel = 0;
+        Q_EMIT localAudioLevelChanged();
+    }
+}
+
+QCoro::Task<> RtcProvider::toggleMic() { return m_controls->toggleMic(); }
+QCoro::Task<> RtcProvider::toggleCamera() { return m_controls->toggleCamera(); }
+QCoro::Task<> RtcProvider::switchCamera() { return m_controls->switchCamera(); }
+QCoro::Task<> RtcProvider::setAudioInputDevice(QString deviceId) { return m_controls->setAudioInputDevice(std::move(deviceId)); }
+QCoro::Task<> RtcProvider::setAudioOutputDevice(QString deviceId) { return m_controls->setAudioOutputDevice(std::move(deviceId)); }
+QCoro::Task<> RtcProvider::toggleSpeaker() { return m_controls->toggleSpeaker(); }
+QCoro::Task<> RtcProvider::updateAllDevices() { return m_controls->updateAllDevices(); }
+QCoro::Task<int> RtcProvider::waitForRotationDetection() { return m_controls->waitForRotationDetection(); }
+const QList<MediaDeviceInfo> &RtcProvider::audioInputDevices() const { return m_controls->audioInputDevices(); }
+const QList<MediaDeviceInfo> &RtcProvider::audioOutputDevices() const { return m_controls->audioOutputDevices(); }
+const QList<MediaDeviceInfo> &RtcProvider::videoInputDevices() const { return m_controls->videoInputDevices(); }
 
 QCoro::Task<> RtcProvider::clearState() {
     QPointer<RtcProvider> self(this);
@@ -158,6 +201,7 @@ QCoro::Task<> RtcProvider::clearState() {
     forgetRoom();
     m_participantJoinTimes.clear();
     m_actions->reset();
+    m_controls->reset();
     if (m_pendingInteraction) {
         const PendingMediaInteraction waiting = *std::exchange(m_pendingInteraction, std::nullopt);
         ringFor(waiting.roomId, waiting.conversationId, waiting.createdBy, waiting.createdByUsername);

@@ -10,6 +10,7 @@
 #include "domain/entities/rtc_producer.h"
 #include "domain/entities/rtc_room.h"
 #include "domain/entities/user.h"
+#include "domain/services/media/media_stream.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -36,6 +37,7 @@ class ListVoiceParticipantsUseCase;
 class ProduceRtcMediaUseCase;
 class ResumeRtcConsumerUseCase;
 class ResumeRtcProducerUseCase;
+class ToggleRtcProducerUseCase;
 class RtcMediaService;
 class VoiceFrameDecoder;
 class WakeLockService;
@@ -44,6 +46,7 @@ class RtcCallSetup;
 class RtcCallRecovery;
 class RtcCallReactions;
 class RtcEventHandler;
+class RtcMediaControlsHelper;
 
 // The one holder of what the client knows about calls: the user's call (`state`), its room, the
 // participants and the other members' producers, the rooms running in conversations, a call that
@@ -67,6 +70,10 @@ class RtcProvider : public QObject, public SessionScoped {
     Q_PROPERTY(bool isConnectingToVoiceChannel READ isConnectingToVoiceChannel NOTIFY callChanged)
     Q_PROPERTY(QString currentVoiceChannelConversationId READ currentVoiceChannelText NOTIFY callChanged)
     Q_PROPERTY(int participantCount READ participantCount NOTIFY callChanged)
+    Q_PROPERTY(bool isMicMuted READ isMicMuted NOTIFY callChanged)
+    Q_PROPERTY(bool isCameraPaused READ isCameraPaused NOTIFY callChanged)
+    Q_PROPERTY(bool isScreenSharing READ isScreenSharing NOTIFY callChanged)
+    Q_PROPERTY(double localAudioLevel READ localAudioLevel NOTIFY localAudioLevelChanged)
 public:
     struct Dependencies {
         CreateRtcRoomUseCase &createRoom;
@@ -88,6 +95,8 @@ public:
         Clock &clock;
         // The signed-in user; none while nobody is signed in.
         std::function<std::optional<User>()> currentUser;
+        // "voice.producer.pause"/"resume" after a local mute or camera toggle; none sends nothing.
+        ToggleRtcProducerUseCase *toggleProducer = nullptr;
     };
 
     // The waits of a call, on the clock.
@@ -124,6 +133,28 @@ public:
     Q_INVOKABLE void requestAccept();
     Q_INVOKABLE void requestDecline();
     Q_INVOKABLE void requestLeave();
+    Q_INVOKABLE void requestToggleMic();
+    Q_INVOKABLE void requestToggleCamera();
+    Q_INVOKABLE void requestSwitchCamera();
+    Q_INVOKABLE void requestSetAudioInputDevice(const QString &deviceId);
+    Q_INVOKABLE void requestSetAudioOutputDevice(const QString &deviceId);
+    Q_INVOKABLE void requestUpdateAllDevices();
+    // The live microphone level runs only while a device picker is open.
+    Q_INVOKABLE void startAudioLevelMonitoring();
+    Q_INVOKABLE void stopAudioLevelMonitoring();
+
+    // --- Media controls (the views reach them only through these) ---
+    QCoro::Task<> toggleMic();
+    QCoro::Task<> toggleCamera();
+    QCoro::Task<> switchCamera();
+    QCoro::Task<> setAudioInputDevice(QString deviceId);
+    QCoro::Task<> setAudioOutputDevice(QString deviceId);
+    QCoro::Task<> toggleSpeaker();
+    QCoro::Task<> updateAllDevices();
+    QCoro::Task<int> waitForRotationDetection();
+    const QList<MediaDeviceInfo> &audioInputDevices() const;
+    const QList<MediaDeviceInfo> &audioOutputDevices() const;
+    const QList<MediaDeviceInfo> &videoInputDevices() const;
 
     // --- What the views read ---
     const RtcCallState &state() const { return m_state; }
@@ -140,6 +171,10 @@ public:
     std::optional<User> currentUser() const { return m_deps.currentUser ? m_deps.currentUser() : std::nullopt; }
 
     bool isInVoiceChannel() const;
+    bool isMicMuted() const { return m_state.isMicMuted; }
+    bool isCameraPaused() const { return m_state.isCameraPaused; }
+    bool isScreenSharing() const { return m_state.isScreenSharing; }
+    double localAudioLevel() const { return m_localAudioLevel; }
     bool isConnectingToVoiceChannel() const;
     std::optional<QString> currentVoiceChannelConversationId() const;
     std::optional<MediaActivityType> currentMediaActivityType() const;
@@ -159,6 +194,8 @@ Q_SIGNALS:
     void callChanged();
     // Only the speaking levels changed (many times a second while a call runs).
     void speakingLevelsChanged();
+    // The own microphone's level (0..1) while monitored.
+    void localAudioLevelChanged();
 
 private:
     friend class RtcCallActions;
@@ -166,6 +203,7 @@ private:
     friend class RtcCallRecovery;
     friend class RtcCallReactions;
     friend class RtcEventHandler;
+    friend class RtcMediaControlsHelper;
 
     int statusIndex() const { return static_cast<int>(m_state.status); }
     QString roomIdText() const { return m_state.roomId.value_or(QString()); }
@@ -239,6 +277,8 @@ private:
     bool m_conversationsInitialized = false;
     bool m_directChatsInitialized = false;
     QHash<QString, double> m_speakingLevels;
+    double m_localAudioLevel = 0;
+    QMetaObject::Connection m_audioLevelConnection;
 
     quint64 m_attempt = 0;
     bool m_wakeLockOn = false;
@@ -252,6 +292,7 @@ private:
     std::unique_ptr<RtcCallRecovery> m_recovery;
     std::unique_ptr<RtcCallActions> m_actions;
     std::unique_ptr<RtcCallReactions> m_reactions;
+    std::unique_ptr<RtcMediaControlsHelper> m_controls;
 };
 
 } // namespace vintorra

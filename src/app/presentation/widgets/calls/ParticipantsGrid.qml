@@ -1,0 +1,115 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import Vintorra
+
+// The call's participants as tiles: one to four in fixed arrangements, otherwise two scrolling
+// columns. Each tile shows the avatar, the speaking glow, the microphone mark and the name (as
+// plain text: names come from other people).
+Flickable {
+    id: grid
+
+    property alias provider: gridModel.provider
+    property bool showAloneHint: false
+    readonly property alias model: gridModel
+
+    contentWidth: width
+    contentHeight: gridModel.contentHeight(width, height)
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+
+    ParticipantsGridModel { id: gridModel }
+
+    Repeater {
+        model: gridModel
+        delegate: Item {
+            id: tile
+            required property int index
+            required property string userId
+            required property string displayName
+            required property bool isLocal
+            required property bool isMicMuted
+            required property bool isConnecting
+            required property bool isGuest
+            required property real glowOpacity
+            readonly property rect place: gridModel.tileRect(index, grid.width, grid.height)
+
+            objectName: "tile_" + userId
+            x: place.x
+            y: place.y
+            width: place.width
+            height: place.height
+
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: 2
+                radius: 8
+                clip: true
+                color: Theme.scheme.surfaceContainerHigh
+                border.width: 2.5
+                border.color: Qt.alpha(Theme.success, tile.glowOpacity)
+                Behavior on border.color { ColorAnimation { duration: 150; easing.type: Easing.OutCubic } }
+
+                Column {
+                    anchors.centerIn: parent
+                    spacing: 8
+                    Rectangle {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: grid.model.count === 1 ? 150 : 80
+                        height: width
+                        radius: width / 2
+                        color: Theme.scheme.surfaceContainerHighest
+                        AppText {
+                            anchors.centerIn: parent
+                            text: tile.displayName.length > 0 ? tile.displayName.charAt(0).toUpperCase() : "?"
+                            textFormat: Text.PlainText
+                            font.pixelSize: parent.width / 2.5
+                        }
+                    }
+                    AppText {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        visible: tile.isConnecting
+                        text: "Подключение..."
+                    }
+                }
+
+                Row {
+                    anchors.left: parent.left
+                    anchors.bottom: parent.bottom
+                    anchors.margins: 8
+                    spacing: 6
+                    Rectangle {
+                        objectName: "micMark_" + tile.userId
+                        width: 22
+                        height: 22
+                        radius: 11
+                        color: tile.isMicMuted ? Theme.danger : Theme.success
+                        MaterialIcon {
+                            anchors.centerIn: parent
+                            size: 14
+                            name: tile.isMicMuted ? "mic_off" : "mic"
+                            color: Theme.onMedia
+                        }
+                    }
+                    AppText {
+                        objectName: "tileName_" + tile.userId
+                        text: tile.displayName
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        width: Math.min(implicitWidth, tile.width - 120)
+                    }
+                    AppText { visible: tile.isGuest; text: "Гость"; font.pixelSize: 11 }
+                    AppText { visible: tile.isLocal; text: "Вы"; font.pixelSize: 11 }
+                }
+            }
+        }
+    }
+
+    AppText {
+        objectName: "aloneHint"
+        visible: grid.showAloneHint && gridModel.count === 1
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 24
+        text: "Вы единственный участник"
+    }
+}
