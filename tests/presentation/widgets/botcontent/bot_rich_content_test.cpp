@@ -155,6 +155,9 @@ TEST(BotRichContent, StepsAsideForOtherViewsAndForUnreadableRuns) {
         {"an unreadable agent run", R"({"version": 2, "kind": "agent_run", "attachments": [{"text": "x"}]})", ""},
         {"nothing usable", R"({"attachments": [], "blocks": [{"type": "image"}]})", ""},
         {"not JSON", "{", ""},
+        {"a valid poll beside attachments",
+         R"({"poll": {"question": "Когда?", "options": [{"id": "a", "text": "Сейчас"}]}, "attachments": [{"text": "x"}]})", ""},
+        {"an invalid poll beside attachments", R"({"poll": {"question": ""}, "attachments": [{"text": "x"}]})", "rich"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 
 #include "core/utils/json_reader.h"
 #include "domain/entities/integration/interactive_metadata.h"
+#include "domain/entities/integration/poll.h"
 #include "presentation/utils/message_links.h"
 #include "presentation/widgets/messages/bot_content_kinds.h"
 
@@ -274,6 +275,10 @@ std::optional<QVariant> partOf(const Message &message) {
     if (!message.botMetadataJson) return std::nullopt;
     if (const std::optional<AgentRunMetadata> &run = message.agentRun;
         run && run->isTerminal && run->statusText == message.text)
+        return std::nullopt;
+    // A poll is the poll view's; it takes the message's id when it has none of its own, so it is
+    // asked with the message's ids, as the poll view finds it.
+    if (!message.agentRun && Poll::fromMetadata(message.botMetadataJson, message.id, message.conversationId))
         return std::nullopt;
     std::optional<QVariantMap> content = contentOf(message.botMetadataJson, message.agentRun);
     return content ? std::optional<QVariant>(*content) : std::nullopt;
