@@ -34,6 +34,8 @@
 #include "presentation/providers/integration_bots_provider.h"
 #include "presentation/providers/integration_outgoing_webhooks_provider.h"
 #include "presentation/providers/integration_webhooks_provider.h"
+#include "presentation/widgets/botcontent/bot_rich_content.h"
+#include "presentation/widgets/messages/bot_content_kinds.h"
 
 namespace vintorra {
 
@@ -94,6 +96,12 @@ void registerIntegrationDependencies(ServiceLocator &locator) {
                                 locator.get<TestOutgoingWebhookUseCase>(), locator.get<ListOutgoingDeliveriesUseCase>()},
         &decoder));
     joinSessionScope<IntegrationOutgoingWebhooksProvider>(locator);
+
+    // What bots put into their messages, under each message's text: a poll or interactive blocks
+    // have views of their own; the rest (an agent run's status, rich attachments and blocks) is
+    // the rich content view's.
+    if (locator.isRegistered<BotContentKinds>())
+        botcontent::addKind(locator.get<BotContentKinds>());
 }
 
 } // namespace vintorra

@@ -77,3 +77,27 @@ TEST(AgentRunMetadataReader, OptionalFieldsOfTheWrongKindCountAsAbsent) {
     EXPECT_EQ(odd->errorCode, "");
     EXPECT_FALSE(odd->isTerminal);
 }
+
+// The bubble's question "is this agent-run metadata at all": also for a record the reader refuses.
+TEST(AgentRunMetadataReader, TheAgentRunKindIsToldWithoutReadingTheRecord) {
+    const struct {
+        const char *name;
+        std::optional<QString> text;
+        bool kind;
+    } cases[] = {
+        {"a readable run", metadata("1", "3"), true},
+        {"version 2", metadata("2", "3"), true},
+        {"an unreadable sequence", metadata("1", R"("+3")"), true},
+        {"no agent_run object", QStringLiteral(R"({"kind": "agent_run"})"), true},
+        {"another kind", QStringLiteral(R"({"version": 1, "kind": "poll"})"), false},
+        {"kind not a text", QStringLiteral(R"({"kind": ["agent_run"]})"), false},
+        {"a JSON list", QStringLiteral(R"([{"kind": "agent_run"}])"), false},
+        {"not JSON", QStringLiteral(R"({"kind": "agent_run")"), false},
+        {"empty", QString(), false},
+        {"absent", std::nullopt, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AgentRunMetadata::hasAgentRunKind(c.text), c.kind);
+    }
+}

@@ -22,6 +22,10 @@ struct AgentRunMetadata {
                errorCode == other.errorCode;
     }
     bool operator==(const AgentRunMetadata &) const = default;
+
+    // Whether a metadata text is a JSON object whose "kind" is "agent_run", whatever else it holds:
+    // true also for a record the reader refuses, which then shows no bot content at all.
+    static bool hasAgentRunKind(const std::optional<QString> &metadataText);
 };
 
 } // namespace vintorra

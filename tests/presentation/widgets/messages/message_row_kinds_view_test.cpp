@@ -111,17 +111,7 @@ protected:
 
     void TearDown() override { harness.reset(); }
 
-    // The row of a message (rows are newest first), laid out by the list.
-    QQuickItem *rowOf(const QString &id) {
-        QQuickItem *list = harness->find("timelineList");
-        const int count = list->property("count").toInt();
-        for (int i = 0; i < count; ++i) {
-            QQuickItem *row = nullptr;
-            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, i));
-            if (row && row->property("messageId").toString() == id) return row;
-        }
-        return nullptr;
-    }
+    QQuickItem *rowOf(const QString &id) { return harness->rowOf(id); }
 
     // The named parts a row shows: visible, with a size, and every item above them visible too.
     static QStringList shownParts(QQuickItem *row) {
@@ -136,14 +126,7 @@ protected:
         return names;
     }
 
-    static QQuickItem *descendant(QQuickItem *item, const QString &name) {
-        QList<QQuickItem *> items{item};
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            if (items.at(i)->objectName() == name) return items.at(i);
-            items += items.at(i)->childItems();
-        }
-        return nullptr;
-    }
+    static QQuickItem *descendant(QQuickItem *item, const QString &name) { return TimelineHarness::descendantNamed(item, name); }
 
     void screenshot(const QString &name) {
         const QString folder = qEnvironmentVariable("VINTORRA_SCREENSHOTS");
@@ -152,24 +135,7 @@ protected:
         harness->saveScreenshot(QDir(folder).filePath(name + ".png"));
     }
 
-    void shootBothThemes(const QString &name) {
-        const QString folder = qEnvironmentVariable("VINTORRA_SCREENSHOTS");
-        if (folder.isEmpty()) return;
-        QDir().mkpath(folder);
-        auto &theme = getIt<AppTheme>();
-        for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
-            theme.setThemeMode(mode);
-            theme.settle();
-            for (int i = 0; i < 3; ++i) {
-                pumpEvents();
-                harness->settle();
-            }
-            harness->saveScreenshot(QDir(folder).filePath(name + (mode == ThemeMode::Dark ? "-dark.png" : "-light.png")));
-        }
-        theme.setThemeMode(ThemeMode::Light);
-        theme.settle();
-        harness->settle();
-    }
+    void shootBothThemes(const QString &name) { harness->shootBothThemes(name); }
 };
 
 } // namespace
