@@ -36,7 +36,7 @@ BotRichBlock {
                 horizontalAlignment: Image.AlignLeft
                 asynchronous: true
             }
-            BusyIndicator {
+            BusySpinner {
                 anchors.centerIn: parent
                 running: picture.status === Image.Loading
                 visible: running
