@@ -37,6 +37,7 @@ TEST_P(BusySpinnerStops, ItsWheelGoesAtOnceWithNoFadeLeftRunning) {
     ASSERT_TRUE(wheel);
     ASSERT_EQ(wheel->opacity(), 1.0);
     // While it turns, the only thing left running is its own turn, and it stops with the spinner.
+    harness.saveForReview(QStringLiteral("busy_spinner"));
 
     root->setProperty(GetParam().stop, false);
     // No frame is drawn after the change: an animator would still hold the wheel where it was.
