@@ -197,6 +197,35 @@ TEST_F(DevServiceWebhooksTest, AMessageWithTheKeywordReachesTheReceiverSigned) {
     EXPECT_TRUE(brokenTest.error.has_value());
 }
 
+// A webhook that asks for context gets the earlier messages of the channel with each delivery,
+// oldest first and as many as it asked for; one that does not ask gets none.
+TEST_F(DevServiceWebhooksTest, ADeliveryCarriesAsManyEarlierMessagesAsTheWebhookAsked) {
+    FakeHttpServer receiver;
+    receiver.route("POST", "/context", {204, {}, {}});
+    receiver.route("POST", "/plain", {204, {}, {}});
+    const QString channel = generalChannel();
+    const auto url = [&](const char *path) { return QStringLiteral("https://127.0.0.1:%1%2").arg(receiver.port()).arg(path); };
+    OutgoingWebhookDraft draft{space,     QStringLiteral("With context"), url("/context"), {}, {OutgoingWebhookEventType::messageCreated},
+                               {channel}, TriggerMode::all,               TriggerConfigAll{}, true, 2};
+    runTask(outgoing.createOutgoingWebhook(draft));
+    draft.url = url("/plain");
+    draft.includeContext = false;
+    draft.contextSize = 0;
+    runTask(outgoing.createOutgoingWebhook(draft));
+
+    for (const char *text : {"первое", "второе", "третье"})
+        request(*memberClient, "message.send", QJsonObject{{"conversation_id", channel}, {"text", QString::fromUtf8(text)}});
+    ASSERT_TRUE(spinUntil([&] { return receiver.requestsTo("/context").size() == 3 && receiver.requestsTo("/plain").size() == 3; }));
+
+    const QJsonDocument third = QJsonDocument::fromJson(receiver.requestsTo("/context").last().body);
+    ASSERT_EQ(third["message"]["text"].toString(), QStringLiteral("третье"));
+    const QJsonArray context = third["context"].toArray();
+    ASSERT_EQ(context.size(), 2);
+    EXPECT_EQ(context.at(0)["text"].toString(), QStringLiteral("первое"));
+    EXPECT_EQ(context.at(1)["text"].toString(), QStringLiteral("второе"));
+    EXPECT_FALSE(QJsonDocument::fromJson(receiver.requestsTo("/plain").last().body).object().contains("context"));
+}
+
 TEST_F(DevServiceWebhooksTest, InactiveOrOtherChannelWebhooksGetNothing) {
     FakeHttpServer receiver;
     receiver.route("POST", "/hook", {204, {}, {}});

@@ -253,12 +253,13 @@ private:
         const QString authorId = message.value(QLatin1StringView("author_id")).toString();
         if (m_store->bot(authorId) || m_store->webhook(authorId)) return;
         for (const DevOutgoingTarget &target : m_store->outgoingFor(message)) {
-            const QByteArray body = QJsonDocument(QJsonObject{{"event_type", "MESSAGE_CREATED"},
-                                                              {"webhook_id", target.webhookId},
-                                                              {"space_id", message.value(QLatin1StringView("space_id"))},
-                                                              {"conversation_id", message.value(QLatin1StringView("conversation_id"))},
-                                                              {"message", message}})
-                                        .toJson(QJsonDocument::Compact);
+            QJsonObject event{{"event_type", "MESSAGE_CREATED"},
+                              {"webhook_id", target.webhookId},
+                              {"space_id", message.value(QLatin1StringView("space_id"))},
+                              {"conversation_id", message.value(QLatin1StringView("conversation_id"))},
+                              {"message", message}};
+            if (target.contextSize > 0) event.insert("context", m_messages->messagesBefore(messageId, target.contextSize, {}));
+            const QByteArray body = QJsonDocument(event).toJson(QJsonDocument::Compact);
             const QString conversationId = message.value(QLatin1StringView("conversation_id")).toString();
             m_sender.post(target.url, QStringLiteral("MESSAGE_CREATED"), body, target.signingSecret,
                           [this, webhookId = target.webhookId, conversationId, body](const WebhookAnswer &answer) {

@@ -557,7 +557,10 @@ QList<DevOutgoingTarget> IntegrationStore::outgoingFor(const QJsonObject &messag
         const QJsonArray channels = w.settings.value(QLatin1StringView("channel_ids")).toArray();
         if (!channels.isEmpty() && !channels.contains(conversationId)) continue;
         if (!triggerMet(w.settings, message)) continue;
-        targets.append({w.id, w.settings.value(QLatin1StringView("url")).toString(), w.signingSecret});
+        const int context = w.settings.value(QLatin1StringView("include_context")).toBool()
+                                ? w.settings.value(QLatin1StringView("context_size")).toInt()
+                                : 0;
+        targets.append({w.id, w.settings.value(QLatin1StringView("url")).toString(), w.signingSecret, context});
     }
     return targets;
 }

@@ -97,6 +97,7 @@ struct DevOutgoingTarget {
     QString webhookId;
     QString url;
     QString signingSecret;
+    int contextSize = 0;  // earlier messages sent along; 0 when the webhook includes none
 };
 
 // What an incoming post earned: the HTTP status and, for a refusal, why.

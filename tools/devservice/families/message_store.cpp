@@ -489,6 +489,18 @@ QJsonArray MessageStore::messagesAfter(const QString &conversationId, const QDat
     return out;
 }
 
+QJsonArray MessageStore::messagesBefore(const QString &messageId, int count, const QString &viewerId) const {
+    const MessageRecord *m = find(messageId);
+    if (!m || count <= 0) return {};
+    const QList<MessageRecord> &all = m_byConversation[m->conversationId];
+    QList<const MessageRecord *> earlier;
+    for (auto it = all.crbegin(); it != all.crend() && earlier.size() < count; ++it)
+        if (it->index < m->index && !it->deleted) earlier.prepend(&*it);
+    QJsonArray out;
+    for (const MessageRecord *e : earlier) out.append(json(*e, viewerId));
+    return out;
+}
+
 std::optional<QJsonObject> MessageStore::messageJson(const QString &messageId, const QString &viewerId) const {
     const MessageRecord *m = find(messageId);
     if (!m) return std::nullopt;

@@ -82,6 +82,9 @@ public:
     // `viewerId` decides `reacted_by_me`.
     QJsonArray messagesAfter(const QString &conversationId, const QDateTime &after, const QString &viewerId) const;
     std::optional<QJsonObject> messageJson(const QString &messageId, const QString &viewerId) const;
+    // Up to `count` messages sent before the given one in its conversation, oldest first, deleted
+    // ones left out: the context an outgoing webhook may ask to get with a delivery.
+    QJsonArray messagesBefore(const QString &messageId, int count, const QString &viewerId) const;
 
     qsizetype countIn(const QString &conversationId) const { return m_byConversation.value(conversationId).size(); }
 
