@@ -181,4 +181,62 @@ TEST_F(WebhookViewsTest, AWebhookMadeOnItsFormCarriesASignedPostIntoTheChannelAn
     saveAtTwoWidths("log");
 }
 
+// An outgoing webhook's signing secret is replaced only after the question: the button asks,
+// nothing changes until the answer, and the answer shows the new secret once.
+TEST_F(WebhookViewsTest, ASigningSecretIsReplacedOnlyAfterTheQuestion) {
+    harness->click("selectorHeader");
+    ASSERT_TRUE(showsSoon("spaceMenuIntegrations"));
+    harness->click("spaceMenuIntegrations");
+    ASSERT_TRUE(showsSoon("outgoingTab"));
+    harness->click("outgoingTab");
+    ASSERT_TRUE(showsSoon("outgoingCreateEmpty"));
+    harness->click("outgoingCreateEmpty");
+    ASSERT_TRUE(showsSoon("outgoingNameField"));
+    typeInto("outgoingNameField", "Deploys");
+    typeInto("outgoingUrlField", "https://hooks.example.org/in");
+    // The whole form in the window, its button included.
+    harness->resize({1280, 1800});
+    harness->settle();
+    ASSERT_TRUE(harness->property("outgoingSubmit", "enabled").toBool())
+        << "events required shown: " << harness->isShown("eventsRequired");
+    harness->click("outgoingSubmit");
+    ASSERT_TRUE(showsSoon("revealDone")) << harness->property("outgoingFormError", "text").toString().toStdString();
+    const QString firstSecret = copiedFrom("secretField");
+    ASSERT_FALSE(firstSecret.isEmpty());
+    harness->click("savedCheck");
+    harness->settle();
+    harness->click("revealDone");
+    harness->resize({1280, 800});
+
+    const auto outgoingCard = [&]() -> QQuickItem * {
+        QList<QQuickItem *> pending{harness->window()->contentItem()};
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeFirst();
+            if (item->isVisible() && item->objectName().startsWith(QLatin1String("outgoingCard_"))) return item;
+            pending.append(item->childItems());
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(spinUntil([&] {
+        harness->settle();
+        return outgoingCard() != nullptr;
+    }));
+    harness->click(outgoingCard());
+    ASSERT_TRUE(showsSoon("outgoingRotate"));
+
+    harness->click("outgoingRotate");
+    ASSERT_TRUE(showsSoon("rotateSecretDialog")) << "the button asks first";
+    pumpEvents();
+    EXPECT_EQ(locator.get<Navigator>().currentPage(), "OutgoingWebhookDetailScreen") << "nothing replaced yet";
+    harness->click("confirmRotateSecret");
+    ASSERT_TRUE(spinUntil([&] {
+        harness->settle();
+        return locator.get<Navigator>().currentPage() == "WebhookSecretRevealScreen";
+    })) << "the new secret is shown";
+    ASSERT_TRUE(showsSoon("secretField"));
+    const QString secondSecret = copiedFrom("secretField");
+    EXPECT_FALSE(secondSecret.isEmpty());
+    EXPECT_NE(secondSecret, firstSecret);
+}
+
 } // namespace
