@@ -20,6 +20,7 @@
 #include "domain/services/connectivity_checker.h"
 #include "platform/device_info_service.h"
 #include "platform/wake_lock_service.h"
+#include "presentation/navigation/navigator.h"
 #include "presentation/services/full_screen_host.h"
 #include "presentation/services/media_playback_service.h"
 #include "presentation/services/network_image_cache.h"
@@ -30,6 +31,7 @@
 #include "support/fake_connectivity_monitor.h"
 #include "support/in_memory_storage_adapter.h"
 #include "support/manual_clock.h"
+#include "support/qml_harness.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -123,6 +125,21 @@ struct ComposedApp {
         closedAsTheProgramCloses = true;
     }
     bool closedAsTheProgramCloses = false;
+
+    // The application's pages as the root window holds them, with the snack bar, the main screen
+    // asked for. False when the window did not load (its errors stay in the harness).
+    bool showApplicationPages(std::unique_ptr<QmlHarness> &harness, QSize size = {1280, 800}) {
+        harness = std::make_unique<QmlHarness>();
+        if (!harness->loadInline(R"(
+            Item {
+                AppPageStack { anchors.fill: parent }
+                SnackBarHost { anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom }
+            })",
+                                 size))
+            return false;
+        locator.get<Navigator>().replaceAll("/main");
+        return true;
+    }
 
     // Moves the clock by `total` in steps, letting what is ready on loopback run after each.
     void letTimePass(Millis total, Millis step = 500ms) {

@@ -66,15 +66,7 @@ protected:
 
     // The application's pages as the root window holds them, the main screen shown.
     void openApp(QSize size = {1280, 800}) {
-        harness = std::make_unique<QmlHarness>();
-        ASSERT_TRUE(harness->loadInline(R"(
-            Item {
-                AppPageStack { anchors.fill: parent }
-                SnackBarHost { anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom }
-            })",
-                                        size))
-            << harness->errors().toStdString();
-        locator.get<Navigator>().replaceAll("/main");
+        ASSERT_TRUE(showApplicationPages(harness, size)) << harness->errors().toStdString();
         harness->settle();
         ASSERT_TRUE(harness->isShown("spaceSelector"));
     }

@@ -68,15 +68,7 @@ protected:
 
     // The application's pages as the root window holds them, the main screen shown with the channel open.
     void openApp() {
-        harness = std::make_unique<QmlHarness>();
-        ASSERT_TRUE(harness->loadInline(R"(
-            Item {
-                AppPageStack { anchors.fill: parent }
-                SnackBarHost { anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom }
-            })",
-                                        {1280, 800}))
-            << harness->errors().toStdString();
-        locator.get<Navigator>().replaceAll("/main");
+        ASSERT_TRUE(showApplicationPages(harness)) << harness->errors().toStdString();
         ASSERT_TRUE(spinUntil([&] {
             harness->settle();
             return locator.get<MessagesProvider>().getMessageById(bobsMessage) != nullptr;

@@ -56,15 +56,7 @@ protected:
         ASSERT_EQ(auth().state(), AuthState::authenticated);
         ASSERT_TRUE(spinUntil([&] { return locator.get<SpacesProvider>().selectedSpaceId() == space; }));
 
-        harness = std::make_unique<QmlHarness>();
-        ASSERT_TRUE(harness->loadInline(R"(
-            Item {
-                AppPageStack { anchors.fill: parent }
-                SnackBarHost { anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom }
-            })",
-                                        {1280, 800}))
-            << harness->errors().toStdString();
-        locator.get<Navigator>().replaceAll("/main");
+        ASSERT_TRUE(showApplicationPages(harness)) << harness->errors().toStdString();
         harness->settle();
         ASSERT_TRUE(harness->isShown("spaceSelector"));
     }
