@@ -86,7 +86,8 @@ TEST(CallControlsRow, TheSoundsButtonIsHiddenUntilShownAndDisabledUntilSomething
     EXPECT_EQ(findControl(controlsFor(in), Control::sounds), nullptr);
     in.showSoundboardButton = true;
     in.soundboardTooltip = QStringLiteral("Звуки");
-    const ControlState *notReady = findControl(controlsFor(in), Control::sounds);
+    const QList<ControlState> notReadyRow = controlsFor(in);
+    const ControlState *notReady = findControl(notReadyRow, Control::sounds);
     ASSERT_NE(notReady, nullptr);
     EXPECT_FALSE(notReady->enabled);
     EXPECT_EQ(notReady->tooltip, QStringLiteral("Звуки"));
