@@ -180,4 +180,8 @@ TEST_F(PollsHolder, RegisteringAnUnchangedPollNotifiesNobodyAndAVoteInFlightIsKe
     EXPECT_EQ(holder.poll("poll-7")->myVote, QString("c"));
     holder.applyUpdate(QJsonDocument::fromJson(R"({"poll_id": "poll-7", "results": [{"option_id": "c", "count": 9}]})").object());
     EXPECT_NE(holder.poll("poll-7")->options[2].voteCount, 9) << "an update during a vote waits for the vote's answer";
+
+    // The vote's answer ends what waited on it.
+    repository.answer.complete(voteResultOf(R"({"results": [{"option_id": "c", "count": 9}], "total_votes": 12})"));
+    pumpEvents();
 }
