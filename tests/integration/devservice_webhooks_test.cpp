@@ -39,9 +39,18 @@ struct DevServiceWebhooksTest : DevServiceFixture {
     IntegrationWebhookRepositoryImpl incoming{*ownerClient, config, logger};
     IntegrationOutgoingWebhookRepositoryImpl outgoing{*ownerClient, config, logger};
     QList<QJsonObject> memberFrames;
+    QList<QJsonObject> ownerFrames;
 
     DevServiceWebhooksTest() {
         QObject::connect(memberClient.get(), &WebSocketClient::messageStream, [this](const QJsonObject &f) { memberFrames << f; });
+        QObject::connect(ownerClient.get(), &WebSocketClient::messageStream, [this](const QJsonObject &f) { ownerFrames << f; });
+    }
+    // The last "<type>" frame about the webhook with this id among the frames.
+    static QJsonObject lastUpdateOf(const QList<QJsonObject> &frames, const char *type, const QString &webhookId) {
+        for (auto it = frames.crbegin(); it != frames.crend(); ++it)
+            if (it->value("type") == QLatin1String(type) && (*it)["payload"]["webhook"]["id"].toString() == webhookId)
+                return (*it)["payload"]["webhook"].toObject();
+        return {};
     }
     ~DevServiceWebhooksTest() override {
         ownerClient->disconnect();
@@ -187,6 +196,12 @@ TEST_F(DevServiceWebhooksTest, AMessageWithTheKeywordReachesTheReceiverSigned) {
     ASSERT_EQ(fine.size(), 1);
     EXPECT_EQ(fine.first().status, OutgoingDeliveryStatus::delivered);
     EXPECT_TRUE(fine.first().bodyPreview.value_or("").contains("Deploy 12"));
+    // Managers' lists learn each delivery's outcome; members hear nothing of it.
+    EXPECT_TRUE(spinUntil([&] {
+        return lastUpdateOf(ownerFrames, "integration.outgoing.updated", created.webhook.id).contains("last_delivery_at") &&
+               lastUpdateOf(ownerFrames, "integration.outgoing.updated", broken.webhook.id)["consecutive_failures"].toInt() == 1;
+    }));
+    EXPECT_TRUE(lastUpdateOf(memberFrames, "integration.outgoing.updated", created.webhook.id).isEmpty());
 
     const OutgoingWebhookTestResult test = runTask(outgoing.testOutgoingWebhook(created.webhook.id, space));
     EXPECT_EQ(test.httpStatus, 204);

@@ -161,9 +161,15 @@ TEST_F(WebhookViewsTest, AWebhookMadeOnItsFormCarriesASignedPostIntoTheChannelAn
     harness->click("revealDone");
     const QString webhookId = url.section(QLatin1Char('/'), -2, -2);
     ASSERT_TRUE(showsSoon("webhookCard_" + webhookId));
+    // The service tells managers of each post, so the card and the detail show the last delivery.
+    EXPECT_TRUE(spinUntil([&] {
+        harness->settle();
+        return harness->property("secondLine", "text").toString().startsWith(QStringLiteral("Последняя доставка: "));
+    })) << harness->property("secondLine", "text").toString().toStdString();
     saveAtTwoWidths("list");
     harness->click("webhookCard_" + webhookId);
     ASSERT_TRUE(showsSoon("webhookHistory"));
+    EXPECT_NE(harness->property("lastDelivery", "text").toString(), QStringLiteral("Нет доставок"));
     saveAtTwoWidths("detail");
     harness->click("webhookHistory");
     ASSERT_TRUE(spinUntil([&] {

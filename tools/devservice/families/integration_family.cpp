@@ -164,18 +164,20 @@ private:
         const MessageStore::Outcome outcome = m_messages->send(botId, payload);
         if (outcome.refused()) return jsonAnswer({{"error", outcome.error}}, Status::BadRequest);
         m_store->countMessage(botId);
-        for (const SpacePush &push : outcome.pushes)
-            for (const QString &userId : push.userIds) m_service->pushToUser(userId, push.type, push.payload);
+        pushAll(outcome.pushes);
         return jsonAnswer(outcome.payload, Status::Ok);
     }
 
     // A message written as the webhook into its channel, told to everyone who sees it.
     MessageStore::Outcome postAsWebhook(const QString &webhookId, const QString &conversationId, const QString &text) {
         MessageStore::Outcome outcome = m_messages->send(webhookId, {{"conversation_id", conversationId}, {"text", text}});
-        if (!outcome.refused())
-            for (const SpacePush &push : outcome.pushes)
-                for (const QString &userId : push.userIds) m_service->pushToUser(userId, push.type, push.payload);
+        if (!outcome.refused()) pushAll(outcome.pushes);
         return outcome;
+    }
+
+    void pushAll(const QList<SpacePush> &pushes) {
+        for (const SpacePush &push : pushes)
+            for (const QString &userId : push.userIds) m_service->pushToUser(userId, push.type, push.payload);
     }
 
     // The incoming post: the path names the webhook and carries its token; what the checks or the
@@ -191,7 +193,7 @@ private:
         const DevIncomingVerdict verdict =
             m_store->checkIncoming(webhookId, parts.at(1), request.body(), headerOf(request, "x-quorvalin-signature"));
         const auto finish = [&](int status, const QString &error, const QJsonObject &body) {
-            if (verdict.webhook) m_store->recordIncoming(webhookId, status, took.elapsed(), error);
+            if (verdict.webhook) pushAll(m_store->recordIncoming(webhookId, status, took.elapsed(), error));
             return jsonAnswer(body, static_cast<Status>(status));
         };
         if (verdict.httpStatus != 200) return finish(verdict.httpStatus, verdict.error, {{"error", verdict.error}});
@@ -263,9 +265,9 @@ private:
             const QString conversationId = message.value(QLatin1StringView("conversation_id")).toString();
             m_sender.post(target.url, QStringLiteral("MESSAGE_CREATED"), body, target.signingSecret,
                           [this, webhookId = target.webhookId, conversationId, body](const WebhookAnswer &answer) {
-                              m_store->recordOutgoing(webhookId, DevOutgoingDelivery{{}, QStringLiteral("MESSAGE_CREATED"),
-                                                                                     conversationId, answer.httpStatus,
-                                                                                     answer.durationMs, answer.error, body, {}});
+                              pushAll(m_store->recordOutgoing(
+                                  webhookId, DevOutgoingDelivery{{}, QStringLiteral("MESSAGE_CREATED"), conversationId,
+                                                                 answer.httpStatus, answer.durationMs, answer.error, body, {}}));
                           });
         }
     }

@@ -391,9 +391,10 @@ DevIncomingVerdict IntegrationStore::checkIncoming(const QString &webhookId, con
     return {200, {}, found};
 }
 
-void IntegrationStore::recordIncoming(const QString &webhookId, int httpStatus, qint64 responseMs, const QString &error) {
+QList<SpacePush> IntegrationStore::recordIncoming(const QString &webhookId, int httpStatus, qint64 responseMs,
+                                                  const QString &error) {
     const auto it = m_webhooks.find(webhookId);
-    if (it == m_webhooks.end()) return;
+    if (it == m_webhooks.end()) return {};
     it->deliveries.prepend({m_clock.now(), httpStatus, responseMs, error});
     if (isSuccessStatus(httpStatus)) {
         it->consecutiveFailures = 0;
@@ -402,6 +403,7 @@ void IntegrationStore::recordIncoming(const QString &webhookId, int httpStatus, 
         ++it->errorCount;
         ++it->consecutiveFailures;
     }
+    return toManagers(it->spaceId, QStringLiteral("integration.webhook.updated"), {{"webhook", webhookJson(*it)}});
 }
 
 // --- outgoing webhooks ---------------------------------------------------------------------------
@@ -571,13 +573,14 @@ std::optional<DevOutgoingTarget> IntegrationStore::outgoingTarget(const QString 
     return DevOutgoingTarget{it->id, it->settings.value(QLatin1StringView("url")).toString(), it->signingSecret};
 }
 
-void IntegrationStore::recordOutgoing(const QString &webhookId, DevOutgoingDelivery delivery) {
+QList<SpacePush> IntegrationStore::recordOutgoing(const QString &webhookId, DevOutgoingDelivery delivery) {
     const auto it = m_outgoing.find(webhookId);
-    if (it == m_outgoing.end()) return;
+    if (it == m_outgoing.end()) return {};
     delivery.id = newId("dlv");
     delivery.createdAt = m_clock.now();
     it->consecutiveFailures = delivery.error.isEmpty() ? 0 : it->consecutiveFailures + 1;
     it->deliveries.prepend(std::move(delivery));
+    return toManagers(it->spaceId, QStringLiteral("integration.outgoing.updated"), {{"webhook", outgoingJson(*it)}});
 }
 
 } // namespace vintorra::devservice

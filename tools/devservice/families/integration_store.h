@@ -155,15 +155,17 @@ public:
     // "sha256=<hex HMAC-SHA256 of the body with the signing secret>". Nothing is recorded here.
     DevIncomingVerdict checkIncoming(const QString &webhookId, const QString &token, const QByteArray &body,
                                      const QByteArray &signature) const;
-    // The post's outcome joins the webhook's log and counters (for a webhook that exists).
-    void recordIncoming(const QString &webhookId, int httpStatus, qint64 responseMs, const QString &error);
+    // The post's outcome joins the webhook's log and counters (for a webhook that exists). The
+    // managers are told of the changed webhook, so that lists show the last delivery and failures.
+    QList<SpacePush> recordIncoming(const QString &webhookId, int httpStatus, qint64 responseMs, const QString &error);
 
     // The active outgoing webhooks of the message's space that want this new message: the event
     // "MESSAGE_CREATED" chosen, the conversation among their channels (none chosen: all), and the
     // trigger met (keywords in the text, the bot mentioned, or all).
     QList<DevOutgoingTarget> outgoingFor(const QJsonObject &message) const;
     std::optional<DevOutgoingTarget> outgoingTarget(const QString &webhookId) const;
-    void recordOutgoing(const QString &webhookId, DevOutgoingDelivery delivery);
+    // As for incoming posts: logged, counted, and the managers told of the changed webhook.
+    QList<SpacePush> recordOutgoing(const QString &webhookId, DevOutgoingDelivery delivery);
 
 private:
     // The space the payload names when the caller manages it; else the refusal.
