@@ -15,6 +15,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QThreadPool>
@@ -173,6 +174,8 @@ struct NetworkImageCore {
     bool trimStarted = false;
     // Raised at every sign-out: work begun before it keeps nothing.
     quint64 generation = 0;
+    // Told of each download's progress; gone with the cache, while the download may run on.
+    QPointer<NetworkImageCache> owner;
 
     // Worked out on first use: asking for the standard folder costs time at start-up.
     const QString &resolveFolder() {
@@ -261,12 +264,16 @@ QCoro::Task<> runDownload(CorePtr core, QUrl url, QString key, QString path, Com
         QNetworkReply *raw = reply.get();
         const qint64 limit = core->limits.downloadBytes;
         const auto tooLarge = std::make_shared<bool>(false);
-        QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw, limit, tooLarge](qint64 received, qint64 total) {
-            if (received > limit || total > limit) {
-                *tooLarge = true;
-                raw->abort();
-            }
-        });
+        const QPointer<NetworkImageCache> owner = core->owner;
+        QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
+                         [raw, limit, tooLarge, owner, url](qint64 received, qint64 total) {
+                             if (received > limit || total > limit) {
+                                 *tooLarge = true;
+                                 raw->abort();
+                                 return;
+                             }
+                             if (owner) Q_EMIT owner->downloadProgress(url, received, total);
+                         });
         auto transfer = qCoro(raw);
         auto finishing = transfer.waitForFinished();
         co_await finishing;
@@ -342,6 +349,7 @@ NetworkImageCache::NetworkImageCache(QString baseFolder, Limits limits, QObject 
     m_core->baseFolder = std::move(baseFolder);
     m_core->memory.setMaxCost(limits.memoryBytes);
     m_core->pool.setMaxThreadCount(2);
+    m_core->owner = this;
 }
 
 NetworkImageCache::~NetworkImageCache() = default;

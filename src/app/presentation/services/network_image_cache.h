@@ -73,6 +73,11 @@ public:
     // Forgets every decoded picture and removes every downloaded file (off the UI thread).
     QCoro::Task<> resetForSignOut() override;
 
+Q_SIGNALS:
+    // Bytes of a running download of `url` so far; `total` is -1 while the size is unknown (one
+    // download per address serves every caller, so callers listen here rather than to a request).
+    void downloadProgress(const QUrl &url, qint64 received, qint64 total);
+
 private:
     std::shared_ptr<detail::NetworkImageCore> m_core;
 };

@@ -55,12 +55,34 @@ Item {
             playing: view.animated
             source: media.localUrl
         }
-        BusySpinner {
+        // The download's ring and amount over the still.
+        Rectangle {
+            objectName: "memeProgress"
             anchors.centerIn: parent
-            width: 24
-            height: 24
             visible: media.loading
-            running: visible
+            width: Math.max(progressRing.width, progressText.implicitWidth) + 16
+            height: progressRing.height + progressText.implicitHeight + 20
+            radius: 8
+            color: Qt.alpha(Theme.mediaBackdrop, 0.55)
+            ProgressRing {
+                id: progressRing
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 8
+                width: 24
+                height: 24
+                lineWidth: 2.5
+                progress: media.progress
+            }
+            Text {
+                id: progressText
+                objectName: "memeProgressText"
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.top: progressRing.bottom
+                anchors.topMargin: 4
+                text: media.progressText
+                color: Theme.onMedia
+                font.pixelSize: 11
+            }
         }
         MaterialIcon {
             anchors.centerIn: parent

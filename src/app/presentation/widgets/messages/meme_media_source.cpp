@@ -2,6 +2,7 @@
 
 #include "core/di/service_locator.h"
 #include "core/utils/file_naming.h"
+#include "core/utils/file_utils.h"
 #include "core/utils/task.h"
 #include "presentation/services/network_image_cache.h"
 
@@ -32,7 +33,25 @@ NetworkImageCache *registeredCache() {
 
 MemeMediaSource::MemeMediaSource(QObject *parent) : MemeMediaSource(registeredCache(), parent) {}
 
-MemeMediaSource::MemeMediaSource(NetworkImageCache *cache, QObject *parent) : QObject(parent), m_cache(cache) {}
+MemeMediaSource::MemeMediaSource(NetworkImageCache *cache, QObject *parent) : QObject(parent), m_cache(cache) {
+    if (m_cache) connect(m_cache, &NetworkImageCache::downloadProgress, this, &MemeMediaSource::takeProgress);
+}
+
+double MemeMediaSource::progress() const {
+    if (m_total <= 0 || m_total < m_received) return -1;
+    return double(m_received) / double(m_total);
+}
+
+QString MemeMediaSource::progressText() const {
+    return FileUtils::formatDownloadProgress(m_received, m_total >= 0 ? std::optional<qint64>(m_total) : std::nullopt);
+}
+
+void MemeMediaSource::takeProgress(const QUrl &url, qint64 received, qint64 total) {
+    if (!m_loading || url != QUrl(m_url)) return;
+    m_received = received;
+    m_total = total;
+    Q_EMIT progressChanged();
+}
 
 void MemeMediaSource::setUrl(const QString &url) {
     // The first address is always judged, an empty one too (it fails: there is nothing to fetch).
@@ -47,6 +66,9 @@ QString MemeMediaSource::saveName(const QString &title, const QString &mimeType)
 void MemeMediaSource::fetch() {
     const quint64 generation = ++m_generation;
     m_localUrl.clear();
+    m_received = 0;
+    m_total = -1;
+    Q_EMIT progressChanged();
     const QUrl address(m_url);
     // Anything but a web address (a local file, a resource, a data URL) is refused before any work.
     m_failed = !m_cache || !NetworkImageCache::isSupportedUrl(address);

@@ -29,6 +29,10 @@ class MemeMediaSource : public QObject {
     Q_PROPERTY(QUrl localUrl READ localUrl NOTIFY stateChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
     Q_PROPERTY(bool failed READ failed NOTIFY stateChanged)
+    // While loading: the share received (0–1), or -1 while the total is unknown or smaller than
+    // what came; and the amount as text ("1,2 МБ / 3,4 МБ", or only what came).
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(QString progressText READ progressText NOTIFY progressChanged)
 
 public:
     explicit MemeMediaSource(QObject *parent = nullptr);
@@ -40,6 +44,8 @@ public:
     QUrl localUrl() const { return m_localUrl; }
     bool loading() const { return m_loading; }
     bool failed() const { return m_failed; }
+    double progress() const;
+    QString progressText() const;
 
     Q_INVOKABLE static QSizeF boxSize(const QString &type, double width, double height, double availableWidth) {
         return memeview::boxSize(type, qint64(width), qint64(height), availableWidth);
@@ -50,15 +56,19 @@ public:
 Q_SIGNALS:
     void urlChanged();
     void stateChanged();
+    void progressChanged();
 
 private:
     void fetch();
+    void takeProgress(const QUrl &url, qint64 received, qint64 total);
 
     NetworkImageCache *m_cache = nullptr;
     QString m_url;
     QUrl m_localUrl;
     bool m_loading = false;
     bool m_failed = false;
+    qint64 m_received = 0;
+    qint64 m_total = -1;
     quint64 m_generation = 0;
 };
 
