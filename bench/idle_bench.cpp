@@ -7,34 +7,12 @@
 //
 // The service's clock is the tests' manual clock: what waits on it (heartbeat, catch-up) is not
 // counted here; what runs on Qt's own timers and animations is.
-#include "integration/composed_app.h"
-
-#include "dev_service.h"
-#include "families/conversation_store.h"
-#include "families/message_store.h"
-
-#include "presentation/navigation/navigator.h"
-#include "presentation/providers/auth_provider.h"
-#include "presentation/providers/conversations_provider.h"
-#include "presentation/providers/spaces_provider.h"
-
-#include "qml_harness.h"
-#include "quiet_benchmark_main.h"
+#include "composed_client_rig.h"
 
 #include <QAbstractEventDispatcher>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
 #include <QHash>
-#include <QKeyEvent>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QRegularExpression>
-#include <QTimer>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 using namespace vintorra;
 using namespace vintorra::testing;
@@ -43,22 +21,6 @@ namespace {
 
 constexpr int kIdleLongChannelMessages = 20'000;
 constexpr int kRestSeconds = 10;
-
-double idleResidentMiB() {
-    QFile statm("/proc/self/statm");
-    if (!statm.open(QIODevice::ReadOnly)) return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
-}
-
-double processCpuSeconds() {
-    QFile stat("/proc/self/stat");
-    if (!stat.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray line = stat.readAll();
-    // Fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 12 ? (fields.at(11).toDouble() + fields.at(12).toDouble()) / 100.0 : 0;
-}
 
 // Counts timer events by the class of the object they reach, so a benchmark run names who woke.
 class TimerEventCounter : public QObject {
@@ -116,75 +78,7 @@ QStringList runningAnimations(QQuickWindow *window) {
     return found;
 }
 
-struct IdleRig : ComposedApp {
-    QStringList console;
-    devservice::DevService service{clock};
-    std::unique_ptr<QmlHarness> harness;
-    QString error;
-
-    ~IdleRig() {
-        harness.reset();
-        endApp();
-    }
-
-    bool fail(const QString &why) {
-        error = why;
-        return false;
-    }
-
-    bool start() {
-        locator.reset();
-        service.setConsole([this](const QString &line) { console.append(line); });
-        if (!service.listen()) return fail("devservice cannot listen");
-        service.seedDemoUser();
-        QString password;
-        static const QRegularExpression account(QStringLiteral("^Demo account: (\\S+) / (\\S+)$"));
-        for (const QString &line : console) {
-            const auto match = account.match(line);
-            if (match.hasMatch() && match.captured(1) == devservice::kDemoEmail) password = match.captured(2);
-        }
-        if (password.isEmpty()) return fail("no demo password on the console");
-
-        startApp(service.wsUrl().toString(), standardAreaModules());
-        if (!spinUntil([&] { return auth().state() == AuthState::unauthenticated; })) return fail("no sign-in offered");
-        runTask(auth().login(devservice::kDemoEmail, password), 600'000);
-        if (auth().state() != AuthState::authenticated) return fail("sign-in failed");
-        if (!spinUntil([&] { return !spaces().selectedSpaceId().isEmpty(); }, 600'000)) return fail("no space selected");
-
-        harness = std::make_unique<QmlHarness>();
-        if (!harness->loadInline("Item { AppPageStack { anchors.fill: parent } }", QSize(1280, 800)))
-            return fail(harness->errors());
-        locator.get<Navigator>().replaceAll("/main");
-        harness->settle();
-
-        // The channel with the longest history.
-        auto &conversations = locator.get<ConversationsProvider>();
-        if (!spinUntil([&] { return !conversations.conversations().isEmpty(); }, 60'000)) return fail("no conversations");
-        auto &store = service.stores().get<devservice::MessageStore>();
-        QString longest;
-        for (const Conversation &c : conversations.conversations())
-            if (longest.isEmpty() || store.countIn(c.id) > store.countIn(longest)) longest = c.id;
-        conversations.selectConversation(longest);
-        settleFor(3000);
-        return true;
-    }
-
-    AuthProvider &auth() { return locator.get<AuthProvider>(); }
-    SpacesProvider &spaces() { return locator.get<SpacesProvider>(); }
-
-    // Lets loopback replies and the views' work run for a while of wall time, drawing as it goes.
-    void settleFor(int ms) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            harness->settle();
-            QEventLoop loop;
-            QTimer::singleShot(50, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        harness->settle();
-    }
-
+struct IdleRig : ComposedClientRig {
     // Ten seconds untouched, the event loop running as the program's does.
     RestFigures rest() {
         settleFor(1500);  // what the last step started (a page's closing transition) ends first
@@ -206,7 +100,7 @@ struct IdleRig : ComposedApp {
         QObject::disconnect(wakes);
         QCoreApplication::instance()->removeEventFilter(&timers);
         figures.timerEvents = timers.total - 1;  // the benchmark's own ten-second timer
-        figures.rssMiB = idleResidentMiB();
+        figures.rssMiB = residentMiB();
         figures.running = runningAnimations(window);
         if (QQuickItem *focused = window->activeFocusItem())
             figures.focused = QString::fromLatin1(focused->metaObject()->className()) + QLatin1Char(' ') + focused->objectName() +
@@ -217,35 +111,6 @@ struct IdleRig : ComposedApp {
         for (qsizetype i = 0; i < std::min<qsizetype>(ranked.size(), 4); ++i)
             figures.busiest += QStringLiteral("%1×%2 ").arg(ranked.at(i).first).arg(QString::fromUtf8(ranked.at(i).second));
         return figures;
-    }
-
-    void typeText(const QString &text) {
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-            QCoreApplication::sendEvent(harness->window(), &press);
-            QCoreApplication::sendEvent(harness->window(), &release);
-        }
-    }
-
-    // The members page of the space, a search typed into it, and back.
-    void visitMembers() {
-        locator.get<Navigator>().push(QStringLiteral("SpaceMembersScreen"),
-                                      {{"spaceId", spaces().selectedSpaceId()}, {"showTagsPanel", false}});
-        settleFor(2000);
-        if (QQuickItem *search = harness->find(QStringLiteral("memberSearch"))) {
-            if (auto *field = search->property("field").value<QQuickItem *>()) field->forceActiveFocus();
-            else search->forceActiveFocus();
-            typeText(QStringLiteral("an"));
-            settleFor(1500);
-        }
-        locator.get<Navigator>().pop();
-    }
-
-    void visitPage(const QString &page) {
-        locator.get<Navigator>().push(page);
-        settleFor(1500);
-        locator.get<Navigator>().pop();
     }
 };
 
@@ -260,18 +125,7 @@ void report(benchmark::State &state, const char *what, const RestFigures &f) {
     for (const QString &running : f.running) std::fprintf(stderr, "%s: running: %s\n", what, qPrintable(running));
 }
 
-IdleRig *sharedRig(benchmark::State &state) {
-    // Started once for all the figures and left to the process's end: torn down after the
-    // application object it would outlive.
-    static IdleRig *rig = [] {
-        auto *started = new IdleRig;
-        if (started->start()) return started;
-        std::fprintf(stderr, "idle rig: %s\n", qPrintable(started->error));
-        return static_cast<IdleRig *>(nullptr);
-    }();
-    if (!rig) state.SkipWithError("the composed client did not start");
-    return rig;
-}
+IdleRig *sharedRig(benchmark::State &state) { return sharedComposedRig<IdleRig>(state); }
 
 void BM_RestLongChannelOpen(benchmark::State &state) {
     IdleRig *rig = sharedRig(state);
@@ -315,18 +169,6 @@ BENCHMARK(BM_RestAfterMembersPage)->Iterations(1)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_RestAfterSettingsPages)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
-    qputenv("QT_QUICK_BACKEND", "software");
     qputenv("VINTORRA_DEVSERVICE_SEED_MESSAGES", QByteArray::number(kIdleLongChannelMessages));
-    // Under a display (xvfb-run -a) the window is a real X window, drawn as the program's is;
-    // without one it is an offscreen window.
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) return vintorra::testing::runQuietBenchmarks(argc, argv);
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication app(argc, argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::fflush(nullptr);
-    // The composed client is left standing for all the figures; it would outlive the application.
-    std::_Exit(0);
+    return vintorra::testing::runComposedClientBenchmarks(argc, argv);
 }

@@ -166,6 +166,28 @@ TEST_F(MessagesRealtimeTest, DuplicateArrivalAddsNothing) {
     EXPECT_EQ(ids().count("m3"), 1);
 }
 
+// Each new message is highlighted for three seconds from its own arrival; a burst arms no timer per
+// message, and opening another conversation ends every highlight.
+TEST_F(MessagesRealtimeTest, NewMessageHighlightsEndInArrivalOrder) {
+    const int timersBefore = clock.activeTimerCount();
+    push("message.new", messageJson("n1", 11));
+    clock.advance(1s);
+    for (int i = 12; i < 112; ++i) push("message.new", messageJson(QStringLiteral("n%1").arg(i - 10), i));
+    EXPECT_LE(clock.activeTimerCount(), timersBefore + 1);
+    clock.advance(2s);
+    EXPECT_FALSE(provider->isNewMessage("n1"));
+    EXPECT_TRUE(provider->isNewMessage("n2"));
+    EXPECT_TRUE(provider->isNewMessage("n101"));
+    clock.advance(1s);
+    EXPECT_FALSE(provider->isNewMessage("n2"));
+    EXPECT_FALSE(provider->isNewMessage("n101"));
+    EXPECT_EQ(clock.activeTimerCount(), timersBefore);
+
+    push("message.new", messageJson("n200", 200));
+    open("c2");
+    EXPECT_FALSE(provider->isNewMessage("n200"));
+}
+
 // The stale agent-run check of edits carrying bot metadata.
 TEST_F(MessagesRealtimeTest, StaleAgentRunEditsAreIgnored) {
     const auto run = [](int sequence, bool terminal, const char *status = "running") {

@@ -372,6 +372,11 @@ TEST_F(MessageTimelineView, TheListFollowsTheNewestMessageFromTheBottomAndAfterO
         push("message.new", messageJson(id, nextIndex++, "u2", "c1", "from someone else"));
         return id;
     };
+    const auto burstFromOthers = [&] {
+        QString id;
+        for (int i = 0; i < 30; ++i) id = arriveFromOthers();
+        return id;
+    };
     std::vector<std::unique_ptr<Pending<SendOutcome>>> sending;
     const auto sendOwn = [&] {
         sending.push_back(std::make_unique<Pending<SendOutcome>>(provider->send("c1", "my own words")));
@@ -390,6 +395,8 @@ TEST_F(MessageTimelineView, TheListFollowsTheNewestMessageFromTheBottomAndAfterO
     const Case cases[] = {
         {"at the bottom, someone else's message", false, arriveFromOthers, true},
         {"scrolled back, someone else's message", true, arriveFromOthers, false},
+        {"at the bottom, a burst from others", false, burstFromOthers, true},
+        {"scrolled back, a burst from others", true, burstFromOthers, false},
         {"scrolled back, one's own send", true, sendOwn, true},
         {"at the bottom, one's own send", false, sendOwn, true},
     };

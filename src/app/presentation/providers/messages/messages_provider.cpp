@@ -76,8 +76,7 @@ void MessagesProvider::dispose() {
     if (m_disposed) return;
     m_disposed = true;
     m_attentionTimer.reset();
-    m_newMessageTimers.clear();
-    m_newMessageIds.clear();
+    forgetNewMessages();
     m_uploadTimers.clear();
     for (const auto &c : m_frameConnections) disconnect(c);
     m_frameConnections.clear();
@@ -90,8 +89,7 @@ void MessagesProvider::dispose() {
 
 QCoro::Task<> MessagesProvider::resetForSignOut() {
     clear();
-    m_newMessageTimers.clear();
-    m_newMessageIds.clear();
+    forgetNewMessages();
     m_uploadTimers.clear();
     dismissAttention();
     m_unreadThreadIds.clear();
@@ -115,8 +113,7 @@ void MessagesProvider::resetList() {
     emptyMessages();
     m_realtime->clearPendingConfirmations();
     m_realtime->resetReadCoverage();
-    m_newMessageTimers.clear();
-    m_newMessageIds.clear();
+    forgetNewMessages();
     m_loading->resetForNewConversation();
     m_lastReadIndex = -1;
 }
@@ -357,12 +354,31 @@ void MessagesProvider::forgetReadMentionsUpTo(qint64 msgIndex) {
 
 void MessagesProvider::markAsNew(const QString &messageId) {
     if (m_disposed) return;
-    m_newMessageIds.insert(messageId);
-    m_newMessageTimers.erase(messageId);
-    m_newMessageTimers.emplace(messageId, m_deps.clock.startTimer(kNewMessageHighlight, false, this, [this, messageId] {
-        m_newMessageIds.remove(messageId);
-        m_newMessageTimers.erase(messageId);
-    }));
+    const qint64 end = m_deps.clock.monotonicMs() + kNewMessageHighlight.count();
+    m_newMessageIds.insert(messageId, end);
+    m_newMessageEnds.emplace_back(end, messageId);
+    if (!m_newMessageTimer) armNewMessageTimer();
+}
+
+void MessagesProvider::armNewMessageTimer() {
+    const qint64 wait = std::max<qint64>(m_newMessageEnds.front().first - m_deps.clock.monotonicMs(), 0);
+    m_newMessageTimer = m_deps.clock.startTimer(Millis(wait), false, this, [this] {
+        m_newMessageTimer.reset();
+        const qint64 now = m_deps.clock.monotonicMs();
+        while (!m_newMessageEnds.empty() && m_newMessageEnds.front().first <= now) {
+            const auto &[end, id] = m_newMessageEnds.front();
+            // A message marked again since keeps its later end.
+            if (const auto it = m_newMessageIds.constFind(id); it != m_newMessageIds.cend() && *it == end) m_newMessageIds.erase(it);
+            m_newMessageEnds.pop_front();
+        }
+        if (!m_newMessageEnds.empty()) armNewMessageTimer();
+    });
+}
+
+void MessagesProvider::forgetNewMessages() {
+    m_newMessageTimer.reset();
+    m_newMessageEnds.clear();
+    m_newMessageIds.clear();
 }
 
 void MessagesProvider::trackUploadingAttachments(const Message &message) {

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QSet>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -268,6 +269,8 @@ private:
     void runDwellCheck();
     void reportAttentionSeen();
     void markAttachmentFailed(const QString &fileId);
+    void armNewMessageTimer();
+    void forgetNewMessages();
     void onConnected(bool reconnected);
     void onSyncMessages(const QHash<QString, QDateTime> &resyncSince);
 
@@ -311,8 +314,11 @@ private:
     DeferredTimer m_attentionTimer;
 
     QSet<QString> m_unreadThreadIds;
-    QSet<QString> m_newMessageIds;
-    std::unordered_map<QString, DeferredTimer> m_newMessageTimers;
+    // The highlight of new messages: each id with the time its highlight ends, and those ends in
+    // arrival order under one timer (a burst of thousands of messages must not arm a timer each).
+    QHash<QString, qint64> m_newMessageIds;
+    std::deque<std::pair<qint64, QString>> m_newMessageEnds;
+    DeferredTimer m_newMessageTimer;
     std::unordered_map<QString, DeferredTimer> m_uploadTimers;
 
     MessageConversationLink *m_link = nullptr;

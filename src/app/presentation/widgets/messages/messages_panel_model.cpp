@@ -299,9 +299,16 @@ void MessagesPanelModel::followNewest() {
         const Message *newest = m_timeline.messageAt(0);
         if (!newest || (m_newestIndexBeforeArrival && newest->msgIndex <= *m_newestIndexBeforeArrival)) return;
         // After this turn: the list hears of the new rows only after this model's own listeners.
-        QPointer<MainScreenScroll> scroll = m_scroll.get();
+        // Jumping lays the list out at once; arrivals of the same turn share one jump.
+        if (m_followQueued) return;
+        m_followQueued = true;
         QMetaObject::invokeMethod(
-            this, [scroll] { if (scroll) scroll->scrollToBottom(false); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                m_followQueued = false;
+                if (m_scroll) m_scroll->scrollToBottom(false);
+            },
+            Qt::QueuedConnection);
     });
 }
 

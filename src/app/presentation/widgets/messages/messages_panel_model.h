@@ -189,6 +189,8 @@ private:
     // The list stood at the newest message when the rows now arriving at that end were announced.
     bool m_atNewestBeforeArrival = false;
     std::optional<qint64> m_newestIndexBeforeArrival;
+    // One jump to the newest per turn of the event loop: a burst of arrivals lays the list out once.
+    bool m_followQueued = false;
 };
 
 } // namespace vintorra

@@ -1,0 +1,194 @@
+#pragma once
+
+// The composed client as the program starts it, for benchmarks that watch it work: every area
+// registered as at start-up, the application's page stack with the real main screen, the demo member
+// signed in to the devservice in-process, and the channel with the longest history open.
+//
+// The service's clock is the tests' manual clock; a benchmark that wants timers on it to run (the
+// highlight of a new message, the heartbeat) moves it along with wall time (`followWallTime`).
+#include "integration/composed_app.h"
+
+#include "dev_service.h"
+#include "families/message_store.h"
+
+#include "presentation/navigation/navigator.h"
+#include "presentation/providers/auth_provider.h"
+#include "presentation/providers/conversations_provider.h"
+#include "presentation/providers/spaces_provider.h"
+
+#include "qml_harness.h"
+#include "quiet_benchmark_main.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QKeyEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace vintorra::testing {
+
+inline double residentMiB() {
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
+}
+
+inline double processCpuSeconds() {
+    QFile stat("/proc/self/stat");
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray line = stat.readAll();
+    // Fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? (fields.at(11).toDouble() + fields.at(12).toDouble()) / 100.0 : 0;
+}
+
+struct ComposedClientRig : ComposedApp {
+    QStringList console;
+    devservice::DevService service{clock};
+    std::unique_ptr<QmlHarness> harness;
+    QString error;
+    QString openConversationId;
+    QHash<QString, QString> passwords;  // by e-mail, as the devservice's console shows them
+
+    ~ComposedClientRig() {
+        harness.reset();
+        endApp();
+    }
+
+    bool fail(const QString &why) {
+        error = why;
+        return false;
+    }
+
+    bool start() {
+        locator.reset();
+        service.setConsole([this](const QString &line) { console.append(line); });
+        if (!service.listen()) return fail("devservice cannot listen");
+        service.seedDemoUser();
+        static const QRegularExpression account(QStringLiteral("^Demo account: (\\S+) / (\\S+)$"));
+        for (const QString &line : console)
+            if (const auto match = account.match(line); match.hasMatch()) passwords.insert(match.captured(1), match.captured(2));
+        const QString password = passwords.value(devservice::kDemoEmail);
+        if (password.isEmpty()) return fail("no demo password on the console");
+
+        startApp(service.wsUrl().toString(), standardAreaModules());
+        if (!spinUntil([&] { return auth().state() == AuthState::unauthenticated; })) return fail("no sign-in offered");
+        runTask(auth().login(devservice::kDemoEmail, password), 600'000);
+        if (auth().state() != AuthState::authenticated) return fail("sign-in failed");
+        if (!spinUntil([&] { return !spaces().selectedSpaceId().isEmpty(); }, 600'000)) return fail("no space selected");
+
+        harness = std::make_unique<QmlHarness>();
+        if (!harness->loadInline("Item { AppPageStack { anchors.fill: parent } }", QSize(1280, 800)))
+            return fail(harness->errors());
+        locator.get<Navigator>().replaceAll("/main");
+        harness->settle();
+
+        auto &conversations = locator.get<ConversationsProvider>();
+        if (!spinUntil([&] { return !conversations.conversations().isEmpty(); }, 60'000)) return fail("no conversations");
+        auto &store = service.stores().get<devservice::MessageStore>();
+        for (const Conversation &c : conversations.conversations())
+            if (openConversationId.isEmpty() || store.countIn(c.id) > store.countIn(openConversationId)) openConversationId = c.id;
+        conversations.selectConversation(openConversationId);
+        settleFor(3000);
+        return true;
+    }
+
+    AuthProvider &auth() { return locator.get<AuthProvider>(); }
+    SpacesProvider &spaces() { return locator.get<SpacesProvider>(); }
+
+    // Lets loopback replies and the views' work run for a while of wall time, drawing as it goes.
+    void settleFor(int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            harness->settle();
+            QEventLoop loop;
+            QTimer::singleShot(50, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        harness->settle();
+    }
+
+    // Moves the manual clock to the wall time passed since `since` was last taken, so what waits on
+    // it fires as it would under the system clock.
+    void followWallTime(QElapsedTimer &since) {
+        const qint64 passed = since.restart();
+        if (passed > 0) clock.advance(Millis(passed));
+    }
+
+    void typeText(const QString &text) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(harness->window(), &press);
+            QCoreApplication::sendEvent(harness->window(), &release);
+        }
+    }
+
+    void openMembers(const QString &spaceId) {
+        locator.get<Navigator>().push(QStringLiteral("SpaceMembersScreen"), {{"spaceId", spaceId}, {"showTagsPanel", false}});
+    }
+
+    // A search typed into the members page that is open.
+    void searchMembers(const QString &text) {
+        QQuickItem *search = harness->find(QStringLiteral("memberSearch"));
+        if (!search) return;
+        if (auto *field = search->property("field").value<QQuickItem *>()) field->forceActiveFocus();
+        else search->forceActiveFocus();
+        typeText(text);
+    }
+
+    // The members page of the selected space, a search typed into it, and back.
+    void visitMembers() {
+        openMembers(spaces().selectedSpaceId());
+        settleFor(2000);
+        searchMembers(QStringLiteral("an"));
+        settleFor(1500);
+        locator.get<Navigator>().pop();
+    }
+
+    void visitPage(const QString &page) {
+        locator.get<Navigator>().push(page);
+        settleFor(1500);
+        locator.get<Navigator>().pop();
+    }
+};
+
+// Started once for all the figures of a program and left to the process's end: torn down after the
+// application object it would outlive.
+template <typename Rig>
+Rig *sharedComposedRig(benchmark::State &state) {
+    static Rig *rig = [] {
+        auto *started = new Rig;
+        if (started->start()) return started;
+        std::fprintf(stderr, "composed client: %s\n", qPrintable(started->error));
+        return static_cast<Rig *>(nullptr);
+    }();
+    if (!rig) state.SkipWithError("the composed client did not start");
+    return rig;
+}
+
+// Under a display (xvfb-run -a) the window is a real X window, drawn as the program's is; without one
+// it is an offscreen window.
+inline int runComposedClientBenchmarks(int argc, char **argv) {
+    qputenv("QT_QUICK_BACKEND", "software");
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) return runQuietBenchmarks(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QGuiApplication app(argc, argv);
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::fflush(nullptr);
+    // The composed client is left standing for all the figures; it would outlive the application.
+    std::_Exit(0);
+}
+
+} // namespace vintorra::testing
