@@ -6,6 +6,7 @@
 
 #include "core/exceptions/api_exception.h"
 #include "core/logging/api_logger.h"
+#include "domain/entities/integration/poll.h"
 #include "data/repositories/integration_bot_repository_impl.h"
 #include "data/repositories/message_repository_impl.h"
 
@@ -80,8 +81,35 @@ TEST_F(DevServiceIntegrationTest, ARemindCommandIsAnsweredOnlyToItsSenderAndNotS
     }
     EXPECT_EQ(service.stores().get<MessageStore>().countIn(channel), before);
 
-    const SendMessageResult poll = runTask(messages.sendMessage(channel, R"(/poll "Где?" "Тут" "Там")", {}));
-    EXPECT_EQ(poll.message.text, R"(/poll "Где?" "Тут" "Там")") << "a poll goes out as an ordinary message";
+}
+
+// "/poll" with a question and two to ten options is a poll message; anything else gets a private
+// answer on how to write one, and nothing is stored.
+TEST_F(DevServiceIntegrationTest, APollCommandMakesAPollMessageOrSaysHowToWriteOne) {
+    const QString channel = firstChannel();
+    MessageRepositoryImpl messages{*miraClient, config, logger, clock};
+    const SendMessageResult sent = runTask(messages.sendMessage(channel, R"(/poll "Скажем \"да\"?" "Тут" "Там")", {}));
+    EXPECT_TRUE(sent.message.text.isEmpty()) << "the poll shows itself";
+    const std::optional<Poll> poll = Poll::fromMetadata(sent.message.botMetadataJson, sent.message.id, channel);
+    ASSERT_TRUE(poll);
+    EXPECT_EQ(poll->question, R"(Скажем "да"?)");
+    ASSERT_EQ(poll->options.size(), 2);
+    EXPECT_EQ(poll->options[1].text, "Там");
+    EXPECT_EQ(poll->totalVotes, 0);
+    EXPECT_FALSE(poll->myVote);
+
+    const qsizetype before = service.stores().get<MessageStore>().countIn(channel);
+    for (const char *text : {"/poll", R"(/poll "Один?" "Да")", R"(/poll "Q" "A" "B)", R"(/poll "Q" "" "B")",
+                             R"(/poll "Q" "1" "2" "3" "4" "5" "6" "7" "8" "9" "10" "11")"}) {
+        SCOPED_TRACE(text);
+        try {
+            runTask(messages.sendMessage(channel, QString::fromUtf8(text), {}));
+            ADD_FAILURE() << "answered privately";
+        } catch (const EphemeralCommandException &e) {
+            EXPECT_TRUE(e.content().startsWith("Чтобы создать опрос: /poll")) << e.content().toStdString();
+        }
+    }
+    EXPECT_EQ(service.stores().get<MessageStore>().countIn(channel), before);
 }
 
 } // namespace

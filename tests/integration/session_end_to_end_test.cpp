@@ -28,6 +28,7 @@
 #include "presentation/providers/notifications/notification_provider.h"
 #include "presentation/providers/invites/space_invites_provider.h"
 #include "presentation/providers/integration_outgoing_webhooks_provider.h"
+#include "presentation/providers/integration_polls_provider.h"
 #include "presentation/providers/integration_webhooks_provider.h"
 #include "presentation/services/draft_service.h"
 #include "core/services/file_cache_service.h"
@@ -544,6 +545,10 @@ const QHash<QString, LeftOver> &leftOverChecks() {
              return unless(bots.holdsNoCommands() && bots.bots().isEmpty() && !bots.currentSpaceId(),
                            "a conversation's commands or a space's bots");
          }},
+        {"IntegrationPollsProvider",
+         [](ServiceLocator &l, const QHash<QString, QString> &) {
+             return unless(l.get<IntegrationPollsProvider>().holdsNoPolls(), "a poll with the user's vote");
+         }},
         {"IntegrationWebhooksProvider",
          [](ServiceLocator &l, const QHash<QString, QString> &) {
              const IntegrationWebhooksProvider &webhooks = l.get<IntegrationWebhooksProvider>();
@@ -616,6 +621,15 @@ protected:
         runTask(locator.get<IntegrationWebhooksProvider>().loadWebhooksNow("sp1"));
         service.replyWith("integration.outgoing.list", {{"webhooks", QJsonArray{QJsonObject{{"id", "o1"}, {"space_id", "sp1"}}}}});
         runTask(locator.get<IntegrationOutgoingWebhooksProvider>().loadOutgoingWebhooksNow("sp1"));
+        // A poll is on screen with the user's vote.
+        Poll poll;
+        poll.id = "m1";
+        poll.conversationId = "c1";
+        poll.question = "Куда?";
+        poll.options = {{"1", "Сюда", 1}};
+        poll.totalVotes = 1;
+        poll.myVote = "1";
+        locator.get<IntegrationPollsProvider>().registerPoll(poll);
         // A conversation is muted.
         service.replyWith("notify.mute.set",
                           {{"mute", QJsonObject{{"scope", "CONVERSATION"}, {"scope_id", "c1"}, {"muted", true}}}});

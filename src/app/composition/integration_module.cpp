@@ -2,11 +2,13 @@
 
 #include "composition/module_helpers.h"
 #include "core/config/api_config.h"
+#include "core/events/event_bus.h"
 #include "core/logging/api_logger.h"
 #include "data/datasources/websocket/integration_frame_decoder.h"
 #include "data/datasources/websocket/websocket_client.h"
 #include "data/repositories/integration_bot_repository_impl.h"
 #include "data/repositories/integration_outgoing_webhook_repository_impl.h"
+#include "data/repositories/integration_poll_repository_impl.h"
 #include "data/repositories/integration_webhook_repository_impl.h"
 #include "domain/use_cases/integration/create_bot_use_case.h"
 #include "domain/use_cases/integration/create_webhook_use_case.h"
@@ -31,10 +33,14 @@
 #include "domain/use_cases/integration/toggle_webhook_use_case.h"
 #include "domain/use_cases/integration/update_bot_use_case.h"
 #include "domain/use_cases/integration/update_webhook_use_case.h"
+#include "domain/use_cases/integration/vote_poll_use_cases.h"
+#include "presentation/providers/auth_provider.h"
 #include "presentation/providers/integration_bots_provider.h"
 #include "presentation/providers/integration_outgoing_webhooks_provider.h"
+#include "presentation/providers/integration_polls_provider.h"
 #include "presentation/providers/integration_webhooks_provider.h"
 #include "presentation/widgets/botcontent/bot_rich_content.h"
+#include "presentation/widgets/botcontent/poll_card_model.h"
 #include "presentation/widgets/messages/bot_content_kinds.h"
 
 namespace vintorra {
@@ -97,11 +103,23 @@ void registerIntegrationDependencies(ServiceLocator &locator) {
         &decoder));
     joinSessionScope<IntegrationOutgoingWebhooksProvider>(locator);
 
-    // What bots put into their messages, under each message's text: a poll or interactive blocks
+    // Polls in messages: the reader's votes and everyone's counts, followed from start-up on
+    // ("message.poll.updated" reaches every member), whether or not a poll is on screen.
+    registerIntegrationRepository<IntegrationPollRepository, IntegrationPollRepositoryImpl>(locator);
+    registerIntegrationUseCases<VotePollUseCase, UnvotePollUseCase>(locator, static_cast<const IntegrationPollRepository *>(nullptr));
+    locator.registerSingleton<IntegrationPollsProvider>(std::make_shared<IntegrationPollsProvider>(
+        locator.get<VotePollUseCase>(), locator.get<UnvotePollUseCase>(), locator.get<EventBus>(),
+        [&locator] { return locator.isRegistered<AuthProvider>() ? locator.get<AuthProvider>().userId() : QString(); },
+        &decoder));
+    joinSessionScope<IntegrationPollsProvider>(locator);
+
+    // What bots put into their messages, under each message's text: a poll and interactive blocks
     // have views of their own; the rest (an agent run's status, rich attachments and blocks) is
     // the rich content view's.
-    if (locator.isRegistered<BotContentKinds>())
+    if (locator.isRegistered<BotContentKinds>()) {
+        pollcard::addKind(locator.get<BotContentKinds>());
         botcontent::addKind(locator.get<BotContentKinds>());
+    }
 }
 
 } // namespace vintorra

@@ -2,11 +2,11 @@
 
 #include "core/events/event_bus.h"
 #include "core/exceptions/api_exception.h"
-#include "core/utils/completer.h"
 #include "domain/events/integration_events.h"
 #include "domain/use_cases/integration/vote_poll_use_cases.h"
 
 #include "support/async_helpers.h"
+#include "support/held_poll_votes.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
@@ -15,22 +15,6 @@ using namespace vintorra;
 using namespace vintorra::testing;
 
 namespace {
-
-// Votes wait until the test answers them; each request is noted as the wire would carry it.
-class HeldPollRepository final : public IntegrationPollRepository {
-public:
-    QStringList requests;
-    Completer<PollVoteResult> answer;
-
-    QCoro::Task<PollVoteResult> vote(QString messageId, QString conversationId, QString optionId) override {
-        requests << QStringLiteral("vote %1 %2 %3").arg(messageId, conversationId, optionId);
-        co_return co_await answer.wait();
-    }
-    QCoro::Task<PollVoteResult> unvote(QString messageId) override {
-        requests << QStringLiteral("unvote %1").arg(messageId);
-        co_return co_await answer.wait();
-    }
-};
 
 PollVoteResult voteResultOf(const char *json) {
     return PollVoteResult::fromJson(QJsonDocument::fromJson(QByteArray(json)).object());
@@ -51,7 +35,7 @@ Poll heldPoll(std::optional<QString> mine = std::nullopt) {
 
 class PollsHolder : public ::testing::Test {
 protected:
-    HeldPollRepository repository;
+    HeldPollVotes repository;
     VotePollUseCase voteUseCase{repository};
     UnvotePollUseCase unvoteUseCase{repository};
     EventBus bus;
@@ -79,7 +63,7 @@ TEST_F(PollsHolder, AVoteShowsAtOnceNamesTheMessageAndTakesTheAnswer) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        HeldPollRepository repo;
+        HeldPollVotes repo;
         VotePollUseCase vote{repo};
         UnvotePollUseCase unvote{repo};
         IntegrationPollsProvider polls{vote, unvote, bus, [] { return QStringLiteral("me"); }};
@@ -184,4 +168,31 @@ TEST_F(PollsHolder, RegisteringAnUnchangedPollNotifiesNobodyAndAVoteInFlightIsKe
     // The vote's answer ends what waited on it.
     repository.answer.complete(voteResultOf(R"({"results": [{"option_id": "c", "count": 9}], "total_votes": 12})"));
     pumpEvents();
+}
+
+// Signing out forgets every poll, and the answer of a vote still on its way brings back nothing of
+// the previous reader.
+TEST_F(PollsHolder, SignOutForgetsThePollsAndDropsTheAnswerOfAVoteInFlight) {
+    const struct {
+        const char *name;
+        bool fails;
+    } cases[] = {{"answered", false}, {"failed", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldPollVotes repo;
+        VotePollUseCase vote{repo};
+        UnvotePollUseCase unvote{repo};
+        IntegrationPollsProvider polls{vote, unvote, bus, [] { return QStringLiteral("me"); }};
+        polls.registerPoll(heldPoll());
+        polls.vote("poll-7", "a");
+        pumpEvents();
+        ASSERT_TRUE(polls.isPending("poll-7"));
+        runTask(polls.resetForSignOut());
+        EXPECT_TRUE(polls.holdsNoPolls());
+        if (c.fails) repo.answer.fail(std::make_exception_ptr(UnknownApiException("late")));
+        else repo.answer.complete(voteResultOf(R"({"results": [{"option_id": "a", "count": 3}], "total_votes": 4})"));
+        pumpEvents();
+        EXPECT_TRUE(polls.holdsNoPolls()) << "the previous reader's poll came back";
+        EXPECT_TRUE(failures.isEmpty());
+    }
 }

@@ -4,8 +4,10 @@
 // "/remind"), and the bots' side over HTTP: a bot posts into a conversation it was invited to with
 // POST /api/v1/bot/messages {"conversation_id", "text"} and "Authorization: Bearer <token>", and the
 // members see the message live. A "/remind …" message is answered privately (an ephemeral reply to
-// the sender, nothing stored), as the real service confirms a reminder; "/poll" goes out as an
-// ordinary message.
+// the sender, nothing stored), as the real service confirms a reminder; "/poll" with a quoted
+// question and two to ten quoted options makes a poll message, which members vote on with
+// "message.poll.vote" / "unvote" (the message family); a "/poll" that names no such poll is
+// answered privately with how to write it.
 // Webhooks both ways: an outside system POSTs {"text"} to an incoming webhook's address
 // (/api/v1/webhooks/incoming/<id>/<token>, signed where the webhook requires it) and the message
 // appears in the webhook's channel; a member's new message is POSTed, signed, to every outgoing
@@ -27,6 +29,8 @@
 #include <QJsonDocument>
 #include <QSet>
 
+#include <algorithm>
+
 namespace vintorra::devservice {
 
 namespace {
@@ -40,6 +44,56 @@ QJsonArray builtinCommands() {
                         {"description", QStringLiteral("Напомнить себе или участнику")},
                         {"usage_hint", QStringLiteral("me \"Текст\" in 30m")},
                         {"is_builtin", true}}};
+}
+
+// The arguments of a command: quoted texts (with \" and \\ inside) or bare words; none when a quote
+// is left open.
+std::optional<QStringList> commandArguments(const QString &text) {
+    QStringList arguments;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text.at(i).isSpace()) {
+            ++i;
+            continue;
+        }
+        QString argument;
+        if (text.at(i) == QLatin1Char('"')) {
+            ++i;
+            bool closed = false;
+            while (i < text.size()) {
+                const QChar c = text.at(i++);
+                if (c == QLatin1Char('\\') && i < text.size()) {
+                    argument += text.at(i++);
+                } else if (c == QLatin1Char('"')) {
+                    closed = true;
+                    break;
+                } else {
+                    argument += c;
+                }
+            }
+            if (!closed) return std::nullopt;
+        } else {
+            while (i < text.size() && !text.at(i).isSpace()) argument += text.at(i++);
+        }
+        arguments << argument.trimmed();
+    }
+    return arguments;
+}
+
+constexpr int kPollMaxOptions = 10;
+
+// "/poll "Question" "Option 1" "Option 2" …": a poll when the question and two to ten options are
+// not blank.
+std::optional<PollRecord> pollOfCommand(const QString &text) {
+    const QString command = text.trimmed();
+    if (!command.startsWith(QLatin1String("/poll "))) return std::nullopt;
+    const std::optional<QStringList> arguments = commandArguments(command.mid(6));
+    if (!arguments || arguments->size() < 3 || arguments->size() > kPollMaxOptions + 1) return std::nullopt;
+    if (std::any_of(arguments->cbegin(), arguments->cend(), [](const QString &a) { return a.isEmpty(); })) return std::nullopt;
+    PollRecord poll;
+    poll.question = arguments->first();
+    for (qsizetype i = 1; i < arguments->size(); ++i) poll.options.append({QString::number(i), arguments->at(i)});
+    return poll;
 }
 
 QHttpServerResponse jsonAnswer(const QJsonObject &body, QHttpServerResponse::StatusCode status) {
@@ -67,9 +121,12 @@ public:
                               });
         m_messages->setCommandAnswer([](const QString &, const QString &, const QString &text) -> std::optional<QString> {
             const QString command = text.trimmed();
+            if (command == QLatin1String("/poll") || (command.startsWith(QLatin1String("/poll ")) && !pollOfCommand(command)))
+                return QStringLiteral("Чтобы создать опрос: /poll \"Вопрос\" \"Вариант 1\" \"Вариант 2\" (до 10 вариантов)");
             if (!command.startsWith(QLatin1String("/remind "))) return std::nullopt;
             return QStringLiteral("Напоминание создано: ") + command.mid(8).trimmed();
         });
+        m_messages->setPollCommand(&pollOfCommand);
 
         using Store = IntegrationStore;
         using Op = std::function<Store::Outcome(Store &, const QString &, const QJsonObject &)>;

@@ -43,6 +43,8 @@ public:
             {"message.reaction.list_batch", [](Store &s, const QString &c, const QJsonObject &p) { return s.reactionsBatch(c, p); }},
             {"message.reaction.presets", [](Store &s, const QString &c, const QJsonObject &p) { return s.presets(c, p); }},
             {"message.reaction.preset.upsert", [](Store &s, const QString &c, const QJsonObject &p) { return s.upsertPreset(c, p); }},
+            {"message.poll.vote", [](Store &s, const QString &c, const QJsonObject &p) { return s.votePoll(c, p); }},
+            {"message.poll.unvote", [](Store &s, const QString &c, const QJsonObject &p) { return s.unvotePoll(c, p); }},
             {"message.search_mentions", [](Store &s, const QString &c, const QJsonObject &p) { return s.searchMentions(c, p); }},
         };
         for (const auto &[type, op] : requests)

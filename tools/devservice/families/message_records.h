@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace vintorra::devservice {
 
@@ -17,6 +20,25 @@ struct ReactionRecord {
     QString key;
     QString value;
     QStringList userIds;
+};
+
+// A poll made by the "/poll" command: its options in order and each member's one vote.
+struct PollRecord {
+    struct Option {
+        QString id;
+        QString text;
+    };
+    QString question;
+    QList<Option> options;
+    QHash<QString, QString> votes;  // user id -> option id
+    bool closed = false;
+
+    qint64 countOf(const QString &optionId) const {
+        qint64 count = 0;
+        for (const QString &vote : votes)
+            if (vote == optionId) ++count;
+        return count;
+    }
 };
 
 struct MessageRecord {
@@ -34,6 +56,7 @@ struct MessageRecord {
     bool deleted = false;
     QJsonArray attachments;  // file and meme records as the service stores them
     QList<ReactionRecord> reactions;
+    std::optional<PollRecord> poll;  // travels as the message's bot metadata
 };
 
 // A reaction offered in a space's quick bar.

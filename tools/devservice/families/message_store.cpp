@@ -208,6 +208,11 @@ MessageStore::Outcome MessageStore::send(const QString &caller, const QJsonObjec
     m.spaceId = conversation->spaceId;
     m.authorId = caller;
     m.text = text;
+    if (m_pollCommand)
+        if (std::optional<PollRecord> poll = m_pollCommand(text)) {
+            m.poll = std::move(poll);
+            m.text.clear();
+        }
     m.mentionDetails = json::arrayOr(payload, QLatin1StringView("mention_details"));
     m.parentMessageId = parentId;
     m.sentAt = m.modifiedAt = m_clock.now();
@@ -400,6 +405,41 @@ MessageStore::Outcome MessageStore::toggleReaction(const QString &caller, const 
     if (m.authorId != caller)
         pushes += m_conversations.noteAttention(m.conversationId, m.authorId, ConversationStore::Attention::reaction, m.index, added).pushes;
     return Outcome::ok(QJsonObject{{"reactions", wire::reactions(m, caller, people)}}, pushes);
+}
+
+MessageStore::Outcome MessageStore::votePoll(const QString &caller, const QJsonObject &payload) {
+    QString refusal;
+    const MessageRecord *found = readable(caller, payload, refusal);
+    if (!found || found->deleted || !found->poll) return Outcome::refuse(found ? QStringLiteral("poll not found") : refusal);
+    if (found->poll->closed) return Outcome::refuse(QStringLiteral("poll is closed"));
+    const QString optionId = json::stringOr(payload, QLatin1StringView("option_id"));
+    const auto &options = found->poll->options;
+    if (std::none_of(options.cbegin(), options.cend(), [&](const PollRecord::Option &o) { return o.id == optionId; }))
+        return Outcome::refuse(QStringLiteral("option not found"));
+    MessageRecord &m = *findMutable(found->id);
+    m.poll->votes.insert(caller, optionId);
+    return pollChanged(m, caller);
+}
+
+MessageStore::Outcome MessageStore::unvotePoll(const QString &caller, const QJsonObject &payload) {
+    QString refusal;
+    const MessageRecord *found = readable(caller, payload, refusal);
+    if (!found || found->deleted || !found->poll) return Outcome::refuse(found ? QStringLiteral("poll not found") : refusal);
+    if (found->poll->closed) return Outcome::refuse(QStringLiteral("poll is closed"));
+    MessageRecord &m = *findMutable(found->id);
+    m.poll->votes.remove(caller);
+    return pollChanged(m, caller);
+}
+
+MessageStore::Outcome MessageStore::pollChanged(const MessageRecord &m, const QString &voter) {
+    // One payload for everyone: the counts, and the vote of the member who voted, named by
+    // "user_id", which a reader takes as their own only when it names them.
+    const QJsonObject told = wire::poll(m, voter);
+    QJsonObject update = told;
+    update.insert("user_id", voter);
+    const QList<Push> pushes =
+        toEveryone(m.conversationId, QStringLiteral("message.poll.updated"), [&](const QString &) { return update; });
+    return Outcome::ok(QJsonObject{{"poll", told}}, pushes);
 }
 
 MessageStore::Outcome MessageStore::reactions(const QString &caller, const QJsonObject &payload) const {

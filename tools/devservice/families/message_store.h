@@ -41,6 +41,10 @@ public:
     using CommandAnswer =
         std::function<std::optional<QString>(const QString &caller, const QString &conversationId, const QString &text)>;
     void setCommandAnswer(CommandAnswer answer) { m_commandAnswer = std::move(answer); }
+    // Commands that make a poll: the poll a message's text asks for, or none for any other text.
+    // The message is stored with the poll and no text of its own.
+    using PollCommand = std::function<std::optional<PollRecord>(const QString &text)>;
+    void setPollCommand(PollCommand command) { m_pollCommand = std::move(command); }
 
     // Authors that are no accounts (bots posting through the HTTP side): whether one may write into
     // a conversation, and how its messages name it. Set by the integrations family.
@@ -68,6 +72,11 @@ public:
     Outcome presets(const QString &caller, const QJsonObject &payload) const;
     Outcome upsertPreset(const QString &caller, const QJsonObject &payload);
     Outcome searchMentions(const QString &caller, const QJsonObject &payload) const;
+    // "message.poll.vote" {"message_id", "option_id"} and "message.poll.unvote" {"message_id"}: the
+    // caller's one vote is set, moved or withdrawn; the answer is the poll as the caller sees it, and
+    // every member is told the new counts with the voter ("message.poll.updated").
+    Outcome votePoll(const QString &caller, const QJsonObject &payload);
+    Outcome unvotePoll(const QString &caller, const QJsonObject &payload);
 
     // A file was confirmed: the messages that carry it as "uploading" now carry it "ready", and
     // everyone who sees them is told ("message.attachment_updated").
@@ -131,7 +140,11 @@ private:
     SpaceStore &m_spaces;
     AccountStore &m_accounts;
     Clock &m_clock;
+    // The poll's change told to everyone, answered to the voter.
+    Outcome pollChanged(const MessageRecord &message, const QString &voter);
+
     CommandAnswer m_commandAnswer;
+    PollCommand m_pollCommand;
     MemeCatalogue m_memeCatalogue;
     std::function<void(const MessageRecord &)> m_changed;
     int m_largeSeedCount = 3000;

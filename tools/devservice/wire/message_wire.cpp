@@ -1,5 +1,7 @@
 #include "wire/message_wire.h"
 
+#include <QJsonDocument>
+
 namespace vintorra::devservice::wire {
 
 namespace {
@@ -7,6 +9,22 @@ namespace {
 QString iso(const QDateTime &time) { return time.toUTC().toString(Qt::ISODateWithMs); }
 
 } // namespace
+
+QJsonObject poll(const MessageRecord &message, const QString &viewerId) {
+    const PollRecord &p = *message.poll;
+    QJsonArray options;
+    for (const PollRecord::Option &o : p.options)
+        options.append(QJsonObject{{"id", o.id}, {"text", o.text}, {"vote_count", p.countOf(o.id)}});
+    const auto mine = p.votes.constFind(viewerId);
+    return {{"poll_id", message.id},
+            {"message_id", message.id},
+            {"conversation_id", message.conversationId},
+            {"question", p.question},
+            {"options", options},
+            {"total_votes", qint64(p.votes.size())},
+            {"my_vote", mine == p.votes.cend() ? QJsonValue() : QJsonValue(*mine)},
+            {"is_closed", p.closed}};
+}
 
 QJsonArray reactions(const MessageRecord &message, const QString &viewerId, const People &people) {
     QJsonArray out;
@@ -59,6 +77,9 @@ QJsonObject message(const MessageRecord &m, const People &people, const QString 
     if (m.editedAt.isValid()) out.insert("edited_at", iso(m.editedAt));
     if (!m.reactions.isEmpty()) out.insert("reactions", reactions(m, viewerId, people));
     if (thread) out.insert("thread", *thread);
+    if (m.poll && !m.deleted)
+        out.insert("bot_metadata_json",
+                   QString::fromUtf8(QJsonDocument(QJsonObject{{"poll", poll(m, viewerId)}}).toJson(QJsonDocument::Compact)));
     return out;
 }
 

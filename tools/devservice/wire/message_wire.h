@@ -25,6 +25,9 @@ using People = std::function<MessageAuthor(const QString &userId)>;
 // viewer's own. `thread` is the summary of the thread rooted in it, when there is one.
 QJsonObject message(const MessageRecord &message, const People &people, const QString &viewerId,
                     const std::optional<QJsonObject> &thread = std::nullopt);
+// A message's poll as the viewer sees it (their own vote under "my_vote"), the form a vote's answer
+// and "message.poll.updated" carry too.
+QJsonObject poll(const MessageRecord &message, const QString &viewerId);
 // The reactions of a message as the viewer sees them (with the people behind each).
 QJsonArray reactions(const MessageRecord &message, const QString &viewerId, const People &people);
 QJsonObject reactionPreset(const ReactionPresetRecord &preset);

@@ -2,6 +2,7 @@
 
 #include "core/events/event_bus.h"
 #include "core/utils/task.h"
+#include "data/datasources/websocket/integration_frame_decoder.h"
 #include "domain/events/integration_events.h"
 #include "domain/use_cases/integration/vote_poll_use_cases.h"
 
@@ -10,8 +11,20 @@
 namespace vintorra {
 
 IntegrationPollsProvider::IntegrationPollsProvider(VotePollUseCase &vote, UnvotePollUseCase &unvote, EventBus &bus,
-                                                   std::function<QString()> currentUserId, QObject *parent)
-    : QObject(parent), m_vote(vote), m_unvote(unvote), m_bus(bus), m_currentUserId(std::move(currentUserId)) {}
+                                                   std::function<QString()> currentUserId,
+                                                   IntegrationFrameDecoder *decoder, QObject *parent)
+    : QObject(parent), m_vote(vote), m_unvote(unvote), m_bus(bus), m_currentUserId(std::move(currentUserId)) {
+    if (decoder) connect(decoder, &IntegrationFrameDecoder::pollUpdated, this, &IntegrationPollsProvider::applyUpdate);
+}
+
+QCoro::Task<> IntegrationPollsProvider::resetForSignOut() {
+    ++m_generation;
+    const QStringList known = m_polls.keys();
+    m_polls.clear();
+    m_pending.clear();
+    for (const QString &id : known) Q_EMIT pollChanged(id);
+    co_return;
+}
 
 void IntegrationPollsProvider::store(const Poll &poll) {
     m_polls.insert(poll.id, poll);
@@ -41,6 +54,7 @@ QCoro::Task<> IntegrationPollsProvider::voteNow(QString pollId, QString optionId
     QPointer<IntegrationPollsProvider> self(this);
     const std::optional<Poll> before = poll(pollId);
     if (!before || before->isClosed || isPending(pollId)) co_return;
+    const quint64 generation = m_generation;
     m_pending.insert(pollId, *before);
     store(pollrules::applyOptimisticVote(*before, optionId));
 
@@ -53,7 +67,7 @@ QCoro::Task<> IntegrationPollsProvider::voteNow(QString pollId, QString optionId
         answer.emplace(co_await m_vote.execute(before->conversationId.value_or(QString()), optionId, before->voteMessageId()));
     }
     const Result<PollVoteResult> &result = *answer;
-    if (!self) co_return;
+    if (!self || generation != self->m_generation) co_return;
     const Poll prior = m_pending.take(pollId);
     if (result.isSuccess()) {
         store(pollrules::applyVoteResult(poll(pollId).value_or(*before), result.value()));

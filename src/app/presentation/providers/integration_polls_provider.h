@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/session/session_scoped.h"
 #include "domain/entities/integration/poll.h"
 
 #include <QHash>
@@ -13,19 +14,22 @@
 namespace vintorra {
 
 class EventBus;
+class IntegrationFrameDecoder;
 class UnvotePollUseCase;
 class VotePollUseCase;
 
 // The latest known state of every poll on screen, and the reader's votes on them: a vote changes
 // the counts at once, the service's answer corrects them, and a failed vote puts the poll back
 // exactly as it was, announcing the failure (`PollVoteFailedEvent`, shown as "Опрос не обновлён").
-// Other readers' votes arrive as "message.poll.updated".
-class IntegrationPollsProvider : public QObject {
+// Other readers' votes arrive as "message.poll.updated" through the integrations decoder, heard
+// from construction on. Sign-out forgets every poll and drops the answers of votes in flight.
+class IntegrationPollsProvider : public QObject, public SessionScoped {
     Q_OBJECT
 public:
     // `currentUserId` names the signed-in reader (empty when nobody is).
     IntegrationPollsProvider(VotePollUseCase &vote, UnvotePollUseCase &unvote, EventBus &bus,
-                             std::function<QString()> currentUserId, QObject *parent = nullptr);
+                             std::function<QString()> currentUserId, IntegrationFrameDecoder *decoder = nullptr,
+                             QObject *parent = nullptr);
 
     // Makes a poll known or refreshes it from its message; an invalid poll is ignored, an unchanged
     // one notifies nobody. While a vote is in flight the reader's optimistic vote is kept.
@@ -42,6 +46,9 @@ public:
     // own vote stays as it was.
     void applyUpdate(const QJsonObject &payload);
 
+    bool holdsNoPolls() const { return m_polls.isEmpty() && m_pending.isEmpty(); }
+    QCoro::Task<> resetForSignOut() override;
+
 Q_SIGNALS:
     void pollChanged(const QString &pollId);
 
@@ -54,6 +61,7 @@ private:
     std::function<QString()> m_currentUserId;
     QHash<QString, Poll> m_polls;
     QHash<QString, Poll> m_pending;  // the poll as it was before the vote in flight
+    quint64 m_generation = 0;        // moves at sign-out: answers for the previous reader are dropped
 };
 
 } // namespace vintorra

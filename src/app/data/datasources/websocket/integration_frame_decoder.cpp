@@ -13,12 +13,17 @@ IntegrationFrameDecoder::IntegrationFrameDecoder(QObject *parent)
                     QStringLiteral("integration.webhook.disabled"), QStringLiteral("integration.outgoing.created"),
                     QStringLiteral("integration.outgoing.updated"),
                     QStringLiteral("integration.outgoing.signing_secret_rotated"),
-                    QStringLiteral("integration.outgoing.deleted"), QStringLiteral("integration.outgoing.disabled")},
+                    QStringLiteral("integration.outgoing.deleted"), QStringLiteral("integration.outgoing.disabled"),
+                    QStringLiteral("message.poll.updated")},
                    parent) {}
 
 void IntegrationFrameDecoder::decode(const QString &type, const QJsonObject &frame) {
     const std::optional<QJsonObject> payload = json::optObject(frame, QLatin1StringView("payload"));
     if (!payload) return;
+    if (type == QLatin1StringView("message.poll.updated")) {
+        Q_EMIT pollUpdated(*payload);
+        return;
+    }
     const auto record = [&](const char *key) { return json::optObject(*payload, QLatin1StringView(key)); };
     const auto text = [&](const char *key) { return json::optString(*payload, QLatin1StringView(key)); };
 

@@ -7,7 +7,8 @@
 
 namespace vintorra {
 
-// The service's "integration.bot.*", "integration.webhook.*" and "integration.outgoing.*" events.
+// The service's "integration.bot.*", "integration.webhook.*" and "integration.outgoing.*" events,
+// and the poll updates of "message.poll.updated".
 // A frame without the record or id its type carries is ignored quietly (the service sends such
 // frames for spaces the holder does not show); a record of the wrong JSON kind is dropped by the
 // router with a log line. Rotation events carry no secret, and none is read.
@@ -35,6 +36,10 @@ Q_SIGNALS:
     void outgoingDeleted(const QString &webhookId);
     // The reason defaults to "auto_outgoing_consecutive_failures".
     void outgoingDisabled(const QString &webhookId, const QString &reason);
+
+    // "message.poll.updated": new counts of a poll, sent to every member of its conversation. The
+    // payload is handed on whole, as the polls holder reads it leniently (bots write polls too).
+    void pollUpdated(const QJsonObject &payload);
 };
 
 } // namespace vintorra
