@@ -351,3 +351,65 @@ TEST_F(MainScreenMembersTest, NoticesShowTheirTypeAndLeadIntoTheirThreadsAndAGon
 }
 
 } // namespace
+
+namespace {
+
+// The service turns down a pin, a rename and an unpin in the thread panel: each tells why in its own
+// words (a pin below the limit is not blamed on the limit), and the thread stays as it was.
+TEST_F(MainScreenMembersTest, ThreadPanelSaysWhichThreadChangeFailed) {
+    // Bob's message has a thread ann pinned; his second one a thread that is not pinned.
+    const QString pinnedRoot = bobsMessage;
+    const QString otherRoot = bobSays("and who writes the notes?");
+    QStringList threads;
+    for (const QString &root : {pinnedRoot, otherRoot}) {
+        threads << bobConnection->request("thread.create", {{"root_message_id", root}, {"parent_conversation_id", general}})
+                       .value("thread_id").toString();
+        bobConnection->request("message.send", {{"conversation_id", threads.last()}, {"text", "me"}});
+    }
+    ASSERT_TRUE(service.stores().get<devservice::ConversationStore>()
+                    .threadPin(ann->id, {{"thread_id", threads.first()}, {"conversation_id", general}}).error.isEmpty());
+    const QMap<QString, QString> refusals{{"thread.pin", "thread is archived"},
+                                          {"thread.unpin", "thread not found"},
+                                          {"thread.update_title", "title is too long"}};
+    for (auto it = refusals.begin(); it != refusals.end(); ++it)
+        service.handleSession(it.key(), [error = it.value()](const devservice::ServiceRequest &request, const devservice::Caller &) {
+            devservice::replyFailure(request, error);
+        });
+    openApp();
+    auto &snack = locator.get<SnackBarService>();
+    const auto openThreadOf = [&](const QString &root) {
+        QQuickItem *row = rowOf(root);
+        ASSERT_TRUE(row);
+        ASSERT_TRUE(spinUntil([&] {
+            harness->settle();
+            return namedIn(row, "threadSummary") != nullptr;
+        }));
+        harness->click(namedIn(row, "threadSummary"));
+        ASSERT_TRUE(spinUntil([&] {
+            harness->settle();
+            return harness->isShown("threadPanel");
+        }));
+    };
+
+    openThreadOf(otherRoot);
+    harness->click("pinThread");
+    ASSERT_TRUE(spinUntil([&] { return snack.shown(); }));
+    EXPECT_EQ(snack.text(), "thread is archived") << "one pinned thread is no limit";
+    snack.dismiss();
+    harness->click("renameThread");
+    ASSERT_TRUE(harness->isShown("threadTitleField"));
+    for (const char c : std::string("Notes")) QTest::keyClick(harness->window(), c);
+    harness->click("saveThreadTitle");
+    ASSERT_TRUE(spinUntil([&] { return snack.shown(); }));
+    EXPECT_EQ(snack.text(), "title is too long");
+    snack.dismiss();
+    harness->click("closeThread");
+
+    openThreadOf(pinnedRoot);
+    harness->click("pinThread");
+    ASSERT_TRUE(spinUntil([&] { return snack.shown(); }));
+    EXPECT_EQ(snack.text(), "thread not found");
+    EXPECT_TRUE(locator.get<ConversationsProvider>().isPinnedThread(threads.first()));
+}
+
+} // namespace
