@@ -5,15 +5,27 @@
 #include "composed_app.h"
 #include "devservice_test_fixture.h"
 
+#include "domain/entities/appearance_settings.h"
+#include "families/conversation_store.h"
+#include "families/message_store.h"
 #include "presentation/navigation/navigator.h"
 #include "presentation/providers/auth_provider.h"
+#include "presentation/providers/conversations_provider.h"
 #include "presentation/providers/messages/messages_provider.h"
 #include "presentation/providers/spaces_provider.h"
+#include "presentation/services/snack_bar_service.h"
 #include "support/qml_harness.h"
+#include "theme/app_theme.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QQuickItem>
+#include <QQuickTextDocument>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 using namespace vintorra;
 using namespace vintorra::devservice;
@@ -74,6 +86,89 @@ protected:
             return locator.get<MessagesProvider>().getMessageById(bobsMessage) != nullptr;
         })) << "the channel opens with bob's message";
         harness->settle();
+    }
+
+    QString bobSays(const QString &text) {
+        return bobConnection->request("message.send", {{"conversation_id", general}, {"text", text}})
+            .value("message").toObject().value("message_id").toString();
+    }
+
+    // The shown text view of that name whose plain text is `text`.
+    QQuickItem *textViewShowing(const QString &objectName, const QString &text) const {
+        QList<QQuickItem *> items{harness->window()->contentItem()};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            QQuickItem *item = items.at(i);
+            if (!item->isVisible()) continue;
+            if (item->objectName() == objectName && documentOf(item)->toPlainText() == text) return item;
+            items += item->childItems();
+        }
+        return nullptr;
+    }
+
+    // The timeline's row of a message, or null.
+    QQuickItem *rowOf(const QString &messageId) const {
+        QList<QQuickItem *> items{harness->find("messageTimeline")};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (items.at(i)->property("messageId").toString() == messageId) return items.at(i);
+            items += items.at(i)->childItems();
+        }
+        return nullptr;
+    }
+
+    // The shown system row whose text is `text`.
+    QQuickItem *noticeShowing(const QString &text) const {
+        QQuickItem *label = nullptr;
+        QList<QQuickItem *> items{harness->window()->contentItem()};
+        for (qsizetype i = 0; i < items.size() && !label; ++i) {
+            QQuickItem *item = items.at(i);
+            if (!item->isVisible()) continue;
+            if (item->objectName() == "systemText" && item->property("text").toString() == text) label = item;
+            items += item->childItems();
+        }
+        // The label stands in the notice's line, which stands in the notice.
+        return label ? label->parentItem()->parentItem() : nullptr;
+    }
+
+    // The shown item of that name inside `under`, or null.
+    static QQuickItem *namedIn(QQuickItem *under, const QString &objectName) {
+        QList<QQuickItem *> items{under};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            QQuickItem *item = items.at(i);
+            if (!item->isVisible()) continue;
+            if (item->objectName() == objectName && item->height() > 0) return item;
+            items += item->childItems();
+        }
+        return nullptr;
+    }
+
+    static QTextDocument *documentOf(QQuickItem *textView) {
+        return textView->property("textDocument").value<QQuickTextDocument *>()->textDocument();
+    }
+
+    // The colour the view draws the character at `position` in; invalid where the text has no colour
+    // of its own.
+    static QColor colourAt(QQuickItem *textView, int position) {
+        const QTextBlock block = documentOf(textView)->findBlock(position);
+        for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+            const int at = position - block.position();
+            if (at >= range.start && at < range.start + range.length) return range.format.foreground().color();
+        }
+        return {};
+    }
+
+    // A right click on the view, then the selection menu's copy; what the clipboard holds after.
+    QString copiedWithTheRightClickMenu(QQuickItem *textView) {
+        QGuiApplication::clipboard()->setText("before");
+        QMetaObject::invokeMethod(textView, "selectAll");
+        const QPointF centre = textView->mapToScene(QPointF(textView->width() / 2, textView->height() / 2));
+        QTest::mouseClick(harness->window(), Qt::RightButton, Qt::NoModifier, centre.toPoint());
+        harness->settle();
+        EXPECT_TRUE(harness->isShown("selectionCopy"));
+        EXPECT_FALSE(harness->isShown("messageMenu")) << "the text's own menu, not the message menu";
+        harness->click("selectionCopy");
+        // The closed menu goes: the next right click finds its own.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return QGuiApplication::clipboard()->text();
     }
 
     QList<QJsonObject> bobWasSent(const QString &type) const {
@@ -146,6 +241,175 @@ TEST_F(MainScreenMembersTest, OpeningTheChannelTellsTheAuthorWhoReadWhichMessage
     bobConnection->request("message.mark_read", {{"conversation_id", general}, {"msg_index", 2}});
     pumpEvents();
     EXPECT_EQ(bobWasSent("message.read").size(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// Bob's code fenced as Python shows its keywords, numbers and comments in the highlighter's colours
+// and the rest of it uncoloured; his plain code and his quote offer copy on a right click, and what
+// lands on the clipboard is the text exactly: the tab of the code, the emoji of the quote.
+TEST_F(MainScreenMembersTest, NamedCodeIsHighlightedAndPlainCodeAndQuotesCopyExactly) {
+    const QString python = "def ready(n):\n    return n > 10  # enough";
+    bobSays("```python\n" + python + "\n```");
+    bobSays("```\nmake\tall\n```\n\n> ship \U0001F680 it");
+    openApp();
+    harness->settle();
+
+    QQuickItem *highlighted = textViewShowing("codeText", python);
+    ASSERT_TRUE(highlighted);
+    const struct {
+        const char *word;
+        QColor colour;
+    } expected[] = {{"def", AppTheme::codeKeyword()}, {"return", AppTheme::codeKeyword()}, {"10", AppTheme::codeNumber()},
+                    {"# enough", AppTheme::codeComment()}, {"ready", QColor()}, {"n >", QColor()}};
+    for (const auto &e : expected)
+        EXPECT_EQ(colourAt(highlighted, int(python.indexOf(QString::fromUtf8(e.word)))), e.colour) << e.word;
+    harness->saveForReview("code_highlighted_light");
+    locator.get<AppTheme>().setThemeMode(ThemeMode::Dark);
+    locator.get<AppTheme>().settle();
+    harness->saveForReview("code_highlighted_dark");
+
+    QQuickItem *plain = textViewShowing("codeText", "make\tall");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(copiedWithTheRightClickMenu(plain), "make\tall");
+    QQuickItem *quote = namedIn(harness->window()->contentItem(), "quoteText");
+    ASSERT_TRUE(quote);
+    EXPECT_EQ(copiedWithTheRightClickMenu(quote), "ship \U0001F680 it");
+}
+
+} // namespace
+
+namespace {
+
+// The service's notices in the channel take the icon and colour of their type; the guest call's
+// offers its chat, the one with a thread shows its summary, and both open beside the chat. A message
+// of an account since deleted shows the placeholder, not the picture its author had.
+TEST_F(MainScreenMembersTest, NoticesShowTheirTypeAndLeadIntoTheirThreadsAndAGoneAuthorHasThePlaceholder) {
+    auto &messages = service.stores().get<devservice::MessageStore>();
+    messages.postNotice(general, bob->id, "user_joined", "bob joined the channel");
+    messages.postNotice(general, bob->id, "guest_call_thread", "A guest called");
+    messages.postNotice(general, bob->id, "rtc_call_missed", "Missed call from bob");
+    const QString renamed = "bob renamed the channel";
+    messages.postNotice(general, bob->id, "channel_renamed", renamed);
+    const QJsonArray history = bobConnection->request("message.list", {{"conversation_id", general}}).value("messages").toArray();
+    QString renamedId;
+    for (const QJsonValue &m : history)
+        if (m.toObject().value("text").toString() == renamed) renamedId = m.toObject().value("message_id").toString();
+    const QString thread = bobConnection->request("thread.create", {{"root_message_id", renamedId}, {"parent_conversation_id", general}})
+                               .value("thread_id").toString();
+    ASSERT_FALSE(thread.isEmpty());
+    bobConnection->request("message.send", {{"conversation_id", thread}, {"text", "new name is fine"}});
+    bob->avatarUrl = "http://127.0.0.1:9/bob.png";
+    bob->deleted = true;
+    openApp();
+
+    const struct {
+        QString text;
+        const char *icon;
+        QColor colour;
+        bool callChat;
+        bool summary;
+    } notices[] = {
+        {"bob joined the channel", "person_add_alt", AppTheme::success(), false, false},
+        {"A guest called", "chat_bubble_outline", AppTheme::accent(), true, false},
+        {"Missed call from bob", "phone_missed", AppTheme::danger(), false, false},
+        {renamed, "edit", AppTheme::accent(), false, true},
+    };
+    for (const auto &n : notices) {
+        SCOPED_TRACE(n.text.toStdString());
+        QQuickItem *notice = noticeShowing(n.text);
+        ASSERT_TRUE(notice);
+        QQuickItem *icon = namedIn(notice, "systemIcon");
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(icon->property("name").toString(), n.icon);
+        EXPECT_EQ(icon->property("color").value<QColor>(), n.colour);
+        EXPECT_EQ(namedIn(notice, "openCallChat") != nullptr, n.callChat);
+        EXPECT_EQ(namedIn(notice, "threadSummary") != nullptr, n.summary);
+    }
+    harness->saveForReview("system_rows_light");
+
+    harness->click(namedIn(noticeShowing(renamed), "threadSummary"));
+    ASSERT_TRUE(spinUntil([&] {
+        harness->settle();
+        return harness->isShown("threadPanel");
+    })) << "the notice's thread opens beside the chat";
+    harness->click("closeThread");
+    harness->click(namedIn(noticeShowing("A guest called"), "openCallChat"));
+    ASSERT_TRUE(spinUntil([&] {
+        harness->settle();
+        return harness->isShown("threadPanel");
+    })) << "the call's chat opens beside the chat";
+
+    QQuickItem *bobsRow = rowOf(bobsMessage);
+    ASSERT_TRUE(bobsRow);
+    QQuickItem *avatar = namedIn(bobsRow, "authorAvatar");
+    ASSERT_TRUE(avatar);
+    EXPECT_TRUE(avatar->property("neutral").toBool()) << "the placeholder of a deleted account";
+    EXPECT_EQ(avatar->property("url").toString(), "");
+}
+
+} // namespace
+
+namespace {
+
+// The service turns down a pin, a rename and an unpin in the thread panel: each tells why in its own
+// words (a pin below the limit is not blamed on the limit), and the thread stays as it was.
+TEST_F(MainScreenMembersTest, ThreadPanelSaysWhichThreadChangeFailed) {
+    // Bob's message has a thread ann pinned; his second one a thread that is not pinned.
+    const QString pinnedRoot = bobsMessage;
+    const QString otherRoot = bobSays("and who writes the notes?");
+    QStringList threads;
+    for (const QString &root : {pinnedRoot, otherRoot}) {
+        threads << bobConnection->request("thread.create", {{"root_message_id", root}, {"parent_conversation_id", general}})
+                       .value("thread_id").toString();
+        bobConnection->request("message.send", {{"conversation_id", threads.last()}, {"text", "me"}});
+    }
+    ASSERT_TRUE(service.stores().get<devservice::ConversationStore>()
+                    .threadPin(ann->id, {{"thread_id", threads.first()}, {"conversation_id", general}}).error.isEmpty());
+    const QMap<QString, QString> refusals{{"thread.pin", "thread is archived"},
+                                          {"thread.unpin", "thread not found"},
+                                          {"thread.update_title", "title is too long"}};
+    for (auto it = refusals.begin(); it != refusals.end(); ++it)
+        service.handleSession(it.key(), [error = it.value()](const devservice::ServiceRequest &request, const devservice::Caller &) {
+            devservice::replyFailure(request, error);
+        });
+    openApp();
+    auto &snack = locator.get<SnackBarService>();
+    const auto openThreadOf = [&](const QString &root) {
+        QQuickItem *row = rowOf(root);
+        ASSERT_TRUE(row);
+        ASSERT_TRUE(spinUntil([&] {
+            harness->settle();
+            return namedIn(row, "threadSummary") != nullptr;
+        }));
+        harness->click(namedIn(row, "threadSummary"));
+        ASSERT_TRUE(spinUntil([&] {
+            harness->settle();
+            return harness->isShown("threadPanel");
+        }));
+    };
+
+    openThreadOf(otherRoot);
+    harness->click("pinThread");
+    ASSERT_TRUE(spinUntil([&] { return snack.shown(); }));
+    EXPECT_EQ(snack.text(), "thread is archived") << "one pinned thread is no limit";
+    snack.dismiss();
+    harness->click("renameThread");
+    ASSERT_TRUE(harness->isShown("threadTitleField"));
+    for (const char c : std::string("Notes")) QTest::keyClick(harness->window(), c);
+    harness->click("saveThreadTitle");
+    ASSERT_TRUE(spinUntil([&] { return snack.shown(); }));
+    EXPECT_EQ(snack.text(), "title is too long");
+    snack.dismiss();
+    harness->click("closeThread");
+
+    openThreadOf(pinnedRoot);
+    harness->click("pinThread");
+    ASSERT_TRUE(spinUntil([&] { return snack.shown(); }));
+    EXPECT_EQ(snack.text(), "thread not found");
+    EXPECT_TRUE(locator.get<ConversationsProvider>().isPinnedThread(threads.first()));
 }
 
 } // namespace

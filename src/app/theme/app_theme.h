@@ -54,6 +54,10 @@ class AppTheme : public QObject {
     Q_PROPERTY(QColor noticeCard READ noticeCard CONSTANT)
     Q_PROPERTY(QColor highlightedCodeText READ highlightedCodeText CONSTANT)
     Q_PROPERTY(QColor highlightedCodeBackground READ highlightedCodeBackground CONSTANT)
+    Q_PROPERTY(QColor codeKeyword READ codeKeyword CONSTANT)
+    Q_PROPERTY(QColor codeString READ codeString CONSTANT)
+    Q_PROPERTY(QColor codeComment READ codeComment CONSTANT)
+    Q_PROPERTY(QColor codeNumber READ codeNumber CONSTANT)
     Q_PROPERTY(QColor mediaBackdrop READ mediaBackdrop CONSTANT)
     Q_PROPERTY(QColor onMedia READ onMedia CONSTANT)
     Q_PROPERTY(vintorra::ImageEditorColors imageEditor READ imageEditor CONSTANT)
@@ -126,6 +130,10 @@ public:
     // Code in a named language keeps the highlighter's light look in both themes.
     static QColor highlightedCodeText() { return QColor(0x333333); }
     static QColor highlightedCodeBackground() { return QColor(0xF8F8F8); }
+    static QColor codeKeyword() { return QColor(0xD73A49); }
+    static QColor codeString() { return QColor(0x032F62); }
+    static QColor codeComment() { return QColor(0x6A737D); }
+    static QColor codeNumber() { return QColor(0x005CC5); }
     // Pictures and video are shown on black with white controls in both themes; scrims over a
     // picture are the backdrop at an opacity.
     static QColor mediaBackdrop() { return QColor(Qt::black); }

@@ -50,6 +50,7 @@ struct MessageRecord {
     QString text;
     QJsonArray mentionDetails;  // {"type", "target_id", "display_name"} as sent
     QString parentMessageId;
+    QString systemType;  // a notice of the service ("user_joined" …); empty for what people wrote
     QDateTime sentAt;
     QDateTime editedAt;    // invalid: never edited
     QDateTime modifiedAt;  // the last change of any kind

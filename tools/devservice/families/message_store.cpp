@@ -162,6 +162,24 @@ QString MessageStore::reactionValue(const QString &spaceId, const QString &key) 
 
 // --- requests ---------------------------------------------------------------------------------------
 
+QList<MessageStore::Push> MessageStore::postNotice(const QString &conversationId, const QString &authorId,
+                                                   const QString &systemType, const QString &text) {
+    const ConversationRecord *conversation = m_conversations.find(conversationId);
+    if (!conversation) return {};
+    MessageRecord m;
+    m.id = newId();
+    m.conversationId = conversationId;
+    m.spaceId = conversation->spaceId;
+    m.authorId = authorId;
+    m.text = text;
+    m.systemType = systemType;
+    m.sentAt = m.modifiedAt = m_clock.now();
+    m.index = m_conversations.addMessage(conversationId, authorId);
+    const MessageRecord &stored = append(std::move(m));
+    return toEveryone(conversationId, QStringLiteral("message.new"),
+                      [&](const QString &viewer) { return QJsonObject{{"message", json(stored, viewer)}}; });
+}
+
 MessageStore::Outcome MessageStore::send(const QString &caller, const QJsonObject &payload) {
     QString conversationId = json::stringOr(payload, QLatin1StringView("conversation_id"));
     const ConversationRecord *conversation = m_conversations.find(conversationId);

@@ -61,6 +61,10 @@ public:
     void setMemeCatalogue(MemeCatalogue catalogue) { m_memeCatalogue = std::move(catalogue); }
 
     Outcome send(const QString &caller, const QJsonObject &payload);
+    // A notice of the service in a conversation (someone joined, a call ended …), about `authorId`,
+    // with its type and text; the frames to push to everyone who can see it.
+    QList<Push> postNotice(const QString &conversationId, const QString &authorId, const QString &systemType,
+                           const QString &text);
     Outcome edit(const QString &caller, const QJsonObject &payload);
     Outcome remove(const QString &caller, const QJsonObject &payload);
     Outcome list(const QString &caller, const QJsonObject &payload) const;

@@ -74,6 +74,10 @@ QJsonObject message(const MessageRecord &m, const People &people, const QString 
     if (!author.avatarUrl.isEmpty()) out.insert("author_avatar_url", author.avatarUrl);
     if (author.deleted) out.insert("author_is_deleted", true);
     if (!m.parentMessageId.isEmpty()) out.insert("parent_message_id", m.parentMessageId);
+    if (!m.systemType.isEmpty()) {
+        out.insert("is_system", true);
+        out.insert("system_type", m.systemType);
+    }
     if (m.editedAt.isValid()) out.insert("edited_at", iso(m.editedAt));
     if (!m.reactions.isEmpty()) out.insert("reactions", reactions(m, viewerId, people));
     if (thread) out.insert("thread", *thread);

@@ -219,6 +219,14 @@ TEST(TimelineRowActions, WhatEachKindOfMessageOffers) {
              m.systemType = QString("guest_call_thread");
          },
          "ann", {false, false, false, false, true, false, false}},
+        // Its summary is the only way into a notice's thread.
+        {"system row with a thread",
+         [](Message &m) {
+             m.isSystem = true;
+             m.systemType = QString("thread_created");
+             m.thread = ThreadInfo{};
+         },
+         "ann", {false, false, false, false, true, false, false}},
     };
     for (const auto &c : cases) {
         Message m = message("m", c.author, kRulesNoon);
@@ -442,5 +450,28 @@ TEST(TimelineMentionTap, PeopleOpenTheirProfileGroupsOpenWhoTheyReach) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(mentionTap(c.mention, c.tagName), c.expected);
+    }
+}
+
+// A notice's icon and tone follow its type; a type the client does not know reads as plain
+// information, and only a guest call's notice leads to a chat.
+TEST(TimelineSystemRows, TakeTheIconAndToneOfTheirType) {
+    const struct {
+        const char *type;
+        SystemRowLook look;
+        bool callChat;
+    } cases[] = {
+        {"user_joined", {"person_add_alt", "success"}, false},
+        {"user_left", {"person_remove", "muted"}, false},
+        {"channel_renamed", {"edit", "accent"}, false},
+        {"rtc_call_missed", {"phone_missed", "danger"}, false},
+        {"call_ended", {"call_end", "danger"}, false},
+        {"guest_call_thread", {"chat_bubble_outline", "accent"}, true},
+        {"poll_closed", {"info_outline", "muted"}, false},
+        {"", {"info_outline", "muted"}, false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(systemRowLook(c.type), c.look) << c.type;
+        EXPECT_EQ(systemRowOpensCallChat(c.type), c.callChat) << c.type;
     }
 }

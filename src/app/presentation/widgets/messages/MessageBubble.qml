@@ -34,6 +34,7 @@ Item {
     required property reactionChipsContent reactionChips
     required property threadStripContent threadStrip
     required property string systemText
+    required property string systemType
 
     required property MessagesPanelModel panel
     // The rows this one is drawn from (a thread's root comes from a list of its own).
@@ -102,6 +103,11 @@ Item {
             visible: root.isSystem
             width: parent.width
             text: root.systemText
+            systemType: root.systemType
+            threadStrip: root.threadStrip
+            canOpenThread: root.actions.thread === true
+            panel: root.panel
+            onThreadRequested: root.threadRequested(root.messageId)
         }
 
         // The message.
@@ -131,8 +137,11 @@ Item {
             TapHandler {
                 acceptedButtons: Qt.RightButton
                 enabled: root.actions.menu
-                onTapped: (eventPoint, button) => root.menuRequested(root.index, root.messageId, eventPoint.position.x,
-                                                                      row.y + eventPoint.position.y, "")
+                onTapped: (eventPoint, button) => {
+                    const inBody = row.mapToItem(content, eventPoint.position.x, eventPoint.position.y)
+                    if (content.visible && content.ownsMenuAt(inBody.x, inBody.y)) return
+                    root.menuRequested(root.index, root.messageId, eventPoint.position.x, row.y + eventPoint.position.y, "")
+                }
             }
 
             UserAvatar {
@@ -144,6 +153,7 @@ Item {
                 url: root.header.avatarUrl
                 name: root.header.authorName
                 seedId: root.header.authorId
+                neutral: root.header.authorDeleted
                 HoverHandler { enabled: root.actions.authorTap; cursorShape: Qt.PointingHandCursor }
                 TapHandler { enabled: root.actions.authorTap; onTapped: root.panel.openAuthor(root.index, root.Window.width) }
             }
@@ -192,6 +202,7 @@ Item {
                 }
 
                 MessageContent {
+                    id: content
                     width: parent.width
                     segments: root.segments
                     cut: root.bodyCut

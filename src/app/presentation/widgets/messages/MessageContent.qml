@@ -53,8 +53,9 @@ Column {
                 color: root.textColor
                 font.pixelSize: 14
                 // Each emoji is a picture: far cheaper to lay out than a colour glyph.
-                onTextChanged: MessageTextRules.showEmoji(inline.textDocument, segment.modelData.emoji)
-                Component.onCompleted: MessageTextRules.showEmoji(inline.textDocument, segment.modelData.emoji)
+                // Only text segments carry emoji: a code block's has no list to pass.
+                onTextChanged: if (segment.kind === "inline") MessageTextRules.showEmoji(inline.textDocument, segment.modelData.emoji)
+                Component.onCompleted: if (segment.kind === "inline") MessageTextRules.showEmoji(inline.textDocument, segment.modelData.emoji)
                 onLinkActivated: link => root.linkActivated(link)
                 // Emoji are pictures in the view: the copy key copies them as the emoji they show.
                 Keys.onPressed: event => {
@@ -83,6 +84,7 @@ Column {
                 Rectangle { width: 3; height: parent.height; color: Theme.appColors.blockquoteBorder }
                 TextEdit {
                     id: quoteText
+                    objectName: "quoteText"
                     x: 12
                     y: 6
                     width: parent.width - 20
@@ -92,13 +94,18 @@ Column {
                     textFormat: TextEdit.RichText
                     text: segment.kind === "quote" ? segment.modelData.html : ""
                     color: Theme.scheme.onSurfaceVariant
-                    onTextChanged: MessageTextRules.showEmoji(quoteText.textDocument, segment.modelData.emoji)
-                    Component.onCompleted: MessageTextRules.showEmoji(quoteText.textDocument, segment.modelData.emoji)
+                    onTextChanged: if (segment.kind === "quote") MessageTextRules.showEmoji(quoteText.textDocument, segment.modelData.emoji)
+                    Component.onCompleted: if (segment.kind === "quote") MessageTextRules.showEmoji(quoteText.textDocument, segment.modelData.emoji)
                     onLinkActivated: link => root.linkActivated(link)
                     Keys.onPressed: event => {
                         if (!event.matches(StandardKey.Copy) || quoteText.selectionStart === quoteText.selectionEnd) return
                         MessageTextRules.copySelection(quoteText.textDocument, quoteText.selectionStart, quoteText.selectionEnd)
                         event.accepted = true
+                    }
+                    TapHandler {
+                        acceptedButtons: Qt.RightButton
+                        gesturePolicy: TapHandler.WithinBounds
+                        onTapped: eventPoint => root.openSelectionMenu(quoteText, eventPoint.position)
                     }
                 }
             }
@@ -166,8 +173,7 @@ Column {
                     }
                 }
                 // Code in a named language is shown in the highlighter's light look whatever the theme
-                // (there is no highlighter here, so unhighlighted) and is copied with the button only;
-                // code without one is plain selectable text.
+                // and is copied with the button only; code without one is plain selectable text.
                 readonly property bool hasLanguage: segment.kind === "code" && segment.modelData.language !== ""
                 Rectangle {
                     y: codeHeader.height
@@ -189,6 +195,22 @@ Column {
                         objectName: "codeText"
                         readOnly: true
                         selectByMouse: !code.hasLanguage
+                        TapHandler {
+                            acceptedButtons: Qt.RightButton
+                            enabled: !code.hasLanguage
+                            gesturePolicy: TapHandler.WithinBounds
+                            onTapped: eventPoint => root.openSelectionMenu(codeText, eventPoint.position)
+                        }
+                        // Keywords, strings, comments and numbers of a named language in the
+                        // highlighter's colours; an unknown language stays as it is.
+                        CodeHighlighter {
+                            document: code.hasLanguage ? codeText.textDocument : null
+                            language: code.hasLanguage ? segment.modelData.language : ""
+                            keywordColor: Theme.codeKeyword
+                            stringColor: Theme.codeString
+                            commentColor: Theme.codeComment
+                            numberColor: Theme.codeNumber
+                        }
                         textFormat: TextEdit.PlainText
                         text: segment.kind === "code" ? segment.modelData.code : ""
                         font.family: "SF Mono, Consolas, Courier New, monospace"
@@ -198,6 +220,49 @@ Column {
                         FontMetrics { id: codeMetrics; font: codeText.font }
                     }
                 }
+            }
+        }
+    }
+
+    // Whether a right click at this point of the body belongs to a quote or plain code, whose menu
+    // it opens instead of the message menu.
+    function ownsMenuAt(x: real, y: real): bool {
+        const item = root.childAt(x, y)
+        if (!item) return false
+        const segment = Object(item)
+        return segment.kind === "quote" || (segment.kind === "code" && segment.modelData.language === "")
+    }
+
+    // Quotes and plain code keep a selection menu of their own instead of the message menu. A
+    // quote's emoji are pictures in the view: they are copied as the emoji they show. The menu is
+    // made when asked for, not with every row.
+    function openSelectionMenu(view: Item, at: point) {
+        const p = view.mapToItem(root, at.x, at.y)
+        const menu = selectionMenuComponent.createObject(root, { view: view }) as AppMenu
+        menu.popup(root, p.x, p.y)
+    }
+
+    Component {
+        id: selectionMenuComponent
+        AppMenu {
+            id: selectionMenu
+            objectName: "selectionMenu"
+            property TextEdit view
+            width: 180
+            onClosed: selectionMenu.destroy()
+            AppMenuItem {
+                objectName: "selectionCopy"
+                text: "Копировать"
+                iconName: "content_copy"
+                enabled: selectionMenu.view !== null && selectionMenu.view.selectionStart !== selectionMenu.view.selectionEnd
+                onTriggered: MessageTextRules.copySelection(selectionMenu.view.textDocument, selectionMenu.view.selectionStart,
+                                                            selectionMenu.view.selectionEnd)
+            }
+            AppMenuItem {
+                objectName: "selectionSelectAll"
+                text: "Выделить всё"
+                iconName: "select_all"
+                onTriggered: selectionMenu.view.selectAll()
             }
         }
     }

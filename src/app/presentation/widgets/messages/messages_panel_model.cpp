@@ -429,6 +429,12 @@ QVariantMap MessagesPanelModel::quickBar(const QString &messageId, double anchor
              reactionviews::quickBarEntries(offered, message ? message->reactions : QList<ReactionSummary>())}};
 }
 
+QVariantMap MessagesPanelModel::systemRowLook(const QString &systemType) const {
+    const timeline::SystemRowLook look = timeline::systemRowLook(systemType);
+    return {{QStringLiteral("icon"), look.icon}, {QStringLiteral("tone"), look.tone},
+            {QStringLiteral("opensCallChat"), timeline::systemRowOpensCallChat(systemType)}};
+}
+
 void MessagesPanelModel::copy(int row, const QString &selectedText) {
     const QString text = m_timeline.copyText(row, selectedText);
     if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);

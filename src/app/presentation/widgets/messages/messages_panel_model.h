@@ -147,6 +147,8 @@ public:
     Q_INVOKABLE QVariantMap quickBar(const QString &messageId, double anchorX, double anchorY, double areaWidth,
                                      double areaHeight) const;
     Q_INVOKABLE void copy(int row, const QString &selectedText);
+    // A system row's icon and its tone by the row's type ({icon, tone}, `timeline::systemRowLook`).
+    Q_INVOKABLE QVariantMap systemRowLook(const QString &systemType) const;
     Q_INVOKABLE void activateLink(const QString &link);
     // A tap on a row's avatar or author name: the author's profile.
     Q_INVOKABLE void openAuthor(int row, double windowWidth);

@@ -32,7 +32,8 @@ MessageHeaderContent header(const Message &message, bool delivery) {
     MessageHeaderContent h;
     h.authorId = message.authorId;
     h.authorName = rowAuthorName(message);
-    h.avatarUrl = message.authorAvatarUrl.value_or(QString());
+    h.authorDeleted = message.authorIsDeleted;
+    if (!h.authorDeleted) h.avatarUrl = message.authorAvatarUrl.value_or(QString());
     if (!message.isSystem) {
         h.labels = timeline::authorLabels(message);
         if (const std::optional<timeline::SeverityBadge> badge = timeline::severityBadge(message)) {

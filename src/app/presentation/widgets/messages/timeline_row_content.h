@@ -23,6 +23,7 @@ struct MessageHeaderContent {
     Q_PROPERTY(QString authorId MEMBER authorId)
     Q_PROPERTY(QString authorName MEMBER authorName)
     Q_PROPERTY(QString avatarUrl MEMBER avatarUrl)
+    Q_PROPERTY(bool authorDeleted MEMBER authorDeleted)
     Q_PROPERTY(QStringList labels MEMBER labels)
     Q_PROPERTY(QString severityText MEMBER severityText)
     Q_PROPERTY(QString severityIcon MEMBER severityIcon)
@@ -34,7 +35,8 @@ struct MessageHeaderContent {
 public:
     QString authorId;
     QString authorName;    // "Удалённый аккаунт" for a deleted account
-    QString avatarUrl;
+    QString avatarUrl;     // empty for a deleted account, whose picture is the placeholder
+    bool authorDeleted = false;
     QStringList labels;    // "Гость", "Webhook", "Бот"
     QString severityText;  // a bot's badge; empty without one
     QString severityIcon;

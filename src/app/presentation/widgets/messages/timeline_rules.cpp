@@ -1,5 +1,6 @@
 #include "presentation/widgets/messages/timeline_rules.h"
 
+#include <QHash>
 #include <QJsonValue>
 
 #include <algorithm>
@@ -20,6 +21,24 @@ qsizetype bodyPreviewLength(const QString &text) {
     return end;
 }
 
+
+SystemRowLook systemRowLook(const QString &systemType) {
+    static const QHash<QString, SystemRowLook> looks{
+        {QStringLiteral("user_joined"), {QStringLiteral("person_add_alt"), QStringLiteral("success")}},
+        {QStringLiteral("user_invited"), {QStringLiteral("person_add"), QStringLiteral("success")}},
+        {QStringLiteral("user_left"), {QStringLiteral("person_remove"), QStringLiteral("muted")}},
+        {QStringLiteral("channel_renamed"), {QStringLiteral("edit"), QStringLiteral("accent")}},
+        {QStringLiteral("rtc_call_ended"), {QStringLiteral("call_end"), QStringLiteral("danger")}},
+        {QStringLiteral("rtc_call_missed"), {QStringLiteral("phone_missed"), QStringLiteral("danger")}},
+        {QStringLiteral("call_ended"), {QStringLiteral("call_end"), QStringLiteral("danger")}},
+        {QStringLiteral("message_pinned"), {QStringLiteral("push_pin"), QStringLiteral("muted")}},
+        {QStringLiteral("thread_created"), {QStringLiteral("forum"), QStringLiteral("muted")}},
+        {QStringLiteral("guest_call_thread"), {QStringLiteral("chat_bubble_outline"), QStringLiteral("accent")}},
+    };
+    return looks.value(systemType, {QStringLiteral("info_outline"), QStringLiteral("muted")});
+}
+
+bool systemRowOpensCallChat(const QString &systemType) { return systemType == QLatin1String("guest_call_thread"); }
 
 bool isSameDay(const QDateTime &a, const QDateTime &b) {
     return a.toLocalTime().date() == b.toLocalTime().date();
@@ -97,7 +116,8 @@ QList<VisibilityReport> visibilityReports(const Message &message, const ListCont
 RowActions rowActions(const Message &message, const ListContext &context, bool hasReplyTarget, bool profileTapsOffered) {
     RowActions actions;
     if (message.isSystem) {
-        actions.thread = message.systemType == QLatin1StringView("guest_call_thread");
+        // A notice's thread opens from its summary; a guest call's notice is its call's chat.
+        actions.thread = message.systemType == QLatin1StringView("guest_call_thread") || message.thread.has_value();
         return actions;
     }
     const bool own = isOwn(message, context);

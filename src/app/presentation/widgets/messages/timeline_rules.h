@@ -38,6 +38,18 @@ qsizetype bodyPreviewLength(const QString &text);
 
 bool isSameDay(const QDateTime &a, const QDateTime &b);
 
+// How a system row shows its type: the icon, and the tone of the icon ("success", "accent",
+// "danger" or "muted"); an unknown or absent type is a plain notice.
+struct SystemRowLook {
+    QString icon;
+    QString tone;
+
+    bool operator==(const SystemRowLook &) const = default;
+};
+SystemRowLook systemRowLook(const QString &systemType);
+// Whether a system row of that type leads to a chat of its own ("Открыть чат звонка").
+bool systemRowOpensCallChat(const QString &systemType);
+
 // A message of the thread a thread list shows (its parent is the thread itself): not a reply.
 bool isPlainThreadMessage(const Message &message, const ListContext &context);
 // The id of the message this one answers; empty when it answers none.

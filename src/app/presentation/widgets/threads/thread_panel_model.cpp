@@ -25,6 +25,8 @@ ThreadPanelModel::ThreadPanelModel(Dependencies dependencies, QObject *parent) :
     connect(m_deps.conversations, &ConversationsProvider::threadsChanged, this, &ThreadPanelModel::changed);
     connect(m_deps.conversations, &ConversationsProvider::listsChanged, this, &ThreadPanelModel::changed);
     connect(m_deps.tags, &SpaceTagsProvider::permissionsChanged, this, &ThreadPanelModel::changed);
+    connect(m_deps.conversations, &ConversationsProvider::threadActionFailed, this,
+            [this](const QString &text) { m_lastFailure = text; });
 }
 
 bool ThreadPanelModel::isOpen() const { return m_deps.threads->isOpen(); }
@@ -72,11 +74,14 @@ QCoro::Task<> ThreadPanelModel::handleTogglePin() {
     const QString parentId = m_deps.threads->parentConversationIdText();
     m_pinning = true;
     Q_EMIT changed();
+    ConversationsProvider *conversations = m_deps.conversations;
+    m_lastFailure.clear();
     if (isPinned()) {
-        co_await m_deps.conversations->unpinThread(threadId);
+        const bool unpinned = co_await conversations->unpinThread(threadId);
+        if (self && !unpinned) tellFailure();
     } else if (!parentId.isEmpty()) {
-        const bool pinned = co_await m_deps.conversations->pinThread(threadId, parentId);
-        if (self && !pinned) Q_EMIT snackbar(ConversationsProvider::kPinLimitText);
+        const bool pinned = co_await conversations->pinThread(threadId, parentId);
+        if (self && !pinned) tellFailure();
     }
     if (!self) co_return;
     m_pinning = false;
@@ -86,9 +91,19 @@ QCoro::Task<> ThreadPanelModel::handleTogglePin() {
 void ThreadPanelModel::rename(const QString &typed) {
     const std::optional<QString> newTitle = threadrules::renamedTitle(typed, title());
     if (!newTitle || !isOpen()) return;
-    spawn([](ConversationsProvider *conversations, QString id, QString text) -> QCoro::Task<> {
-        co_await conversations->updateThreadTitle(id, text);
-    }(m_deps.conversations, m_deps.threads->threadIdText(), *newTitle), "ThreadPanelModel.rename");
+    spawn(handleRename(m_deps.threads->threadIdText(), *newTitle), "ThreadPanelModel.rename");
+}
+
+QCoro::Task<> ThreadPanelModel::handleRename(QString threadId, QString title) {
+    QPointer<ThreadPanelModel> self(this);
+    m_lastFailure.clear();
+    const bool renamed = co_await m_deps.conversations->updateThreadTitle(threadId, title);
+    if (self && !renamed) tellFailure();
+}
+
+// A change that ended with the session tells nothing: the holder gave no reason for it.
+void ThreadPanelModel::tellFailure() {
+    if (!m_lastFailure.isEmpty()) Q_EMIT snackbar(m_lastFailure);
 }
 
 void ThreadPanelModel::close() { m_deps.threads->closeThread(); }

@@ -17,7 +17,8 @@ class ThreadProvider;
 
 // The open thread as its side panel and page show it: the title (pinned title, else the root's
 // thread title, else "Тред"), where it hangs ("в #канал"), the root message, pinning and renaming
-// for holders of the pin right, and closing.
+// for holders of the pin right, and closing. A pin, unpin or rename the service turns down is
+// told with the holder's text for it (the limit, a missing right, the service's own words).
 class ThreadPanelModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -55,6 +56,7 @@ public:
 
     Q_INVOKABLE void togglePin();
     QCoro::Task<> handleTogglePin();
+    QCoro::Task<> handleRename(QString threadId, QString title);
     Q_INVOKABLE void rename(const QString &typed);
     Q_INVOKABLE void close();
 
@@ -64,9 +66,13 @@ Q_SIGNALS:
 
 private:
     void showRoot();
+    void tellFailure();
 
     Dependencies m_deps;
     bool m_pinning = false;
+    // The conversations holder's text for the last thread change it could not make: told just before
+    // the change answers false, so the panel shows why its own change failed.
+    QString m_lastFailure;
     MessageListModel m_rootRow;
     TimelineModel m_root;
 };
