@@ -7,17 +7,23 @@
 #include "core/logging/api_logger.h"
 #include "core/utils/clock.h"
 #include "data/datasources/websocket/websocket_client.h"
+#include "data/infrastructure/media/gst/gst_audio_decoder.h"
 #include "data/infrastructure/media/gst/gst_sound_player.h"
+#include "data/repositories/soundboard_audio_processing_repository_impl.h"
 #include "data/repositories/soundboard_repository_impl.h"
 #include "data/services/soundboard/soundboard_audio_service_impl.h"
+#include "domain/repositories/file_repository.h"
 #include "domain/repositories/storage_repository.h"
 #include "domain/use_cases/soundboard/load_soundboard_catalog_use_case.h"
+#include "domain/use_cases/soundboard/manage_soundboard_sound_use_cases.h"
 #include "domain/use_cases/soundboard/play_soundboard_sound_use_case.h"
+#include "domain/use_cases/soundboard/probe_soundboard_audio_use_case.h"
 #include "domain/use_cases/soundboard/stop_soundboard_playback_use_case.h"
 #include "presentation/providers/current_user_source.h"
 #include "presentation/providers/soundboard/soundboard_audio_settings.h"
 #include "presentation/providers/soundboard/soundboard_provider.h"
 
+#include <QDir>
 #include <QStandardPaths>
 
 namespace vintorra {
@@ -31,6 +37,20 @@ void registerSoundboardDependencies(ServiceLocator &locator) {
     registerUseCaseOn<LoadSoundboardCatalogUseCase, SoundboardRepository>(locator);
     registerUseCaseOn<PlaySoundboardSoundUseCase, SoundboardRepository>(locator);
     registerUseCaseOn<StopSoundboardPlaybackUseCase, SoundboardRepository>(locator);
+    registerUseCaseOn<UpdateSoundboardSoundUseCase, SoundboardRepository>(locator);
+    registerUseCaseOn<DeleteSoundboardSoundUseCase, SoundboardRepository>(locator);
+    // The file repository comes from the profile area, which may register after this one.
+    locator.registerFactory<UploadSoundboardSoundUseCase>([&locator] {
+        return std::make_shared<UploadSoundboardSoundUseCase>(locator.get<FileRepository>(), locator.get<SoundboardRepository>());
+    });
+
+    // The sound editor's probe and trim, on the local decoder; trimmed copies go to the temporary folder.
+    if (!locator.isRegistered<AudioDecoder>())
+        locator.registerSingleton<AudioDecoder>(std::shared_ptr<AudioDecoder>(createGstAudioDecoder().release()));
+    locator.registerSingleton<SoundboardAudioProcessingRepository>(std::make_shared<SoundboardAudioProcessingRepositoryImpl>(
+        locator.get<AudioDecoder>(), clock, QDir::tempPath()));
+    registerUseCaseOn<ProbeSoundboardAudioUseCase, SoundboardAudioProcessingRepository>(locator);
+    registerUseCaseOn<PrepareSoundboardAudioUseCase, SoundboardAudioProcessingRepository>(locator);
 
     // A machine without a sound output (tests, a headless run) plays into another sink.
     if (!locator.isRegistered<SoundPlayerFactory>()) {

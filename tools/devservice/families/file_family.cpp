@@ -71,7 +71,7 @@ private:
         } else if (size > kMaxFileBytes) {
             return replyFileError(r, QStringLiteral("file_too_large"), QStringLiteral("File is larger than 100 MB"));
         }
-        if (fileType == QLatin1String("space_avatar") && (spaceId.isEmpty() || !m_spaces->isMember(spaceId, c.user.id)))
+        if ((fileType == QLatin1String("space_avatar") || fileType == QLatin1String("soundboard_sound")) && (spaceId.isEmpty() || !m_spaces->isMember(spaceId, c.user.id)))
             return replyFileError(r, QStringLiteral("access_denied"), QStringLiteral("Not a member of this space"));
         if (fileType.startsWith(QLatin1String("chat_"))) {
             const QString conversationId = textArg(r, "conversation_id");

@@ -74,6 +74,8 @@ void RootView::prepare() {
         navigator->registerPage(QStringLiteral("TagEditorScreen"), screen("TagEditorScreen.qml"));
         navigator->registerPage(QStringLiteral("ReactionPresetsScreen"), screen("ReactionPresetsScreen.qml"));
         navigator->registerPage(QStringLiteral("IntegrationsScreen"), screen("IntegrationsScreen.qml"));
+        navigator->registerPage(QStringLiteral("SoundboardManagementScreen"), screen("SoundboardManagementScreen.qml"));
+        navigator->registerPage(QStringLiteral("SoundEditorScreen"), screen("SoundEditorScreen.qml"));
         navigator->registerPage(QStringLiteral("BotFormScreen"), screen("BotFormScreen.qml"));
         navigator->registerPage(QStringLiteral("BotDetailScreen"), screen("BotDetailScreen.qml"));
         navigator->registerPage(QStringLiteral("BotTokenRevealScreen"), screen("BotTokenRevealScreen.qml"));

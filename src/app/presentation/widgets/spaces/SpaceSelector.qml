@@ -47,6 +47,7 @@ Item {
             root.integrationsRequested(spaceId)
             Navigator.push("IntegrationsScreen", { spaceId: spaceId })
         }
+        onSoundboardRequested: spaceId => Navigator.push("SoundboardManagementScreen", { spaceId: spaceId, canManage: true })
         onMuteDialogRequested: muteDialog.open()
     }
 
@@ -287,7 +288,7 @@ Item {
             }
 
             MenuHeading {
-                visible: vm.offersSettings || vm.offersTags || vm.offersIntegrations || vm.offersMute
+                visible: vm.offersSettings || vm.offersTags || vm.offersIntegrations || vm.offersSoundboard || vm.offersMute
                 text: vm.currentName.toUpperCase()
             }
             MenuEntry {
@@ -310,6 +311,13 @@ Item {
                 text: "Интеграции"
                 iconName: "extension"
                 onClicked: { menuPopup.close(); vm.activate("__integrations__") }
+            }
+            MenuEntry {
+                objectName: "spaceMenuSoundboard"
+                visible: vm.offersSoundboard
+                text: "Звуки звонка"
+                iconName: "library_music"
+                onClicked: { menuPopup.close(); vm.activate("__soundboard__") }
             }
             MenuEntry {
                 objectName: "spaceMenuMute"

@@ -3,7 +3,9 @@
 
 #include "presentation/navigation/navigator.h"
 #include "presentation/providers/cross_space_activity_provider.h"
+#include "presentation/providers/space_tags_provider.h"
 #include "presentation/providers/spaces_provider.h"
+#include "presentation/utils/registered.h"
 #include "presentation/utils/mute_durations.h"
 #include "presentation/widgets/spaces/notification_space_mute.h"
 #include "presentation/widgets/spaces/space_mute_state.h"
@@ -12,7 +14,9 @@
 
 namespace vintorra {
 
-SpaceSelectorViewModel::SpaceSelectorViewModel(QObject *parent) : QObject(parent) { setMute(nullptr); }
+SpaceSelectorViewModel::SpaceSelectorViewModel(QObject *parent) : QObject(parent), m_tags(registeredOrNull<SpaceTagsProvider>()) {
+    setMute(nullptr);
+}
 
 QObject *SpaceSelectorViewModel::spaces() const { return m_spaces; }
 QObject *SpaceSelectorViewModel::activity() const { return m_activity; }
@@ -47,6 +51,11 @@ void SpaceSelectorViewModel::setNavigator(QObject *navigator) {
 
 bool SpaceSelectorViewModel::offersMute() const { return hasCurrent() && m_mute; }
 
+bool SpaceSelectorViewModel::offersSoundboard() const {
+    if (!hasCurrent() || !hasPage(kSoundboardPage) || !m_tags) return false;
+    return m_tags->spaceId() == m_spaces->selectedSpace()->spaceId && m_tags->permissions().canManageSoundboard();
+}
+
 bool SpaceSelectorViewModel::hasPage(const char *name) const {
     return m_navigator && m_navigator->hasPage(QString::fromLatin1(name));
 }
@@ -65,6 +74,9 @@ void SpaceSelectorViewModel::rewire() {
             connect(m_activity, &CrossSpaceActivityProvider::changed, this, &SpaceSelectorViewModel::otherMentionsChanged));
     if (m_mute)
         m_connections.append(connect(m_mute, &SpaceMuteState::changed, this, &SpaceSelectorViewModel::currentChanged));
+    if (m_tags)
+        m_connections.append(
+            connect(m_tags, &SpaceTagsProvider::permissionsChanged, this, &SpaceSelectorViewModel::currentChanged));
     m_model.setSources(m_spaces, m_activity, m_mute);
     m_wasEmpty = isEmpty();
     Q_EMIT sourcesChanged();
@@ -125,7 +137,8 @@ void SpaceSelectorViewModel::activate(const QString &value) {
         return;
     }
     const bool reserved = value == QLatin1StringView("__settings__") || value == QLatin1StringView("__tags__") ||
-                          value == QLatin1StringView("__integrations__") || value == QLatin1StringView("__mute__") ||
+                          value == QLatin1StringView("__integrations__") || value == QLatin1StringView("__soundboard__") ||
+                          value == QLatin1StringView("__mute__") ||
                           value == QLatin1StringView("__unmute__");
     if (reserved) {
         if (!hasCurrent()) return;
@@ -136,6 +149,8 @@ void SpaceSelectorViewModel::activate(const QString &value) {
             if (offersTags()) Q_EMIT tagsRequested(space.spaceId);
         } else if (value == QLatin1StringView("__integrations__")) {
             if (offersIntegrations()) Q_EMIT integrationsRequested(space.spaceId);
+        } else if (value == QLatin1StringView("__soundboard__")) {
+            if (offersSoundboard()) Q_EMIT soundboardRequested(space.spaceId);
         } else if (value == QLatin1StringView("__mute__")) {
             if (offersMute()) Q_EMIT muteDialogRequested();
         } else if (m_mute) {

@@ -14,6 +14,7 @@ class CrossSpaceActivityProvider;
 class Navigator;
 class NotificationSpaceMute;
 class SpaceMuteState;
+class SpaceTagsProvider;
 class SpacesProvider;
 
 // What the space selector shows and does, from the space list, the activity summaries and the
@@ -44,12 +45,14 @@ class SpaceSelectorViewModel : public QObject {
     Q_PROPERTY(bool offersTags READ offersTags NOTIFY currentChanged)
     Q_PROPERTY(bool offersIntegrations READ offersIntegrations NOTIFY currentChanged)
     Q_PROPERTY(bool offersMute READ offersMute NOTIFY currentChanged)
+    Q_PROPERTY(bool offersSoundboard READ offersSoundboard NOTIFY currentChanged)
 
 public:
     // The pages the current space's entries open (the view pushes them under these names).
     static constexpr const char *kSettingsPage = "EditSpaceScreen";
     static constexpr const char *kTagsPage = "SpaceMembersScreen";
     static constexpr const char *kIntegrationsPage = "IntegrationsScreen";
+    static constexpr const char *kSoundboardPage = "SoundboardManagementScreen";
 
     explicit SpaceSelectorViewModel(QObject *parent = nullptr);
 
@@ -78,9 +81,11 @@ public:
     bool offersTags() const { return hasCurrent() && hasPage(kTagsPage); }
     bool offersIntegrations() const { return hasCurrent() && hasPage(kIntegrationsPage); }
     bool offersMute() const;
+    // Only to those who may manage the current space's sounds.
+    bool offersSoundboard() const;
 
     // A menu entry was chosen: a space id, or one of "__create_space__", "__settings__", "__tags__",
-    // "__integrations__", "__mute__", "__unmute__". Closes the menu first; an entry not offered
+    // "__integrations__", "__soundboard__", "__mute__", "__unmute__". Closes the menu first; an entry not offered
     // does nothing.
     Q_INVOKABLE void activate(const QString &value);
     // The mute dialog's choice, in seconds (0: until unmuted).
@@ -97,6 +102,7 @@ Q_SIGNALS:
     void settingsRequested(const vintorra::Space &space);
     void tagsRequested(const QString &spaceId);
     void integrationsRequested(const QString &spaceId);
+    void soundboardRequested(const QString &spaceId);
     void muteDialogRequested();
 
 private:
@@ -110,6 +116,7 @@ private:
     QPointer<SpaceMuteState> m_mute;
     NotificationSpaceMute *m_notificationMute = nullptr;  // the default, made once
     QPointer<Navigator> m_navigator;
+    QPointer<SpaceTagsProvider> m_tags;  // the current user's permissions in the current space
     SpaceListModel m_model;
     bool m_menuOpen = false;
     bool m_wasEmpty = true;

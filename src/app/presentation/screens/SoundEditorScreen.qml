@@ -1,0 +1,262 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Vintorra
+
+// A new sound for the space, or the name and emoji of one: pick a file, see its waveform, choose
+// the fragment, name it and give it an emoji. The page prepares the file (trims it when the
+// fragment is not the whole file) and hands the result to the management page's holder.
+Page {
+    id: page
+    objectName: "soundEditorPage"
+
+    property int pageId: 0
+    property SoundboardManagementProvider provider
+    property string soundId
+
+    readonly property alias editor: editorModel
+
+    background: Rectangle { color: Theme.components.pageBackground }
+
+    SoundEditorModel {
+        id: editorModel
+        provider: page.provider
+        soundId: page.soundId
+        onNotice: text => SnackBar.show(text, 4000)
+        onPrepared: result => {
+            if (editorModel.editMode) page.provider.edit(page.soundId, result)
+            else page.provider.add(result)
+            if (page.pageId === 0 || Navigator.isShown(page.pageId)) Navigator.pop()
+        }
+    }
+    Component.onCompleted: {
+        nameField.text = editorModel.name
+        emojiField.text = editorModel.emoji
+    }
+
+    FileDialog {
+        id: picker
+        title: "Выберите аудиофайл"
+        onAccepted: editorModel.pickFile(String(picker.selectedFile))
+    }
+
+    header: AppBar { title: editorModel.title }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 48
+        clip: true
+
+        ColumnLayout {
+            id: column
+            width: Math.min(680, parent.width - 32)
+            x: (parent.width - width) / 2
+            y: 24
+            spacing: 12
+
+            Rectangle {
+                visible: editorModel.errorText.length > 0
+                Layout.fillWidth: true
+                implicitHeight: errorRow.implicitHeight + 16
+                radius: 8
+                color: Qt.alpha(Theme.scheme.error, 0.08)
+                border.color: Theme.scheme.error
+                RowLayout {
+                    id: errorRow
+                    anchors.fill: parent
+                    anchors.margins: 8
+                    MaterialIcon { name: "error_outline"; color: Theme.scheme.error }
+                    AppText {
+                        objectName: "soundEditorError"
+                        Layout.fillWidth: true
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                        text: editorModel.errorText
+                    }
+                }
+            }
+
+            AbstractButton {
+                id: fileRow
+                objectName: "soundFilePicker"
+                visible: !editorModel.editMode
+                Layout.fillWidth: true
+                implicitHeight: 56
+                onClicked: picker.open()
+                background: Rectangle { radius: 8; color: "transparent"; border.color: Theme.components.cardBorder }
+                contentItem: RowLayout {
+                    spacing: 12
+                    MaterialIcon { Layout.leftMargin: 12; name: "audio_file" }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 0
+                        AppText {
+                            objectName: "soundFileName"
+                            Layout.fillWidth: true
+                            elide: Text.ElideMiddle
+                            textFormat: Text.PlainText
+                            text: editorModel.hasFile ? editorModel.fileName : "Выберите аудиофайл"
+                        }
+                        AppText {
+                            textStyle: Theme.bodySmall
+                            color: Theme.appColors.mutedText
+                            text: editorModel.hasFile ? editorModel.mimeType : "Можно прослушать перед отправкой"
+                        }
+                    }
+                    IconButton { Layout.rightMargin: 8; iconName: "folder_open"; tip: "Выбрать файл"; onClicked: picker.open() }
+                }
+            }
+
+            Rectangle {
+                objectName: "soundRequirements"
+                visible: editorModel.requirements.length > 0
+                Layout.fillWidth: true
+                implicitHeight: requirementColumn.implicitHeight + 16
+                radius: 8
+                color: "transparent"
+                border.color: Theme.components.cardBorder
+                ColumnLayout {
+                    id: requirementColumn
+                    anchors.fill: parent
+                    anchors.margins: 8
+                    AppText { textStyle: Theme.labelLarge; text: "Требования к звуку" }
+                    Flow {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        Repeater {
+                            model: editorModel.requirements
+                            delegate: Rectangle {
+                                id: chip
+                                required property var modelData
+                                objectName: "sound_requirement_" + modelData.id + "_" + (modelData.failing ? "error" : "ok")
+                                implicitWidth: chipText.implicitWidth + 16
+                                implicitHeight: chipText.implicitHeight + 8
+                                radius: 12
+                                color: modelData.failing ? Qt.alpha(Theme.scheme.error, 0.08) : "transparent"
+                                border.color: modelData.failing ? Theme.scheme.error : Theme.scheme.outlineVariant
+                                Accessible.name: modelData.text
+                                AppText {
+                                    id: chipText
+                                    anchors.centerIn: parent
+                                    textStyle: Theme.bodySmall
+                                    color: chip.modelData.failing ? Theme.scheme.error : Theme.appColors.mutedText
+                                    text: chip.modelData.text
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            RowLayout {
+                visible: !editorModel.editMode && editorModel.probing
+                spacing: 8
+                BusySpinner { implicitWidth: 16; implicitHeight: 16; running: parent.visible }
+                AppText { text: "Читаем аудиофайл" }
+            }
+            AppText {
+                visible: !editorModel.editMode && editorModel.probeFailed
+                color: Theme.appColors.mutedText
+                text: "Не удалось показать обрезку для этого файла."
+            }
+
+            Rectangle {
+                objectName: "soundTrimEditor"
+                visible: editorModel.showTrimEditor
+                Layout.fillWidth: true
+                implicitHeight: trimColumn.implicitHeight + 16
+                radius: 8
+                color: "transparent"
+                border.color: editorModel.overLimit || editorModel.validationMessage.length > 0 ? Theme.scheme.error : Theme.scheme.outline
+                Accessible.name: "Редактор обрезки звука"
+                ColumnLayout {
+                    id: trimColumn
+                    anchors.fill: parent
+                    anchors.margins: 8
+                    RowLayout {
+                        AppText { textStyle: Theme.labelLarge; text: "Фрагмент" }
+                        Item { Layout.fillWidth: true }
+                        AppText {
+                            objectName: "soundTrimStatus"
+                            color: editorModel.overLimit ? Theme.scheme.error : Theme.appColors.mutedText
+                            text: editorModel.trimStatus
+                        }
+                    }
+                    SoundWaveform {
+                        objectName: "soundboard_waveform_paint"
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 24
+                        Layout.rightMargin: 24
+                        implicitHeight: 56
+                        values: editorModel.waveform
+                        durationMs: editorModel.durationMs
+                        selectionStart: editorModel.selectionStart
+                        selectionEnd: editorModel.selectionEnd
+                        limitMs: editorModel.limitMs
+                    }
+                    RangeSlider {
+                        id: range
+                        objectName: "soundTrimSlider"
+                        Layout.fillWidth: true
+                        from: 0
+                        to: Math.max(1, editorModel.durationMs)
+                        stepSize: to / editorModel.divisions
+                        snapMode: RangeSlider.NoSnap
+                        first.value: editorModel.selectionStart
+                        second.value: editorModel.selectionEnd
+                        first.onMoved: editorModel.moveSelection(first.value, editorModel.selectionEnd)
+                        second.onMoved: editorModel.moveSelection(editorModel.selectionStart, second.value)
+                    }
+                    RowLayout {
+                        Layout.leftMargin: 24
+                        Layout.rightMargin: 24
+                        AppText { objectName: "soundTrimStart"; textStyle: Theme.bodySmall; text: editorModel.startLabel }
+                        Item { Layout.fillWidth: true }
+                        AppText { objectName: "soundTrimEnd"; textStyle: Theme.bodySmall; text: editorModel.endLabel }
+                    }
+                }
+            }
+
+            AppText {
+                objectName: "soundValidation"
+                visible: editorModel.validationMessage.length > 0
+                color: Theme.scheme.error
+                text: editorModel.validationMessage
+            }
+            RowLayout {
+                visible: editorModel.trimming
+                spacing: 8
+                BusySpinner { implicitWidth: 16; implicitHeight: 16; running: parent.visible }
+                AppText { text: "Обрезаем аудиофайл" }
+            }
+
+            AuthTextField {
+                id: nameField
+                objectName: "soundNameField"
+                Layout.fillWidth: true
+                label: "Название"
+                prefixIcon: "music_note"
+                onTextChanged: editorModel.name = text
+            }
+            AuthTextField {
+                id: emojiField
+                objectName: "soundEmojiField"
+                Layout.fillWidth: true
+                label: "Эмодзи"
+                prefixIcon: "emoji_emotions"
+                onTextChanged: editorModel.emoji = text
+            }
+
+            AuthButton {
+                objectName: "soundSubmit"
+                Layout.fillWidth: true
+                enabled: editorModel.canSubmit
+                iconName: editorModel.editMode ? "save" : "upload_file"
+                text: editorModel.submitLabel
+                onClicked: editorModel.submit()
+            }
+        }
+    }
+}

@@ -1,0 +1,210 @@
+#include "presentation/screens/soundboard/sound_editor_model.h"
+
+#include "core/utils/task.h"
+#include "domain/use_cases/soundboard/probe_soundboard_audio_use_case.h"
+#include "presentation/providers/soundboard/soundboard_management_provider.h"
+#include "presentation/utils/registered.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+namespace vintorra {
+
+SoundEditorModel::SoundEditorModel(QObject *parent)
+    : SoundEditorModel(registeredOrNull<ProbeSoundboardAudioUseCase>(), registeredOrNull<PrepareSoundboardAudioUseCase>(), parent) {}
+
+SoundEditorModel::SoundEditorModel(ProbeSoundboardAudioUseCase *probe, PrepareSoundboardAudioUseCase *prepare, QObject *parent)
+    : QObject(parent), m_probe(probe), m_prepare(prepare) {}
+
+void SoundEditorModel::setProvider(SoundboardManagementProvider *provider) {
+    if (provider == m_provider) return;
+    if (m_provider) disconnect(m_provider, nullptr, this, nullptr);
+    m_provider = provider;
+    if (m_provider) connect(m_provider, &SoundboardManagementProvider::changed, this, &SoundEditorModel::changed);
+    Q_EMIT changed();
+}
+
+void SoundEditorModel::setSoundId(const QString &soundId) {
+    if (soundId == m_soundId) return;
+    m_soundId = soundId;
+    if (m_provider)
+        if (const auto sound = m_provider->catalog().find(soundId)) {
+            m_name = sound->name;
+            m_emoji = sound->emoji;
+        }
+    Q_EMIT changed();
+}
+
+void SoundEditorModel::setName(const QString &name) {
+    if (name == m_name) return;
+    m_name = name;
+    Q_EMIT changed();
+}
+
+void SoundEditorModel::setEmoji(const QString &emoji) {
+    if (emoji == m_emoji) return;
+    m_emoji = emoji;
+    Q_EMIT changed();
+}
+
+QVariantList SoundEditorModel::waveform() const {
+    QVariantList out;
+    for (double value : m_waveform) out.append(value);
+    return out;
+}
+
+std::optional<SoundboardLimits> SoundEditorModel::limits() const {
+    return m_provider ? m_provider->catalog().limits : std::nullopt;
+}
+
+qint64 SoundEditorModel::limitMs() const {
+    const auto l = limits();
+    return l && l->maxDurationMs ? *l->maxDurationMs : 0;
+}
+
+bool SoundEditorModel::overLimit() const {
+    return limitMs() > 0 && selectionEnd() - selectionStart() > limitMs();
+}
+
+QString SoundEditorModel::trimStatus() const {
+    const qint64 length = std::max<qint64>(0, selectionEnd() - selectionStart());
+    if (overLimit()) return QStringLiteral("Фрагмент длиннее лимита на ") + sound_editor::formatSeconds(length - limitMs());
+    QString text = QStringLiteral("Фрагмент: ") + sound_editor::formatSeconds(length);
+    if (limitMs() > 0) text += QStringLiteral(" из ") + sound_editor::formatSeconds(limitMs());
+    return text;
+}
+
+bool SoundEditorModel::needsProcessing() const {
+    if (editMode() || !m_durationMs || !m_selection) return false;
+    const SoundboardTrimRange range{std::chrono::milliseconds(m_selection->startMs), std::chrono::milliseconds(m_selection->endMs)};
+    return range.differsFromFull(std::chrono::milliseconds(*m_durationMs));
+}
+
+sound_editor::CheckInput SoundEditorModel::checkInput() const {
+    sound_editor::CheckInput input;
+    input.limits = limits();
+    if (hasFile()) input.fileSizeBytes = m_sizeBytes;
+    input.probedDurationMs = m_durationMs;
+    if (m_selection && m_selection->startMs < m_selection->endMs) input.selectedDurationMs = m_selection->endMs - m_selection->startMs;
+    else input.selectedDurationMs = m_durationMs;
+    input.needsProcessing = needsProcessing();
+    if (input.needsProcessing) input.mimeType = QStringLiteral("audio/mp4");
+    else if (hasFile()) input.mimeType = m_mimeType;
+    return input;
+}
+
+QVariantList SoundEditorModel::requirements() const {
+    QVariantList out;
+    if (editMode()) return out;
+    for (const sound_editor::RequirementItem &item : sound_editor::requirementItems(checkInput()))
+        out.append(QVariantMap{{"id", item.id}, {"text", item.text}, {"failing", item.failing}});
+    return out;
+}
+
+QString SoundEditorModel::validationMessage() const {
+    if (editMode() || !hasFile()) return {};
+    return sound_editor::localValidationMessage(checkInput()).value_or(QString());
+}
+
+void SoundEditorModel::pickFile(const QString &pathOrUrl) {
+    const QUrl url(pathOrUrl);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : pathOrUrl;
+    if (path.isEmpty()) {
+        Q_EMIT notice(QStringLiteral("Не удалось открыть выбранный файл"));
+        return;
+    }
+    const QFileInfo file(path);
+    m_path = path;
+    m_fileName = file.fileName();
+    m_mimeType = sound_editor::mimeTypeForPickedFile(m_fileName);
+    m_sizeBytes = file.size();
+    m_durationMs.reset();
+    m_waveform.clear();
+    m_selection.reset();
+    m_probeFailed = false;
+    m_errorText.clear();
+    Q_EMIT changed();
+    spawn(probeFile(path), "SoundEditorModel.probe");
+}
+
+QCoro::Task<> SoundEditorModel::probeFile(QString path) {
+    if (!m_probe) co_return;
+    const quint64 generation = ++m_probeGeneration;
+    m_probing = true;
+    m_probeFailed = false;
+    Q_EMIT changed();
+    QPointer<SoundEditorModel> self(this);
+    const Result<SoundboardAudioInfo> result = co_await m_probe->execute(path);
+    // Only the newest probe of the file still chosen applies.
+    if (!self || generation != m_probeGeneration || path != m_path) co_return;
+    m_probing = false;
+    if (result.isFailure()) {
+        m_durationMs.reset();
+        m_waveform.clear();
+        m_selection.reset();
+        m_probeFailed = true;
+    } else {
+        m_durationMs = result.value().duration.count();
+        m_waveform = result.value().waveform;
+        const auto l = limits();
+        m_selection = sound_editor::ensureTrimRange(*m_durationMs, l ? l->maxDurationMs : std::nullopt, m_selection);
+    }
+    Q_EMIT changed();
+}
+
+void SoundEditorModel::moveSelection(double startMs, double endMs) {
+    const auto l = limits();
+    m_selection = sound_editor::coerceTrimRange({qRound64(startMs), qRound64(endMs)}, durationMs(),
+                                                l ? l->maxDurationMs : std::nullopt, m_selection);
+    Q_EMIT changed();
+}
+
+void SoundEditorModel::submit() {
+    if (m_submitting) return;  // the page closes once
+    if (m_name.trimmed().isEmpty()) return Q_EMIT notice(QStringLiteral("Введите название"));
+    if (m_emoji.trimmed().isEmpty()) return Q_EMIT notice(QStringLiteral("Введите эмодзи"));
+    if (const QString message = validationMessage(); !message.isEmpty()) return Q_EMIT notice(message);
+    if (editMode()) {
+        Q_EMIT prepared(QVariantMap{{"name", m_name.trimmed()}, {"emoji", m_emoji.trimmed()}});
+        return;
+    }
+    if (!hasFile()) return Q_EMIT notice(QStringLiteral("Выберите файл"));
+    spawn(runSubmit(), "SoundEditorModel.submit");
+}
+
+QCoro::Task<> SoundEditorModel::runSubmit() {
+    if (!m_prepare) co_return;
+    m_submitting = true;
+    m_trimming = needsProcessing();
+    m_errorText.clear();
+    Q_EMIT changed();
+    SoundboardAudioSource source{m_path, m_fileName, m_sizeBytes, m_mimeType.isEmpty() ? QStringLiteral("application/octet-stream") : m_mimeType,
+                                 std::chrono::milliseconds(m_durationMs.value_or(0)), std::nullopt};
+    if (needsProcessing())
+        source.range = SoundboardTrimRange{std::chrono::milliseconds(m_selection->startMs), std::chrono::milliseconds(m_selection->endMs)};
+    QPointer<SoundEditorModel> self(this);
+    const Result<PreparedSoundboardAudio> result = co_await m_prepare->execute(source);
+    if (!self) co_return;
+    m_trimming = false;
+    m_submitting = false;
+    if (result.isFailure()) {
+        m_errorText = result.error().message();
+        Q_EMIT changed();
+        co_return;
+    }
+    const PreparedSoundboardAudio &file = result.value();
+    const auto l = limits();
+    if (l && l->maxFileSizeBytes && file.sizeBytes > *l->maxFileSizeBytes) {
+        m_errorText = QStringLiteral("Готовый звук больше допустимого размера");
+        Q_EMIT changed();
+        co_return;
+    }
+    Q_EMIT changed();
+    Q_EMIT prepared(QVariantMap{{"path", file.path},
+                                {"fileName", file.fileName},
+                                {"mimeType", file.mimeType},
+                                {"name", m_name.trimmed()},
+                                {"emoji", m_emoji.trimmed()}});
+}
+
+} // namespace vintorra

@@ -1,0 +1,170 @@
+// The sounds page's holder against a scripted catalog: the poll while a sound is processed, what it
+// publishes, deletions the service no longer knows, the local quota and the page's space changing
+// under a running load.
+#include "core/events/event_bus.h"
+#include "domain/entities/soundboard_exception.h"
+#include "domain/events/call_events.h"
+#include "domain/use_cases/soundboard/load_soundboard_catalog_use_case.h"
+#include "presentation/providers/soundboard/soundboard_management_provider.h"
+
+#include "async_helpers.h"
+#include "manual_clock.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using namespace vintorra;
+using namespace vintorra::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+SoundboardSound managedSound(const QString &id, SoundboardSoundStatus status) {
+    SoundboardSound sound;
+    sound.id = id;
+    sound.name = id;
+    sound.emoji = QStringLiteral("🔔");
+    sound.type = SoundboardSoundType::custom;
+    sound.status = status;
+    sound.durationMs = 1500;
+    return sound;
+}
+
+// Answers lists with `catalog` (or `listError`), deletions with `deleteError` when set.
+struct ScriptedSoundboardRepository final : SoundboardRepository {
+    SoundboardCatalog catalog;
+    std::optional<SoundboardException> listError;
+    std::optional<SoundboardException> deleteError;
+    int lists = 0;
+    QStringList deleted;
+
+    QCoro::Task<SoundboardCatalog> listCatalog(std::optional<QString>, std::optional<QString>) override {
+        ++lists;
+        if (listError) throw *listError;
+        SoundboardCatalog answer = catalog;  // co_return moves from what it is given
+        co_return answer;
+    }
+    QCoro::Task<SoundboardPlayback> playSound(QString, QString, std::optional<QString>) override { co_return SoundboardPlayback{}; }
+    QCoro::Task<> stopPlayback(QString, std::optional<QString>) override { co_return; }
+    QCoro::Task<SoundboardSound> registerSound(QString, QString, QString, QString, double) override { co_return SoundboardSound{}; }
+    QCoro::Task<SoundboardSound> updateSound(QString, QString id, QString, QString, std::optional<double>) override {
+        co_return managedSound(id, SoundboardSoundStatus::ready);
+    }
+    QCoro::Task<QString> deleteSound(QString, QString id) override {
+        deleted << id;
+        if (deleteError) throw *deleteError;
+        co_return id;
+    }
+};
+
+// Lets queued bus deliveries and finished tasks run, without waiting for any time to pass.
+void settleManagementEvents() {
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+}
+
+class SoundboardManagementProviderTest : public ::testing::Test {
+protected:
+    ManualClock clock;
+    EventBus bus;
+    ScriptedSoundboardRepository repository;
+    LoadSoundboardCatalogUseCase load{repository};
+    UpdateSoundboardSoundUseCase update{repository};
+    DeleteSoundboardSoundUseCase remove{repository};
+    SoundboardManagementProvider holder{{&load, nullptr, &update, &remove, &bus, &clock}};
+    QList<SoundboardCatalogChangeType> published;
+    Subscription heard = bus.on<SoundboardCatalogChangedEvent>(
+        [this](const SoundboardCatalogChangedEvent &e) { published << e.changeType; });
+
+    void open() {
+        holder.setSpaceId("space-1");
+        holder.setCanManage(true);
+        runTask(holder.loadCatalog());
+    }
+};
+
+} // namespace
+
+TEST_F(SoundboardManagementProviderTest, PollsWhileASoundIsProcessedAndPublishesWhatChanged) {
+    repository.catalog.custom = {managedSound("a", SoundboardSoundStatus::pending), managedSound("b", SoundboardSoundStatus::ready)};
+    open();
+    EXPECT_EQ(holder.statusName(), "ready");
+    EXPECT_TRUE(holder.isPolling());
+    EXPECT_EQ(holder.soundsModel()->data(holder.soundsModel()->index(0), SoundboardSoundsModel::ReasonRole), "Обрабатывается");
+
+    clock.advance(3s);  // still pending: nothing to tell
+    spinUntil([&] { return repository.lists == 2; });
+    settleManagementEvents();
+    EXPECT_TRUE(published.isEmpty());
+
+    repository.catalog.custom = {managedSound("a", SoundboardSoundStatus::ready)};  // "b" went elsewhere
+    clock.advance(3s);
+    ASSERT_TRUE(spinUntil([&] { return published.size() == 2; }));
+    EXPECT_EQ(published, (QList<SoundboardCatalogChangeType>{SoundboardCatalogChangeType::updated, SoundboardCatalogChangeType::deleted}));
+    EXPECT_FALSE(holder.isPolling()) << "nothing is pending any more";
+    clock.advance(9s);
+    settleManagementEvents();
+    EXPECT_EQ(repository.lists, 3);
+}
+
+TEST_F(SoundboardManagementProviderTest, ADeletionTheServiceNoLongerKnowsIsDone) {
+    repository.catalog.custom = {managedSound("a", SoundboardSoundStatus::ready)};
+    open();
+    repository.deleteError = SoundboardException("Звук не найден.", "SOUNDBOARD_NOT_FOUND");
+    EXPECT_TRUE(runTask(holder.deleteSound("a")));
+    EXPECT_TRUE(holder.catalog().custom.isEmpty());
+    EXPECT_EQ(holder.statusName(), "empty");
+    EXPECT_TRUE(holder.errorMessage().isEmpty());
+
+    repository.catalog.custom = {managedSound("b", SoundboardSoundStatus::ready)};
+    runTask(holder.loadCatalog(false));
+    repository.deleteError = SoundboardException("Нет прав", "SOUNDBOARD_FORBIDDEN");
+    EXPECT_FALSE(runTask(holder.deleteSound("b")));
+    EXPECT_EQ(holder.catalog().custom.size(), 1);
+    EXPECT_EQ(holder.errorMessage(), "Нет прав");
+}
+
+TEST_F(SoundboardManagementProviderTest, QuotaCountsPendingAndReadyNotFailed) {
+    SoundboardLimits limits;
+    limits.maxCustomSounds = 2;
+    repository.catalog.limits = limits;
+    repository.catalog.custom = {managedSound("a", SoundboardSoundStatus::ready), managedSound("f", SoundboardSoundStatus::failed)};
+    open();
+    EXPECT_EQ(holder.quotaText(), "Звуки: 1 из 2");
+    EXPECT_TRUE(holder.canAdd());
+    repository.catalog.custom.append(managedSound("p", SoundboardSoundStatus::pending));
+    runTask(holder.loadCatalog(false));
+    EXPECT_TRUE(holder.isCustomSoundLimitReached());
+    EXPECT_FALSE(holder.canAdd());
+    EXPECT_FALSE(runTask(holder.uploadSound("/nowhere.wav", "a.wav", "audio/wav", "n", "🙂", std::nullopt)));
+    EXPECT_EQ(holder.errorMessage(), "Достигнут лимит звуков");
+}
+
+TEST_F(SoundboardManagementProviderTest, LoadFailuresAndTheRightDecideTheStatus) {
+    repository.listError = SoundboardException("off", "SOUNDBOARD_DISABLED", std::nullopt, true);
+    open();
+    EXPECT_EQ(holder.statusName(), "unavailable");
+    repository.listError = SoundboardException("boom", "INTERNAL");
+    runTask(holder.loadCatalog());
+    EXPECT_EQ(holder.statusName(), "error");
+    EXPECT_EQ(holder.errorMessage(), "boom");
+
+    holder.setCanManage(false);
+    runTask(holder.loadCatalog());
+    EXPECT_EQ(holder.statusName(), "forbidden");
+    EXPECT_EQ(repository.lists, 2) << "nothing is asked without the right";
+}
+
+TEST_F(SoundboardManagementProviderTest, ChangesOfOtherSpacesAndUnreadableOnesAreIgnored) {
+    open();
+    const QJsonObject sound{{"id", "x"}, {"sound_type", "custom"}, {"status", "ready"}, {"name", "X"}};
+    bus.emit(SoundboardCatalogChangedEvent(SoundboardCatalogChangeType::added, "space-2", sound));
+    bus.emit(SoundboardCatalogChangedEvent(SoundboardCatalogChangeType::added, "space-1", std::nullopt));
+    bus.emit(SoundboardCatalogChangedEvent(SoundboardCatalogChangeType::deleted, "space-1"));
+    bus.emit(SoundboardCatalogChangedEvent(SoundboardCatalogChangeType::added, "space-1", QJsonObject{{"id", "y"}, {"name", 5}}));
+    bus.emit(SoundboardCatalogChangedEvent(SoundboardCatalogChangeType::added, "space-1", sound));
+    ASSERT_TRUE(spinUntil([&] { return !holder.catalog().custom.isEmpty(); }));
+    settleManagementEvents();
+    ASSERT_EQ(holder.catalog().custom.size(), 1);
+    EXPECT_EQ(holder.catalog().custom.first().name, "X");
+}
