@@ -276,6 +276,34 @@ Item {
         onPressAndHold: if (thread.canManage) menu.popup(0, 0)
     }
 
+    // One person in a live voice channel, under its row; a guest's initials are amber.
+    component VoicePerson: Row {
+        id: person
+        required property var modelData
+        property real nameWidth: 100
+        objectName: "voicePerson_" + person.modelData.userId
+        height: 24
+        spacing: 6
+        UserAvatar {
+            anchors.verticalCenter: parent.verticalCenter
+            size: 18
+            url: person.modelData.avatarUrl
+            name: person.modelData.displayName
+            seedId: person.modelData.userId
+            backgroundColor: person.modelData.isGuest ? Qt.alpha(Theme.warning, 0.15) : "transparent"
+            foregroundColor: person.modelData.isGuest ? Theme.warning : "transparent"
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            width: person.nameWidth
+            elide: Text.ElideRight
+            textFormat: Text.PlainText
+            text: person.modelData.displayName
+            font.pixelSize: 12
+            color: Theme.scheme.onSurfaceVariant
+        }
+    }
+
     component VoiceRow: AbstractButton {
         id: voice
         required property string conversationId
@@ -304,7 +332,6 @@ Item {
         }
         contentItem: Item {
             Item {
-                id: titleRow
                 width: parent.width
                 height: 32
                 MaterialIcon {
@@ -353,31 +380,7 @@ Item {
                 width: parent.width - x - 8
                 Repeater {
                     model: voice.previewRows > 0 ? voice.voicePreview : []
-                    delegate: Row {
-                        id: person
-                        required property var modelData
-                        objectName: "voicePerson_" + person.modelData.userId
-                        height: 24
-                        spacing: 6
-                        UserAvatar {
-                            anchors.verticalCenter: parent.verticalCenter
-                            size: 18
-                            url: person.modelData.avatarUrl
-                            name: person.modelData.displayName
-                            seedId: person.modelData.userId
-                            backgroundColor: person.modelData.isGuest ? Qt.alpha(Theme.warning, 0.15) : "transparent"
-                            foregroundColor: person.modelData.isGuest ? Theme.warning : "transparent"
-                        }
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: voice.width - 70
-                            elide: Text.ElideRight
-                            textFormat: Text.PlainText
-                            text: person.modelData.displayName
-                            font.pixelSize: 12
-                            color: Theme.scheme.onSurfaceVariant
-                        }
-                    }
+                    delegate: VoicePerson { nameWidth: voice.width - 70 }
                 }
                 Text {
                     objectName: "voiceMore"
