@@ -269,3 +269,38 @@ TEST_F(StartScreensViewTest, APageReplacingItselfKeepsThePagesUnderIt) {
     EXPECT_EQ(stack->property("depth").toInt(), 2) << "leaving it goes back to the page the user came from";
     EXPECT_TRUE(shownPage().startsWith(QStringLiteral("ConnectionFailureScreen"))) << shownPage().toStdString();
 }
+
+// A page that closes itself (a call page after hang-up) takes only itself and what lies above it;
+// a second close of the same page, or one that comes after the page went by other means, closes
+// nothing, so the page the user came from is never taken with it.
+TEST_F(StartScreensViewTest, APageClosesItselfOnceAndNeverAPageBeneathIt) {
+    QQuickItem *stack = harness->loadInline("AppPageStack { width: 400; height: 700 }", QSize(400, 700));
+    ASSERT_NE(stack, nullptr) << harness->errors().toStdString();
+    Navigator &navigator = getIt<Navigator>();
+    session->sessionState = SessionState::Checking;
+    const int bottom = navigator.replaceAll(QStringLiteral("/welcome"));
+    navigator.push(QStringLiteral("ConnectionFailureScreen"));
+    const int page = navigator.push(QStringLiteral("/welcome"));
+    navigator.push(QStringLiteral("ConnectionFailureScreen"));
+    pumpEvents();
+
+    ASSERT_TRUE(navigator.close(page));
+    pumpEvents();
+    EXPECT_EQ(navigator.pageNames(), (QStringList{"/welcome", "ConnectionFailureScreen"})) << "the page and the one above it go";
+    EXPECT_EQ(stack->property("depth").toInt(), 2);
+
+    EXPECT_FALSE(navigator.close(page)) << "closed already";
+    EXPECT_FALSE(navigator.close(0));
+    EXPECT_FALSE(navigator.close(bottom)) << "the bottom page stays";
+    pumpEvents();
+    EXPECT_EQ(stack->property("depth").toInt(), 2);
+    EXPECT_EQ(navigator.depth(), 2);
+
+    // Closed by the user first (back), then late by its own closer: the page beneath stays.
+    const int late = navigator.push(QStringLiteral("/welcome"));
+    ASSERT_TRUE(navigator.pop());
+    EXPECT_FALSE(navigator.close(late));
+    pumpEvents();
+    EXPECT_EQ(navigator.pageNames(), (QStringList{"/welcome", "ConnectionFailureScreen"}));
+    EXPECT_EQ(stack->property("depth").toInt(), 2);
+}

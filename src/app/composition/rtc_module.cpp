@@ -86,9 +86,15 @@ void registerRtcDependencies(ServiceLocator &locator) {
     if (!locator.isRegistered<CallSoundService>())
         locator.registerSingleton<CallSoundService>(std::make_shared<CallSoundService>(clock));
     // The media of calls on GStreamer; the holder is created now, so that a call rings from the
-    // first connection on.
-    locator.registerSingleton<CallMediaEngine>(
-        std::shared_ptr<CallMediaEngine>(createGstCallMedia(CallMediaOptions{}, locator.get<ApiLogger>(), clock)));
+    // first connection on. On a machine without microphone and camera (VINTORRA_TEST_CAMERA set, as
+    // for the composer's camera) calls send the test tone and picture. A composition that brings
+    // its own engine keeps it.
+    if (!locator.isRegistered<CallMediaEngine>()) {
+        CallMediaOptions options;
+        options.testSources = !qEnvironmentVariable("VINTORRA_TEST_CAMERA").isEmpty();
+        locator.registerSingleton<CallMediaEngine>(
+            std::shared_ptr<CallMediaEngine>(createGstCallMedia(options, locator.get<ApiLogger>(), clock)));
+    }
     locator.registerSingleton<RtcMediaClient>(unownedService(locator.get<CallMediaEngine>().client()));
     locator.registerSingleton<RtcMediaService>(std::make_shared<RtcMediaService>(locator.get<RtcMediaClient>()));
     locator.registerSingleton<RtcProvider>(std::make_shared<RtcProvider>(RtcProvider::Dependencies{

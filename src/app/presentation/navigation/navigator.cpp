@@ -63,4 +63,15 @@ bool Navigator::pop() {
     return true;
 }
 
+bool Navigator::close(int pageId) {
+    for (int i = 1; i < m_stack.size(); ++i) {
+        if (m_stack.at(i).id != pageId) continue;
+        m_stack = m_stack.mid(0, i);
+        Q_EMIT stackRequested(i, QUrl(), {});
+        Q_EMIT changed();
+        return true;
+    }
+    return false;
+}
+
 } // namespace vintorra

@@ -45,6 +45,10 @@ public:
     Q_INVOKABLE int replaceShown(int requesterId, const QString &page, const QVariantMap &properties = {});
     // Removes the top page (never the last one).
     Q_INVOKABLE bool pop();
+    // Removes this page and whatever lies above it, never a page beneath it. A page that is no
+    // longer on the stack (closed already, or replaced) closes nothing: two closers of one page, or
+    // one that runs late, cannot take another page with it.
+    Q_INVOKABLE bool close(int pageId);
 
     Q_INVOKABLE bool isCurrent(int pageId) const { return pageId != 0 && currentPageId() == pageId; }
     Q_INVOKABLE bool isShown(int pageId) const;

@@ -31,6 +31,9 @@ FocusScope {
 
     Keys.onPressed: event => { event.accepted = model.handleKey(event.key, event.modifiers) }
 
+    // A direct call's page comes over this screen when the call is answered or its strip asks.
+    CallRouting { id: callRouting }
+
     Rectangle {
         anchors.fill: parent
         color: Theme.components.pageBackground
@@ -242,15 +245,35 @@ FocusScope {
         }
     }
 
-    // The selected conversation: one panel, moved between the layouts like the conversation column.
-    MessagesPanel {
-        id: messagesPanel
-        objectName: "messagesPanel"
-        onThreadRequested: messageId => conversationsPanel.panel.openThreadOfMessage(messageId)
-        onHeaderTapped: conversationsPanel.panel.toggleInfo()
+    // The selected conversation: one panel, moved between the layouts like the conversation column,
+    // under the call strips: a second call ringing, and the user's own call (from whichever
+    // conversation is open) or a call others hold in the open conversation.
+    Item {
+        id: chatColumn
         parent: model.narrow ? narrowMessagesSlot : messagesSlot
         anchors.fill: parent
         visible: model.content === MainScreenModel.Frame
+        Column {
+            id: callStrips
+            width: parent.width
+            PendingInteractionBanner { objectName: "pendingCallBanner"; width: parent.width }
+            CallBanner {
+                objectName: "callBanner"
+                width: parent.width
+                followsCall: true
+                conversationId: ConversationsProvider ? ConversationsProvider.selectedConversationId : ""
+            }
+        }
+        MessagesPanel {
+            id: messagesPanel
+            objectName: "messagesPanel"
+            onThreadRequested: messageId => conversationsPanel.panel.openThreadOfMessage(messageId)
+            onHeaderTapped: conversationsPanel.panel.toggleInfo()
+            anchors.top: callStrips.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+        }
     }
 
     // Below 945 wide an open thread is a page over the frame; its back arrow closes the thread.

@@ -68,6 +68,8 @@ void RootView::prepare() {
         navigator->registerPage(QStringLiteral("CreateConversationScreen"), screen("CreateConversationScreen.qml"));
         navigator->registerPage(QStringLiteral("AddMembersScreen"), screen("AddMembersScreen.qml"));
         navigator->registerPage(QStringLiteral("EditConversationScreen"), screen("EditConversationScreen.qml"));
+        navigator->registerPage(QStringLiteral("VoiceChannelScreen"), screen("VoiceChannelScreen.qml"));
+        navigator->registerPage(QStringLiteral("RtcCallScreen"), screen("RtcCallScreen.qml"));
         navigator->registerPage(QStringLiteral("ManageConversationAccessScreen"), screen("ManageConversationAccessScreen.qml"));
         navigator->registerPage(QStringLiteral("EditSpaceScreen"), screen("EditSpaceScreen.qml"));
         navigator->registerPage(QStringLiteral("SpaceMembersScreen"), screen("SpaceMembersScreen.qml"));

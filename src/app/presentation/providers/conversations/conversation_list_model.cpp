@@ -57,10 +57,19 @@ QVariant ConversationListModel::data(const QModelIndex &index, int role) const {
     case ParticipantsCountRole: return c.voiceRuntime ? c.voiceRuntime->participantsCount : 0;
     case ScreenSharesCountRole: return c.voiceRuntime ? c.voiceRuntime->screenSharesCount : 0;
     case VoicePreviewRole: {
+        // Who is in a live channel, at most three by name; the rest only as a number.
         QVariantList out;
-        if (c.voiceRuntime)
-            for (const VoiceRuntimePreview &p : c.voiceRuntime->preview) out.append(p.toJson().toVariantMap());
+        if (!c.voiceRuntime || !c.voiceRuntime->active) return out;
+        for (const VoiceRuntimePreview &p : c.voiceRuntime->preview.mid(0, 3))
+            out.append(QVariantMap{{"userId", p.userId},
+                                   {"displayName", p.displayName()},
+                                   {"avatarUrl", p.avatarUrl.value_or(QString())},
+                                   {"isGuest", p.userId.startsWith(QLatin1StringView("g_"))}});
         return out;
+    }
+    case VoiceMoreCountRole: {
+        const bool listed = c.voiceRuntime && c.voiceRuntime->active && !c.voiceRuntime->preview.isEmpty();
+        return listed ? std::max<qint64>(0, c.voiceRuntime->participantsCount - 3) : qint64(0);
     }
     case BadgeRole: return badgeToVariant(badgeOf(*row));
     default: return {};
@@ -76,7 +85,7 @@ QHash<int, QByteArray> ConversationListModel::roleNames() const {
             {UnreadThreadCountRole, "unreadThreadCount"}, {SelectedRole, "selected"},
             {VoiceActiveRole, "voiceActive"},         {ParticipantsCountRole, "participantsCount"},
             {ScreenSharesCountRole, "screenSharesCount"}, {VoicePreviewRole, "voicePreview"},
-            {BadgeRole, "badge"}};
+            {VoiceMoreCountRole, "voiceMoreCount"},   {BadgeRole, "badge"}};
 }
 
 void ConversationListModel::removeKey(const QString &id) {
@@ -105,7 +114,10 @@ QList<int> ConversationListModel::changedRoles(const ConversationRow &before, co
     if (ra.active != rb.active) roles << VoiceActiveRole;
     if (ra.participantsCount != rb.participantsCount) roles << ParticipantsCountRole;
     if (ra.screenSharesCount != rb.screenSharesCount) roles << ScreenSharesCountRole;
-    if (ra.preview != rb.preview) roles << VoicePreviewRole;
+    if (ra.preview != rb.preview || ra.active != rb.active) roles << VoicePreviewRole;
+    if (ra.preview.isEmpty() != rb.preview.isEmpty() || ra.active != rb.active ||
+        ra.participantsCount != rb.participantsCount)
+        roles << VoiceMoreCountRole;
     if (!(badgeOf(before) == badgeOf(after))) roles << BadgeRole;
     // A change no role shows (an index, the read mark) tells the views nothing.
     return roles;

@@ -53,6 +53,7 @@ public:
         ParticipantsCountRole,
         ScreenSharesCountRole,
         VoicePreviewRole,
+        VoiceMoreCountRole,
         // The combined badge the row shows (visible, colour, text, tooltip, opacity).
         BadgeRole,
     };

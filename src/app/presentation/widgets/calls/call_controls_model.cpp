@@ -49,7 +49,10 @@ void CallControlsModel::activate(const QString &control) {
     if (control == QLatin1StringView("mic")) m_provider->requestToggleMic();
     else if (control == QLatin1StringView("camera")) m_provider->requestToggleCamera();
     else if (control == QLatin1StringView("switchCamera")) m_provider->requestSwitchCamera();
-    else if (control == QLatin1StringView("hangUp")) m_provider->requestLeave();
+    else if (control == QLatin1StringView("hangUp")) {
+        if (m_leaveByOwner) Q_EMIT leaveRequested();
+        else m_provider->requestLeave();
+    }
     else if (control == QLatin1StringView("accept")) m_provider->requestAccept();
     else if (control == QLatin1StringView("decline")) m_provider->requestDecline();
     else if (control == QLatin1StringView("sounds")) {

@@ -22,6 +22,9 @@ class CallControlsModel : public QObject {
     Q_PROPERTY(bool isSoundboardMuted MEMBER m_isSoundboardMuted NOTIFY changed)
     Q_PROPERTY(QString soundboardTooltip MEMBER m_soundboardTooltip NOTIFY changed)
     Q_PROPERTY(bool isVideoEffectActive MEMBER m_isVideoEffectActive NOTIFY changed)
+    // The page that shows the bar leaves the call itself (`leaveRequested`), so that it can close
+    // once the leave is done; otherwise hang-up leaves through the holder directly.
+    Q_PROPERTY(bool leaveByOwner MEMBER m_leaveByOwner NOTIFY changed)
     Q_PROPERTY(bool ringing READ ringing NOTIFY changed)
     // [{control, active, enabled, icon, tooltip}] in drawing order.
     Q_PROPERTY(QVariantList controls READ controls NOTIFY changed)
@@ -44,6 +47,7 @@ Q_SIGNALS:
     void videoEffectsRequested();
     void screenShareRequested();
     void deviceSettingsRequested();
+    void leaveRequested();
 
 private:
     QPointer<RtcProvider> m_provider;
@@ -53,6 +57,7 @@ private:
     bool m_isSoundboardMuted = false;
     QString m_soundboardTooltip;
     bool m_isVideoEffectActive = false;
+    bool m_leaveByOwner = false;
 };
 
 } // namespace vintorra

@@ -29,9 +29,12 @@ Item {
         if (root.narrow) root.closeDrawerRequested()
     }
     function createConversation() { root.openPage("CreateConversationScreen", {}) }
-    // The call state holder joins the channel's room; the row shows the channel live meanwhile.
+    // The channel's page opens at once and shows the join as it goes; a channel the user is
+    // already in (or joining) is only shown again.
     function joinVoiceChannel(conversationId) {
-        if (RtcProvider) RtcProvider.requestJoinVoiceChannel(conversationId)
+        if (RtcProvider && RtcProvider.currentVoiceChannelConversationId !== conversationId)
+            RtcProvider.requestJoinVoiceChannel(conversationId)
+        root.openPage("VoiceChannelScreen", { conversationId: conversationId })
     }
 
     function createVoiceChannel() {
@@ -273,54 +276,120 @@ Item {
         onPressAndHold: if (thread.canManage) menu.popup(0, 0)
     }
 
+    // One person in a live voice channel, under its row; a guest's initials are amber.
+    component VoicePerson: Row {
+        id: person
+        required property var modelData
+        property real nameWidth: 100
+        objectName: "voicePerson_" + person.modelData.userId
+        height: 24
+        spacing: 6
+        UserAvatar {
+            anchors.verticalCenter: parent.verticalCenter
+            size: 18
+            url: person.modelData.avatarUrl
+            name: person.modelData.displayName
+            seedId: person.modelData.userId
+            backgroundColor: person.modelData.isGuest ? Qt.alpha(Theme.warning, 0.15) : "transparent"
+            foregroundColor: person.modelData.isGuest ? Theme.warning : "transparent"
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            width: person.nameWidth
+            elide: Text.ElideRight
+            textFormat: Text.PlainText
+            text: person.modelData.displayName
+            font.pixelSize: 12
+            color: Theme.scheme.onSurfaceVariant
+        }
+    }
+
     component VoiceRow: AbstractButton {
         id: voice
         required property string conversationId
         required property string name
         required property bool voiceActive
         required property int participantsCount
+        // Who is in it (at most three) and how many more.
+        required property var voicePreview
+        required property int voiceMoreCount
+        // The user's own channel (joined or joining).
+        property bool connected: false
         property bool canEdit: false
         signal editRequested()
-        height: 32
+        readonly property int previewRows: voice.voiceActive ? voice.voicePreview.length : 0
+        height: 32 + voice.previewRows * 24 + (voice.voiceMoreCount > 0 ? 20 : 0)
         hoverEnabled: true
-        background: Rectangle { radius: 4; color: voice.hovered ? Theme.hoverOverlay : "transparent" }
+        background: Rectangle {
+            radius: 4
+            color: voice.connected ? Theme.selectedOverlay : voice.hovered ? Theme.hoverOverlay : "transparent"
+            Rectangle {
+                visible: voice.connected
+                width: 3
+                height: parent.height
+                color: Theme.success
+            }
+        }
         contentItem: Item {
-            MaterialIcon {
-                x: 8
-                anchors.verticalCenter: parent.verticalCenter
-                name: "volume_up"
-                size: 16
-                color: voice.voiceActive ? Theme.success : Theme.scheme.onSurfaceVariant
+            Item {
+                width: parent.width
+                height: 32
+                MaterialIcon {
+                    x: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "volume_up"
+                    size: 16
+                    color: voice.voiceActive || voice.connected ? Theme.success : Theme.scheme.onSurfaceVariant
+                }
+                Text {
+                    x: 30
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - x - 56
+                    elide: Text.ElideRight
+                    textFormat: Text.PlainText
+                    text: voice.name
+                    font.pixelSize: 14
+                    font.bold: voice.connected
+                    color: Theme.scheme.onSurface
+                }
+                Text {
+                    objectName: "voiceCount"
+                    visible: voice.voiceActive && voice.participantsCount > 0
+                    anchors.right: parent.right
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "● " + voice.participantsCount
+                    font.pixelSize: 12
+                    color: Theme.success
+                }
+                AbstractButton {
+                    objectName: "editVoiceChannel"
+                    visible: voice.hovered && voice.canEdit
+                    anchors.right: parent.right
+                    anchors.rightMargin: 36
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 22
+                    height: 22
+                    contentItem: MaterialIcon { name: "settings"; size: 16; color: Theme.scheme.onSurfaceVariant }
+                    onClicked: voice.editRequested()
+                }
             }
-            Text {
+            Column {
+                y: 32
                 x: 30
-                anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - x - 40
-                elide: Text.ElideRight
-                textFormat: Text.PlainText
-                text: voice.name
-                font.pixelSize: 14
-                color: Theme.scheme.onSurface
-            }
-            Text {
-                visible: voice.participantsCount > 0
-                anchors.right: parent.right
-                anchors.rightMargin: 8
-                anchors.verticalCenter: parent.verticalCenter
-                text: voice.participantsCount
-                font.pixelSize: 12
-                color: Theme.appColors.mutedText
-            }
-            AbstractButton {
-                objectName: "editVoiceChannel"
-                visible: voice.hovered && voice.canEdit
-                anchors.right: parent.right
-                anchors.rightMargin: 28
-                anchors.verticalCenter: parent.verticalCenter
-                width: 22
-                height: 22
-                contentItem: MaterialIcon { name: "settings"; size: 16; color: Theme.scheme.onSurfaceVariant }
-                onClicked: voice.editRequested()
+                width: parent.width - x - 8
+                Repeater {
+                    model: voice.previewRows > 0 ? voice.voicePreview : []
+                    delegate: VoicePerson { nameWidth: voice.width - 70 }
+                }
+                Text {
+                    objectName: "voiceMore"
+                    visible: voice.voiceMoreCount > 0
+                    height: 20
+                    text: "+" + voice.voiceMoreCount
+                    font.pixelSize: 12
+                    color: Theme.appColors.mutedText
+                }
             }
         }
     }
@@ -522,6 +591,7 @@ Item {
                 delegate: VoiceRow {
                     objectName: "voice_" + conversationId
                     width: column.width
+                    connected: RtcProvider ? RtcProvider.currentVoiceChannelConversationId === conversationId : false
                     canEdit: panelModel.canEdit
                     onEditRequested: root.editConversation(conversationId)
                     onClicked: root.joinVoiceChannel(conversationId)

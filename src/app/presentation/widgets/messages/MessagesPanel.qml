@@ -94,7 +94,7 @@ EphemeralCommandListener {
                 }
                 Column {
                     anchors.verticalCenter: parent.verticalCenter
-                    width: header.width - 80
+                    width: header.width - 124
                     TapHandler { onTapped: root.headerTapped() }
                     Text {
                         objectName: "conversationTitle"
@@ -116,6 +116,28 @@ EphemeralCommandListener {
                         color: panel.companionOnline ? Theme.online : Theme.appColors.mutedText
                         font.pixelSize: 11
                     }
+                }
+            }
+            // A direct chat calls its companion; the call page opens once the call is answered.
+            AbstractButton {
+                id: callButton
+                objectName: "startCallButton"
+                visible: panel.isDirect && !panel.companionDeleted && !!RtcProvider
+                enabled: RtcProvider ? RtcProvider.status === 0 : false
+                anchors.right: parent.right
+                anchors.rightMargin: 52
+                anchors.verticalCenter: parent.verticalCenter
+                width: 36
+                height: 36
+                hoverEnabled: true
+                Accessible.name: "Позвонить"
+                ToolTip.visible: hovered
+                ToolTip.text: "Позвонить"
+                background: Rectangle { radius: width / 2; color: callButton.hovered ? Theme.hoverOverlay : "transparent" }
+                contentItem: MaterialIcon { name: "call"; size: 20; color: Theme.scheme.onSurfaceVariant; opacity: callButton.enabled ? 1 : 0.4 }
+                onClicked: {
+                    if (RtcProvider && ConversationsProvider)
+                        RtcProvider.requestStartCall(ConversationsProvider.selectedConversationId, panel.title, panel.companionAvatarUrl)
                 }
             }
             NotificationBellButton {

@@ -1,0 +1,91 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vintorra
+
+// The page of a direct call: the other person's name, the participants, and the call's controls
+// (accept and decline while it rings in). Closing the page keeps the call (the strip on the main
+// screen shows it); hanging up, declining, or the call ending without an error closes the page,
+// and only it. An error stays on the page until the user closes it.
+Page {
+    id: page
+
+    property int pageId: 0
+
+    background: Rectangle { color: Theme.mediaBackdrop }
+
+    RtcCallScreenModel {
+        id: call
+        onCloseRequested: Navigator.close(page.pageId)
+    }
+
+    header: AppBar {
+        objectName: "callBar"
+        title: call.title
+        popOnBack: false
+        onBackClicked: Navigator.close(page.pageId)
+    }
+
+    Text {
+        objectName: "callOver"
+        anchors.centerIn: parent
+        visible: call.over
+        text: "Звонок завершён"
+        font.pixelSize: 16
+        color: Theme.onMedia
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        visible: !call.over
+        spacing: 0
+        ParticipantsGrid {
+            objectName: "callGrid"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.margins: 8
+            provider: call.over ? null : call.provider
+            showAloneHint: model.count === 1 && call.provider !== null && call.provider.status === 4
+        }
+        CallControlsBar {
+            id: controls
+            objectName: "callControls"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.bottomMargin: 16
+            provider: call.over ? null : call.provider
+            Component.onCompleted: controls.model.leaveByOwner = true
+            Connections {
+                target: controls.model
+                function onLeaveRequested() { call.endCall() }
+            }
+        }
+    }
+
+    Rectangle {
+        objectName: "callError"
+        anchors.fill: parent
+        visible: call.error.length > 0
+        color: Qt.alpha(Theme.mediaBackdrop, 0.85)
+        Column {
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 32, 420)
+            spacing: 16
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: "Ошибка: " + call.error
+                font.pixelSize: 14
+                color: Theme.onMedia
+            }
+            Button {
+                objectName: "callErrorClose"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Закрыть"
+                onClicked: call.dismissError()
+            }
+        }
+    }
+}

@@ -1,0 +1,122 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vintorra
+
+// The page of one voice channel: connected here, the participants and the call's controls;
+// connecting, a spinner; otherwise "Не подключён" with the last error and a join button. Leaving
+// the page keeps the user in the channel; only the hang-up control leaves it, and then this page
+// (and nothing beneath it) closes.
+Page {
+    id: page
+
+    property int pageId: 0
+    property string conversationId
+
+    background: Rectangle { color: Theme.components.pageBackground }
+
+    VoiceChannelScreenModel {
+        id: screen
+        conversationId: page.conversationId
+        onCloseRequested: Navigator.close(page.pageId)
+    }
+
+    header: AppBar {
+        objectName: "voiceChannelBar"
+        title: screen.title
+        popOnBack: false
+        onBackClicked: Navigator.close(page.pageId)
+        Text {
+            objectName: "voiceChannelSubtitle"
+            visible: text.length > 0
+            text: screen.subtitle
+            font.pixelSize: 13
+            color: Theme.components.appBarForeground
+        }
+    }
+
+    ColumnLayout {
+        objectName: "voiceChannelCall"
+        anchors.fill: parent
+        visible: screen.connectedHere
+        spacing: 0
+
+        ParticipantsGrid {
+            objectName: "voiceChannelGrid"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.margins: 8
+            provider: screen.connectedHere ? screen.provider : null
+            showAloneHint: true
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: controls.implicitHeight + 16
+            color: Theme.mediaBackdrop
+            CallControlsBar {
+                id: controls
+                objectName: "voiceChannelControls"
+                anchors.centerIn: parent
+                width: Math.min(parent.width, implicitWidth)
+                provider: screen.connectedHere ? screen.provider : null
+                Component.onCompleted: controls.model.leaveByOwner = true
+                Connections {
+                    target: controls.model
+                    function onLeaveRequested() { screen.leave() }
+                }
+            }
+        }
+    }
+
+    Column {
+        objectName: "voiceChannelConnecting"
+        anchors.centerIn: parent
+        visible: screen.connectingHere
+        spacing: 16
+        BusySpinner { anchors.horizontalCenter: parent.horizontalCenter; running: parent.visible }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Подключение..."
+            font.pixelSize: 14
+            color: Theme.scheme.onSurfaceVariant
+        }
+    }
+
+    Column {
+        objectName: "voiceChannelIdle"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 32, 420)
+        visible: !screen.connectedHere && !screen.connectingHere
+        spacing: 16
+        MaterialIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            name: "volume_up"
+            size: 48
+            color: Theme.scheme.onSurfaceVariant
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Не подключён"
+            font.pixelSize: 16
+            color: Theme.scheme.onSurface
+        }
+        Text {
+            objectName: "voiceChannelError"
+            width: parent.width
+            visible: screen.error.length > 0
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: screen.error
+            font.pixelSize: 14
+            color: Theme.danger
+        }
+        Button {
+            objectName: "voiceChannelJoin"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Присоединиться к каналу"
+            onClicked: screen.join()
+        }
+    }
+}

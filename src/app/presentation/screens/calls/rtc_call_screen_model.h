@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <qqmlintegration.h>
+
+#include <qcoro/qcorotask.h>
+
+namespace vintorra {
+
+class RtcProvider;
+
+// The page of a direct call: its title (the other person), whether the call is over, its error,
+// and hanging up. Closing the page never ends the call; ending the call (here, or by the other
+// side without an error) asks once for the page to close.
+class RtcCallScreenModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(vintorra::RtcProvider *provider READ provider CONSTANT)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(bool over READ over NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY changed)
+
+public:
+    explicit RtcCallScreenModel(QObject *parent = nullptr);
+    explicit RtcCallScreenModel(RtcProvider *provider, QObject *parent = nullptr);
+
+    RtcProvider *provider() const { return m_provider; }
+    // The caller's name, else the first participant who is not the user, else nothing.
+    QString title() const;
+    // Idle or ended without an error.
+    bool over() const;
+    QString error() const;
+
+    Q_INVOKABLE void endCall();
+    // Leaves what is left of a failed call; the page then closes.
+    Q_INVOKABLE void dismissError();
+
+Q_SIGNALS:
+    void changed();
+    void closeRequested();
+
+private:
+    void onCallChanged();
+    // Runs the end of the call, then asks for the page to close (once); one at a time.
+    void finishThenClose(QCoro::Task<> finish, const char *what);
+
+    QPointer<RtcProvider> m_provider;
+    bool m_ending = false;
+    bool m_closeAsked = false;
+};
+
+} // namespace vintorra
