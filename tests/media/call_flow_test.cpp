@@ -2,29 +2,12 @@
 // deciding everything: ringing, accepting, hearing each other's test tone, hanging up, declining,
 // cancelling, missing, and the caller's return after its connection dropped. The holders' own
 // waits run on the fixture's ManualClock; the media runs in real time.
-#include "call_media_fixture.h"
+#include "calling_member.h"
 
-#include "data/datasources/websocket/voice_frame_decoder.h"
-#include "data/infrastructure/media/gst/gst_support.h"
-#include "data/services/call_sound_service.h"
-#include "domain/events/connection_events.h"
-#include "domain/events/conversation_events.h"
-#include "domain/events/voice_channel_events.h"
-#include "domain/use_cases/rtc/connect_rtc_transport_use_case.h"
-#include "domain/use_cases/rtc/consume_rtc_media_use_case.h"
-#include "domain/use_cases/rtc/create_rtc_room_use_case.h"
-#include "domain/use_cases/rtc/get_rtc_room_state_use_case.h"
-#include "domain/use_cases/rtc/join_rtc_room_use_case.h"
-#include "domain/use_cases/rtc/join_voice_channel_use_case.h"
-#include "domain/use_cases/rtc/leave_rtc_room_use_case.h"
-#include "domain/use_cases/rtc/list_voice_participants_use_case.h"
-#include "domain/use_cases/rtc/produce_rtc_media_use_case.h"
-#include "domain/use_cases/rtc/resume_rtc_consumer_use_case.h"
-#include "domain/use_cases/rtc/resume_rtc_producer_use_case.h"
 #include "families/conversation_store.h"
-#include "platform/method_channel.h"
-#include "platform/wake_lock_service.h"
-#include "presentation/providers/calls/rtc_provider.h"
+#include "data/infrastructure/media/gst/gst_support.h"
+#include "domain/events/voice_channel_events.h"
+#include "domain/events/connection_events.h"
 
 #include <gtest/gtest.h>
 
@@ -33,50 +16,7 @@ using namespace vintorra::testing;
 
 namespace {
 
-// One member's client: the media party of the fixture plus the call state holder over it.
-struct CallingMember {
-    std::unique_ptr<CallParty> party;
-    EventBus bus;
-    std::unique_ptr<CreateRtcRoomUseCase> createRoom;
-    std::unique_ptr<JoinRtcRoomUseCase> joinRoom;
-    std::unique_ptr<LeaveRtcRoomUseCase> leaveRoom;
-    std::unique_ptr<GetRtcRoomStateUseCase> getRoomState;
-    std::unique_ptr<ConnectRtcTransportUseCase> connectTransport;
-    std::unique_ptr<ProduceRtcMediaUseCase> produce;
-    std::unique_ptr<ResumeRtcProducerUseCase> resumeProducer;
-    std::unique_ptr<ConsumeRtcMediaUseCase> consume;
-    std::unique_ptr<ResumeRtcConsumerUseCase> resumeConsumer;
-    std::unique_ptr<JoinVoiceChannelUseCase> joinVoiceChannel;
-    std::unique_ptr<ListVoiceParticipantsUseCase> listParticipants;
-    std::unique_ptr<CallSoundService> sounds;
-    WakeLockService wakeLock;
-    VoiceFrameDecoder frames;
-    std::unique_ptr<RtcProvider> holder;
-
-    QHash<QString, double> shares;  // by producer: the best share of the tone heard from it
-
-    RtcCallStatus status() const { return holder->state().status; }
-    // The share of the tone at `hz` in the sound heard from the other members now, 0 before any.
-    double heard(double hz) {
-        double best = 0.0;
-        for (const RtcProducer &producer : holder->remoteProducers()) {
-            if (producer.kind != QLatin1StringView("audio")) continue;
-            gstmedia::GstRemoteTrack *track = CallMediaFixture::remoteTrack(*party, producer.producerId);
-            if (!track) continue;
-            const QString id = producer.producerId;
-            if (!shares.contains(id)) {
-                shares.insert(id, 0.0);
-                QObject::connect(track, &gstmedia::GstTrackBase::samplesArrived, track, [this, id, hz](const QByteArray &pcm) {
-                    shares[id] = std::max(shares.value(id), toneShare(pcm, hz));
-                });
-            }
-            best = std::max(best, shares.value(id));
-        }
-        return best;
-    }
-};
-
-struct CallFlowTest : CallMediaFixture {
+struct CallFlowTest : CallingMemberFixture {
     static constexpr double kToneA = 440.0;
     static constexpr double kToneB = 660.0;
 
@@ -92,40 +32,6 @@ struct CallFlowTest : CallMediaFixture {
         ASSERT_TRUE(within(20000, [&] { return caller.status() == RtcCallStatus::active; })) << "the caller's media runs while it rings";
         EXPECT_TRUE(caller.sounds->isRinging()) << "the ringback plays until the other side joins";
         EXPECT_EQ(callee.sounds->ringtoneOwner(), callee.holder->state().roomId) << "the callee's ringtone belongs to the ringing room";
-    }
-
-    std::unique_ptr<CallingMember> member(const QString &name, double tone) {
-        auto m = std::make_unique<CallingMember>();
-        m->party = party(name, tone);
-        RtcRepositoryImpl &voice = *m->party->voice;
-        m->createRoom = std::make_unique<CreateRtcRoomUseCase>(voice);
-        m->joinRoom = std::make_unique<JoinRtcRoomUseCase>(voice);
-        m->leaveRoom = std::make_unique<LeaveRtcRoomUseCase>(voice);
-        m->getRoomState = std::make_unique<GetRtcRoomStateUseCase>(voice);
-        m->connectTransport = std::make_unique<ConnectRtcTransportUseCase>(voice);
-        m->produce = std::make_unique<ProduceRtcMediaUseCase>(voice);
-        m->resumeProducer = std::make_unique<ResumeRtcProducerUseCase>(voice);
-        m->consume = std::make_unique<ConsumeRtcMediaUseCase>(voice);
-        m->resumeConsumer = std::make_unique<ResumeRtcConsumerUseCase>(voice);
-        m->joinVoiceChannel = std::make_unique<JoinVoiceChannelUseCase>(voice);
-        m->listParticipants = std::make_unique<ListVoiceParticipantsUseCase>(voice);
-        m->sounds = std::make_unique<CallSoundService>(clock);
-        VoiceFrameDecoder *frames = &m->frames;
-        QObject::connect(m->party->ws.get(), &WebSocketClient::messageStream, frames, [frames](const QJsonObject &frame) {
-            const QString type = frame.value("type").toString();
-            if (type.startsWith("voice.")) frames->decode(type, frame);
-        });
-        const User user{m->party->userId, name};
-        m->holder = std::make_unique<RtcProvider>(RtcProvider::Dependencies{
-            *m->createRoom, *m->joinRoom, *m->leaveRoom, *m->getRoomState, *m->connectTransport, *m->produce,
-            *m->resumeProducer, *m->consume, *m->resumeConsumer, *m->joinVoiceChannel, *m->listParticipants, *m->sounds,
-            m->wakeLock, m->frames, m->bus, *m->party->media, clock, [user] { return std::optional<User>(user); }});
-        // The conversation lists have loaded: a direct room of somebody else rings at once.
-        m->bus.emit(VoiceChannelsLoadedEvent(QStringLiteral("space"), {}));
-        m->bus.emit(ConversationsLoadedEvent(QStringLiteral("space"), {}));
-        m->bus.emit(DirectChatsLoadedEvent(QStringLiteral("space"), {}));
-        pumpEvents();
-        return m;
     }
 
     // The caller's holder finishes its set-up's last wait (the final producer sync) on the clock.

@@ -85,10 +85,11 @@ void registerRtcDependencies(ServiceLocator &locator) {
 
     if (!locator.isRegistered<CallSoundService>())
         locator.registerSingleton<CallSoundService>(std::make_shared<CallSoundService>(clock));
-    // The media of calls on GStreamer; the holder is created now, so that a call rings from the
-    // first connection on.
-    locator.registerSingleton<CallMediaEngine>(
-        std::shared_ptr<CallMediaEngine>(createGstCallMedia(CallMediaOptions{}, locator.get<ApiLogger>(), clock)));
+    // The media of calls on GStreamer (a machine without a microphone or sound server registers
+    // its own first); the holder is created now, so that a call rings from the first connection on.
+    if (!locator.isRegistered<CallMediaEngine>())
+        locator.registerSingleton<CallMediaEngine>(
+            std::shared_ptr<CallMediaEngine>(createGstCallMedia(CallMediaOptions{}, locator.get<ApiLogger>(), clock)));
     locator.registerSingleton<RtcMediaClient>(unownedService(locator.get<CallMediaEngine>().client()));
     locator.registerSingleton<RtcMediaService>(std::make_shared<RtcMediaService>(locator.get<RtcMediaClient>()));
     locator.registerSingleton<RtcProvider>(std::make_shared<RtcProvider>(RtcProvider::Dependencies{
