@@ -4,6 +4,11 @@
 // waits run on the fixture's ManualClock; the media runs in real time.
 #include "calling_member.h"
 
+#include "families/conversation_store.h"
+#include "data/infrastructure/media/gst/gst_support.h"
+#include "domain/events/voice_channel_events.h"
+#include "domain/events/connection_events.h"
+
 #include <gtest/gtest.h>
 
 using namespace vintorra;
@@ -11,7 +16,7 @@ using namespace vintorra::testing;
 
 namespace {
 
-struct CallFlowTest : CallMediaFixture {
+struct CallFlowTest : CallingMemberFixture {
     static constexpr double kToneA = 440.0;
     static constexpr double kToneB = 660.0;
 
@@ -28,8 +33,6 @@ struct CallFlowTest : CallMediaFixture {
         EXPECT_TRUE(caller.sounds->isRinging()) << "the ringback plays until the other side joins";
         EXPECT_EQ(callee.sounds->ringtoneOwner(), callee.holder->state().roomId) << "the callee's ringtone belongs to the ringing room";
     }
-
-    std::unique_ptr<CallingMember> member(const QString &name, double tone) { return newCallingMember(*this, name, tone); }
 
     // The caller's holder finishes its set-up's last wait (the final producer sync) on the clock.
     void settleHolders() {

@@ -1,7 +1,8 @@
 #pragma once
 
-// One member's client for the call tests: a media party of the fixture (its own connection and
-// GStreamer engine with a test tone) with the call state holder over it, as the calls area builds it.
+// A member's whole call client for the media tests: the fixture's media party (its own WebSocket
+// client and GStreamer engine against the devservice and the real SFU) with the real voice use cases,
+// frame decoder and call state holder over it. The holder's waits run on the fixture's ManualClock.
 #include "call_media_fixture.h"
 
 #include "data/datasources/websocket/voice_frame_decoder.h"
@@ -26,6 +27,7 @@
 #include "platform/wake_lock_service.h"
 #include "presentation/providers/calls/rtc_provider.h"
 
+#include <gtest/gtest.h>
 
 namespace vintorra::testing {
 
@@ -105,5 +107,9 @@ inline std::unique_ptr<CallingMember> newCallingMember(CallMediaFixture &f, cons
     pumpEvents();
     return m;
 }
+
+struct CallingMemberFixture : CallMediaFixture {
+    std::unique_ptr<CallingMember> member(const QString &name, double tone) { return newCallingMember(*this, name, tone); }
+};
 
 } // namespace vintorra::testing

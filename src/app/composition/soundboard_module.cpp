@@ -19,9 +19,14 @@
 #include "domain/use_cases/soundboard/play_soundboard_sound_use_case.h"
 #include "domain/use_cases/soundboard/probe_soundboard_audio_use_case.h"
 #include "domain/use_cases/soundboard/stop_soundboard_playback_use_case.h"
+#include "presentation/providers/calls/rtc_provider.h"
+#include "presentation/providers/conversations_provider.h"
 #include "presentation/providers/current_user_source.h"
+#include "presentation/providers/soundboard/rtc_soundboard_binder.h"
 #include "presentation/providers/soundboard/soundboard_audio_settings.h"
 #include "presentation/providers/soundboard/soundboard_provider.h"
+#include "presentation/providers/space_tags_provider.h"
+#include "presentation/providers/spaces_provider.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -76,6 +81,12 @@ void registerSoundboardDependencies(ServiceLocator &locator) {
             return user->userId;
         }}));
     joinSessionScope<SoundboardProvider>(locator);
+
+    // The holder follows the user's call from start-up on; the spaces and conversations areas are
+    // registered before the calls area, and a registry without them binds direct calls only.
+    locator.registerSingleton<RtcSoundboardBinder>(std::make_shared<RtcSoundboardBinder>(RtcSoundboardBinder::Sources{
+        locator.get<RtcProvider>(), locator.get<SoundboardProvider>(), locator.find<ConversationsProvider>(),
+        locator.find<SpacesProvider>(), locator.find<SpaceTagsProvider>()}));
 }
 
 } // namespace vintorra

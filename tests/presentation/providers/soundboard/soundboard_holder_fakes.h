@@ -1,6 +1,19 @@
 #pragma once
 
+#include "core/config/api_config.h"
+#include "core/events/event_bus.h"
+#include "core/logging/api_logger.h"
+#include "data/repositories/soundboard_repository_impl.h"
 #include "data/services/soundboard/soundboard_audio_service.h"
+#include "domain/use_cases/soundboard/load_soundboard_catalog_use_case.h"
+#include "domain/use_cases/soundboard/play_soundboard_sound_use_case.h"
+#include "domain/use_cases/soundboard/stop_soundboard_playback_use_case.h"
+#include "presentation/providers/soundboard/soundboard_audio_settings.h"
+#include "presentation/providers/soundboard/soundboard_playback_guard.h"
+
+#include "fake_websocket_client.h"
+#include "manual_clock.h"
+#include "memory_storage_repository.h"
 
 #include <QStringList>
 
@@ -46,6 +59,24 @@ public:
     bool lastMuted = false;
     int stopAllCount = 0;
     bool unconfirmed = false;
+};
+
+// The in-call holder's collaborators over an in-memory WebSocket client and storage.
+struct SoundboardHolderParts {
+    ManualClock clock;
+    FakeWebSocketClient client;
+    ApiConfig config;
+    ApiLogger logger;
+    EventBus bus;
+    MemoryStorageRepository storage;
+    RecordingSoundboardAudio audio;
+    SoundboardRepositoryImpl repository{client, config, logger};
+    LoadSoundboardCatalogUseCase load{repository};
+    PlaySoundboardSoundUseCase playUseCase{repository};
+    StopSoundboardPlaybackUseCase stopUseCase{repository};
+    SoundboardAudioSettings settings{storage};
+    SoundboardPlaybackGuard guard{clock};
+    std::optional<QString> me = QStringLiteral("u-me");
 };
 
 } // namespace vintorra::testing

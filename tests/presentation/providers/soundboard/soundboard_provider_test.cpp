@@ -34,23 +34,6 @@ const char *const kSoundboardCatalogJson = R"({
     "custom": [{"id": "c1", "name": "Кот", "emoji": "🐱", "sound_type": "custom", "audio_url": "http://x/c1"},
                {"id": "c2", "name": "Долгий", "sound_type": "custom", "status": "pending"}]})";
 
-struct SoundboardHolderParts {
-    ManualClock clock;
-    FakeWebSocketClient client;
-    ApiConfig config;
-    ApiLogger logger;
-    EventBus bus;
-    MemoryStorageRepository storage;
-    RecordingSoundboardAudio audio;
-    SoundboardRepositoryImpl repository{client, config, logger};
-    LoadSoundboardCatalogUseCase load{repository};
-    PlaySoundboardSoundUseCase playUseCase{repository};
-    StopSoundboardPlaybackUseCase stopUseCase{repository};
-    SoundboardAudioSettings settings{storage};
-    SoundboardPlaybackGuard guard{clock};
-    std::optional<QString> me = QStringLiteral("u-me");
-};
-
 struct SoundboardHolderTest : ::testing::Test, SoundboardHolderParts {
     SoundboardProvider holder{SoundboardProvider::Dependencies{audio, settings, guard, load, playUseCase, stopUseCase, bus,
                                                                clock, [this] { return me; }}};

@@ -11,6 +11,8 @@ Item {
     id: bar
 
     property alias provider: controlsModel.provider
+    // The sounds button and its panel follow the soundboard holder.
+    property SoundboardProvider soundboard: SoundboardProvider
     readonly property alias model: controlsModel
 
     implicitHeight: 96
@@ -18,7 +20,20 @@ Item {
 
     CallControlsModel {
         id: controlsModel
+        showSoundboardButton: soundboardState.buttonShown
+        soundboardReady: soundboardState.buttonEnabled
+        isSoundboardMuted: bar.soundboard ? bar.soundboard.muted : false
+        soundboardTooltip: bar.soundboard ? bar.soundboard.controlTooltip : ""
         onDeviceSettingsRequested: devicePopup.open()
+        onSoundboardRequested: soundboardPanel.open()
+    }
+    SoundboardPanelModel {
+        id: soundboardState
+        provider: bar.soundboard
+    }
+    SoundboardPanelDialog {
+        id: soundboardPanel
+        provider: bar.soundboard
     }
 
     RowLayout {

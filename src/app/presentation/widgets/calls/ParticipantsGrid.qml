@@ -11,6 +11,8 @@ Flickable {
 
     property alias provider: gridModel.provider
     property bool showAloneHint: false
+    // Whose sounds just played show over their tiles.
+    property SoundboardProvider soundboard: SoundboardProvider
     readonly property alias model: gridModel
 
     contentWidth: width
@@ -101,6 +103,13 @@ Flickable {
                     AppText { visible: tile.isGuest; text: "Гость"; font.pixelSize: 11 }
                     AppText { visible: tile.isLocal; text: "Вы"; font.pixelSize: 11 }
                 }
+            }
+
+            SoundboardBurstOverlay {
+                objectName: "bursts_" + tile.userId
+                anchors.fill: parent
+                provider: grid.soundboard
+                userId: tile.userId
             }
         }
     }

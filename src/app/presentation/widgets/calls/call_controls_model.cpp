@@ -45,6 +45,11 @@ QVariantList CallControlsModel::controls() const {
 }
 
 void CallControlsModel::activate(const QString &control) {
+    // The sounds button opens the soundboard's panel, which needs nothing of the call holder.
+    if (control == QLatin1StringView("sounds")) {
+        if (m_soundboardReady) Q_EMIT soundboardRequested();
+        return;
+    }
     if (!m_provider) return;
     if (control == QLatin1StringView("mic")) m_provider->requestToggleMic();
     else if (control == QLatin1StringView("camera")) m_provider->requestToggleCamera();
@@ -55,9 +60,7 @@ void CallControlsModel::activate(const QString &control) {
     }
     else if (control == QLatin1StringView("accept")) m_provider->requestAccept();
     else if (control == QLatin1StringView("decline")) m_provider->requestDecline();
-    else if (control == QLatin1StringView("sounds")) {
-        if (m_soundboardReady) Q_EMIT soundboardRequested();
-    } else if (control == QLatin1StringView("effects")) Q_EMIT videoEffectsRequested();
+    else if (control == QLatin1StringView("effects")) Q_EMIT videoEffectsRequested();
     else if (control == QLatin1StringView("screenShare")) Q_EMIT screenShareRequested();
     else if (control == QLatin1StringView("settings")) Q_EMIT deviceSettingsRequested();
 }
