@@ -101,6 +101,12 @@ TEST_F(SoundboardManagementViewsTest, AManagerAddsATrimmedSoundFromTheSpaceMenu)
     harness->settle();
     EXPECT_EQ(harness->property("soundTrimStart", "text").toString(), "0:03.0");
     EXPECT_EQ(harness->property("soundTrimEnd", "text").toString(), "0:08.0");
+    // The handles stand where the labels say.
+    for (const auto &[handle, at] : {std::pair{"first", 3000.0}, std::pair{"second", 8000.0}}) {
+        const QObject *node = harness->property("soundTrimSlider", handle).value<QObject *>();
+        ASSERT_TRUE(node) << handle;
+        EXPECT_DOUBLE_EQ(node->property("value").toDouble(), at) << handle;
+    }
     harness->saveForReview("soundboard_editor_trim");
 
     ASSERT_TRUE(harness->typeInto("soundNameField", QStringLiteral("Утро")));

@@ -204,10 +204,17 @@ Page {
                         to: Math.max(1, editorModel.durationMs)
                         stepSize: to / editorModel.divisions
                         snapMode: RangeSlider.NoSnap
-                        first.value: editorModel.selectionStart
-                        second.value: editorModel.selectionEnd
                         first.onMoved: editorModel.moveSelection(first.value, editorModel.selectionEnd)
                         second.onMoved: editorModel.moveSelection(editorModel.selectionStart, second.value)
+                        // Both handles at once: set one at a time, a handle is clamped by the other's
+                        // old place (or by the range before the file's length is known) and stays there.
+                        function showSelection() { range.setValues(editorModel.selectionStart, editorModel.selectionEnd) }
+                        onToChanged: range.showSelection()
+                        Component.onCompleted: range.showSelection()
+                        Connections {
+                            target: editorModel
+                            function onChanged() { range.showSelection() }
+                        }
                     }
                     RowLayout {
                         Layout.leftMargin: 24
