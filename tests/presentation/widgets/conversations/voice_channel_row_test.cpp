@@ -135,6 +135,8 @@ TEST_F(VoiceChannelRowTest, AVoiceChannelJoinedFromItsRowShowsItsTilesAndControl
     EXPECT_EQ(harness->property("tileName_ann", "textFormat").toInt(), int(Qt::PlainText));
     EXPECT_EQ(harness->property("tileName_ann", "text").toString(), "<i>ann</i>");
     EXPECT_LT(harness->find("tile_me")->x() + 1, harness->find("tile_ann")->x()) << "two tiles side by side";
+    EXPECT_LE(harness->find("tile_me")->x() + harness->find("tile_me")->width(), harness->find("tile_ann")->x() + 0.5)
+        << "the first tile makes room for the second, not lying under it";
     EXPECT_EQ(harness->property("micMark_me", "color").value<QColor>(), AppTheme::danger()) << "muted above";
     EXPECT_EQ(harness->property("micMark_ann", "color").value<QColor>(), AppTheme::danger()) << "no microphone producer yet";
 

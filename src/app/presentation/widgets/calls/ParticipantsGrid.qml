@@ -16,7 +16,7 @@ Flickable {
     readonly property alias model: gridModel
 
     contentWidth: width
-    contentHeight: gridModel.contentHeight(width, height)
+    contentHeight: gridModel.count > 0 ? gridModel.contentHeight(width, height) : 0
     clip: true
     boundsBehavior: Flickable.StopAtBounds
 
@@ -34,7 +34,10 @@ Flickable {
             required property bool isConnecting
             required property bool isGuest
             required property real glowOpacity
-            readonly property rect place: gridModel.tileRect(index, grid.width, grid.height)
+            // The places depend on how many tiles there are: a tile laid out alone gives way when
+            // another comes.
+            readonly property rect place: gridModel.count > 0 ? gridModel.tileRect(index, grid.width, grid.height)
+                                                               : Qt.rect(0, 0, 0, 0)
 
             objectName: "tile_" + userId
             x: place.x
