@@ -69,6 +69,31 @@ void leaveOnFirstPad(GstElement *, GstPad *pad, gpointer data) {
 }
 void freeFirstPadWatch(gpointer data, GClosure *) { delete static_cast<FirstPadWatch *>(data); }
 
+// Whether a streaming thread of the call pipeline is held at a blocked pad.
+bool anyPadHeld() {
+    bool held = false;
+    GstIterator *elements = gst_bin_iterate_recurse(GST_BIN(gstmedia::GstMediaSession::acquire()->pipeline()));
+    GValue item = G_VALUE_INIT;
+    while (!held && gst_iterator_next(elements, &item) == GST_ITERATOR_OK) {
+        GstIterator *pads = gst_element_iterate_pads(GST_ELEMENT(g_value_get_object(&item)));
+        GValue pad = G_VALUE_INIT;
+        while (!held && gst_iterator_next(pads, &pad) == GST_ITERATOR_OK) {
+            held = gst_pad_is_blocking(GST_PAD(g_value_get_object(&pad)));
+            g_value_reset(&pad);
+        }
+        g_value_unset(&pad);
+        gst_iterator_free(pads);
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(elements);
+    return held;
+}
+QCoro::Task<QString> failWithTransportGone() {
+    throw MediaEngineError(QStringLiteral("transport not found"));
+    co_return {};
+}
+
 struct CallMediaTest : CallMediaFixture {
     std::unique_ptr<CallParty> ann = party(QStringLiteral("ann"), 440.0);
     std::unique_ptr<CallParty> bob = party(QStringLiteral("bob"), 660.0);
@@ -269,4 +294,38 @@ TEST_F(CallMediaTest, OthersCannotUseSomeoneElsesTransportsOrProducers) {
     runTask(bob->voice->leaveRoom(ann->roomId));
     EXPECT_TRUE(runTask(ann->voice->leaveRoom(ann->roomId)).value("room_ended").toBool());
     runTask(ann->media->reset());
+}
+
+// The service refuses a producer while the transport's encryption is still not up (the room ended
+// under the set-up): the new sending branch already has buffers waiting inside webrtcbin for that
+// encryption. Taking the branch down must not wait on that streaming thread; the UI thread hung
+// there for good.
+TEST_F(CallMediaTest, ARefusedProducerIsTakenDownBeforeTheTransportIsEncrypted) {
+    const QJsonObject created = runTask(ann->voice->createRoom(QStringLiteral("conv-1")));
+    ann->roomId = created.value("room_id").toString();
+    runTask(ann->media->initialize(created.value("rtp_capabilities").toString()));
+    // The room ends right after the transport's keys reach the service, before its encryption is up.
+    RtcRepositoryImpl *voice = ann->voice.get();
+    const QString room = ann->roomId, send = created.value("send_transport").toObject().value("id").toString();
+    TransportConnectHandler connectThenEnd = [voice, room, send](QJsonObject dtls) -> QCoro::Task<> {
+        co_await voice->connectTransport(room, send, dtls);
+        co_await voice->leaveRoom(room);
+    };
+    bool asked = false;
+    TransportProduceHandler refuse = [&asked](QString, QJsonObject, std::optional<QJsonObject>) -> QCoro::Task<QString> {
+        asked = true;
+        // The refusal lands once the branch's buffers wait inside webrtcbin for the encryption.
+        QElapsedTimer waited;
+        waited.start();
+        while (!anyPadHeld() && waited.elapsed() < 5000) QThread::yieldCurrentThread();
+        co_return co_await failWithTransportGone();
+    };
+    runTask(ann->media->createSendTransport(transportOf(created.value("send_transport").toObject()), connectThenEnd, refuse));
+    Pending<void> producing(ann->media->produceAudio());
+    ASSERT_TRUE(within(20000, [&] { return producing.done(); })) << "the refused producer's set-up never ended";
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(producing.failed());
+    EXPECT_FALSE(ann->media->audioProducerId().has_value());
+    runTask(ann->media->reset());
+    EXPECT_TRUE(within(5000, [] { return gstmedia::livePipelineCount() == 0; }));
 }

@@ -171,10 +171,7 @@ TEST_F(CallViewsTest, BothMembersSeeEachOtherMuteAndLeaveThroughThePages) {
 // Bob rings ann's direct chat: ann's strip names him and offers both answers; accepted, the call
 // page comes over the main screen; bob hangs up and only the call page goes. Then ann rings bob
 // from the chat's header, bob answers, and ann's hang-up on the page closes it once.
-// Off for now: once ann's side is awaited to be fully running before bob hangs up, the run stalls
-// after bob's leave (not yet found); without that wait bob's hang-up can fall into ann's set-up,
-// which then fails with "room ended" and rightly keeps the page open with its error.
-TEST_F(CallViewsTest, DISABLED_ADirectCallRingsOnTheStripOpensTheCallPageAndClosesItOnce) {
+TEST_F(CallViewsTest, ADirectCallRingsOnTheStripOpensTheCallPageAndClosesItOnce) {
     Navigator &navigator = app.locator.get<Navigator>();
     RtcProvider &annsCalls = app.locator.get<RtcProvider>();
     ASSERT_TRUE(eventually([&] { return annsCalls.isKnownConversation(directChatId); })) << "ann's client knows the direct chat";

@@ -93,6 +93,18 @@ void GstMediaSession::remove(GstElement *element) {
     gst_bin_remove(GST_BIN(m_pipeline), element);
 }
 
+void GstMediaSession::removeAside(GstElement *element) {
+    gst_element_set_locked_state(element, TRUE);
+    // GStreamer's own thread keeps the element until it is out; the pipeline is held until then too.
+    gst_element_call_async(
+        element,
+        [](GstElement *stopping, gpointer pipeline) {
+            gst_element_set_state(stopping, GST_STATE_NULL);
+            gst_bin_remove(GST_BIN(pipeline), stopping);
+        },
+        gst_object_ref(m_pipeline), [](gpointer pipeline) { gst_object_unref(pipeline); });
+}
+
 QString GstMediaSession::uniqueName(const QString &prefix) { return QStringLiteral("%1-%2").arg(prefix).arg(++m_counter); }
 
 } // namespace vintorra::gstmedia

@@ -36,6 +36,10 @@ public:
     void add(GstElement *element);
     // Stops an element and takes it out of the pipeline.
     void remove(GstElement *element);
+    // The same off the UI thread, for an element whose streaming thread may be held downstream
+    // (webrtcbin keeps a transport's first buffers until its encryption is up, which a dead transport
+    // never brings): stopping it waits for that thread, and only the transport's closing frees it.
+    void removeAside(GstElement *element);
     // The last level of a "level" element, as a linear value 0..1 (RMS of the loudest channel).
     double lastLevel(const QString &elementName) const { return m_levels.value(elementName, 0.0); }
     QString uniqueName(const QString &prefix);

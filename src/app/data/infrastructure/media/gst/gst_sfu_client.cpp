@@ -533,8 +533,10 @@ QCoro::Task<> GstSendTransport::runProduce(SfuProduceRequest request) {
         // wakes the branch's streaming thread, which stopping the branch would otherwise wait for forever.
         gst_element_release_request_pad(m_webrtc, sinkPad);
         gst_object_unref(sinkPad);
+        // Past negotiation the thread may still be held further on, until the transport is encrypted,
+        // which a refused producer's transport may never be: the branch stops off the UI thread.
         GstElement *held = branch;
-        m_session->remove(held);
+        m_session->removeAside(held);
         gst_object_unref(held);
     };
     try {
