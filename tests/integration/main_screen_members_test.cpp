@@ -413,3 +413,39 @@ TEST_F(MainScreenMembersTest, ThreadPanelSaysWhichThreadChangeFailed) {
 }
 
 } // namespace
+
+// A page over the main screen hides its timeline, and the rows must keep their heights: at height 0
+// the list made a row for every message of the conversation (a long channel held a core and grew
+// past a gigabyte behind the members page).
+TEST_F(MainScreenMembersTest, ATimelineHiddenBehindAnotherPageKeepsMakingOnlyTheRowsItShows) {
+    // Tall rows: a first page holds far more than the view and its margin.
+    for (int i = 0; i < 120; ++i) bobSays(QStringLiteral("line %1\nsecond\nthird\nfourth\nfifth").arg(i));
+    ASSERT_TRUE(showApplicationPages(harness)) << harness->errors().toStdString();
+    ASSERT_TRUE(spinUntil([&] {
+        harness->settle();
+        return locator.get<MessagesProvider>().messages().size() >= 40;
+    }));
+    harness->settle();
+    const int loaded = int(locator.get<MessagesProvider>().messages().size());
+    QQuickItem *list = harness->find("timelineList");
+    ASSERT_TRUE(list);
+    const auto madeRows = [&] {
+        int rows = 0;
+        for (QQuickItem *item : list->property("contentItem").value<QQuickItem *>()->childItems())
+            if (!item->property("messageId").toString().isEmpty()) ++rows;
+        return rows;
+    };
+    const int shownRows = madeRows();
+    ASSERT_GT(shownRows, 0);
+    ASSERT_LT(shownRows, loaded) << "only the rows in and near the view";
+
+    harness->click("membersSection");
+    ASSERT_TRUE(spinUntil([&] {
+        harness->settle();
+        return harness->isShown("membersTable");
+    }));
+    bobSays("one more while the page is open");
+    pumpEvents();
+    harness->settle();
+    EXPECT_LE(madeRows(), shownRows + 2) << "rows made behind the page";
+}

@@ -116,7 +116,9 @@ Item {
             objectName: "messageRow"
             visible: !root.isSystem
             width: parent.width
-            height: visible ? body.height + (root.grouped ? 4 : 20) : 0
+            // Not from `visible`: under a hidden page every row would be 0 high, and the list
+            // would make all of its rows at once.
+            height: !root.isSystem ? body.height + (root.grouped ? 4 : 20) : 0
             color: root.tint === "highlight" ? Qt.alpha(Theme.accent, 0x1A / 255)
                  : root.tint === "attention" ? Qt.alpha(Theme.warning, 0x14 / 255)
                  : root.tint === "mention" ? Qt.alpha(Theme.deepAccent, 0x0F / 255)

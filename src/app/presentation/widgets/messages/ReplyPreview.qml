@@ -12,7 +12,7 @@ Rectangle {
 
     objectName: "replyPreview"
     visible: root.reply.shown
-    height: visible ? replyColumn.height + 8 : 0
+    height: root.reply.shown ? replyColumn.height + 8 : 0
     radius: 4
     color: Theme.appColors.secondaryBackground
 

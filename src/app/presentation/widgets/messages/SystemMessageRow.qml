@@ -19,7 +19,9 @@ Item {
     readonly property var look: root.panel.systemRowLook(root.systemType)
     readonly property bool callChatShown: root.canOpenThread && !root.threadStrip.shown && root.look.opensCallChat
 
-    height: visible ? below.y + below.height + 6 : 0
+    // Its place in the row's column is the column's to give (a hidden row takes none there); the
+    // height itself never follows `visible`, which is false under a hidden page too.
+    height: below.y + below.height + 6
 
     Row {
         id: systemRow
@@ -50,8 +52,8 @@ Item {
         id: below
         anchors.horizontalCenter: parent.horizontalCenter
         y: systemRow.y + systemRow.height + (height > 0 ? 4 : 0)
-        width: strip.visible ? strip.width : callChat.width
-        height: strip.visible ? strip.height : (callChat.visible ? callChat.height : 0)
+        width: root.threadStrip.shown ? strip.width : callChat.width
+        height: root.threadStrip.shown ? strip.height : (root.callChatShown ? callChat.height : 0)
 
         ThreadStrip {
             id: strip

@@ -13,7 +13,7 @@ Item {
     objectName: "threadSummary"
     visible: root.strip.shown
     width: stripRow.implicitWidth + 12
-    height: visible ? 28 : 0
+    height: root.strip.shown ? 28 : 0
     ToolTip.visible: stripHover.hovered
     ToolTip.delay: 500
     ToolTip.text: "Открыть тред"

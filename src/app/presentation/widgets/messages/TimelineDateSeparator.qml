@@ -9,7 +9,9 @@ Item {
     property string text: ""
 
     visible: root.text !== ""
-    height: visible ? 36 : 0
+    // From its own rule, not from `visible`: a list hidden beneath another page would see every
+    // row at height 0 and make all of them.
+    height: root.text !== "" ? 36 : 0
 
     Rectangle { x: 16; anchors.verticalCenter: separatorText.verticalCenter; width: separatorText.x - 32; height: 1; color: Theme.components.hairline }
     Text {

@@ -2,9 +2,9 @@ import QtQuick
 import Vintorra
 
 // The unread line above the first message the user has not read: a line ending in the
-// "НЕПРОЧИТАННОЕ" pill. Hidden, it takes no space.
+// "НЕПРОЧИТАННОЕ" pill. Hidden, it takes no space in the row's column.
 Item {
-    height: visible ? 28 : 0
+    height: 28
 
     Rectangle { x: 16; anchors.verticalCenter: pill.verticalCenter; width: pill.x - 24; height: 1; color: Qt.alpha(Theme.deepAccent, 0x99 / 255) }
     Rectangle {
