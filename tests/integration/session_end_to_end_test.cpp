@@ -29,6 +29,7 @@
 #include "presentation/providers/invites/space_invites_provider.h"
 #include "presentation/providers/integration_outgoing_webhooks_provider.h"
 #include "presentation/providers/integration_polls_provider.h"
+#include "presentation/providers/interactive_provider.h"
 #include "presentation/providers/integration_webhooks_provider.h"
 #include "presentation/services/draft_service.h"
 #include "core/services/file_cache_service.h"
@@ -549,6 +550,10 @@ const QHash<QString, LeftOver> &leftOverChecks() {
          [](ServiceLocator &l, const QHash<QString, QString> &) {
              return unless(l.get<IntegrationPollsProvider>().holdsNoPolls(), "a poll with the user's vote");
          }},
+        {"InteractiveProvider",
+         [](ServiceLocator &l, const QHash<QString, QString> &) {
+             return unless(l.get<InteractiveProvider>().holdsNothing(), "a bot message's notes or resting controls");
+         }},
         {"IntegrationWebhooksProvider",
          [](ServiceLocator &l, const QHash<QString, QString> &) {
              const IntegrationWebhooksProvider &webhooks = l.get<IntegrationWebhooksProvider>();
@@ -630,6 +635,14 @@ protected:
         poll.totalVotes = 1;
         poll.myVote = "1";
         locator.get<IntegrationPollsProvider>().registerPoll(poll);
+        // A bot message carries a note under its controls (outside a space, so nothing is sent).
+        InteractiveElement botControl;
+        botControl.actionId = "go";
+        botControl.signedToken = "sig";
+        Message botMessage;
+        botMessage.id = "m9";
+        botMessage.conversationId = "c1";
+        runTask(locator.get<InteractiveProvider>().activateElement(botControl, botMessage, std::nullopt));
         // A conversation is muted.
         service.replyWith("notify.mute.set",
                           {{"mute", QJsonObject{{"scope", "CONVERSATION"}, {"scope_id", "c1"}, {"muted", true}}}});

@@ -2,11 +2,15 @@
 
 #include "composition/module_helpers.h"
 #include "core/config/api_config.h"
+#include "core/utils/clock.h"
 #include "core/events/event_bus.h"
 #include "core/logging/api_logger.h"
 #include "data/datasources/websocket/integration_frame_decoder.h"
 #include "data/datasources/websocket/websocket_client.h"
+#include "data/datasources/http/integration_http_client.h"
+#include "data/repositories/auth_token_store.h"
 #include "data/repositories/integration_bot_repository_impl.h"
+#include "data/repositories/integration_interactive_repository_impl.h"
 #include "data/repositories/integration_outgoing_webhook_repository_impl.h"
 #include "data/repositories/integration_poll_repository_impl.h"
 #include "data/repositories/integration_webhook_repository_impl.h"
@@ -15,6 +19,7 @@
 #include "domain/use_cases/integration/delete_bot_use_case.h"
 #include "domain/use_cases/integration/delete_webhook_use_case.h"
 #include "domain/use_cases/integration/get_delivery_logs_use_case.h"
+#include "domain/use_cases/integration/interactive_use_cases.h"
 #include "domain/use_cases/integration/invite_bot_to_conversation_use_case.h"
 #include "domain/use_cases/integration/list_bots_use_case.h"
 #include "domain/use_cases/integration/list_webhooks_use_case.h"
@@ -39,7 +44,9 @@
 #include "presentation/providers/integration_outgoing_webhooks_provider.h"
 #include "presentation/providers/integration_polls_provider.h"
 #include "presentation/providers/integration_webhooks_provider.h"
+#include "presentation/providers/interactive_provider.h"
 #include "presentation/widgets/botcontent/bot_rich_content.h"
+#include "presentation/widgets/botcontent/interactive_blocks_model.h"
 #include "presentation/widgets/botcontent/poll_card_model.h"
 #include "presentation/widgets/messages/bot_content_kinds.h"
 
@@ -113,11 +120,28 @@ void registerIntegrationDependencies(ServiceLocator &locator) {
         &decoder));
     joinSessionScope<IntegrationPollsProvider>(locator);
 
+    // Presses of bot buttons and selects, over the service's HTTPS side with the reader's token.
+    locator.registerSingleton<IntegrationHttpClient>(std::make_shared<IntegrationHttpClient>(
+        locator.get<ApiConfig>(),
+        [&locator]() -> std::optional<QString> {
+            return locator.isRegistered<AuthTokenStore>() ? locator.get<AuthTokenStore>().getAccessToken() : std::nullopt;
+        },
+        locator.get<ApiLogger>(), locator.get<Clock>()));
+    locator.registerSingleton<IntegrationInteractiveRepository>(std::make_shared<IntegrationInteractiveRepositoryImpl>(
+        locator.get<IntegrationHttpClient>(), locator.get<ApiLogger>()));
+    registerIntegrationUseCases<ClickInteractiveElementUseCase, SubmitInteractiveModalUseCase>(
+        locator, static_cast<const IntegrationInteractiveRepository *>(nullptr));
+    locator.registerSingleton<InteractiveProvider>(std::make_shared<InteractiveProvider>(
+        locator.get<ClickInteractiveElementUseCase>(), locator.get<EventBus>(), locator.get<SubmitInteractiveModalUseCase>(),
+        locator.get<Clock>()));
+    joinSessionScope<InteractiveProvider>(locator);
+
     // What bots put into their messages, under each message's text: a poll and interactive blocks
     // have views of their own; the rest (an agent run's status, rich attachments and blocks) is
     // the rich content view's.
     if (locator.isRegistered<BotContentKinds>()) {
         pollcard::addKind(locator.get<BotContentKinds>());
+        interactiveblocks::addKind(locator.get<BotContentKinds>());
         botcontent::addKind(locator.get<BotContentKinds>());
     }
 }
