@@ -89,6 +89,7 @@ void MessagesProvider::dispose() {
 
 QCoro::Task<> MessagesProvider::resetForSignOut() {
     clear();
+    m_loading->forgetReadMarks();
     forgetNewMessages();
     m_uploadTimers.clear();
     dismissAttention();
