@@ -127,6 +127,59 @@ TEST_F(MessagesHistoryTest, ReadMarksMoveOnlyForward) {
     EXPECT_EQ(payloadsOf("message.mark_read").size(), 2);  // another conversation's mark is sent
 }
 
+// While the service has not answered a read mark, arrivals wait: a burst sends one more mark, for
+// its newest message, and a lower mark asked meanwhile is never sent after a higher one.
+TEST_F(MessagesHistoryTest, OneReadMarkInFlightAndOnlyTheHighestWaits) {
+    history.fill("c1", 1, 10);
+    provider->activate();
+    client.holdReplies("message.mark_read");
+    open();
+    for (qint64 i = 11; i <= 110; ++i) push("message.new", messageJson(QStringLiteral("n%1").arg(i), i));
+    runTask(provider->markAsRead("c1", 50));
+    ASSERT_EQ(client.count("message.mark_read"), 1);
+
+    client.releaseOldest("message.mark_read");
+    pumpEvents();
+    ASSERT_EQ(client.count("message.mark_read"), 2);
+    EXPECT_EQ(payloadsOf("message.mark_read").last().value("msg_index").toInteger(), 110);
+    client.releaseOldest("message.mark_read");
+    pumpEvents();
+    EXPECT_EQ(client.count("message.mark_read"), 2);
+    EXPECT_EQ(provider->lastReadIndex(), 110);
+    EXPECT_EQ(eventsNamed("MessageReadEvent"), (QStringList{"MessageReadEvent(conversationId: c1, index: 10)",
+                                                            "MessageReadEvent(conversationId: c1, index: 110)"}));
+
+    // Each conversation has its own mark in flight.
+    Pending<void> second(provider->markAsRead("c2", 3));
+    Pending<void> third(provider->markAsRead("c3", 4));
+    pumpEvents();
+    EXPECT_EQ(client.count("message.mark_read"), 4);
+    client.release("message.mark_read");
+    pumpEvents();
+    EXPECT_TRUE(second.done() && third.done());
+}
+
+// A mark the service refuses takes the marks that waited behind it along: the highest is the one
+// tried again.
+TEST_F(MessagesHistoryTest, RefusedReadMarkKeepsTheHighestWaitingForTheRetry) {
+    history.fill("c1", 1, 10);
+    client.holdReplies("message.mark_read");
+    client.replyError("message.mark_read", "busy");
+    open();
+    provider->activate();
+    for (qint64 i = 11; i <= 20; ++i) push("message.new", messageJson(QStringLiteral("n%1").arg(i), i));
+    client.release("message.mark_read");
+    pumpEvents();
+    EXPECT_EQ(client.count("message.mark_read"), 1);
+    EXPECT_EQ(provider->lastReadIndex(), -1);
+
+    client.replyWith("message.mark_read", {});
+    bus.emit(WebSocketConnectedEvent(true));
+    pumpEvents();
+    EXPECT_EQ(payloadsOf("message.mark_read").last().value("msg_index").toInteger(), 20);
+    EXPECT_EQ(provider->lastReadIndex(), 20);
+}
+
 TEST_F(MessagesHistoryTest, ReadingUpToOnesOwnMessageNeedsNoRequest) {
     history.fill("c1", 1, 3);
     history.add(messageJson("mine", 4, "me"));

@@ -345,3 +345,24 @@ TEST(MessageEventTimes, SecondsNanosAndText) {
         }
     }
 }
+
+// Arrivals wait for the end of their event-loop turn; an event about one of them in the same turn
+// (an edit, a reply to it, its deletion) still finds it, and a repeated frame adds no second row.
+TEST_F(MessagesRealtimeTest, EventsInTheTurnOfAnArrivalFindIt) {
+    history.fill("c1", 1, 3);
+    provider->activate();
+    open();
+    const auto frame = [](const QString &type, const QJsonObject &payload) { return QJsonObject{{"type", type}, {"payload", payload}}; };
+    client.pushEvent(frame("message.new", messageJson("n4", 4)));
+    client.pushEvent(frame("message.new", messageJson("n4", 4)));
+    client.pushEvent(frame("message.new", messageJson("n5", 5)));
+    client.pushEvent(frame("message.edited", jsonObject(R"({"message_id": "n4", "conversation_id": "c1", "text": "better"})")));
+    client.pushEvent(frame("message.new", messageJson("n6", 6)));
+    client.pushEvent(frame("message.deleted", jsonObject(R"({"message_id": "n6", "conversation_id": "c1"})")));
+    pumpEvents();
+    EXPECT_EQ(ids().mid(0, 2), (QStringList{"n6", "n5"}));
+    EXPECT_EQ(ids().count("n4"), 1);
+    EXPECT_EQ(message("n4").text, "better");
+    EXPECT_TRUE(message("n6").isDeleted);
+    EXPECT_EQ(payloadsOf("message.mark_read").last().value("msg_index").toInteger(), 6);
+}

@@ -416,6 +416,42 @@ TEST_F(MessageTimelineView, TheListFollowsTheNewestMessageFromTheBottomAndAfterO
     for (const auto &send : sending) EXPECT_EQ(send->value(), SendOutcome::sent);
 }
 
+// The arrivals of one event-loop turn reach the view as one insert at the top, and a list that
+// stood at the bottom still shows the newest of them.
+TEST_F(MessageTimelineView, ArrivalsOfOneTurnReachTheViewAsOneInsert) {
+    QQuickItem *timeline = showTimeline();
+    ASSERT_TRUE(timeline);
+    QQuickItem *list = harness->find("timelineList");
+    ASSERT_TRUE(list);
+    auto *model = qobject_cast<QAbstractItemModel *>(list->property("model").value<QObject *>());
+    ASSERT_TRUE(model);
+    harness->click(list);
+    harness->key(Qt::Key_End);
+    harness->settle();
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    const int rowsBefore = model->rowCount();
+    for (qint64 index = 83; index <= 132; ++index)
+        client.pushEvent(QJsonObject{{"type", "message.new"},
+                                     {"payload", messageJson(QStringLiteral("m%1").arg(index), index, "u2", "c1", "burst")}});
+    pumpEvents();
+    harness->settle();
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted.first().at(1).toInt(), 0);
+    EXPECT_EQ(inserted.first().at(2).toInt(), 49);
+    EXPECT_EQ(model->rowCount(), rowsBefore + 50);
+    EXPECT_EQ(ids().first(), "m132");
+    EXPECT_EQ(ids().at(49), "m83");
+    EXPECT_TRUE(provider->isNewMessage("m83") && provider->isNewMessage("m132"));
+    QQuickItem *row = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, 0));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->property("messageId").toString(), "m132");
+    const double top = list->property("contentY").toDouble();
+    EXPECT_GE(row->y(), top - 0.5);
+    EXPECT_LE(row->y() + row->height(), top + list->height() + 0.5);
+    EXPECT_FALSE(harness->isShown("scrollToBottom"));
+}
+
 // The composer grows (an attachment strip, the edit bar) and the list above it gets shorter: a
 // list showing the newest message keeps showing it; one scrolled back is not pulled down.
 TEST_F(MessageTimelineView, AShorterListKeepsTheNewestMessageInViewWhenItShowedIt) {

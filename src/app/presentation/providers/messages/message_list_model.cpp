@@ -153,6 +153,13 @@ void MessageListModel::insertNewest(const Message &message) {
     insertRows(0, std::move(one));
 }
 
+void MessageListModel::insertNewest(const QList<Message> &newestFirst) {
+    QList<MessageRow> batch;
+    batch.reserve(newestFirst.size());
+    for (const Message &m : newestFirst) batch.append(rowFor(m));
+    insertRows(0, std::move(batch));
+}
+
 void MessageListModel::insertInOrder(const Message &message) {
     qsizetype position = 0;
     while (position < count() && at(position).msgIndex > message.msgIndex) ++position;

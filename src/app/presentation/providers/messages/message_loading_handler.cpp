@@ -23,6 +23,12 @@ const QString kNoConnection = QStringLiteral("Нет соединения с с�
 
 } // namespace
 
+void MessageLoadingHandler::forgetReadMarks() {
+    m_pendingReadMark.reset();
+    m_readMarksInFlight.clear();
+    ++m_readMarkGeneration;
+}
+
 void MessageLoadingHandler::resetForNewConversation() {
     m_hasMore = true;
     m_isLoading = false;
@@ -199,34 +205,55 @@ void MessageLoadingHandler::extractUnreadThreads(const QList<Message> &page) {
 QCoro::Task<> MessageLoadingHandler::markAsRead(QString conversationId, qint64 msgIndex) {
     MessagesProvider &p = m_provider;
     if (msgIndex < 0 || p.isDisposed()) co_return;
+    if (!needsReadRequest(conversationId, msgIndex)) co_return;
+    if (const auto waiting = m_readMarksInFlight.find(conversationId); waiting != m_readMarksInFlight.end()) {
+        *waiting = std::max(*waiting, msgIndex);
+        co_return;
+    }
+    m_readMarksInFlight.insert(conversationId, -1);
+    const quint64 generation = m_readMarkGeneration;
+    QPointer<MessagesProvider> alive(&p);
+    for (qint64 index = msgIndex;;) {
+        const auto result = co_await p.deps().markMessageRead.execute(conversationId, index);
+        if (!alive || generation != m_readMarkGeneration) co_return;
+        const qint64 next = m_readMarksInFlight.take(conversationId);
+        if (p.isDisposed()) co_return;
+        if (result.isFailure()) {
+            // The mark stays where it was and no read event goes out; the highest mark asked for is
+            // tried again on the next activation or connection.
+            const qint64 highest = std::max(index, next);
+            if (!m_pendingReadMark || m_pendingReadMark->first != conversationId || m_pendingReadMark->second < highest)
+                m_pendingReadMark = std::make_pair(conversationId, highest);
+            co_return;
+        }
+        if (m_pendingReadMark && m_pendingReadMark->first == conversationId && m_pendingReadMark->second <= index)
+            m_pendingReadMark.reset();
+        if (p.currentConversationId() == conversationId && index > p.lastReadIndex()) p.setLastReadIndex(index);
+        p.bus().emit(MessageReadEvent(conversationId, index));
+        p.forgetReadMentionsUpTo(index);
+        // One's own messages keep their delivery marks: only the other readers' read events move them.
+        // Marks never go backwards: one at or below what was just taken is done.
+        if (next <= index || !needsReadRequest(conversationId, next)) co_return;
+        index = next;
+        m_readMarksInFlight.insert(conversationId, -1);
+    }
+}
+
+bool MessageLoadingHandler::needsReadRequest(const QString &conversationId, qint64 msgIndex) {
+    MessagesProvider &p = m_provider;
     const bool bound = p.currentConversationId() == conversationId;
-    if (bound && msgIndex <= p.lastReadIndex()) co_return;
+    if (bound && msgIndex <= p.lastReadIndex()) return false;
     for (qsizetype i = 0; i < p.list().count(); ++i) {
         const Message &m = p.list().at(i);
         if (m.msgIndex != msgIndex) continue;
         // One's own message is read already: the mark moves here without a request.
         if (!m.id.isEmpty() && !p.currentUserId().isEmpty() && m.authorId == p.currentUserId()) {
             if (bound) p.setLastReadIndex(msgIndex);
-            co_return;
+            return false;
         }
         break;
     }
-    QPointer<MessagesProvider> alive(&p);
-    const auto result = co_await p.deps().markMessageRead.execute(conversationId, msgIndex);
-    if (!alive || p.isDisposed()) co_return;
-    if (result.isFailure()) {
-        // The mark stays where it was and no read event goes out; it is tried again on the next
-        // activation or connection.
-        if (!m_pendingReadMark || m_pendingReadMark->first != conversationId || m_pendingReadMark->second < msgIndex)
-            m_pendingReadMark = std::make_pair(conversationId, msgIndex);
-        co_return;
-    }
-    if (m_pendingReadMark && m_pendingReadMark->first == conversationId && m_pendingReadMark->second <= msgIndex)
-        m_pendingReadMark.reset();
-    if (p.currentConversationId() == conversationId && msgIndex > p.lastReadIndex()) p.setLastReadIndex(msgIndex);
-    p.bus().emit(MessageReadEvent(conversationId, msgIndex));
-    p.forgetReadMentionsUpTo(msgIndex);
-    // One's own messages keep their delivery marks: only the other readers' read events move them.
+    return true;
 }
 
 void MessageLoadingHandler::retryPendingReadMark() {

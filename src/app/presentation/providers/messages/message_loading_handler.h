@@ -3,6 +3,7 @@
 #include "domain/entities/message.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -42,6 +43,8 @@ public:
 
     void resetForNewConversation();
     void clear() { resetForNewConversation(); }
+    // Sign-out: the read marks waiting or to be tried again belong to the user who left.
+    void forgetReadMarks();
 
     bool isLoading() const { return m_isLoading; }
     bool hasMore() const { return m_hasMore; }
@@ -58,6 +61,9 @@ private:
     // how many were inserted or replaced.
     int mergeIncremental(const QString &conversationId, const QList<Message> &incoming, qint64 after);
     void markNewestRead(const QString &conversationId);
+    // Whether a read mark up to `msgIndex` has to be asked of the service (not one's own message,
+    // not at or below the mark already taken for the bound list).
+    bool needsReadRequest(const QString &conversationId, qint64 msgIndex);
     void finishLoad(const QString &conversationId);
 
     MessagesProvider &m_provider;
@@ -72,6 +78,12 @@ private:
     std::optional<qint64> m_completeThrough;
     // A read mark the service did not take: the conversation and index to try again.
     std::optional<std::pair<QString, qint64>> m_pendingReadMark;
+    // One read mark per conversation is with the service at a time (a burst of arrivals would
+    // otherwise send one each, and parallel marks may land out of order). A conversation listed
+    // here has one in flight; its value is the highest mark asked for since (-1: none), sent next.
+    QHash<QString, qint64> m_readMarksInFlight;
+    // Bumped at sign-out: a mark in flight from before finds it changed and sends nothing more.
+    quint64 m_readMarkGeneration = 0;
 };
 
 } // namespace vintorra

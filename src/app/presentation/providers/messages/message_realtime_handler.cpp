@@ -42,6 +42,7 @@ void MessageRealtimeHandler::handleMessageNew(const Message &incoming) {
     qDebug().noquote() << QStringLiteral("WebSocket: New message %1 in %2").arg(incoming.id, incoming.conversationId);
     if (!isBound(incoming.conversationId)) return;
     if (incoming.parentMessageId) {
+        p.flushArrivals();  // the parent may be among them
         if (const Message *parent = p.getMessageById(*incoming.parentMessageId)) {
             // Read before the replacement below frees the record `parent` points at.
             const bool threaded = parent->thread.has_value();
@@ -58,9 +59,11 @@ void MessageRealtimeHandler::handleMessageNew(const Message &incoming) {
             }
         }
     }
-    if (p.getMessageById(incoming.id)) return;
+    if (p.getMessageById(incoming.id) || p.isArriving(incoming.id)) return;
+    const Message enriched = p.internalEnrichMessageAuthorFromMemberCache(incoming);
+    if (p.gatherArrival(enriched)) return;
     // In its place: after an outage the catch-up may have brought newer messages before this one.
-    p.insertInOrder(p.internalEnrichMessageAuthorFromMemberCache(incoming));
+    p.insertInOrder(enriched);
     applyPendingConfirmations();
     p.markAsNew(incoming.id);
     p.notifyStateChanged();

@@ -38,17 +38,32 @@ MessagesProvider::MessagesProvider(Dependencies deps, QObject *parent)
     MessageFrameDecoder &f = m_deps.frames;
     MessageRealtimeHandler *rt = m_realtime.get();
     MessageReactionsHandler *rx = m_reactions.get();
+    // Every other event acts on the list as it stands with this turn's arrivals in it.
+    const auto flushed = [this](auto handle) {
+        return [this, handle](const auto &frame) {
+            flushArrivals();
+            handle(frame);
+        };
+    };
     m_frameConnections = {
         connect(&f, &MessageFrameDecoder::messageArrived, this, [rt](const Message &m) { rt->handleMessageNew(m); }),
-        connect(&f, &MessageFrameDecoder::deliveryChanged, this, [rt](const MessageDeliveryFrame &x) { rt->handleDelivery(x); }),
-        connect(&f, &MessageFrameDecoder::conversationRead, this, [rt](const ConversationReadFrame &x) { rt->handleConversationRead(x); }),
-        connect(&f, &MessageFrameDecoder::messageEdited, this, [rt](const MessageEditedFrame &x) { rt->handleMessageEdited(x); }),
-        connect(&f, &MessageFrameDecoder::messageDeleted, this, [rt](const MessageRefFrame &x) { rt->handleMessageDeleted(x); }),
-        connect(&f, &MessageFrameDecoder::mentionRead, this, [rt](const MessageRefFrame &x) { rt->handleMentionRead(x); }),
-        connect(&f, &MessageFrameDecoder::threadUpdated, this, [rt](const MessageThreadFrame &x) { rt->handleThreadUpdated(x); }),
-        connect(&f, &MessageFrameDecoder::threadCreated, this, [rt](const ThreadCreatedFrame &x) { rt->handleThreadCreated(x); }),
-        connect(&f, &MessageFrameDecoder::attachmentUpdated, this, [rt](const AttachmentUpdatedFrame &x) { rt->handleAttachmentUpdated(x); }),
-        connect(&f, &MessageFrameDecoder::reactionsUpdated, this, [rx](const ReactionsUpdatedFrame &x) { rx->handleReactionUpdated(x); }),
+        connect(&f, &MessageFrameDecoder::deliveryChanged, this,
+                flushed([rt](const MessageDeliveryFrame &x) { rt->handleDelivery(x); })),
+        connect(&f, &MessageFrameDecoder::conversationRead, this,
+                flushed([rt](const ConversationReadFrame &x) { rt->handleConversationRead(x); })),
+        connect(&f, &MessageFrameDecoder::messageEdited, this,
+                flushed([rt](const MessageEditedFrame &x) { rt->handleMessageEdited(x); })),
+        connect(&f, &MessageFrameDecoder::messageDeleted, this,
+                flushed([rt](const MessageRefFrame &x) { rt->handleMessageDeleted(x); })),
+        connect(&f, &MessageFrameDecoder::mentionRead, this, flushed([rt](const MessageRefFrame &x) { rt->handleMentionRead(x); })),
+        connect(&f, &MessageFrameDecoder::threadUpdated, this,
+                flushed([rt](const MessageThreadFrame &x) { rt->handleThreadUpdated(x); })),
+        connect(&f, &MessageFrameDecoder::threadCreated, this,
+                flushed([rt](const ThreadCreatedFrame &x) { rt->handleThreadCreated(x); })),
+        connect(&f, &MessageFrameDecoder::attachmentUpdated, this,
+                flushed([rt](const AttachmentUpdatedFrame &x) { rt->handleAttachmentUpdated(x); })),
+        connect(&f, &MessageFrameDecoder::reactionsUpdated, this,
+                flushed([rx](const ReactionsUpdatedFrame &x) { rx->handleReactionUpdated(x); })),
         connect(&f, &MessageFrameDecoder::presetsUpdated, this, [rx](const QString &space) { rx->handlePresetsUpdated(space); }),
     };
 
@@ -56,6 +71,7 @@ MessagesProvider::MessagesProvider(Dependencies deps, QObject *parent)
     m_syncSub = bus.on<SyncMessagesEvent>(this, [this](const SyncMessagesEvent &e) { onSyncMessages(e.resyncSince); });
     m_connectedSub = bus.on<WebSocketConnectedEvent>(this, [this](const WebSocketConnectedEvent &e) { onConnected(e.isReconnected); });
     m_uploadConfirmedSub = bus.on<FileUploadConfirmedEvent>(this, [this](const FileUploadConfirmedEvent &e) {
+        flushArrivals();
         m_uploadTimers.erase(e.fileId);
         m_realtime->handleLocalUploadConfirmed(e.fileId);
     });
@@ -75,6 +91,8 @@ MessagesProvider::~MessagesProvider() { dispose(); }
 void MessagesProvider::dispose() {
     if (m_disposed) return;
     m_disposed = true;
+    m_arrivals.clear();
+    m_arrivalIds.clear();
     m_attentionTimer.reset();
     forgetNewMessages();
     m_uploadTimers.clear();
@@ -89,6 +107,8 @@ void MessagesProvider::dispose() {
 
 QCoro::Task<> MessagesProvider::resetForSignOut() {
     clear();
+    m_loading->forgetReadMarks();
+    m_loading->forgetReadMarks();
     forgetNewMessages();
     m_uploadTimers.clear();
     dismissAttention();
@@ -292,16 +312,86 @@ QList<Message> MessagesProvider::messages() const {
 
 // --- the store ------------------------------------------------------------------------------------
 
+void MessagesProvider::resetMessages(const QList<Message> &newestFirst) {
+    flushArrivals();
+    m_model.resetTo(newestFirst);
+}
+
+// The list is emptied for another binding (or none): what arrived for the last one goes too.
+void MessagesProvider::emptyMessages() {
+    m_arrivals.clear();
+    m_arrivalIds.clear();
+    m_model.resetTo({});
+}
+
 void MessagesProvider::insertNewest(const Message &message) {
+    flushArrivals();
     m_actions->absorbUnknownOutcomeCopy(message);
     m_model.insertNewest(message);
     keepWindow();
 }
 
 void MessagesProvider::insertInOrder(const Message &message) {
+    flushArrivals();
     m_actions->absorbUnknownOutcomeCopy(message);
     m_model.insertInOrder(message);
     keepWindow();
+}
+
+void MessagesProvider::appendOlder(const QList<Message> &newestFirst) {
+    flushArrivals();
+    m_model.appendOlder(newestFirst);
+}
+
+bool MessagesProvider::replaceMessage(const Message &message) {
+    flushArrivals();
+    return m_model.replace(message);
+}
+
+bool MessagesProvider::removeMessage(const QString &id) {
+    flushArrivals();
+    return m_model.remove(id);
+}
+
+void MessagesProvider::sortMessages() {
+    flushArrivals();
+    m_model.sortByIndex();
+}
+
+bool MessagesProvider::gatherArrival(const Message &message) {
+    if (m_disposed || message.isLocal() || message.parentMessageId ||
+        (!m_currentUserId.isEmpty() && message.authorId == m_currentUserId))
+        return false;
+    const qint64 newest = !m_arrivals.isEmpty() ? m_arrivals.constLast().msgIndex : m_model.count() > 0 ? m_model.at(0).msgIndex : -1;
+    if (message.msgIndex <= newest) return false;
+    m_arrivals.append(message);
+    m_arrivalIds.insert(message.id);
+    if (!m_arrivalsQueued) {
+        m_arrivalsQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_arrivalsQueued = false;
+                flushArrivals();
+            },
+            Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void MessagesProvider::flushArrivals() {
+    if (m_arrivals.isEmpty() || m_disposed) return;
+    QList<Message> newestFirst;
+    newestFirst.reserve(m_arrivals.size());
+    for (auto it = m_arrivals.crbegin(); it != m_arrivals.crend(); ++it) newestFirst.append(*it);
+    m_arrivals.clear();
+    m_arrivalIds.clear();
+    m_model.insertNewest(newestFirst);
+    keepWindow();
+    m_realtime->applyPendingConfirmations();
+    for (const Message &m : newestFirst) markAsNew(m.id);
+    notifyStateChanged();
+    if (m_isActive && m_currentConversationId) spawn(markAsRead(*m_currentConversationId, newestFirst.constFirst().msgIndex), "markAsRead");
 }
 
 void MessagesProvider::keepWindow() {

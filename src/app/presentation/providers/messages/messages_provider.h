@@ -191,6 +191,8 @@ public:
     const MessageListModel &list() const { return m_model; }
     QList<Message> messages() const;  // a copy, newest first
     const Message *getMessageById(const QString &id) const { return m_model.find(id); }
+    // Whether the message waits among this turn's arrivals, not yet listed.
+    bool isArriving(const QString &id) const { return m_arrivalIds.contains(id); }
     const std::optional<QString> &currentConversationId() const { return m_currentConversationId; }
     QString currentConversationIdText() const { return m_currentConversationId.value_or(QString()); }
     const std::optional<Conversation> &selectedConversation() const { return m_selected; }
@@ -231,15 +233,23 @@ public:
     MessageReactionsHandler &reactions() { return *m_reactions; }
     // The store: every change of the list goes through these.
     void bindTo(const QString &conversationId) { setBinding(conversationId); }
-    void resetMessages(const QList<Message> &newestFirst) { m_model.resetTo(newestFirst); }
-    void emptyMessages() { m_model.resetTo({}); }
+    void resetMessages(const QList<Message> &newestFirst);
+    void emptyMessages();
     void insertNewest(const Message &message);
     // In its place by index: a message older than live arrivals already on top goes below them.
     void insertInOrder(const Message &message);
-    void appendOlder(const QList<Message> &newestFirst) { m_model.appendOlder(newestFirst); }
-    bool replaceMessage(const Message &message) { return m_model.replace(message); }
-    bool removeMessage(const QString &id) { return m_model.remove(id); }
-    void sortMessages() { m_model.sortByIndex(); }
+    void appendOlder(const QList<Message> &newestFirst);
+    bool replaceMessage(const Message &message);
+    bool removeMessage(const QString &id);
+    void sortMessages();
+    // Another member's message newer than every listed one waits for the end of this event-loop
+    // turn and joins the list with the turn's other arrivals as one insert (a burst of thousands a
+    // second would otherwise insert, lay out and trim row by row). False when it cannot wait (one's
+    // own, a reply, out of order): the caller places it at once.
+    bool gatherArrival(const Message &message);
+    // Lists the waiting arrivals now; every other change of the list does this first, so it never
+    // acts on a list that lacks them.
+    void flushArrivals();
     // The newest message whose id is not local, or none.
     const Message *newestStoredMessage() const;
     void setLastReadIndex(qint64 index) { m_lastReadIndex = index; }
@@ -325,6 +335,10 @@ private:
     bool m_disposed = false;
     Told m_told;
     std::vector<QMetaObject::Connection> m_frameConnections;
+    // This turn's arrivals, oldest first, and their ids.
+    QList<Message> m_arrivals;
+    QSet<QString> m_arrivalIds;
+    bool m_arrivalsQueued = false;
     Subscription m_syncSub;
     Subscription m_connectedSub;
     Subscription m_uploadConfirmedSub;
