@@ -166,6 +166,8 @@ TEST_F(CallViewsTest, BothMembersSeeEachOtherMuteAndLeaveThroughThePages) {
         << "bob sees " << tilesOf(*bobsGrid).join(',').toStdString();
     window->settle();
     EXPECT_EQ(navigator.pageNames(), QStringList{"/main"}) << "nothing closes a second page later";
+    // Bob's join has ended too: nothing of it waits past the test.
+    EXPECT_TRUE(eventually([&] { return bobJoins.done(); }));
 }
 
 // Bob rings ann's direct chat: ann's strip names him and offers both answers; accepted, the call
@@ -222,6 +224,8 @@ TEST_F(CallViewsTest, ADirectCallRingsOnTheStripOpensTheCallPageAndClosesItOnce)
     ASSERT_TRUE(eventually([&] { return bob->status() != RtcCallStatus::active; })) << "bob's call ends too";
     window->settle();
     EXPECT_EQ(navigator.pageNames(), QStringList{"/main"}) << "nothing closes a second page later";
+    // Bob's call and answer have ended too: nothing of them waits past the test.
+    EXPECT_TRUE(eventually([&] { return bobCalls.done() && bobAnswers.done(); }));
 }
 
 } // namespace
