@@ -10,6 +10,7 @@
 #include "core/config/api_config.h"
 #include "core/logging/api_logger.h"
 #include "core/utils/clock.h"
+#include "data/infrastructure/media/gst/gst_call_media.h"
 #include "data/infrastructure/media/gst/gst_sfu_client.h"
 #include "data/infrastructure/media/gst/gst_support.h"
 #include "data/infrastructure/media/gst/gst_tracks.h"
@@ -56,6 +57,17 @@ struct CallParty {
     QString recvTransportId;
     QList<QJsonObject> frames;  // server events of type voice.*
 };
+
+// What a composed client's call engine sends and plays on this machine, which has no microphone,
+// camera or sound server: a test tone and picture out, fakesinks in, loopback candidates only.
+inline CallMediaOptions composedTestMedia() {
+    CallMediaOptions media;
+    media.testSources = true;
+    media.testToneHz = 440.0;
+    media.audioSink = QStringLiteral("fakesink sync=true");
+    media.iceLocalAddresses = {QStringLiteral("127.0.0.1")};
+    return media;
+}
 
 struct CallMediaFixture : DevServiceFixture {
     SystemClock realClock;  // the media engines run in real time

@@ -68,12 +68,8 @@ struct CallViewsTest : CallMediaFixture {
             app.locator, appConfig,
             [this](ServiceLocator &l, const ApiConfig &c) {
                 app.registerCore(l, c);
-                CallMediaOptions media;
-                media.testSources = true;
-                media.testToneHz = 440.0;
-                media.audioSink = QStringLiteral("fakesink sync=true");
-                media.iceLocalAddresses = {QStringLiteral("127.0.0.1")};
-                l.registerSingleton<CallMediaEngine>(std::shared_ptr<CallMediaEngine>(createGstCallMedia(media, quiet, realClock)));
+                l.registerSingleton<CallMediaEngine>(
+                    std::shared_ptr<CallMediaEngine>(createGstCallMedia(composedTestMedia(), quiet, realClock)));
             },
             standardAreaModules());
         runTask(app.locator.get<SeqTracker>().init());

@@ -136,12 +136,8 @@ struct SoundboardCallTest : CallingMemberFixture {
             app.locator, aConfig,
             [this](ServiceLocator &l, const ApiConfig &c) {
                 app.registerCore(l, c);
-                CallMediaOptions media;
-                media.testSources = true;
-                media.testToneHz = 440.0;
-                media.audioSink = QStringLiteral("fakesink sync=true");
-                media.iceLocalAddresses = {QStringLiteral("127.0.0.1")};
-                l.registerSingleton<CallMediaEngine>(std::shared_ptr<CallMediaEngine>(createGstCallMedia(media, quiet, mediaClock)));
+                l.registerSingleton<CallMediaEngine>(
+                    std::shared_ptr<CallMediaEngine>(createGstCallMedia(composedTestMedia(), quiet, mediaClock)));
                 auto players = std::make_shared<WatchedSoundPlayers>();
                 aPlayers = players.get();
                 l.registerSingleton<SoundPlayerFactory>(std::static_pointer_cast<SoundPlayerFactory>(players));
