@@ -7,6 +7,8 @@ import Vintorra
 FocusScope {
     id: screen
     focus: true
+    // The navigator hands every page its id; the main screen never closes itself, so it only takes it.
+    property int pageId: 0
     // The thread and information holders may be missing (a screen shown without the conversations area).
     readonly property bool threadOpen: ThreadProvider ? ThreadProvider.isOpen : false
     readonly property bool infoOpen: ConversationInfoProvider ? ConversationInfoProvider.isOpen : false

@@ -251,6 +251,8 @@ Page {
         objectName: "soundboardDeleteDialog"
         property string soundId
         anchors.centerIn: parent
+        // A fixed width: the wrapped question would otherwise size the dialog from its own width.
+        width: Math.min(420, page.width - 32)
         modal: true
         title: "Удалить звук?"
         contentItem: AppText { text: "Звук исчезнет из звонков этого пространства."; wrapMode: Text.Wrap }
