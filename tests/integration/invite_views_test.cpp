@@ -90,12 +90,7 @@ protected:
     }
 
     // Shows `name` once loopback I/O has delivered what it waits for.
-    bool showsSoon(const QString &name) {
-        return spinUntil([&] {
-            harness->settle();
-            return harness->isShown(name);
-        });
-    }
+    bool showsSoon(const QString &name) { return harness->showsSoon(name); }
 
     // With VINTORRA_SCREENSHOTS set, what the page shows at the two widths where its forms change.
     void saveAtReviewWidths(const QString &name) {

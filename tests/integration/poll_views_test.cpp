@@ -110,12 +110,7 @@ protected:
 
     AuthProvider &auth() { return locator.get<AuthProvider>(); }
 
-    bool showsSoon(const QString &name) {
-        return spinUntil([&] {
-            harness->settle();
-            return harness->isShown(name);
-        });
-    }
+    bool showsSoon(const QString &name) { return harness->showsSoon(name); }
 
     // Typed into the composer's field, key by key.
     void typeInComposer(const QString &text) {

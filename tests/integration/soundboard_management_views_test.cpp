@@ -55,12 +55,8 @@ protected:
 
     AuthProvider &auth() { return locator.get<AuthProvider>(); }
 
-    bool showsSoon(const QString &name) {
-        return spinUntil([&] {
-            harness->settle();
-            return harness->isShown(name);
-        });
-    }
+    bool showsSoon(const QString &name) { return harness->showsSoon(name); }
+
     QObject *editor() {
         QQuickItem *page = harness->find("soundEditorPage");
         return page ? page->property("editor").value<QObject *>() : nullptr;

@@ -68,12 +68,8 @@ protected:
 
     AuthProvider &auth() { return locator.get<AuthProvider>(); }
 
-    bool showsSoon(const QString &name) {
-        return spinUntil([&] {
-            harness->settle();
-            return harness->isShown(name);
-        });
-    }
+    bool showsSoon(const QString &name) { return harness->showsSoon(name); }
+
     void typeInto(const QString &fieldName, const QString &text) {
         ASSERT_TRUE(harness->typeInto(fieldName, text)) << fieldName.toStdString();
     }

@@ -106,6 +106,15 @@ bool QmlHarness::isShown(const QString &objectName) const {
     return item && item->isVisible() && item->width() > 0 && item->height() > 0;
 }
 
+bool QmlHarness::showsSoon(const QString &objectName, int guardMs) {
+    return spinUntil(
+        [&] {
+            settle();
+            return isShown(objectName);
+        },
+        guardMs);
+}
+
 void QmlHarness::click(QQuickItem *item) {
     if (!item) return;
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));

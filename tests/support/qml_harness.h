@@ -38,6 +38,9 @@ public:
     QVariant property(const QString &objectName, const char *name) const;
     // Visible and with a non-empty size inside the window.
     bool isShown(const QString &objectName) const;
+    // Settles frame after frame until the named item is shown, for views fed by a live service;
+    // false when it is not shown within the guard.
+    bool showsSoon(const QString &objectName, int guardMs = 10000);
 
     // A left click at the centre of the item.
     void click(QQuickItem *item);
