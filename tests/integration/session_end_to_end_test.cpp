@@ -927,6 +927,21 @@ TEST_F(MainScreenSearchTest, EnterOnAHitOpensItsMessageHighlightedAndLoadsTheCon
     EXPECT_TRUE(spinUntil([&] { return harness->isShown("globalSearchModal"); }));
 }
 
+// The composer nearly always has the keyboard; Ctrl+K there opens the search and leaves the draft
+// as it was (on X11 the text field's own binding for it deletes to the end of the line).
+TEST_F(MainScreenSearchTest, CtrlKFromTheComposerOpensTheSearchAndKeepsTheDraft) {
+    QQuickItem *field = harness->find("composerField");
+    ASSERT_NE(field, nullptr);
+    field->forceActiveFocus();
+    for (const QChar c : QStringLiteral("draft")) QTest::keyClick(harness->window(), c.toLatin1());
+    harness->key(Qt::Key_Home);
+    ASSERT_EQ(field->property("text").toString(), "draft");
+
+    harness->key(Qt::Key_K, Qt::ControlModifier);
+    EXPECT_TRUE(spinUntil([&] { return harness->isShown("globalSearchModal"); }));
+    EXPECT_EQ(field->property("text").toString(), "draft");
+}
+
 TEST_F(MainScreenSearchTest, AHitDeletedMeanwhileSaysTheMessageIsGone) {
     hits = QJsonArray{QJsonObject{{"message_id", "m-gone"}, {"conversation_id", "c1"}, {"space_id", "sp1"},
                                   {"text", "deploy later"}, {"msg_index", 2}}};

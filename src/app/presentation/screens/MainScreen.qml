@@ -16,6 +16,7 @@ FocusScope {
     MainScreenModel {
         id: model
         windowWidth: screen.width
+        keyScope: screen
         hasRightPanelContent: screen.threadOpen || screen.infoOpen
     }
     // Set as the page's state changes rather than bound: the flag decides whether the page stays

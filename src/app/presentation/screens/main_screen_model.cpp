@@ -26,6 +26,8 @@
 #include "presentation/utils/after_frame.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQuickWindow>
 
 namespace vintorra {
 
@@ -280,6 +282,32 @@ void MainScreenModel::toggleConversationsPanel() {
     m_conversationsPanelOpen = !m_conversationsPanelOpen;
     Q_EMIT conversationsPanelOpenChanged();
     if (messagesSeen() != wasSeen) followMessagesSight();
+}
+
+void MainScreenModel::setKeyScope(QQuickItem *scope) {
+    if (m_keyScope == scope) return;
+    if (m_keyScope) disconnect(m_keyScope, &QQuickItem::windowChanged, this, nullptr);
+    m_keyScope = scope;
+    if (m_keyScope) connect(m_keyScope, &QQuickItem::windowChanged, this, &MainScreenModel::watchKeyScopeWindow);
+    watchKeyScopeWindow();
+    Q_EMIT keyScopeChanged();
+}
+
+void MainScreenModel::watchKeyScopeWindow() {
+    QQuickWindow *window = m_keyScope ? m_keyScope->window() : nullptr;
+    if (window == m_keyWindow) return;
+    if (m_keyWindow) m_keyWindow->removeEventFilter(this);
+    m_keyWindow = window;
+    if (m_keyWindow) m_keyWindow->installEventFilter(this);
+}
+
+bool MainScreenModel::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() != QEvent::KeyPress || watched != m_keyWindow || !m_keyScope || !m_keyScope->hasActiveFocus())
+        return QObject::eventFilter(watched, event);
+    const auto *press = static_cast<QKeyEvent *>(event);
+    const auto intent = shortcutIntentFor(press->key(), press->modifiers());
+    if (!intent || intent->kind != ShortcutIntent::Kind::OpenGlobalSearch) return QObject::eventFilter(watched, event);
+    return handleKey(press->key(), int(press->modifiers()));
 }
 
 bool MainScreenModel::handleKey(int key, int modifiers) {

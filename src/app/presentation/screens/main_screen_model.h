@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
+#include <QQuickItem>
 #include <qqmlintegration.h>
 
 #include <qcoro/qcorotask.h>
@@ -45,6 +46,9 @@ class MainScreenModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(vintorra::SearchUiProvider *searchUi READ searchUi CONSTANT)
     Q_PROPERTY(vintorra::MessageSearchProvider *messageSearch READ messageSearch CONSTANT)
     Q_PROPERTY(bool searchShown READ searchShown NOTIFY searchShownChanged)
+    // The screen's item: while the keyboard is anywhere inside it, the window's key presses that a
+    // text field would otherwise keep for itself come to this screen first (see keyScope()).
+    Q_PROPERTY(QQuickItem *keyScope READ keyScope WRITE setKeyScope NOTIFY keyScopeChanged)
 
 public:
     enum Content { Progress = 0, CreateFirstSpace = 1, Frame = 2 };
@@ -86,6 +90,10 @@ public:
     Q_INVOKABLE void toggleConversationsPanel();
     // Routes a key press; true when it was a shortcut of this screen.
     Q_INVOKABLE bool handleKey(int key, int modifiers);
+    // Ctrl+K opens the search from the composer too, where the text field (on X11, "delete to the
+    // end of the line") would otherwise take it and never let it reach the screen.
+    QQuickItem *keyScope() const { return m_keyScope; }
+    void setKeyScope(QQuickItem *scope);
     // The application came back to the foreground or left it (followed from the application once
     // the screen is complete): presence is told whether the window has the user's focus, and the
     // message list is deactivated while the window is away and activated again when it is back.
@@ -96,8 +104,12 @@ public:
     // opens) and, in the narrow layout, the conversation list does not cover it.
     bool messagesSeen() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void reportFocus(bool focused);
+    void watchKeyScopeWindow();
     void createSearch();
     // Tells the push handler which conversation is open and whether the window is in front.
     void tellPushHandler();
@@ -117,6 +129,7 @@ signals:
     void editHoveredRequested();
     void startThreadOnHoveredRequested();
     void searchShownChanged();
+    void keyScopeChanged();
     // The message list should bring this message into view and highlight it.
     void scrollToMessageRequested(const QString &messageId);
     void scrollToBottomRequested();
@@ -138,6 +151,8 @@ private:
     template <typename Change>
     void changeLayout(Change &&change);
 
+    QPointer<QQuickItem> m_keyScope;
+    QPointer<QQuickWindow> m_keyWindow;
     QPointer<SessionStateSource> m_session;
     QPointer<SpaceListSource> m_spaces;
     QPointer<ConversationsProvider> m_conversations;
