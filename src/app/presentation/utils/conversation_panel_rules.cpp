@@ -17,7 +17,9 @@ Badge badgeFor(bool shown, qint64 mentions, qint64 replies, qint64 unread, const
     if (state.levelNothing || state.selected || !shown) return badge;
     badge.visible = true;
     badge.colour = mentions > 0 ? kMentionColour : replies > 0 ? kReplyColour : kUnreadColour;
-    badge.text = replies + unread > 99 ? QStringLiteral("99+") : QString::number(replies + unread);
+    // The mentions are not added to the number, but a row with nothing else to count (a mention
+    // already read up to, or a suppressed one) never reads "0": it shows its mentions, or no number.
+    badge.text = countText(replies + unread > 0 ? replies + unread : mentions);
     QStringList parts;
     if (mentions > 0) parts << QString::number(mentions) + QStringLiteral(" упоминаний");
     if (replies > 0) parts << QString::number(replies) + QStringLiteral(" ответов и реакций");
