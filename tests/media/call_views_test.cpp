@@ -27,6 +27,7 @@ struct CallViewsTest : CallMediaFixture {
     std::unique_ptr<CallingMember> bob;   // the other member
     std::unique_ptr<QmlHarness> bobsGrid; // bob's participant grid
     QString annId;
+    QString spaceId;
     QString channelId;
     QString directChatId;
 
@@ -46,7 +47,7 @@ struct CallViewsTest : CallMediaFixture {
         app.locator.reset();
         annId = newVerifiedUser(service, "ann").id;
         bob = newCallingMember(*this, "bob", 660.0);
-        const QString spaceId = shareASpace(annId, {bob->party->userId});
+        spaceId = shareASpace(annId, {bob->party->userId});
         channelId = service.stores()
                         .get<devservice::ConversationStore>()
                         .create(annId, {{"space_id", spaceId}, {"type", "voice"}, {"name", "Эфир"}, {"is_public", true}})
@@ -222,6 +223,24 @@ TEST_F(CallViewsTest, ADirectCallRingsOnTheStripOpensTheCallPageAndClosesItOnce)
     EXPECT_EQ(navigator.pageNames(), QStringList{"/main"}) << "nothing closes a second page later";
     // Bob's call and answer have ended too: nothing of them waits past the test.
     EXPECT_TRUE(eventually([&] { return bobCalls.done() && bobAnswers.done(); }));
+}
+
+// A direct chat opened with someone for the first time exists only on ann's side until its first
+// message: her call from its header goes to that person, who rings.
+TEST_F(CallViewsTest, ACallFromADirectChatNotYetCreatedRingsThePerson) {
+    std::unique_ptr<CallingMember> cara = newCallingMember(*this, "cara", 880.0);
+    service.stores().get<devservice::SpaceStore>().join(spaceId, cara->party->userId);
+    auto &conversations = app.locator.get<ConversationsProvider>();
+    runTask(conversations.openDirectChatFromMember(QString(), cara->party->userId, QStringLiteral("cara"), spaceId));
+    ASSERT_TRUE(conversations.selectedConversationId().startsWith(DirectChat::kPendingPrefix));
+    window->settle();
+
+    window->click("startCallButton");
+    EXPECT_TRUE(eventually([&] { return cara->status() == RtcCallStatus::incoming; })) << "cara's client rings";
+
+    runTask(app.locator.get<RtcProvider>().leaveCall(), 20000);
+    EXPECT_TRUE(eventually([&] { return cara->status() != RtcCallStatus::incoming; })) << "the ringing stops";
+    runTask(cara->holder->clearState(), 20000);
 }
 
 } // namespace

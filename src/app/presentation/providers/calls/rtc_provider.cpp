@@ -3,6 +3,7 @@
 #include "core/utils/task.h"
 #include "data/datasources/websocket/voice_frame_decoder.h"
 #include "data/services/call_sound_service.h"
+#include "domain/entities/direct_chat.h"
 #include "domain/events/call_events.h"
 #include "domain/events/connection_events.h"
 #include "domain/events/conversation_events.h"
@@ -123,9 +124,17 @@ void RtcProvider::requestJoinVoiceChannel(const QString &conversationId) {
     spawn(discardCallOutcome(joinVoiceChannel(conversationId)), "join voice channel");
 }
 
-void RtcProvider::requestStartCall(const QString &conversationId, const QString &calleeName, const QString &calleeAvatarUrl) {
+void RtcProvider::requestStartCall(const QString &conversationId, const QString &calleeName, const QString &calleeAvatarUrl,
+                                   const QString &spaceId) {
     std::optional<QString> avatar;
     if (!calleeAvatarUrl.isEmpty()) avatar = calleeAvatarUrl;
+    if (conversationId.startsWith(DirectChat::kPendingPrefix)) {
+        const QString peer = conversationId.mid(DirectChat::kPendingPrefix.size());
+        std::optional<QString> space;
+        if (!spaceId.isEmpty()) space = spaceId;
+        spawn(discardCallOutcome(startCall(std::nullopt, avatar, calleeName, space, peer)), "start call");
+        return;
+    }
     spawn(discardCallOutcome(startCall(conversationId, avatar, calleeName)), "start call");
 }
 

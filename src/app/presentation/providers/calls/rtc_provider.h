@@ -128,8 +128,10 @@ public:
 
     // The views' entry points: each starts its operation and leaves the outcome to the state.
     Q_INVOKABLE void requestJoinVoiceChannel(const QString &conversationId);
+    // A direct chat not created yet ("pending:<user id>") has no id the service knows: the call then
+    // goes to that person in `spaceId`, as a call from a profile does.
     Q_INVOKABLE void requestStartCall(const QString &conversationId, const QString &calleeName,
-                                      const QString &calleeAvatarUrl);
+                                      const QString &calleeAvatarUrl, const QString &spaceId = {});
     Q_INVOKABLE void requestAccept();
     Q_INVOKABLE void requestDecline();
     Q_INVOKABLE void requestLeave();

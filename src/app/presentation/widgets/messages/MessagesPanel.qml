@@ -137,7 +137,8 @@ EphemeralCommandListener {
                 contentItem: MaterialIcon { name: "call"; size: 20; color: Theme.scheme.onSurfaceVariant; opacity: callButton.enabled ? 1 : 0.4 }
                 onClicked: {
                     if (RtcProvider && ConversationsProvider)
-                        RtcProvider.requestStartCall(ConversationsProvider.selectedConversationId, panel.title, panel.companionAvatarUrl)
+                        RtcProvider.requestStartCall(ConversationsProvider.selectedConversationId, panel.title, panel.companionAvatarUrl,
+                                                     ConversationsProvider.currentSpaceId)
                 }
             }
             NotificationBellButton {
