@@ -76,6 +76,12 @@ TEST_F(SlashComposerTest, TheCommandsAreAskedForOncePerConversationAndAgainByThe
     EXPECT_EQ(client.count(kComposerCommandList), 3) << "another conversation asks for its own";
     EXPECT_EQ(payloadsOf(kComposerCommandList).last().value("conversation_id").toString(), "c2");
     EXPECT_FALSE(composer->slashPopupVisible()) << "the pop-up stays with the conversation it was opened in";
+
+    open("pending:u9");
+    composer->prefetchSlashCommands();
+    composer->openSlashCommands();
+    pumpEvents();
+    EXPECT_EQ(client.count(kComposerCommandList), 3) << "a direct chat not created yet is not asked about";
 }
 
 TEST_F(SlashComposerTest, TypingFiltersAndArrowsWrapEnterWritesABotCommand) {

@@ -1,5 +1,6 @@
 #include "presentation/widgets/composer/composer_slash_commands.h"
 
+#include "domain/entities/direct_chat.h"
 #include "presentation/providers/integration_bots_provider.h"
 
 #include <algorithm>
@@ -40,7 +41,9 @@ void ComposerSlashCommands::sync() {
 void ComposerSlashCommands::prefetch(bool force, const QString &spaceId, const QString &conversationId) {
     m_armed = true;
     if (!force && m_state.commandsPrefetched()) return;
-    if (conversationId.isEmpty() || spaceId.isEmpty() || !m_bots) return;
+    // A direct chat not created yet exists only here: the service knows nothing to offer in it.
+    if (conversationId.isEmpty() || conversationId.startsWith(DirectChat::kPendingPrefix) || spaceId.isEmpty() || !m_bots)
+        return;
     m_state.markCommandsPrefetched();
     m_bots->loadCommands(spaceId, conversationId);
 }
