@@ -55,6 +55,7 @@ struct CallFlowTest : CallingMemberFixture {
 TEST_F(CallFlowTest, ADirectCallRingsConnectsBothWaysAndEndsForBoth) {
     auto a = member("caller_a", kToneA);
     auto b = member("callee_b", kToneB);
+    request(*b->party->ws, "user.update_profile", QJsonObject{{"first_name", "Белла"}, {"last_name", "Бор"}});
 
     Pending<bool> call(a->holder->startCall(std::nullopt, std::nullopt, QStringLiteral("callee_b"), std::nullopt, b->party->userId));
     ringsOnBothSides(*a, *b);
@@ -64,6 +65,13 @@ TEST_F(CallFlowTest, ADirectCallRingsConnectsBothWaysAndEndsForBoth) {
     Pending<bool> accepted(b->holder->joinCall(roomId));
     ASSERT_TRUE(within(20000, [&] { return b->status() == RtcCallStatus::active; }));
     ASSERT_TRUE(within(20000, [&] { return !a->sounds->isRinging(); }));
+    // The caller learns the callee's name from the join as the callee's roster names the caller.
+    const auto named = [&](const CallingMember &m, const QString &userId) {
+        for (const RtcParticipant &p : m.holder->participants())
+            if (p.userId == userId) return p.displayName();
+        return QString();
+    };
+    EXPECT_EQ(named(*a, b->party->userId), "Белла Бор");
     ASSERT_TRUE(within(20000, [&] { return a->heard(kToneB) > 0.5 && b->heard(kToneA) > 0.5; }))
         << "A hears " << a->heard(kToneB) << ", B hears " << b->heard(kToneA);
     settleHolders();

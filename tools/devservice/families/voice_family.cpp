@@ -289,8 +289,13 @@ private:
                             {"recv_transport", transportJson(transports.value("recv").toObject())},
                             {"existing_producers", existing}});
         if (!wasMember) {
-            pushToRoom(live, userId, QStringLiteral("voice.joined"),
-                       QJsonObject{{"room_id", roomId}, {"user_id", userId}, {"username", usernameOf(userId)}});
+            // Named as the roster names them, so the others' tiles do not fall back to the user name.
+            QJsonObject joined{{"room_id", roomId}, {"user_id", userId}, {"username", usernameOf(userId)}};
+            if (const DevUser *user = m_service->accounts().user(userId)) {
+                if (!user->firstName.isEmpty()) joined.insert("first_name", user->firstName);
+                if (!user->lastName.isEmpty()) joined.insert("last_name", user->lastName);
+            }
+            pushToRoom(live, userId, QStringLiteral("voice.joined"), joined);
         }
         if (created) announceRoom(live);
         if (!wasMember) announcePresence(live);
