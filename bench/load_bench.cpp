@@ -118,20 +118,30 @@ void BM_MemoryRealtimeVsHistory(benchmark::State &state) {
         const qsizetype paged = list.count() - rowsBefore;
         const size_t afterHistory = heapInUse();
 
-        const qsizetype rowsLive = list.count();
-        for (qsizetype sent = 0; sent < kMessages; sent += 100) {
-            rig->pushMany(100);
-            rig->runUntil([&] { return rig->shownIndex() == rig->lastSentIndex; }, 10'000);
-        }
-        rig->runUntil([] { return false; }, 4000);  // the highlight of the newest ends after 3 s
-        rig->settleFor(300);
-        const qsizetype live = list.count() - rowsLive;
-        const size_t afterLive = heapInUse();
+        // Live arrivals, the first batch of which also pays what the window builds once (rows for the
+        // list's new end, their scene nodes, glyphs): it is reported apart, and a second batch
+        // measures what each live message itself holds.
+        const auto liveBatch = [&] {
+            const qsizetype rowsBefore = list.count();
+            const size_t heapBefore = heapInUse();
+            for (qsizetype sent = 0; sent < kMessages; sent += 100) {
+                rig->pushMany(100);
+                rig->runUntil([&] { return rig->shownIndex() == rig->lastSentIndex; }, 10'000);
+            }
+            rig->runUntil([] { return false; }, 4000);  // the highlight of the newest ends after 3 s
+            rig->settleFor(300);
+            const qsizetype rows = list.count() - rowsBefore;
+            return std::pair{rows, rows > 0 ? (double(heapInUse()) - double(heapBefore)) / double(rows) : 0.0};
+        };
+        const auto [firstRows, firstBytes] = liveBatch();
+        const auto [live, liveBytes] = liveBatch();
 
         state.counters["history_rows"] = double(paged);
         state.counters["history_bytes_per_msg"] = paged > 0 ? double(afterHistory - before) / double(paged) : 0;
+        state.counters["live_first_batch_rows"] = double(firstRows);
+        state.counters["live_first_batch_bytes_per_msg"] = firstBytes;
         state.counters["live_rows"] = double(live);
-        state.counters["live_bytes_per_msg"] = live > 0 ? (double(afterLive) - double(afterHistory)) / double(live) : 0;
+        state.counters["live_bytes_per_msg"] = liveBytes;
     }
 }
 
