@@ -49,17 +49,22 @@ QCoro::Task<std::optional<ModalOpenPayload>> InteractiveProvider::activateElemen
     co_return form;
 }
 
-QCoro::Task<bool> InteractiveProvider::submitModal(QString messageId, ModalOpenPayload payload, QJsonObject values) {
+QCoro::Task<ModalSubmitOutcome> InteractiveProvider::submitModal(QString messageId, ModalOpenPayload payload,
+                                                                  QJsonObject values) {
     QPointer<InteractiveProvider> self(this);
     const quint64 generation = m_generation;
-    const Result<ButtonClickResponse> result = co_await m_submit.execute(ModalSubmitRequest{payload.token, std::move(values)});
-    if (!self || generation != self->m_generation) co_return false;
+    ModalSubmitRequest request{payload.token, std::move(values)};
+    const Result<ButtonClickResponse> result = co_await m_submit.execute(std::move(request));
+    if (!self || generation != self->m_generation) co_return ModalSubmitOutcome{};
     if (result.isFailure()) {
-        handleFailure(messageId, QStringLiteral("modal:") + payload.token, result.error());
-        co_return false;
+        const QString note = handleFailure(messageId, QStringLiteral("modal:") + payload.token, result.error());
+        co_return ModalSubmitOutcome{false, {}, note};
     }
-    handleResponse(messageId, result.value());
-    co_return true;
+    const ButtonClickResponse &reply = result.value();
+    handleResponse(messageId, reply);
+    if (!reply.ok && !reply.fieldErrors.isEmpty())
+        co_return ModalSubmitOutcome{false, reply.fieldErrors, reply.error.value_or(QString())};
+    co_return ModalSubmitOutcome{true, {}, {}};
 }
 
 bool InteractiveProvider::isActionPending(const QString &messageId, const QString &actionId) const {
@@ -115,12 +120,13 @@ QString InteractiveProvider::failureNote(const ApiException &error, std::chrono:
     return error.message();
 }
 
-void InteractiveProvider::handleFailure(const QString &messageId, const QString &key, const ApiException &error) {
+QString InteractiveProvider::handleFailure(const QString &messageId, const QString &key, const ApiException &error) {
     std::chrono::seconds cooldown{0};
     const QString note = failureNote(error, &cooldown);
     if (cooldown.count() > 0) startCooldown(key, cooldown);
     if (auto *http = dynamic_cast<const HttpApiException *>(&error); http && http->statusCode() == 410) m_stale.insert(messageId);
     pushEphemeral(messageId, note, true);
+    return note;
 }
 
 void InteractiveProvider::startCooldown(const QString &key, std::chrono::seconds wait) {

@@ -31,6 +31,14 @@ struct InteractiveEphemeral {
     bool operator==(const InteractiveEphemeral &) const = default;
 };
 
+// What became of one form submission. Not accepted when the request failed or when the bot refused
+// some of the values; the note is the text left under the message (empty when none).
+struct ModalSubmitOutcome {
+    bool accepted = false;
+    QHash<QString, QString> fieldErrors;
+    QString note;
+};
+
 // The one holder behind every interactive bot message on screen. It sends presses, choices and form
 // submissions, keeps a control from being pressed again while its request is in flight or while the
 // service asked the client to slow down (429), remembers messages whose controls the service retired
@@ -50,8 +58,9 @@ public:
     // The form to open, or none. Nothing is sent while the control is in flight or resting.
     QCoro::Task<std::optional<ModalOpenPayload>> activateElement(InteractiveElement element, Message message,
                                                                  std::optional<QString> selectedValue);
-    // True when the service accepted the submission.
-    QCoro::Task<bool> submitModal(QString messageId, ModalOpenPayload payload, QJsonObject values);
+    // Accepted unless the request failed or the bot named values it refused ("ok" false with
+    // "errors"); a refused form stays open to be corrected.
+    QCoro::Task<ModalSubmitOutcome> submitModal(QString messageId, ModalOpenPayload payload, QJsonObject values);
 
     bool isActionPending(const QString &messageId, const QString &actionId) const;
     bool isActionCoolingDown(const QString &messageId, const QString &actionId);
@@ -74,7 +83,8 @@ private:
         return messageId + QLatin1Char(':') + actionId;
     }
     void handleResponse(const QString &messageId, const ButtonClickResponse &reply);
-    void handleFailure(const QString &messageId, const QString &key, const ApiException &error);
+    // The note it leaves under the message.
+    QString handleFailure(const QString &messageId, const QString &key, const ApiException &error);
     void startCooldown(const QString &key, std::chrono::seconds wait);
     void pushEphemeral(const QString &messageId, const QString &text, bool isError);
 

@@ -244,3 +244,156 @@ TEST_F(InteractiveBlocksView, AMessageOutsideASpaceAndControlsForOthers) {
     QQuickItem *forOthers = blocks("b3");
     EXPECT_TRUE(!forOthers || (!forOthers->isVisible() && forOthers->height() == 0)) << "nothing at all, not even a gap";
 }
+
+namespace {
+
+const QString botFormPath = QStringLiteral("/api/v1/integration/modal_submit");
+
+// A press of "Напомнить позже" answered with a form: a required date, a required select whose
+// default names no option, and a checkbox.
+const char *reminderFormReply = R"({"ok": true, "open_modal": {"token": "form-7", "schema": {
+    "title": "Напоминание", "submit_label": "Запланировать",
+    "fields": [{"id": "when", "label": "Когда", "type": "text", "required": true, "placeholder": "ДД.ММ"},
+               {"id": "period", "label": "Повтор", "type": "select", "required": true, "default": "yearly",
+                "options": [{"value": "none", "label": "Без повтора"}, {"value": "weekly", "label": "Каждую неделю"}]},
+               {"id": "urgent", "label": "Срочно", "type": "checkbox"}]}}})";
+
+class InteractiveModalView : public InteractiveBlocksView {
+protected:
+    // The pop-up's own item (every bot message's view has its dialog; this is b1's).
+    QQuickItem *dialog() {
+        QQuickItem *view = blocks("b1");
+        QObject *popup = view ? view->findChild<QObject *>("interactiveModalDialog") : nullptr;
+        auto *content = popup ? popup->property("contentItem").value<QQuickItem *>() : nullptr;
+        return content ? content->parentItem() : nullptr;
+    }
+    bool dialogShown() {
+        QQuickItem *item = dialog();
+        return item && item->isVisible();
+    }
+    // The shown control of that name (each field's place holds every kind, the others hidden).
+    QQuickItem *inDialog(const char *name) {
+        QQuickItem *item = dialog();
+        if (!item) return nullptr;
+        for (QQuickItem *found : TimelineHarness::descendantsNamed(item, QString::fromLatin1(name)))
+            if (found->isVisible()) return found;
+        return nullptr;
+    }
+    QStringList shownTexts(const char *name) {
+        QStringList out;
+        for (QQuickItem *t : TimelineHarness::descendantsNamed(dialog(), QString::fromLatin1(name)))
+            if (t->isVisible() && !t->property("text").toString().isEmpty()) out << t->property("text").toString();
+        return out;
+    }
+    void openReminderForm() {
+        bot.routeJson("POST", botClickPath, reminderFormReply);
+        QQuickItem *view = blocks("b1");
+        ASSERT_TRUE(view) << harness->errors().toStdString();
+        pressAndWait(button(view, "Напомнить позже"));
+        ASSERT_TRUE(spinUntil([&] { settle(); return dialogShown(); }));
+    }
+    QStringList fieldErrorsShown() {
+        QStringList out;
+        for (QQuickItem *holder : TimelineHarness::descendantsNamed(dialog(), "modalTextField"))
+            if (holder->isVisible() && !holder->property("errorText").toString().isEmpty())
+                out << holder->property("errorText").toString();
+        return out + shownTexts("modalFieldError");
+    }
+    void submitAndWait(qsizetype sentBefore) {
+        harness->click(inDialog("interactiveModalSubmit"));
+        ASSERT_TRUE(spinUntil([&] { return bot.requestsTo(botFormPath).size() > sentBefore; }));
+        ASSERT_TRUE(spinUntil([&] { settle(); return !inDialog("interactiveModalSpinner") ||
+                                                    !inDialog("interactiveModalSpinner")->isVisible(); }));
+        settle();
+    }
+};
+
+} // namespace
+
+// A press opens the bot's form; required fields hold it back, the bot's refusal of a value shows
+// under that field with the form kept as entered, and an accepted submission closes it.
+TEST_F(InteractiveModalView, TheBotsFormValidatesShowsRefusalsAndClosesWhenAccepted) {
+    openReminderForm();
+    EXPECT_EQ(inDialog("interactiveModalTitle")->property("text").toString(), "Напоминание");
+    harness->shootBothThemes("interactive_modal");
+
+    harness->click(inDialog("interactiveModalSubmit"));
+    settle();
+    EXPECT_EQ(fieldErrorsShown(), (QStringList{"Заполните поле", "Выберите значение"}))
+        << "a default naming no option counts as no choice";
+    EXPECT_TRUE(bot.requestsTo(botFormPath).isEmpty());
+
+    ASSERT_TRUE(harness->typeInto("modalTextField", "31.02"));
+    QMetaObject::invokeMethod(inDialog("modalSelect"), "activated", Q_ARG(int, 1));
+    settle();
+    EXPECT_TRUE(fieldErrorsShown().isEmpty());
+
+    bot.routeJson("POST", botFormPath, R"({"ok": false, "error": "Проверьте поля формы", "errors": {"when": "Такой даты нет"}})");
+    submitAndWait(0);
+    EXPECT_TRUE(dialogShown()) << "a refused form stays open";
+    EXPECT_EQ(fieldErrorsShown(), QStringList{"Такой даты нет"});
+    EXPECT_EQ(shownTexts("interactiveModalError"), QStringList{"Проверьте поля формы"});
+    harness->shootBothThemes("interactive_modal_refused");
+    const auto first = bot.requestsTo(botFormPath);
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(first.first().header("authorization"), "Bearer reader-token");
+    EXPECT_EQ(QJsonDocument::fromJson(first.first().body).object(),
+              QJsonDocument::fromJson(R"({"token": "form-7", "values": {"when": "31.02", "urgent": false, "period": "weekly"}})")
+                  .object());
+
+    QQuickItem *when = inDialog("modalTextField");
+    when->property("field").value<QQuickItem *>()->setProperty("text", QString());
+    ASSERT_TRUE(harness->typeInto("modalTextField", "01.03"));
+    bot.routeJson("POST", botFormPath, R"({"ok": true, "ephemeral_text": "Напомню 1 марта"})");
+    submitAndWait(1);
+    ASSERT_TRUE(spinUntil([&] { settle(); return !dialogShown(); })) << "accepted: the form closes";
+    EXPECT_EQ(QJsonDocument::fromJson(bot.requestsTo(botFormPath).last().body).object().value("values").toObject().value("when"),
+              "01.03");
+    EXPECT_EQ(notesOf(blocks("b1")).last(), "Напомню 1 марта");
+}
+
+// While the submission is on its way neither action reacts; a failed request leaves the form usable
+// with what was entered and says why.
+TEST_F(InteractiveModalView, ASubmissionInFlightLocksTheFormAndAFailureReopensIt) {
+    openReminderForm();
+    ASSERT_TRUE(harness->typeInto("modalTextField", "01.03"));
+    QMetaObject::invokeMethod(inDialog("modalSelect"), "activated", Q_ARG(int, 0));
+    bot.hold("POST", botFormPath);
+    harness->click(inDialog("interactiveModalSubmit"));
+    ASSERT_TRUE(spinUntil([&] { return bot.heldCount() == 1; }));
+    settle();
+    EXPECT_TRUE(inDialog("interactiveModalSpinner")->isVisible());
+    EXPECT_FALSE(inDialog("interactiveModalSubmit")->isEnabled());
+    EXPECT_FALSE(inDialog("interactiveModalCancel")->isEnabled());
+    harness->click(inDialog("interactiveModalSubmit"));
+    harness->click(inDialog("interactiveModalCancel"));
+    settle();
+    EXPECT_TRUE(dialogShown());
+
+    bot.route("POST", botFormPath, {503, {}, ""});
+    ASSERT_EQ(bot.release("POST", botFormPath), 1);
+    ASSERT_TRUE(spinUntil([&] { settle(); return inDialog("interactiveModalSubmit")->isEnabled(); }));
+    EXPECT_EQ(bot.requestsTo(botFormPath).size(), 1) << "the presses while in flight sent nothing";
+    EXPECT_TRUE(dialogShown());
+    EXPECT_EQ(shownTexts("interactiveModalError"), QStringList{"Сервис временно недоступен."});
+    EXPECT_EQ(inDialog("modalTextField")->property("text").toString(), "01.03");
+    EXPECT_EQ(notesOf(blocks("b1")).last(), "Сервис временно недоступен.");
+
+    harness->click(inDialog("interactiveModalCancel"));
+    ASSERT_TRUE(spinUntil([&] { settle(); return !dialogShown(); }));
+    EXPECT_EQ(bot.requestsTo(botFormPath).size(), 1) << "closing sends nothing";
+}
+
+TEST_F(InteractiveModalView, AFormThatCannotBeReadSaysItIsOutOfDate) {
+    bot.routeJson("POST", botClickPath, R"({"ok": true, "open_modal": {"token": "form-8", "schema": {"title": "Старая",
+        "fields": [{"id": "d", "label": "Дата", "type": "date"}]}}})");
+    pressAndWait(button(blocks("b1"), "Напомнить позже"));
+    ASSERT_TRUE(spinUntil([&] { settle(); return dialogShown(); }));
+    EXPECT_EQ(inDialog("interactiveModalTitle")->property("text").toString(), "Форма устарела");
+    EXPECT_TRUE(inDialog("interactiveModalOutdated")->isVisible());
+    EXPECT_FALSE(inDialog("interactiveModalSubmit")) << "nothing to submit";
+    EXPECT_EQ(inDialog("interactiveModalCancel")->property("text").toString(), "Закрыть");
+    harness->click(inDialog("interactiveModalCancel"));
+    ASSERT_TRUE(spinUntil([&] { settle(); return !dialogShown(); }));
+    EXPECT_TRUE(bot.requestsTo(botFormPath).isEmpty());
+}

@@ -39,6 +39,9 @@ ButtonClickResponse ButtonClickResponse::fromJson(const QJsonObject &json) {
     out.ephemeralText = nonEmptyActionText(json, QStringLiteral("ephemeral_text"));
     out.openModal = ModalOpenPayload::tryParse(json.value(QStringLiteral("open_modal")));
     out.error = nonEmptyActionText(json, QStringLiteral("error"));
+    const QJsonObject errors = json.value(QStringLiteral("errors")).toObject();
+    for (auto it = errors.constBegin(); it != errors.constEnd(); ++it)
+        if (it.value().isString() && !it.value().toString().isEmpty()) out.fieldErrors.insert(it.key(), it.value().toString());
     return out;
 }
 

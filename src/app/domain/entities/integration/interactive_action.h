@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -39,6 +40,8 @@ struct ButtonClickResponse {
     std::optional<QString> ephemeralText;
     std::optional<ModalOpenPayload> openModal;
     std::optional<QString> error;
+    // A form's values the bot refused, by field id ("errors": texts of at least one character).
+    QHash<QString, QString> fieldErrors;
 
     bool hasEphemeralText() const { return ephemeralText && !ephemeralText->isEmpty(); }
     static ButtonClickResponse fromJson(const QJsonObject &json);

@@ -92,4 +92,21 @@ BotContentView {
         id: confirm
         onConfirmed: actionId => blocksModel.press(actionId)
     }
+
+    // The form a press asked for; closing it any way drops it.
+    InteractiveModalDialog {
+        id: modal
+        form: blocksModel.form
+        onClosed: blocksModel.closeForm()
+    }
+    Connections {
+        target: blocksModel
+        // Centred on the window, placed when it opens: a row of the timeline may be made before it
+        // stands in a window, and the overlay read then would stay empty.
+        function onFormChanged() {
+            if (!blocksModel.form) return
+            modal.parent = root.Window.window ? root.Window.window.contentItem : root
+            modal.open()
+        }
+    }
 }

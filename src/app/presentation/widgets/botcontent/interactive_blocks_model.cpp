@@ -193,9 +193,24 @@ void InteractiveBlocksModel::dispatch(const InteractiveElement &element, std::op
              Message message, std::optional<QString> value) -> QCoro::Task<> {
         const std::optional<ModalOpenPayload> form = co_await holder->activateElement(std::move(pressed), std::move(message),
                                                                                       std::move(value));
-        if (form && self) Q_EMIT self->formRequested(form->token);
+        if (form && self) self->openForm(*form);
     }(this, m_holder, element, m_message, std::move(selectedValue)),
           "InteractiveBlocksModel.dispatch");
+}
+
+void InteractiveBlocksModel::openForm(const ModalOpenPayload &payload) {
+    // A later form of the same message takes the place of one still open.
+    if (m_form) m_form->deleteLater();
+    m_form = new InteractiveModalForm(m_holder, m_message.id, payload, this);
+    Q_EMIT formChanged();
+}
+
+void InteractiveBlocksModel::closeForm() {
+    if (!m_form) return;
+    // Deleted later: the call comes from the dialog that still reads the form.
+    m_form->deleteLater();
+    m_form = nullptr;
+    Q_EMIT formChanged();
 }
 
 } // namespace vintorra

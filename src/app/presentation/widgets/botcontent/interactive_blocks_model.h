@@ -3,6 +3,7 @@
 #include "domain/entities/integration/interactive_metadata.h"
 #include "domain/entities/message.h"
 #include "presentation/providers/interactive_provider.h"
+#include "presentation/widgets/botcontent/interactive_modal_form.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -44,6 +45,8 @@ class InteractiveBlocksModel : public QAbstractListModel {
     Q_PROPERTY(QVariantList notes READ notes NOTIFY stateChanged)
     // Nothing to show at all: the view takes no space.
     Q_PROPERTY(bool empty READ empty NOTIFY stateChanged)
+    // The form the bot asked for after a press, while it is open; null otherwise.
+    Q_PROPERTY(vintorra::InteractiveModalForm *form READ form NOTIFY formChanged)
 
 public:
     enum Role { ElementsRole = Qt::UserRole + 1 };
@@ -66,17 +69,20 @@ public:
     Q_INVOKABLE void press(const QString &actionId);
     // A choice in a select; a value that names none of the select's options is not sent.
     Q_INVOKABLE void choose(const QString &actionId, const QString &value);
+    InteractiveModalForm *form() const { return m_form; }
+    // The dialog went away (closed, cancelled or done): the form and what was entered are dropped.
+    Q_INVOKABLE void closeForm();
 
 Q_SIGNALS:
     void contentChanged();
     void stateChanged();
-    // The service asked for a form; it is opened by a later piece of work.
-    void formRequested(const QString &token);
+    void formChanged();
 
 private:
     void refresh();
     const InteractiveElement *element(const QString &actionId) const;
     void dispatch(const InteractiveElement &element, std::optional<QString> selectedValue);
+    void openForm(const ModalOpenPayload &payload);
     QVariantMap elementMap(const InteractiveElement &element) const;
 
     QPointer<InteractiveProvider> m_holder;
@@ -86,6 +92,7 @@ private:
     QList<InteractiveBlock> m_blocks;  // as the metadata has them
     QList<InteractiveBlock> m_shown;   // what the reader sees now
     QHash<QString, QString> m_chosen;  // a select's last chosen value, by action id
+    QPointer<InteractiveModalForm> m_form;
 };
 
 } // namespace vintorra
