@@ -12,10 +12,18 @@
 #include "support/manual_clock.h"
 #include "support/test_config.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -247,6 +255,51 @@ TEST_F(IntegrationHttpTest, BrokenExchangesAreSortedByWhatBroke) {
     }
 }
 
+// A real TLS server on loopback whose certificate nobody trusts: made for the run by openssl, so no
+// key is ever kept with the sources.
+TEST_F(IntegrationHttpTest, AnUntrustedCertificateFailsTheHandshakeAndNothingIsSent) {
+    if (!QSslSocket::supportsSsl()) GTEST_SKIP() << "no TLS backend";
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty()) GTEST_SKIP() << "openssl is not installed";
+    QTemporaryDir keyDir;
+    ASSERT_TRUE(keyDir.isValid());
+    const QString keyPath = keyDir.filePath(QStringLiteral("key.pem"));
+    const QString certPath = keyDir.filePath(QStringLiteral("cert.pem"));
+    QProcess make;
+    make.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                         "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", keyPath, "-out", certPath});
+    ASSERT_TRUE(make.waitForFinished(60000) && make.exitCode() == 0) << make.readAllStandardError().toStdString();
+    QFile keyFile(keyPath);
+    QFile certFile(certPath);
+    ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly) && certFile.open(QIODevice::ReadOnly));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+    tls.setLocalCertificate(QSslCertificate(certFile.readAll()));
+    ASSERT_FALSE(tls.privateKey().isNull());
+    ASSERT_FALSE(tls.localCertificate().isNull());
+
+    QSslServer untrusted;
+    untrusted.setSslConfiguration(tls);
+    ASSERT_TRUE(untrusted.listen(QHostAddress::LocalHost));
+    int handshakesBegun = 0;
+    QByteArray received;  // what reached the server after the handshake: nothing may
+    QObject::connect(&untrusted, &QSslServer::startedEncryptionHandshake, &untrusted, [&](QSslSocket *) { ++handshakesBegun; });
+    QObject::connect(&untrusted, &QTcpServer::pendingConnectionAvailable, &untrusted, [&] {
+        while (QTcpSocket *socket = untrusted.nextPendingConnection())
+            QObject::connect(socket, &QIODevice::readyRead, socket, [socket, &received] { received += socket->readAll(); });
+    });
+
+    config.wsUrl = QStringLiteral("wss://127.0.0.1:%1/ws").arg(untrusted.serverPort());
+    const Result<ButtonClickResponse> result = clickNow();
+    ASSERT_TRUE(result.isFailure());
+    EXPECT_EQ(result.error().kindName(), "UnknownApiException") << result.error().toString().toStdString();
+    EXPECT_TRUE(result.error().message().startsWith("Integration REST request failed: ")) << result.error().message().toStdString();
+    EXPECT_TRUE(result.error().message().contains("handshake", Qt::CaseInsensitive)) << result.error().message().toStdString();
+    EXPECT_GE(handshakesBegun, 1) << "the client reached the TLS server";
+    pumpEvents();
+    EXPECT_TRUE(received.isEmpty()) << "the bearer never left: " << received.toStdString();
+}
+
 TEST(IntegrationReplies, AreReadForgivingly) {
     struct Case {
         const char *name;
@@ -274,4 +327,13 @@ TEST(IntegrationReplies, AreReadForgivingly) {
         EXPECT_EQ(reply.openModal.has_value(), c.hasForm) << c.name;
         EXPECT_EQ(reply.error, c.error) << c.name;
     }
+}
+
+// A refused form names its fields; anything but a non-empty text under a field id is not a message.
+TEST(IntegrationReplies, FieldErrorsKeepOnlyTexts) {
+    const ButtonClickResponse reply = ButtonClickResponse::fromJson(
+        QJsonDocument::fromJson(R"({"ok": false, "errors": {"due": "Такой даты нет", "team": "", "n": 5}})").object());
+    const QHash<QString, QString> expected{{"due", "Такой даты нет"}};
+    EXPECT_EQ(reply.fieldErrors, expected);
+    EXPECT_TRUE(ButtonClickResponse::fromJson(QJsonDocument::fromJson(R"({"errors": ["due"]})").object()).fieldErrors.isEmpty());
 }
