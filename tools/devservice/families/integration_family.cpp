@@ -12,12 +12,15 @@
 // (/api/v1/webhooks/incoming/<id>/<token>, signed where the webhook requires it) and the message
 // appears in the webhook's channel; a member's new message is POSTed, signed, to every outgoing
 // webhook that wants it. Each post and delivery is kept for the delivery logs.
+// "/testbot" starts the devservice's own bot in the channel (families/test_bot.h): its interactive
+// and rich messages, and the HTTPS side that answers presses and form submissions.
 #include "dev_service.h"
 #include "families/conversation_store.h"
 #include "families/families.h"
 #include "families/integration_store.h"
 #include "families/message_store.h"
 #include "families/store_answer.h"
+#include "families/test_bot.h"
 #include "families/webhook_sender.h"
 #include "http_routes.h"
 
@@ -119,8 +122,11 @@ public:
                                       return replyFailure(r, QStringLiteral("conversation not found"), QStringLiteral("NOT_FOUND"));
                                   r.reply(QJsonObject{{"commands", builtinCommands()}});
                               });
-        m_messages->setCommandAnswer([](const QString &, const QString &, const QString &text) -> std::optional<QString> {
+        m_testBot = &service.stores().create<TestBot>(service, *m_store);
+        m_messages->setCommandAnswer([this](const QString &caller, const QString &conversationId,
+                                            const QString &text) -> std::optional<QString> {
             const QString command = text.trimmed();
+            if (command == QLatin1String(TestBot::command)) return m_testBot->start(caller, conversationId);
             if (command == QLatin1String("/poll") || (command.startsWith(QLatin1String("/poll ")) && !pollOfCommand(command)))
                 return QStringLiteral("Чтобы создать опрос: /poll \"Вопрос\" \"Вариант 1\" \"Вариант 2\" (до 10 вариантов)");
             if (!command.startsWith(QLatin1String("/remind "))) return std::nullopt;
@@ -183,6 +189,12 @@ public:
                              [this](const QHttpServerRequest &request) { return botPost(request); });
         service.http().route(HttpRoutes::Method::Post, QStringLiteral("/api/v1/webhooks/incoming/"),
                              [this](const QHttpServerRequest &request) { return incomingPost(request); });
+        service.http().route(HttpRoutes::Method::Post, QStringLiteral("/api/v1/integration/button_click"),
+                             [this](const QHttpServerRequest &request) { return m_testBot->answerClick(request); });
+        service.http().route(HttpRoutes::Method::Post, QStringLiteral("/api/v1/integration/modal_submit"),
+                             [this](const QHttpServerRequest &request) { return m_testBot->answerSubmit(request); });
+        service.http().route(HttpRoutes::Method::Get, QStringLiteral("/testbot/chart.png"),
+                             [this](const QHttpServerRequest &) { return m_testBot->chart(); });
 
         service.handleSession(QStringLiteral("integration.webhook.test"), [this](const ServiceRequest &r, const Caller &c) {
             answerWith(*m_service, r, [&] { return testIncoming(c.user.id, r.payload()); });
@@ -211,7 +223,8 @@ private:
         QJsonObject payload;
         try {
             payload = {{"conversation_id", json::stringOr(*body, QLatin1StringView("conversation_id"))},
-                       {"text", json::stringOr(*body, QLatin1StringView("text"))}};
+                       {"text", json::stringOr(*body, QLatin1StringView("text"))},
+                       {"bot_metadata_json", json::stringOr(*body, QLatin1StringView("bot_metadata_json"))}};
         } catch (const json::JsonTypeError &e) {
             return jsonAnswer({{"error", e.message()}}, Status::BadRequest);
         }
@@ -334,6 +347,7 @@ private:
     IntegrationStore *m_store = nullptr;
     WebhookSender m_sender;
     QSet<QString> m_delivered;
+    TestBot *m_testBot = nullptr;  // a store, so tests read what it received
 };
 
 } // namespace

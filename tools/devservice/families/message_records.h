@@ -58,6 +58,7 @@ struct MessageRecord {
     QJsonArray attachments;  // file and meme records as the service stores them
     QList<ReactionRecord> reactions;
     std::optional<PollRecord> poll;  // travels as the message's bot metadata
+    QString botMetadataJson;         // what a bot attached (controls, rich content); a poll goes first
 };
 
 // A reaction offered in a space's quick bar.

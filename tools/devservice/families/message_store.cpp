@@ -231,6 +231,8 @@ MessageStore::Outcome MessageStore::send(const QString &caller, const QJsonObjec
             m.poll = std::move(poll);
             m.text.clear();
         }
+    // Only bots and webhooks bring controls and rich content; a member's client cannot forge them.
+    if (integration) m.botMetadataJson = json::stringOr(payload, QLatin1StringView("bot_metadata_json"));
     m.mentionDetails = json::arrayOr(payload, QLatin1StringView("mention_details"));
     m.parentMessageId = parentId;
     m.sentAt = m.modifiedAt = m_clock.now();

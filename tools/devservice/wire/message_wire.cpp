@@ -84,6 +84,8 @@ QJsonObject message(const MessageRecord &m, const People &people, const QString 
     if (m.poll && !m.deleted)
         out.insert("bot_metadata_json",
                    QString::fromUtf8(QJsonDocument(QJsonObject{{"poll", poll(m, viewerId)}}).toJson(QJsonDocument::Compact)));
+    else if (!m.botMetadataJson.isEmpty() && !m.deleted)
+        out.insert("bot_metadata_json", m.botMetadataJson);
     return out;
 }
 
