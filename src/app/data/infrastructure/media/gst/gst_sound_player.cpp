@@ -45,6 +45,7 @@ public:
     }
 
     void setAudioDevice(const QString &name) override { m_device = name; }
+    void setLooping(bool looping) override { m_state->looping = looping; }
     void setVolumePercent(double percent) override {
         g_object_set(m_playbin, "volume", std::clamp(percent, 0.0, 200.0) / 100.0, nullptr);
     }
@@ -77,6 +78,7 @@ private:
     struct State {
         Completer<bool> started;
         bool playing = false;
+        bool looping = false;
         std::optional<std::pair<qint64, std::optional<qint64>>> segment;
     };
 
@@ -105,8 +107,15 @@ private:
                 }
             });
         } else if (type == GST_MESSAGE_EOS) {
-            postToUiThread([weak] {
-                if (const auto state = weak.lock()) state->playing = false;
+            GstElement *playbin = GST_ELEMENT(gst_object_ref(GST_MESSAGE_SRC(message)));
+            postToUiThread([weak, playbin] {
+                if (const auto state = weak.lock()) {
+                    // A flushing seek after the end plays the file again in the same pipeline.
+                    const bool again = state->looping && state->playing &&
+                                       gst_element_seek_simple(playbin, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, 0);
+                    if (!again) state->playing = false;
+                }
+                gst_object_unref(playbin);
             });
         } else if (type == GST_MESSAGE_STATE_CHANGED) {
             GstState oldState, newState, pending;
