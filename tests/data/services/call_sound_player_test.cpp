@@ -1,17 +1,14 @@
 // This program's side of the call sound channel: what it answers to each request, how sounds under
-// one id replace each other, how it hands the channel back, and real playback on GStreamer into a
-// fakesink (the machine has no sound server), the ringtone looping.
-#include "data/infrastructure/media/gst/gst_sound_player.h"
+// one id replace each other, and how it hands the channel back.
 #include "data/services/call_sound_player.h"
 #include "data/services/call_sound_service.h"
 #include "data/services/soundboard/sound_player.h"
 #include "platform/method_channel.h"
 
 #include "async_helpers.h"
+#include "call_sound_requests.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -43,20 +40,6 @@ struct ListedCallSoundPlayers final : SoundPlayerFactory {
     QList<SoundPlayerDevice> devices() override { return {}; }
 };
 
-QVariantMap soundRequest(const char *asset, const char *id, bool loop = false) {
-    return {{"asset", asset}, {"id", id}, {"loop", loop}};
-}
-
-// The error code of a request, or "ok".
-QString answerTo(const QString &method, const QVariantMap &arguments) {
-    try {
-        runTask(MethodChannel(CallSoundService::channelName()).invokeMethod(method, arguments));
-        return QStringLiteral("ok");
-    } catch (const MethodChannelException &e) {
-        return e.code();
-    }
-}
-
 struct CallSoundPlayerTest : ::testing::Test {
     ~CallSoundPlayerTest() override { MethodChannel(CallSoundService::channelName()).setMethodCallHandler({}); }
 };
@@ -71,24 +54,24 @@ TEST_F(CallSoundPlayerTest, RequestsAreAnsweredAndSoundsOfOneIdReplaceEachOther)
         QVariantMap arguments;
         const char *answer;
     } refused[] = {
-        {"play", soundRequest("audio/ring.ogg", "ringtone"), "unknown_asset"},
-        {"play", soundRequest("../../etc/passwd", "ringtone"), "unknown_asset"},
-        {"play", soundRequest("audio/enter.mp3", ""), "bad_arguments"},
+        {"play", callSoundRequest("audio/ring.ogg", "ringtone"), "unknown_asset"},
+        {"play", callSoundRequest("../../etc/passwd", "ringtone"), "unknown_asset"},
+        {"play", callSoundRequest("audio/enter.mp3", ""), "bad_arguments"},
         {"stop", {}, "bad_arguments"},
-        {"pause", soundRequest("audio/enter.mp3", "enter"), "not_implemented"},
+        {"pause", callSoundRequest("audio/enter.mp3", "enter"), "not_implemented"},
     };
     for (const auto &r : refused) {
         SCOPED_TRACE(r.method + (" " + r.arguments.value("asset").toString().toStdString()));
-        EXPECT_EQ(answerTo(r.method, r.arguments), r.answer);
+        EXPECT_EQ(callSoundAnswer(r.method, r.arguments), r.answer);
     }
     EXPECT_TRUE(players.live.isEmpty()) << "a refused request plays nothing";
 
-    EXPECT_EQ(answerTo("play", soundRequest("audio/call.mp3", "ringtone", true)), "ok");
-    EXPECT_EQ(answerTo("play", soundRequest("audio/enter.mp3", "knock")), "ok");
-    EXPECT_EQ(answerTo("play", soundRequest("audio/exit.mp3", "knock")), "ok");
+    EXPECT_EQ(callSoundAnswer("play", callSoundRequest("audio/call.mp3", "ringtone", true)), "ok");
+    EXPECT_EQ(callSoundAnswer("play", callSoundRequest("audio/enter.mp3", "knock")), "ok");
+    EXPECT_EQ(callSoundAnswer("play", callSoundRequest("audio/exit.mp3", "knock")), "ok");
     EXPECT_EQ(players.live, (QStringList{"call.wav", "exit.wav"})) << "the second knock replaced the first";
-    EXPECT_EQ(answerTo("stop", {{"id", "ringtone"}}), "ok");
-    EXPECT_EQ(answerTo("stop", {{"id", "ringtone"}}), "ok") << "stopping what is silent is no error";
+    EXPECT_EQ(callSoundAnswer("stop", {{"id", "ringtone"}}), "ok");
+    EXPECT_EQ(callSoundAnswer("stop", {{"id", "ringtone"}}), "ok") << "stopping what is silent is no error";
     EXPECT_EQ(players.live, QStringList{"exit.wav"});
     EXPECT_FALSE(player.isPlaying("ringtone"));
     EXPECT_TRUE(player.isPlaying("knock"));
@@ -100,7 +83,7 @@ TEST_F(CallSoundPlayerTest, ThePlayerHandsTheChannelBackButNotAChannelTakenOver)
     {
         CallSoundPlayer player(players);
         player.serve();
-        ASSERT_EQ(answerTo("play", soundRequest("audio/call.mp3", "ringtone", true)), "ok");
+        ASSERT_EQ(callSoundAnswer("play", callSoundRequest("audio/call.mp3", "ringtone", true)), "ok");
     }
     EXPECT_FALSE(channel.hasHandler());
     EXPECT_TRUE(players.live.isEmpty()) << "a closed player leaves no sound behind";
@@ -111,42 +94,6 @@ TEST_F(CallSoundPlayerTest, ThePlayerHandsTheChannelBackButNotAChannelTakenOver)
         channel.setMethodCallHandler([](const MethodCall &) { return MethodResult::success(); });
     }
     EXPECT_TRUE(channel.hasHandler()) << "the host that took the channel over keeps it";
-}
-
-TEST_F(CallSoundPlayerTest, TheRingtonePlaysOnGStreamerUntilItIsStopped) {
-    const auto real = createGstSoundPlayerFactory(QStringLiteral("fakesink sync=true"));
-    CallSoundPlayer player(*real);
-    player.serve();
-    ASSERT_EQ(answerTo("play", soundRequest("audio/call.mp3", "ringtone", true)), "ok");
-    ASSERT_EQ(answerTo("play", soundRequest("audio/enter.mp3", "enter")), "ok");
-    ASSERT_TRUE(spinUntil([&] { return player.isPlaying("ringtone") && player.isPlaying("enter"); }));
-    ASSERT_EQ(answerTo("stop", {{"id", "ringtone"}}), "ok");
-    EXPECT_FALSE(player.isPlaying("ringtone"));
-    EXPECT_TRUE(spinUntil([&] { return !player.isPlaying("enter"); })) << "a one-shot sound ends by itself";
-}
-
-TEST_F(CallSoundPlayerTest, ALoopingPlayerStartsItsFileAgainAtTheEnd) {
-    QTemporaryDir folder;
-    const QString path = folder.filePath("enter.wav");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(callSoundWave("audio/enter.mp3"));
-    file.close();
-    const auto real = createGstSoundPlayerFactory(QStringLiteral("fakesink sync=true"));
-    std::unique_ptr<SoundPlayer> looped = real->create();
-    std::unique_ptr<SoundPlayer> once = real->create();
-    looped->setLooping(true);
-    Pending<void> loopedOpen(looped->open(path));
-    Pending<void> onceOpen(once->open(path));
-    ASSERT_TRUE(spinUntil([&] { return loopedOpen.done() && onceOpen.done(); }));
-    // The file's length, twice over: the one-shot player ends, then a second one-shot run ends.
-    ASSERT_TRUE(spinUntil([&] { return !once->isPlaying(); }));
-    std::unique_ptr<SoundPlayer> again = real->create();
-    Pending<void> againOpen(again->open(path));
-    ASSERT_TRUE(spinUntil([&] { return againOpen.done() && !again->isPlaying(); }));
-    EXPECT_TRUE(looped->isPlaying());
-    looped->stop();
-    EXPECT_FALSE(looped->isPlaying());
 }
 
 } // namespace

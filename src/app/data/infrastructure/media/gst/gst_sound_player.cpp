@@ -30,6 +30,7 @@ public:
         gstmedia::ensureGstInitialised();
         m_playbin = gst_element_factory_make("playbin", nullptr);
         if (!m_playbin) throw std::runtime_error("playbin is not available");
+        gstmedia::trackPipeline(m_playbin);
         GstBus *bus = gst_pipeline_get_bus(GST_PIPELINE(m_playbin));
         gst_bus_set_sync_handler(bus, &GstSoundPlayer::onBusMessage, new std::weak_ptr<State>(m_state),
                                  [](gpointer data) { delete static_cast<std::weak_ptr<State> *>(data); });
@@ -92,7 +93,13 @@ private:
     }
 
     // On a streaming thread: only hands the news to the UI thread.
-    static GstBusSyncReply onBusMessage(GstBus *, GstMessage *message, gpointer data) {
+    static GstBusSyncReply onBusMessage(GstBus *bus, GstMessage *message, gpointer data) {
+        readBusMessage(bus, message, data);
+        // A dropped message is ours to release: kept, it would hold the playbin and its threads.
+        gst_message_unref(message);
+        return GST_BUS_DROP;
+    }
+    static void readBusMessage(GstBus *, GstMessage *message, gpointer data) {
         const std::weak_ptr<State> weak = *static_cast<std::weak_ptr<State> *>(data);
         const GstMessageType type = GST_MESSAGE_TYPE(message);
         if (type == GST_MESSAGE_ERROR) {
@@ -121,7 +128,7 @@ private:
             GstState oldState, newState, pending;
             gst_message_parse_state_changed(message, &oldState, &newState, &pending);
             GstElement *playbin = GST_ELEMENT(GST_MESSAGE_SRC(message));
-            if (!GST_IS_PIPELINE(playbin)) return GST_BUS_DROP;
+            if (!GST_IS_PIPELINE(playbin)) return;
             gst_object_ref(playbin);
             postToUiThread([weak, newState, playbin] {
                 const auto state = weak.lock();
@@ -140,7 +147,6 @@ private:
                 gst_object_unref(playbin);
             });
         }
-        return GST_BUS_DROP;
     }
 
     QString m_sinkOverride;
