@@ -50,6 +50,7 @@ private:
     public:
         Watched(std::unique_ptr<SoundPlayer> inner, WatchedSoundPlayers &owner) : m_inner(std::move(inner)), m_owner(owner) {}
         void setAudioDevice(const QString &name) override { m_inner->setAudioDevice(name); }
+        void setLooping(bool looping) override { m_inner->setLooping(looping); }
         void setVolumePercent(double percent) override {
             m_owner.lastVolumePercent = percent;
             m_inner->setVolumePercent(percent);

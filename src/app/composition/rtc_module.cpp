@@ -10,6 +10,8 @@
 #include "data/datasources/websocket/websocket_client.h"
 #include "data/infrastructure/media/gst/gst_call_media.h"
 #include "data/repositories/rtc_repository_impl.h"
+#include "data/infrastructure/media/gst/gst_sound_player.h"
+#include "data/services/call_sound_player.h"
 #include "data/services/call_sound_service.h"
 #include "core/utils/random_source.h"
 #include "domain/services/rtc_media_service.h"
@@ -27,6 +29,7 @@
 #include "domain/use_cases/rtc/resume_rtc_producer_use_case.h"
 #include "domain/use_cases/rtc/sync_voice_state_use_case.h"
 #include "domain/use_cases/rtc/toggle_rtc_producer_use_case.h"
+#include "platform/method_channel.h"
 #include "platform/wake_lock_service.h"
 #include "presentation/providers/calls/rtc_provider.h"
 #include "presentation/providers/current_user_source.h"
@@ -85,6 +88,18 @@ void registerRtcDependencies(ServiceLocator &locator) {
 
     if (!locator.isRegistered<CallSoundService>())
         locator.registerSingleton<CallSoundService>(std::make_shared<CallSoundService>(clock));
+    // The local players of the call sounds and of the soundboard. A machine without a sound output
+    // (tests, a headless run) plays into the sink VINTORRA_SOUNDBOARD_SINK describes.
+    if (!locator.isRegistered<SoundPlayerFactory>()) {
+        std::shared_ptr<SoundPlayerFactory> players(createGstSoundPlayerFactory(qEnvironmentVariable("VINTORRA_SOUNDBOARD_SINK")).release());
+        locator.registerSingleton<SoundPlayerFactory>(players);
+    }
+    // This program plays the call sounds itself; a host that serves their channel keeps it.
+    if (!MethodChannel(CallSoundService::channelName()).hasHandler()) {
+        auto player = std::make_shared<CallSoundPlayer>(locator.get<SoundPlayerFactory>());
+        player->serve();
+        locator.registerSingleton<CallSoundPlayer>(player);
+    }
     // The media of calls on GStreamer; the holder is created now, so that a call rings from the
     // first connection on. On a machine without microphone and camera (VINTORRA_TEST_CAMERA set, as
     // for the composer's camera) calls send the test tone and picture. A composition that brings

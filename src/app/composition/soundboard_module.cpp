@@ -8,9 +8,9 @@
 #include "core/utils/clock.h"
 #include "data/datasources/websocket/websocket_client.h"
 #include "data/infrastructure/media/gst/gst_audio_decoder.h"
-#include "data/infrastructure/media/gst/gst_sound_player.h"
 #include "data/repositories/soundboard_audio_processing_repository_impl.h"
 #include "data/repositories/soundboard_repository_impl.h"
+#include "data/services/soundboard/sound_player.h"
 #include "data/services/soundboard/soundboard_audio_service_impl.h"
 #include "domain/repositories/file_repository.h"
 #include "domain/repositories/storage_repository.h"
@@ -57,11 +57,7 @@ void registerSoundboardDependencies(ServiceLocator &locator) {
     registerUseCaseOn<ProbeSoundboardAudioUseCase, SoundboardAudioProcessingRepository>(locator);
     registerUseCaseOn<PrepareSoundboardAudioUseCase, SoundboardAudioProcessingRepository>(locator);
 
-    // A machine without a sound output (tests, a headless run) plays into another sink.
-    if (!locator.isRegistered<SoundPlayerFactory>()) {
-        std::shared_ptr<SoundPlayerFactory> players(createGstSoundPlayerFactory(qEnvironmentVariable("VINTORRA_SOUNDBOARD_SINK")).release());
-        locator.registerSingleton<SoundPlayerFactory>(players);
-    }
+    // The local players come with the call sounds, registered by the calls area before this one.
     if (!locator.isRegistered<SoundboardAudioService>()) {
         SoundboardAudioServiceImpl::Options options;
         options.soundsBaseUrl = locator.get<ApiConfig>().soundboardBundledCdnBase;

@@ -8,9 +8,19 @@ namespace vintorra {
 
 namespace {
 
-QHash<QString, MethodChannel::Handler> &handlers() {
-    static QHash<QString, MethodChannel::Handler> table;
+struct InstalledHandler {
+    MethodChannel::Handler handler;
+    quint64 installation = 0;
+};
+
+QHash<QString, InstalledHandler> &handlers() {
+    static QHash<QString, InstalledHandler> table;
     return table;
+}
+
+quint64 nextInstallation() {
+    static quint64 counter = 0;
+    return ++counter;
 }
 
 MethodResult dispatch(const QString &channel, const MethodCall &call) {
@@ -21,7 +31,7 @@ MethodResult dispatch(const QString &channel, const MethodCall &call) {
                                        .arg(call.method, channel));
     }
     // Copy the handler: it may replace itself while it runs.
-    const MethodChannel::Handler handler = it.value();
+    const MethodChannel::Handler handler = it.value().handler;
     return handler(call);
 }
 
@@ -32,12 +42,19 @@ MethodChannelException::MethodChannelException(QString code, QString message)
     m_what = QStringLiteral("PlatformException(%1, %2)").arg(m_code, m_message).toStdString();
 }
 
-void MethodChannel::setMethodCallHandler(Handler handler) const {
-    if (handler) {
-        handlers().insert(m_name, std::move(handler));
-    } else {
+quint64 MethodChannel::setMethodCallHandler(Handler handler) const {
+    if (!handler) {
         handlers().remove(m_name);
+        return 0;
     }
+    const quint64 installation = nextInstallation();
+    handlers().insert(m_name, InstalledHandler{std::move(handler), installation});
+    return installation;
+}
+
+void MethodChannel::removeMethodCallHandler(quint64 installation) const {
+    const auto it = handlers().constFind(m_name);
+    if (it != handlers().constEnd() && it.value().installation == installation) handlers().remove(m_name);
 }
 
 bool MethodChannel::hasHandler() const { return handlers().contains(m_name); }

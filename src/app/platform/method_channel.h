@@ -70,8 +70,12 @@ public:
     explicit MethodChannel(QString name) : m_name(std::move(name)) {}
     const QString &name() const { return m_name; }
 
-    // Installs (or, with an empty handler, removes) the handler that serves this channel.
-    void setMethodCallHandler(Handler handler) const;
+    // Installs (or, with an empty handler, removes) the handler that serves this channel. The
+    // answer names this installation for `removeMethodCallHandler`.
+    quint64 setMethodCallHandler(Handler handler) const;
+    // Removes the handler only while it is still the one installed under `installation`: a server
+    // that goes away leaves alone whoever took the channel over since.
+    void removeMethodCallHandler(quint64 installation) const;
     bool hasHandler() const;
 
     // Calls a method and waits for its answer. Throws MethodChannelException for an error answer,

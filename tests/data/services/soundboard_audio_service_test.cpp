@@ -31,6 +31,7 @@ struct RecordedSoundPlayer final : SoundPlayer {
     bool stopped = false;
     void setAudioDevice(const QString &name) override { device = name; }
     void setVolumePercent(double p) override { percent = p; }
+    void setLooping(bool) override {}
     QCoro::Task<> open(QString file, std::optional<qint64>, std::optional<qint64>) override {
         path = file;
         co_return;

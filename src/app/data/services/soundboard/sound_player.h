@@ -23,6 +23,8 @@ public:
     virtual void setAudioDevice(const QString &name) = 0;
     // 0..200; 100 plays the file as it is.
     virtual void setVolumePercent(double percent) = 0;
+    // A looping player starts the file again at its end until it is stopped.
+    virtual void setLooping(bool looping) = 0;
     // Opens the file and starts playing it, between two offsets when given; completes once the
     // player plays, fails when the file cannot be played.
     virtual QCoro::Task<> open(QString path, std::optional<qint64> startMs = {}, std::optional<qint64> endMs = {}) = 0;

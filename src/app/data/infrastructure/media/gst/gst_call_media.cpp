@@ -31,6 +31,7 @@ std::unique_ptr<CallMediaEngine> createGstCallMedia(const CallMediaOptions &opti
     gst.testSources = options.testSources;
     gst.testToneHz = options.testToneHz;
     if (!options.audioSink.isEmpty()) gst.audioSink = options.audioSink;
+    gst.audioOutput = std::make_shared<gstmedia::GstAudioOutput>(gst.audioSink);
     gst.iceLocalAddresses = options.iceLocalAddresses;
     return std::make_unique<GstCallMedia>(gst, logger, clock);
 }

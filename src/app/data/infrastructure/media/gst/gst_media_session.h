@@ -10,6 +10,27 @@
 
 namespace vintorra::gstmedia {
 
+// Where the remote sound of calls plays: one choice shared by the engine, which changes it, and the
+// receiving transports, whose sound tracks follow it, also while they play.
+class GstAudioOutput : public QObject {
+    Q_OBJECT
+public:
+    explicit GstAudioOutput(QString sink) : m_sink(std::move(sink)) {}
+    // A bin description of the sink ("autoaudiosink", "pulsesink device=…").
+    const QString &sink() const { return m_sink; }
+    void select(const QString &sink) {
+        if (sink == m_sink) return;
+        m_sink = sink;
+        Q_EMIT selected(m_sink);
+    }
+
+Q_SIGNALS:
+    void selected(const QString &sink);
+
+private:
+    QString m_sink;
+};
+
 // How the GStreamer engine captures and plays: real devices, or generated test media (a sine tone
 // and a moving picture) for tests and benchmarks; where remote sound goes; which local addresses
 // ICE may use (loopback only in tests).
@@ -17,6 +38,8 @@ struct GstMediaOptions {
     bool testSources = false;
     double testToneHz = 440.0;
     QString audioSink = QStringLiteral("autoaudiosink");
+    // The chosen output, shared by every copy of these options; `audioSink` when not set.
+    std::shared_ptr<GstAudioOutput> audioOutput;
     QStringList iceLocalAddresses;
     int jitterLatencyMs = 100;
 };

@@ -30,6 +30,7 @@ public:
         gstmedia::ensureGstInitialised();
         m_playbin = gst_element_factory_make("playbin", nullptr);
         if (!m_playbin) throw std::runtime_error("playbin is not available");
+        gstmedia::trackPipeline(m_playbin);
         GstBus *bus = gst_pipeline_get_bus(GST_PIPELINE(m_playbin));
         gst_bus_set_sync_handler(bus, &GstSoundPlayer::onBusMessage, new std::weak_ptr<State>(m_state),
                                  [](gpointer data) { delete static_cast<std::weak_ptr<State> *>(data); });
@@ -45,6 +46,7 @@ public:
     }
 
     void setAudioDevice(const QString &name) override { m_device = name; }
+    void setLooping(bool looping) override { m_state->looping = looping; }
     void setVolumePercent(double percent) override {
         g_object_set(m_playbin, "volume", std::clamp(percent, 0.0, 200.0) / 100.0, nullptr);
     }
@@ -77,6 +79,7 @@ private:
     struct State {
         Completer<bool> started;
         bool playing = false;
+        bool looping = false;
         std::optional<std::pair<qint64, std::optional<qint64>>> segment;
     };
 
@@ -90,7 +93,13 @@ private:
     }
 
     // On a streaming thread: only hands the news to the UI thread.
-    static GstBusSyncReply onBusMessage(GstBus *, GstMessage *message, gpointer data) {
+    static GstBusSyncReply onBusMessage(GstBus *bus, GstMessage *message, gpointer data) {
+        readBusMessage(bus, message, data);
+        // A dropped message is ours to release: kept, it would hold the playbin and its threads.
+        gst_message_unref(message);
+        return GST_BUS_DROP;
+    }
+    static void readBusMessage(GstBus *, GstMessage *message, gpointer data) {
         const std::weak_ptr<State> weak = *static_cast<std::weak_ptr<State> *>(data);
         const GstMessageType type = GST_MESSAGE_TYPE(message);
         if (type == GST_MESSAGE_ERROR) {
@@ -105,14 +114,21 @@ private:
                 }
             });
         } else if (type == GST_MESSAGE_EOS) {
-            postToUiThread([weak] {
-                if (const auto state = weak.lock()) state->playing = false;
+            GstElement *playbin = GST_ELEMENT(gst_object_ref(GST_MESSAGE_SRC(message)));
+            postToUiThread([weak, playbin] {
+                if (const auto state = weak.lock()) {
+                    // A flushing seek after the end plays the file again in the same pipeline.
+                    const bool again = state->looping && state->playing &&
+                                       gst_element_seek_simple(playbin, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, 0);
+                    if (!again) state->playing = false;
+                }
+                gst_object_unref(playbin);
             });
         } else if (type == GST_MESSAGE_STATE_CHANGED) {
             GstState oldState, newState, pending;
             gst_message_parse_state_changed(message, &oldState, &newState, &pending);
             GstElement *playbin = GST_ELEMENT(GST_MESSAGE_SRC(message));
-            if (!GST_IS_PIPELINE(playbin)) return GST_BUS_DROP;
+            if (!GST_IS_PIPELINE(playbin)) return;
             gst_object_ref(playbin);
             postToUiThread([weak, newState, playbin] {
                 const auto state = weak.lock();
@@ -131,7 +147,6 @@ private:
                 gst_object_unref(playbin);
             });
         }
-        return GST_BUS_DROP;
     }
 
     QString m_sinkOverride;

@@ -4,6 +4,7 @@
 #include "data/infrastructure/media/mediasoup_client_base.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QUuid>
 
@@ -86,8 +87,36 @@ void GstTrackBase::noteFrame(int width, int height) {
     m_settings.height = height;
 }
 
+namespace {
+
+// WebRTC's voice processing for the microphone branch, as asked; empty when nothing is asked or
+// the element (gst-plugins-bad's webrtcdsp) is not installed. What it applies goes to `settings`.
+QString voiceProcessingStage(const GstAudioProcessing &asked, MediaTrackSettings &settings) {
+    settings.echoCancellation = false;
+    settings.noiseSuppression = false;
+    settings.autoGainControl = false;
+    if (!asked.any()) return {};
+    GstElementFactory *dsp = gst_element_factory_find("webrtcdsp");
+    if (!dsp) {
+        qWarning().noquote() << "🎙️ [AUDIO_DIAG] webrtcdsp is not installed: the microphone goes out without echo "
+                                "cancellation, noise suppression and gain control";
+        return {};
+    }
+    gst_object_unref(dsp);
+    // The echo canceller needs the far end's sound through a webrtcechoprobe before it starts; the
+    // remote sound has no single playback path to put one in yet, so it stays off.
+    if (asked.echoCancellation)
+        qDebug().noquote() << "🎙️ [AUDIO_DIAG] echo cancellation is not applied: the playback has no echo probe";
+    settings.noiseSuppression = asked.noiseSuppression;
+    settings.autoGainControl = asked.autoGainControl;
+    return QStringLiteral("webrtcdsp echo-cancel=false noise-suppression=%1 gain-control=%2 ! ")
+        .arg(asked.noiseSuppression ? "true" : "false", asked.autoGainControl ? "true" : "false");
+}
+
+} // namespace
+
 std::shared_ptr<GstLocalTrack> GstLocalTrack::create(const GstMediaOptions &options, const QString &kind, int width, int height,
-                                                     const QString &deviceId) {
+                                                     const QString &deviceId, GstAudioProcessing processing) {
     std::shared_ptr<GstLocalTrack> track(new GstLocalTrack(QUuid::createUuid().toString(QUuid::WithoutBraces), kind));
     track->m_session = GstMediaSession::acquire();
     GstMediaSession &session = *track->m_session;
@@ -99,14 +128,12 @@ std::shared_ptr<GstLocalTrack> GstLocalTrack::create(const GstMediaOptions &opti
             options.testSources
                 ? QStringLiteral("audiotestsrc is-live=true wave=sine volume=0.5 samplesperbuffer=960 freq=%1").arg(options.testToneHz)
                 : (deviceId.isEmpty() ? QStringLiteral("autoaudiosrc") : QStringLiteral("pulsesrc device=\"%1\"").arg(deviceId));
-        description = QStringLiteral("%1 ! audioconvert ! audioresample ! audio/x-raw,rate=48000,channels=1 ! "
-                                     "level name=%2 interval=50000000 post-messages=true ! volume name=%3")
-                          .arg(source, track->m_levelName, track->m_switchName);
+        const QString processingStage = voiceProcessingStage(processing, track->m_settings);
+        description = QStringLiteral("%1 ! audioconvert ! audioresample ! audio/x-raw,rate=48000,channels=1 ! %4"
+                                     "audioconvert ! level name=%2 interval=50000000 post-messages=true ! volume name=%3")
+                          .arg(source, track->m_levelName, track->m_switchName, processingStage);
         track->m_settings.sampleRate = 48000;
         track->m_settings.channelCount = 1;
-        track->m_settings.echoCancellation = false;
-        track->m_settings.noiseSuppression = false;
-        track->m_settings.autoGainControl = false;
     } else {
         const QString source = options.testSources
                                    ? QStringLiteral("videotestsrc is-live=true pattern=ball")
@@ -211,12 +238,15 @@ GstRemoteTrack::GstRemoteTrack(std::shared_ptr<GstMediaSession> session, const G
     m_levelName = m_session->uniqueName(QStringLiteral("remote-level"));
     m_switchName = m_session->uniqueName(QStringLiteral("remote-switch"));
     const QString tapName = m_session->uniqueName(QStringLiteral("remote-tap"));
+    const QString outputName = m_session->uniqueName(QStringLiteral("remote-output"));
     QString description;
     if (m_kind == QLatin1StringView("audio")) {
+        // The output queue ends unlinked: its sink is put behind it below, and swapped when the
+        // user picks another output.
         description = QStringLiteral("rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample ! "
                                      "audio/x-raw,format=S16LE,rate=48000,channels=1 ! level name=%1 interval=100000000 post-messages=true ! "
-                                     "valve name=%2 drop=false ! tee name=fan ! queue ! %3  fan. ! queue ! appsink name=%4 sync=false")
-                          .arg(m_levelName, m_switchName, options.audioSink, tapName);
+                                     "valve name=%2 drop=false ! tee name=fan ! queue name=%3  fan. ! queue ! appsink name=%4 sync=false")
+                          .arg(m_levelName, m_switchName, outputName, tapName);
     } else {
         description = QStringLiteral("rtpvp8depay ! vp8dec ! valve name=%1 drop=false ! appsink name=%2 sync=false max-buffers=2 drop=true")
                           .arg(m_switchName, tapName);
@@ -229,6 +259,17 @@ GstRemoteTrack::GstRemoteTrack(std::shared_ptr<GstMediaSession> session, const G
     GstElement *tap = byName(m_branch, tapName);
     installTap(tap, this, m_kind == QLatin1StringView("audio"));
     gst_object_unref(tap);
+    if (m_kind == QLatin1StringView("audio")) {
+        m_outputQueue = byName(m_branch, outputName);
+        // The parser made the unlinked queue output a pad of the branch; the sink goes inside instead.
+        if (GstPad *ghost = gst_element_get_static_pad(m_branch, "src")) {
+            gst_element_remove_pad(m_branch, ghost);
+            gst_object_unref(ghost);
+        }
+        m_output = options.audioOutput;
+        replaceOutputSink(makeBin(m_output ? m_output->sink() : options.audioSink));
+        if (m_output) connect(m_output.get(), &GstAudioOutput::selected, this, &GstRemoteTrack::routeTo);
+    }
     connect(this, &GstTrackBase::frameArrived, this, [this](int w, int h) {
         if (m_firstBufferMs < 0) m_firstBufferMs = monotonicNowMs();
         noteFrame(w, h);
@@ -242,6 +283,65 @@ GstRemoteTrack::GstRemoteTrack(std::shared_ptr<GstMediaSession> session, const G
 GstRemoteTrack::~GstRemoteTrack() {
     stopNow();
     detachFromPipeline();
+    if (m_outputQueue) gst_object_unref(m_outputQueue);
+    if (m_outputSink) gst_object_unref(m_outputSink);
+}
+
+void GstRemoteTrack::routeTo(const QString &sink) {
+    if (!m_branch || !m_outputQueue) return;
+    GstElement *fresh = nullptr;
+    try {
+        fresh = makeBin(sink);
+    } catch (const MediaEngineError &e) {
+        qWarning().noquote() << "🔊 [AUDIO_DIAG] the sound output cannot be built:" << e.what();
+        return;
+    }
+    GstState state = GST_STATE_NULL;
+    gst_element_get_state(m_branch, &state, nullptr, 0);
+    if (state < GST_STATE_PAUSED) {
+        replaceOutputSink(fresh);
+        return;
+    }
+    // Running: swapped while the output queue's pad is idle, between two buffers (at once when idle).
+    GstPad *queueOut = gst_element_get_static_pad(m_outputQueue, "src");
+    struct Swap {
+        GstRemoteTrack *track;
+        GstElement *fresh;
+        std::weak_ptr<bool> alive;
+    };
+    gst_pad_add_probe(
+        queueOut, GST_PAD_PROBE_TYPE_IDLE,
+        [](GstPad *, GstPadProbeInfo *, gpointer data) -> GstPadProbeReturn {
+            auto *swap = static_cast<Swap *>(data);
+            // A track stopped meanwhile is taking its branch out: nothing to route any more.
+            const auto alive = swap->alive.lock();
+            if (swap->fresh && alive && *alive) {
+                swap->track->replaceOutputSink(swap->fresh);
+                swap->fresh = nullptr;
+            }
+            return GST_PAD_PROBE_REMOVE;
+        },
+        new Swap{this, fresh, m_alive},
+        [](gpointer data) {
+            auto *swap = static_cast<Swap *>(data);
+            if (swap->fresh) gst_object_unref(gst_object_ref_sink(swap->fresh));
+            delete swap;
+        });
+    gst_object_unref(queueOut);
+}
+
+void GstRemoteTrack::replaceOutputSink(GstElement *fresh) {
+    gst_object_ref_sink(fresh);
+    if (m_outputSink) {
+        gst_element_unlink(m_outputQueue, m_outputSink);
+        gst_element_set_state(m_outputSink, GST_STATE_NULL);
+        gst_bin_remove(GST_BIN(m_branch), m_outputSink);
+        gst_object_unref(m_outputSink);
+    }
+    m_outputSink = fresh;
+    gst_bin_add(GST_BIN(m_branch), m_outputSink);
+    gst_element_link(m_outputQueue, m_outputSink);
+    gst_element_sync_state_with_parent(m_outputSink);
 }
 
 void GstRemoteTrack::detachFromPipeline() {

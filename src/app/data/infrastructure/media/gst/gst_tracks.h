@@ -41,6 +41,15 @@ protected:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
+// The voice processing a microphone capture asks for (the constraints' "echoCancellation",
+// "noiseSuppression" and "autoGainControl").
+struct GstAudioProcessing {
+    bool echoCancellation = false;
+    bool noiseSuppression = false;
+    bool autoGainControl = false;
+    bool any() const { return echoCancellation || noiseSuppression || autoGainControl; }
+};
+
 // A capture: a device (or a test source) converted to what the encoders take, measured by a
 // "level" element (sound), switched by `enabled`, and fanned out by a tee to the producer and the
 // preview that use it.
@@ -48,7 +57,7 @@ class GstLocalTrack final : public GstTrackBase {
     Q_OBJECT
 public:
     static std::shared_ptr<GstLocalTrack> create(const GstMediaOptions &options, const QString &kind, int width, int height,
-                                                 const QString &deviceId);
+                                                 const QString &deviceId, GstAudioProcessing processing = {});
     ~GstLocalTrack() override;
 
     bool enabled() const override { return m_enabled; }
@@ -94,9 +103,15 @@ public:
     void detachFromPipeline();
     // UI-thread monotonic milliseconds of the first decoded buffer, or -1.
     qint64 firstBufferMs() const { return m_firstBufferMs; }
+    // The element the sound plays into (sound only; null for video).
+    GstElement *outputSink() const { return m_outputSink; }
 
 private:
     void stopNow();
+    // Puts the sound's sink (a bin from `sink`'s description) behind the output queue, taking out the
+    // one there; while the branch runs, between two buffers.
+    void routeTo(const QString &sink);
+    void replaceOutputSink(GstElement *fresh);
 
     std::shared_ptr<GstMediaSession> m_session;
     GstElement *m_branch = nullptr;
@@ -105,6 +120,9 @@ private:
     bool m_enabled = true;
     bool m_linked = false;
     qint64 m_firstBufferMs = -1;
+    GstElement *m_outputQueue = nullptr;
+    GstElement *m_outputSink = nullptr;
+    std::shared_ptr<GstAudioOutput> m_output;
 };
 
 class GstMediaStreamImpl final : public MediaStream {

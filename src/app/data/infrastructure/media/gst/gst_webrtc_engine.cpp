@@ -4,6 +4,7 @@
 #include "data/infrastructure/media/gst/gst_tracks.h"
 #include "data/infrastructure/media/mediasoup_client_base.h"
 
+#include <QDebug>
 #include <QSysInfo>
 #include <QUuid>
 
@@ -18,6 +19,19 @@ QString deviceIdOf(const QJsonValue &constraint) {
     const QJsonValue id = constraint.toObject().value(QLatin1StringView("deviceId"));
     if (id.isString()) return id.toString();
     return id.toObject().value(QLatin1StringView("exact")).toString();
+}
+
+// A processing switch of the audio constraint: a flag, or {"exact": flag} / {"ideal": flag}.
+bool audioConstraintAsks(const QJsonValue &audio, QLatin1StringView name) {
+    const QJsonValue value = audio.toObject().value(name);
+    if (value.isBool()) return value.toBool();
+    const QJsonObject shaped = value.toObject();
+    return shaped.value(QLatin1StringView("exact")).toBool(shaped.value(QLatin1StringView("ideal")).toBool());
+}
+
+GstAudioProcessing audioProcessingOf(const QJsonValue &audio) {
+    return {audioConstraintAsks(audio, QLatin1StringView("echoCancellation")), audioConstraintAsks(audio, QLatin1StringView("noiseSuppression")),
+            audioConstraintAsks(audio, QLatin1StringView("autoGainControl"))};
 }
 
 QString propertyText(GstDevice *device, const char *name) {
@@ -35,16 +49,59 @@ QString propertyText(GstDevice *device, const char *name) {
 GstWebRtcEngine::GstWebRtcEngine(GstMediaOptions options, QObject *parent)
     : WebRtcEngine(parent), m_options(std::move(options)) {
     ensureGstInitialised();
+    watchDevices();
 }
 
-GstWebRtcEngine::~GstWebRtcEngine() = default;
+GstWebRtcEngine::~GstWebRtcEngine() {
+    *m_alive = false;
+    if (!m_deviceMonitor) return;
+    GstBus *bus = gst_device_monitor_get_bus(m_deviceMonitor);
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    gst_object_unref(bus);
+    gst_device_monitor_stop(m_deviceMonitor);
+    gst_object_unref(m_deviceMonitor);
+}
+
+void GstWebRtcEngine::watchDevices() {
+    m_deviceMonitor = gst_device_monitor_new();
+    gst_device_monitor_add_filter(m_deviceMonitor, "Audio/Source", nullptr);
+    gst_device_monitor_add_filter(m_deviceMonitor, "Audio/Sink", nullptr);
+    gst_device_monitor_add_filter(m_deviceMonitor, "Video/Source", nullptr);
+    // The monitor's messages come on its providers' threads: only the news goes to the UI thread.
+    struct DeviceWatch {
+        GstWebRtcEngine *engine;
+        std::weak_ptr<bool> alive;
+    };
+    GstBus *bus = gst_device_monitor_get_bus(m_deviceMonitor);
+    gst_bus_set_sync_handler(
+        bus,
+        [](GstBus *, GstMessage *message, gpointer data) -> GstBusSyncReply {
+            const GstMessageType type = GST_MESSAGE_TYPE(message);
+            if (type == GST_MESSAGE_DEVICE_ADDED || type == GST_MESSAGE_DEVICE_REMOVED || type == GST_MESSAGE_DEVICE_CHANGED) {
+                const auto *watch = static_cast<DeviceWatch *>(data);
+                GstWebRtcEngine *engine = watch->engine;
+                const std::weak_ptr<bool> alive = watch->alive;
+                postToUiThread([engine, alive] {
+                    if (const auto held = alive.lock(); held && *held) Q_EMIT engine->deviceChange();
+                });
+            }
+            gst_message_unref(message);
+            return GST_BUS_DROP;
+        },
+        new DeviceWatch{this, m_alive}, [](gpointer data) { delete static_cast<DeviceWatch *>(data); });
+    gst_object_unref(bus);
+    // No provider (no sound server, no camera) is no failure: nothing comes and goes then.
+    if (!gst_device_monitor_start(m_deviceMonitor))
+        qDebug().noquote() << "🎧 [AUDIO_DIAG] no device provider: device changes are not reported";
+}
 
 QCoro::Task<MediaStreamPtr> GstWebRtcEngine::getUserMedia(QJsonObject constraints) {
     auto stream = std::make_shared<GstMediaStreamImpl>(QUuid::createUuid().toString(QUuid::WithoutBraces));
     const QJsonValue audio = constraints.value(QLatin1StringView("audio"));
     const QJsonValue video = constraints.value(QLatin1StringView("video"));
     if (!wants(audio) && !wants(video)) throw MediaEngineError(QStringLiteral("TypeError: neither audio nor video asked for"));
-    if (wants(audio)) stream->append(GstLocalTrack::create(m_options, QStringLiteral("audio"), 0, 0, deviceIdOf(audio)));
+    if (wants(audio))
+        stream->append(GstLocalTrack::create(m_options, QStringLiteral("audio"), 0, 0, deviceIdOf(audio), audioProcessingOf(audio)));
     if (wants(video)) {
         const QJsonObject mandatory = video.toObject().value(QLatin1StringView("mandatory")).toObject();
         const int width = mandatory.value(QLatin1StringView("minWidth")).toInt(640);
@@ -94,9 +151,12 @@ QCoro::Task<MediaStreamPtr> GstWebRtcEngine::createLocalMediaStream(QString id) 
 }
 
 QCoro::Task<> GstWebRtcEngine::selectAudioOutput(QString deviceId) {
-    // Remote sound plays through the sink the options name; a device of its own comes with the
-    // device pickers.
-    m_options.audioSink = deviceId.isEmpty() ? QStringLiteral("autoaudiosink") : QStringLiteral("pulsesink device=\"%1\"").arg(deviceId);
+    // The device id is a sound server's sink name; quotes would end the description's value early.
+    const QString sink = deviceId.isEmpty() || deviceId == QLatin1StringView("default")
+                             ? QStringLiteral("autoaudiosink")
+                             : QStringLiteral("pulsesink device=\"%1\"").arg(QString(deviceId).remove(QLatin1Char('"')));
+    m_options.audioSink = sink;
+    if (m_options.audioOutput) m_options.audioOutput->select(sink);
     co_return;
 }
 

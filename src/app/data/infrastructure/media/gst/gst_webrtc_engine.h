@@ -28,8 +28,13 @@ public:
     const GstMediaOptions &options() const { return m_options; }
 
 private:
+    void watchDevices();
+
     GstMediaOptions m_options;
     int m_streams = 0;
+    // Reports microphones, outputs and cameras coming and going as `deviceChange`.
+    GstDeviceMonitor *m_deviceMonitor = nullptr;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace vintorra::gstmedia

@@ -1,0 +1,70 @@
+// The microphone branch of the GStreamer engine carries WebRTC's voice processing exactly when the
+// capture's constraints ask for it, and the sound still flows through it.
+#include "data/infrastructure/media/gst/gst_tracks.h"
+#include "data/infrastructure/media/gst/gst_webrtc_engine.h"
+#include "support/async_helpers.h"
+
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace vintorra;
+using namespace vintorra::testing;
+
+namespace {
+
+// Names of the element factories anywhere inside a bin.
+QStringList factoriesInside(GstElement *bin) {
+    QStringList names;
+    GstIterator *it = gst_bin_iterate_recurse(GST_BIN(bin));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto *element = GST_ELEMENT(g_value_get_object(&item));
+        if (GstElementFactory *factory = gst_element_get_factory(element))
+            names << QString::fromUtf8(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)));
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return names;
+}
+
+TEST(GstVoiceProcessingTest, TheMicrophoneIsProcessedOnlyWhenTheConstraintsAskForIt) {
+    gstmedia::GstMediaOptions options;
+    options.testSources = true;
+    gstmedia::GstWebRtcEngine engine(options);
+    struct Case {
+        const char *name;
+        QJsonValue audio;
+        bool processed;
+        bool noiseSuppression;
+        bool autoGainControl;
+    };
+    const Case cases[] = {
+        {"a bare capture", true, false, false, false},
+        {"a device without processing", QJsonObject{{"deviceId", "test"}}, false, false, false},
+        {"everything off", QJsonObject{{"noiseSuppression", false}, {"autoGainControl", false}}, false, false, false},
+        {"the call's microphone",
+         QJsonObject{{"echoCancellation", true}, {"noiseSuppression", true}, {"autoGainControl", true}}, true, true, true},
+        {"noise suppression as an exact constraint", QJsonObject{{"noiseSuppression", QJsonObject{{"exact", true}}}}, true, true,
+         false},
+        {"gain control as an ideal constraint", QJsonObject{{"autoGainControl", QJsonObject{{"ideal", true}}}}, true, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const MediaStreamPtr stream = runTask(engine.getUserMedia(QJsonObject{{"audio", c.audio}}));
+        ASSERT_EQ(stream->audioTracks().size(), 1);
+        auto *track = dynamic_cast<gstmedia::GstLocalTrack *>(stream->audioTracks().first().get());
+        ASSERT_NE(track, nullptr);
+        EXPECT_EQ(factoriesInside(track->session()->pipeline()).contains("webrtcdsp"), c.processed);
+        const MediaTrackSettings settings = track->settings();
+        EXPECT_EQ(settings.noiseSuppression, c.noiseSuppression);
+        EXPECT_EQ(settings.autoGainControl, c.autoGainControl);
+        EXPECT_EQ(settings.echoCancellation, false) << "the echo canceller needs a far-end probe the playback lacks";
+        // The test tone reaches the level meter behind the processing.
+        EXPECT_TRUE(spinUntil([&] { return track->level() > 0.0; })) << "no sound came through";
+        runTask(track->stop());
+    }
+}
+
+} // namespace
