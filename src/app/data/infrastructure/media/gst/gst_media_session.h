@@ -16,6 +16,7 @@ namespace vintorra::gstmedia {
 struct GstMediaOptions {
     bool testSources = false;
     double testToneHz = 440.0;
+    quint32 testPictureRgb = 0x2a6fdb;  // the test picture's background
     QString audioSink = QStringLiteral("autoaudiosink");
     QStringList iceLocalAddresses;
     int jitterLatencyMs = 100;
