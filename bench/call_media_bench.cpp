@@ -5,7 +5,12 @@
 //    accept to the first decoded buffer of the other's microphone, on each side (median of 20);
 //  - CpuPerConsumed720pStream: this process's CPU while it receives and decodes one 1280×720 VP8
 //    stream, minus its idle CPU; the stream is produced by a child process (this program with
-//    --produce), so its encoding does not count.
+//    --produce), so its encoding does not count;
+//  - FourRemote720pStreamsInTiles: four 1280×720 cameras (four child processes) received through
+//    the SFU and drawn by four stream views in a 1280×720 window (a real one under Xvfb when
+//    DISPLAY is set): this process's CPU above idle, pictures drawn per second per view, pictures
+//    decoded and dropped, and the UI thread's time per window frame (goal under 8 ms): the
+//    scene-graph sync it is held for (mean and longest), and all its CPU time over the frames.
 // Needs scripts/build-sfu (the SFU folder is VINTORRA_SFU_DIR or <build>/sfu).
 #include "core/config/api_config.h"
 #include "core/events/event_bus.h"
@@ -38,11 +43,14 @@
 #include "domain/use_cases/rtc/resume_rtc_producer_use_case.h"
 #include "platform/wake_lock_service.h"
 #include "presentation/providers/calls/rtc_provider.h"
+#include "presentation/widgets/calls/rtc_stream_renderer.h"
 #include "support/async_helpers.h"
 #include "support/in_memory_storage_adapter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQuickWindow>
 #include <QJsonDocument>
 #include <QFile>
 #include <QProcess>
@@ -55,6 +63,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <ctime>
 #include <iostream>
 
 using namespace vintorra;
@@ -352,13 +361,146 @@ void CpuPerConsumed720pStream(benchmark::State &state) {
 }
 BENCHMARK(CpuPerConsumed720pStream)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+}
+
+void FourRemote720pStreamsInTiles(benchmark::State &state) {
+    constexpr int kStreams = 4;
+    const QString url = service().service.wsUrl().toString();
+    std::vector<std::unique_ptr<QProcess>> producers;
+    QStringList rooms;
+    for (int i = 0; i < kStreams; ++i) {
+        auto producer = std::make_unique<QProcess>();
+        producer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        producer->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--produce-720p"), url, QString::number(i)});
+        producers.push_back(std::move(producer));
+    }
+    spinUntil([&] {
+        for (auto &producer : producers)
+            while (producer->canReadLine()) {
+                const QString line = QString::fromUtf8(producer->readLine()).trimmed();
+                if (line.startsWith("ROOM ")) rooms << line.mid(5);
+            }
+        return rooms.size() == kStreams;
+    }, 60000);
+    const auto stopProducers = [&] {
+        for (auto &producer : producers) producer->closeWriteChannel();
+        for (auto &producer : producers)
+            if (!producer->waitForFinished(5000)) producer->kill();
+    };
+    if (rooms.size() != kStreams) {
+        state.SkipWithError("the producing processes did not start");
+        stopProducers();
+        return;
+    }
+
+    QQuickWindow window;
+    window.resize(1280, 720);
+    window.show();
+    std::vector<RtcStreamRenderer *> views;
+    for (int i = 0; i < kStreams; ++i) {
+        auto *view = new RtcStreamRenderer(window.contentItem());
+        view->setPosition(QPointF((i % 2) * 640, (i / 2) * 360));
+        view->setSize(QSizeF(640, 360));
+        views.push_back(view);
+    }
+    int windowFrames = 0;
+    double longestSyncMs = 0;
+    double totalSyncMs = 0;
+    QElapsedTimer sync;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { ++windowFrames; }, Qt::DirectConnection);
+    QObject::connect(&window, &QQuickWindow::beforeSynchronizing, &window, [&] { sync.start(); }, Qt::DirectConnection);
+    QObject::connect(&window, &QQuickWindow::afterSynchronizing, &window,
+                     [&] {
+                         const double ms = sync.nsecsElapsed() / 1e6;
+                         longestSyncMs = std::max(longestSyncMs, ms);
+                         totalSyncMs += ms;
+                     },
+                     Qt::DirectConnection);
+
+    World world;
+    std::vector<std::unique_ptr<Party>> receivers;
+    std::vector<std::unique_ptr<VideoRenderer>> renderers;
+    for (auto _ : state) {
+        waitReal(1000);
+        const double idleStart = cpuSeconds();
+        waitReal(3000);
+        const double idle = cpuSeconds() - idleStart;
+        // One receiving member per room (the cameras may share one), each view on one stream.
+        rooms.removeDuplicates();
+        for (const QString &room : std::as_const(rooms)) {
+            auto bob = world.party(url, 660.0);
+            World::setUp(*bob, runTask(bob->voice->joinRoom(room)));
+            for (const MediaStreamPtr &stream : bob->media->remoteStreams()) {
+                if (stream->videoTracks().isEmpty() || renderers.size() == views.size()) continue;
+                std::unique_ptr<VideoRenderer> renderer = bob->media->createVideoRenderer();
+                runTask(renderer->initialize());
+                renderer->setSource(stream);
+                views[renderers.size()]->setExternalRenderer(renderer.get());
+                renderers.push_back(std::move(renderer));
+            }
+            receivers.push_back(std::move(bob));
+        }
+        if (renderers.size() != views.size()) {
+            state.SkipWithError("not every camera reached a view");
+            break;
+        }
+        spinUntil([&] { return std::all_of(views.begin(), views.end(), [](RtcStreamRenderer *v) { return v->framesDrawn() > 30; }); },
+                  20000);
+        std::vector<qint64> drawnBefore, droppedBefore, arrivedBefore;
+        for (size_t i = 0; i < views.size(); ++i) {
+            drawnBefore.push_back(views[i]->framesDrawn());
+            droppedBefore.push_back(views[i]->framesDropped());
+            arrivedBefore.push_back(renderers[i]->frames()->published());
+        }
+        const int framesBefore = windowFrames;
+        longestSyncMs = 0;
+        totalSyncMs = 0;
+        const double uiStart = threadCpuMs();
+        const double busyStart = cpuSeconds();
+        waitReal(5000);
+        const double busy = cpuSeconds() - busyStart;
+        const double uiMs = threadCpuMs() - uiStart;
+        const int frames = windowFrames - framesBefore;
+        double slowest = 1e9, dropped = 0, arrived = 1e9;
+        for (size_t i = 0; i < views.size(); ++i) {
+            slowest = std::min(slowest, double(views[i]->framesDrawn() - drawnBefore[i]) / 5.0);
+            dropped += double(views[i]->framesDropped() - droppedBefore[i]) / 5.0;
+            arrived = std::min(arrived, double(renderers[i]->frames()->published() - arrivedBefore[i]) / 5.0);
+        }
+        state.counters["cpu_percent_above_idle"] = (busy - idle) / 5.0 * 100.0;
+        state.counters["idle_cpu_percent"] = idle / 3.0 * 100.0;
+        state.counters["drawn_per_s_per_view_min"] = slowest;
+        state.counters["decoded_per_s_per_view_min"] = arrived;
+        state.counters["dropped_per_s_all_views"] = dropped;
+        state.counters["window_frames_per_s"] = frames / 5.0;
+        // All the UI thread did (four members' signalling included) over the frames drawn, and the
+        // part of a frame it is held for by the scene graph (polish and sync).
+        state.counters["ui_thread_cpu_ms_per_frame"] = frames > 0 ? uiMs / frames : 0;
+        state.counters["sync_ms_mean"] = frames > 0 ? totalSyncMs / frames : 0;
+        state.counters["sync_ms_longest"] = longestSyncMs;
+    }
+    for (RtcStreamRenderer *view : views) view->setExternalRenderer(nullptr);
+    for (auto &renderer : renderers) renderer->setSource(nullptr);
+    renderers.clear();
+    for (auto &bob : receivers) {
+        runTask(bob->voice->leaveRoom(bob->roomId));
+        runTask(bob->media->reset());
+    }
+    stopProducers();
+}
+BENCHMARK(FourRemote720pStreamsInTiles)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // The child: one camera at 1280×720 in a room of its own, until its input closes.
-int produce720p(const QString &url) {
+int produce720p(const QString &url, const QString &tag) {
     World world;
     auto ann = world.party(url, 440.0);
     MediaConfig config = MediaConfig::defaults();
     config.video = {VideoQualityPreset{MediaQualityLevel::medium, 1280, 720, 1500000}};
-    World::setUp(*ann, runTask(ann->voice->createRoom(QStringLiteral("bench-720p"))), config);
+    World::setUp(*ann, runTask(ann->voice->createRoom(QStringLiteral("bench-720p") + tag)), config);
     runTask(ann->media->produceVideo(0), 20000);
     std::cout << "ROOM " << ann->roomId.toStdString() << std::endl;
     QFile input;
@@ -377,10 +519,13 @@ int produce720p(const QString &url) {
 } // namespace
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication app(argc, argv);
+    // The stream views draw on a real window when there is a display (Xvfb), else off screen.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || (argc >= 2 && QByteArray(argv[1]) == "--produce-720p"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     if (qEnvironmentVariableIsEmpty("VINTORRA_SFU_DIR")) qputenv("VINTORRA_SFU_DIR", VINTORRA_BENCH_SFU_DIR);
-    if (argc >= 3 && QByteArray(argv[1]) == "--produce-720p") return produce720p(QString::fromLocal8Bit(argv[2]));
+    if (argc >= 3 && QByteArray(argv[1]) == "--produce-720p")
+        return produce720p(QString::fromLocal8Bit(argv[2]), argc >= 4 ? QString::fromLocal8Bit(argv[3]) : QString());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -10,6 +10,7 @@
 #include "presentation/providers/auth_provider.h"
 #include "presentation/providers/conversations_provider.h"
 #include "presentation/providers/spaces_provider.h"
+#include "presentation/widgets/calls/rtc_stream_renderer.h"
 
 #include <QJsonArray>
 #include <QQuickItem>
@@ -241,6 +242,70 @@ TEST_F(CallViewsTest, ACallFromADirectChatNotYetCreatedRingsThePerson) {
     runTask(app.locator.get<RtcProvider>().leaveCall(), 20000);
     EXPECT_TRUE(eventually([&] { return cara->status() != RtcCallStatus::incoming; })) << "the ringing stops";
     runTask(cara->holder->clearState(), 20000);
+}
+
+// Ann turns her camera on in the channel: bob's tile of her draws her test picture (a ball over a
+// known colour) through the SFU, her own tile shows her preview; camera off, bob's tile goes back
+// to the avatar.
+TEST_F(CallViewsTest, TheCameraPictureFillsTheTileAndTheAvatarReturnsWhenItIsOff) {
+    QQuickItem *row = window->find("voice_" + channelId);
+    ASSERT_NE(row, nullptr);
+    window->click(row);
+    ASSERT_TRUE(eventually([&] { return window->isShown("voiceChannelGrid"); })) << "ann is connected on the channel's page";
+    Pending<bool> bobJoins(bob->holder->joinVoiceChannel(channelId));
+    ASSERT_TRUE(eventually([&] { return tilesOf(*bobsGrid).size() == 2 && tilesOf(*window, "voiceChannelGrid").size() == 2; }));
+
+    // The share of a tile's pixels near the test picture's colour, as the window shows them.
+    const QColor pictureColour = QColor::fromRgb(composedTestMedia().testPictureRgb);
+    const auto pictureShare = [&](QmlHarness &view, const QString &userId) {
+        QList<QQuickItem *> tiles;
+        collectNamed(view.root(), QStringLiteral("tile_") + userId, tiles);
+        if (tiles.isEmpty()) return 0.0;
+        view.settle();
+        const QImage shown = view.window()->grabWindow();
+        const QRect area = tiles.first()->mapRectToScene(tiles.first()->boundingRect()).toRect().adjusted(8, 8, -8, -8) & shown.rect();
+        int near = 0, all = 0;
+        for (int y = area.top(); y <= area.bottom(); y += 3)
+            for (int x = area.left(); x <= area.right(); x += 3) {
+                const QColor c = shown.pixelColor(x, y);
+                ++all;
+                if (std::abs(c.red() - pictureColour.red()) < 40 && std::abs(c.green() - pictureColour.green()) < 40 &&
+                    std::abs(c.blue() - pictureColour.blue()) < 40)
+                    ++near;
+            }
+        return all ? double(near) / all : 0.0;
+    };
+    EXPECT_LT(pictureShare(*bobsGrid, annId), 0.05) << "the avatar before the camera";
+    // Ann's test tone plays all along: bob's tile of her glows.
+    EXPECT_TRUE(eventually([&] {
+        QList<QQuickItem *> tiles;
+        collectNamed(bobsGrid->root(), QStringLiteral("tile_") + annId, tiles);
+        bobsGrid->settle();
+        return !tiles.isEmpty() && tiles.first()->property("glowOpacity").toDouble() > 0.1;
+    })) << "the speaking ring follows the tone";
+
+    window->click("callControl_camera");
+    ASSERT_TRUE(eventually([&] { return pictureShare(*bobsGrid, annId) > 0.5; }))
+        << "bob's tile of ann draws her picture: " << pictureShare(*bobsGrid, annId);
+    EXPECT_TRUE(eventually([&] { return pictureShare(*window, annId) > 0.5; }))
+        << "ann's own tile shows her preview: " << pictureShare(*window, annId);
+    auto *annsView = qobject_cast<RtcStreamRenderer *>(bobsGrid->find("video_" + annId));
+    ASSERT_NE(annsView, nullptr);
+    const qint64 drawn = annsView->framesDrawn();
+    EXPECT_TRUE(eventually([&] {
+        bobsGrid->settle();
+        return annsView->framesDrawn() > drawn + 5;
+    })) << "new pictures keep coming";
+    bobsGrid->saveForReview("camera_tile_bob");
+    window->saveForReview("camera_tile_ann");
+
+    window->click("callControl_camera");
+    ASSERT_TRUE(eventually([&] { return pictureShare(*bobsGrid, annId) < 0.05; }))
+        << "camera off: bob's tile of ann shows the avatar: " << pictureShare(*bobsGrid, annId);
+    EXPECT_FALSE(bobsGrid->isShown("video_" + annId));
+
+    runTask(bob->holder->leaveCall(), 20000);
+    EXPECT_TRUE(eventually([&] { return bobJoins.done(); }));
 }
 
 } // namespace

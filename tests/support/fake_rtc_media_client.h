@@ -136,7 +136,13 @@ public:
     std::optional<QString> screenShareProducerId() const override { return std::nullopt; }
     MediaQualityLevel currentQualityLevel() const override { return MediaQualityLevel::medium; }
     QHash<QString, MediaQualityLevel> remoteQualityLevels() const override { return {}; }
-    std::unique_ptr<VideoRenderer> createVideoRenderer() override { return std::make_unique<FakeRenderer>(); }
+    std::unique_ptr<VideoRenderer> createVideoRenderer() override {
+        auto renderer = std::make_unique<FakeRenderer>();
+        renderer->failInit = failRendererInit;
+        return renderer;
+    }
+    // Renderers made from now on fail their initialisation.
+    bool failRendererInit = false;
 
     MediaConfig mediaConfig;
     SfuTransportParameters sendTransport;

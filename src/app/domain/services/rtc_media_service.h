@@ -32,6 +32,8 @@ public:
     MediaStreamPtr screenShareStream() const { return m_client.screenShareStream(); }
     const QHash<QString, MediaStreamPtr> &remoteStreams() const { return m_remoteStreams; }
     VideoRenderer *localRenderer() const { return m_localRenderer.get(); }
+    // A renderer for a view of its own (the remote pictures); the view releases it.
+    std::unique_ptr<VideoRenderer> createVideoRenderer() const { return m_client.createVideoRenderer(); }
     std::optional<QString> audioProducerId() const { return m_client.audioProducerId(); }
     std::optional<QString> videoProducerId() const { return m_client.videoProducerId(); }
     std::optional<QString> screenShareProducerId() const { return m_client.screenShareProducerId(); }

@@ -107,6 +107,17 @@ TEST_F(ParticipantTilesTest, ParticipantsGetTheirStreamsMarksAndRotation) {
     EXPECT_FALSE(shares[0].isLocal);
     frame("voice.producer_paused", {{"room_id", "room-1"}, {"producer_id", "ann-screen"}, {"user_id", "ann"}});
     EXPECT_TRUE(buildScreenShareTiles(*holder).isEmpty()) << "a paused share has no tile";
+
+    // A paused camera sends nothing: the tile shows the avatar, not a frozen picture, and the
+    // picture comes back with the camera.
+    frame("voice.producer_paused", {{"room_id", "room-1"}, {"producer_id", "ann-cam"}, {"user_id", "ann"}});
+    settle();
+    EXPECT_TRUE(buildParticipantTiles(*holder)[1].isCameraOff);
+    EXPECT_FALSE(participantgrid::showsVideo(buildParticipantTiles(*holder)[1]));
+    frame("voice.producer_resumed", {{"room_id", "room-1"}, {"producer_id", "ann-cam"}, {"user_id", "ann"}});
+    settle();
+    EXPECT_FALSE(buildParticipantTiles(*holder)[1].isCameraOff);
+    EXPECT_TRUE(participantgrid::showsVideo(buildParticipantTiles(*holder)[1]));
 }
 
 } // namespace

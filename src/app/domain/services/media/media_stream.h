@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/services/media/media_stream_track.h"
+#include "domain/services/media/video_frame.h"
 
 #include <QList>
 #include <QObject>
@@ -46,7 +47,8 @@ private:
 using MediaStreamPtr = std::shared_ptr<MediaStream>;
 
 // A view of a video stream: initialised once, shows its source, reports the first frame and
-// every resize with the picture's width, height and rotation.
+// every resize with the picture's width, height and rotation. The pictures themselves go to
+// `frames()`, which the drawing view reads.
 class VideoRenderer : public QObject {
     Q_OBJECT
 public:
@@ -57,10 +59,14 @@ public:
     virtual void setSource(MediaStreamPtr stream) = 0;
     virtual MediaStreamPtr source() const = 0;
     virtual QCoro::Task<> dispose() = 0;
+    const std::shared_ptr<VideoFrameSlot> &frames() const { return m_frames; }
 
 Q_SIGNALS:
     void firstFrameRendered(int width, int height, int rotation);
     void resized(int width, int height, int rotation);
+
+private:
+    std::shared_ptr<VideoFrameSlot> m_frames = std::make_shared<VideoFrameSlot>();
 };
 
 // A media device as the engine enumerates it.

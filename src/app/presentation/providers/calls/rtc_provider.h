@@ -185,6 +185,8 @@ public:
     std::optional<ActiveRoomInfo> activeRoomForConversation(const QString &conversationId) const;
     bool hasActiveCallInConversation(const QString &conversationId) const;
     RtcMediaService &media() const { return m_deps.media; }
+    // Where the call views publish what they learn of the media (a rendered picture's rotation).
+    EventBus &eventBus() const { return m_deps.bus; }
 
     // Updates the wake lock from the status, then tells the listeners.
     void notifyStateChanged();

@@ -4,8 +4,9 @@ import QtQuick.Controls.Basic
 import Vintorra
 
 // The call's participants as tiles: one to four in fixed arrangements, otherwise two scrolling
-// columns. Each tile shows the avatar, the speaking glow, the microphone mark and the name (as
-// plain text: names come from other people).
+// columns. Each tile shows the participant's camera (the own tile the camera preview, mirrored) or
+// else the avatar, the speaking glow, the microphone mark and the name (as plain text: names come
+// from other people).
 Flickable {
     id: grid
 
@@ -34,6 +35,10 @@ Flickable {
             required property bool isConnecting
             required property bool isGuest
             required property real glowOpacity
+            required property bool showsVideo
+            required property var videoStream
+            required property int pictureRotation
+            required property QtObject previewRenderer
             // The places depend on how many tiles there are: a tile laid out alone gives way when
             // another comes.
             readonly property rect place: gridModel.count > 0 ? gridModel.tileRect(index, grid.width, grid.height)
@@ -55,8 +60,43 @@ Flickable {
                 border.color: Qt.alpha(Theme.success, tile.glowOpacity)
                 Behavior on border.color { ColorAnimation { duration: 150; easing.type: Easing.OutCubic } }
 
+                Rectangle {
+                    // Inside the glow, which stays visible around the picture.
+                    anchors.fill: parent
+                    anchors.margins: parent.border.width
+                    visible: tile.showsVideo
+                    color: Theme.mediaBackdrop
+
+                    RtcStreamRenderer {
+                        id: picture
+                        objectName: "video_" + tile.userId
+                        anchors.fill: parent
+                        provider: grid.provider
+                        stream: tile.videoStream
+                        externalRenderer: tile.previewRenderer
+                        mirror: tile.isLocal
+                        pictureRotation: tile.isLocal ? 0 : tile.pictureRotation
+                        objectFit: RtcStreamRenderer.Cover
+                    }
+                    BusySpinner {
+                        anchors.centerIn: parent
+                        width: 32
+                        height: 32
+                        visible: !picture.showsPicture && picture.errorText.length === 0
+                        running: visible
+                    }
+                    AppText {
+                        anchors.centerIn: parent
+                        visible: picture.errorText.length > 0
+                        text: "Renderer Error: " + picture.errorText
+                        textFormat: Text.PlainText
+                        color: Theme.danger
+                    }
+                }
+
                 Column {
                     anchors.centerIn: parent
+                    visible: !tile.showsVideo
                     spacing: 8
                     Rectangle {
                         anchors.horizontalCenter: parent.horizontalCenter

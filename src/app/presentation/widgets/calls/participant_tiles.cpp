@@ -59,7 +59,10 @@ QList<ParticipantTileData> buildParticipantTiles(const RtcProvider &provider, co
             for (const RtcProducer &producer : producers) {
                 if (producer.userId != participant.userId || !streams.contains(producer.producerId)) continue;
                 const MediaStreamPtr stream = streams.value(producer.producerId);
-                if (producer.kind == QLatin1StringView("video") && !isScreenSource(producer)) tile.videoStream = stream;
+                // A paused camera sends nothing: its stream would hold the last picture, frozen.
+                if (producer.kind == QLatin1StringView("video") && !isScreenSource(producer)) {
+                    if (!producer.paused) tile.videoStream = stream;
+                }
                 else if (producer.kind == QLatin1StringView("audio")) tile.audioStream = stream;
             }
             const auto audio = std::find_if(producers.begin(), producers.end(), [&participant](const RtcProducer &p) {

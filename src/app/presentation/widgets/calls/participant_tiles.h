@@ -65,6 +65,9 @@ Layout layout(int count, double width, double height);
 // The speaking glow's opacity for a level 0..1.
 double glowOpacity(double audioLevel);
 
+// Whether a tile draws its video rather than the avatar.
+inline bool showsVideo(const ParticipantTileData &tile) { return tile.videoStream && !tile.isCameraOff; }
+
 } // namespace participantgrid
 
 } // namespace vintorra

@@ -1,5 +1,6 @@
 #include "presentation/widgets/calls/participants_grid_model.h"
 
+#include "domain/services/rtc_media_service.h"
 #include "presentation/providers/calls/rtc_provider.h"
 
 namespace vintorra {
@@ -57,6 +58,11 @@ QVariant ParticipantsGridModel::data(const QModelIndex &index, int role) const {
     case GlowOpacityRole: return participantgrid::glowOpacity(tile.audioLevel);
     case NetworkQualityRole:
         return tile.networkQuality ? QVariant(static_cast<int>(*tile.networkQuality)) : QVariant(-1);
+    case VideoStreamRole: return participantgrid::showsVideo(tile) ? QVariant::fromValue(tile.videoStream) : QVariant();
+    case ShowsVideoRole: return participantgrid::showsVideo(tile);
+    case RotationRole: return tile.rotation;
+    case PreviewRendererRole:
+        return QVariant::fromValue<QObject *>(tile.isLocal && m_provider ? m_provider->media().localRenderer() : nullptr);
     default: return {};
     }
 }
@@ -65,7 +71,8 @@ QHash<int, QByteArray> ParticipantsGridModel::roleNames() const {
     return {{UserIdRole, "userId"},         {DisplayNameRole, "displayName"},   {AvatarUrlRole, "avatarUrl"},
             {IsLocalRole, "isLocal"},       {IsMicMutedRole, "isMicMuted"},     {IsCameraOffRole, "isCameraOff"},
             {IsConnectingRole, "isConnecting"}, {IsGuestRole, "isGuest"},       {GlowOpacityRole, "glowOpacity"},
-            {NetworkQualityRole, "networkQuality"}};
+            {NetworkQualityRole, "networkQuality"}, {VideoStreamRole, "videoStream"}, {ShowsVideoRole, "showsVideo"},
+            {RotationRole, "pictureRotation"},         {PreviewRendererRole, "previewRenderer"}};
 }
 
 QRectF ParticipantsGridModel::tileRect(int index, double width, double height) const {

@@ -28,6 +28,12 @@ public:
         IsGuestRole,
         GlowOpacityRole,
         NetworkQualityRole,
+        // The stream to draw, only while the tile shows video (else none, and the avatar shows).
+        VideoStreamRole,
+        ShowsVideoRole,
+        RotationRole,
+        // The own tile draws through the camera preview's renderer when the call's media has one.
+        PreviewRendererRole,
     };
 
     explicit ParticipantsGridModel(QObject *parent = nullptr);

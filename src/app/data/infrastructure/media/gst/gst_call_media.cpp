@@ -30,6 +30,7 @@ std::unique_ptr<CallMediaEngine> createGstCallMedia(const CallMediaOptions &opti
     gstmedia::GstMediaOptions gst;
     gst.testSources = options.testSources;
     gst.testToneHz = options.testToneHz;
+    gst.testPictureRgb = options.testPictureRgb;
     if (!options.audioSink.isEmpty()) gst.audioSink = options.audioSink;
     gst.audioOutput = std::make_shared<gstmedia::GstAudioOutput>(gst.audioSink);
     gst.iceLocalAddresses = options.iceLocalAddresses;

@@ -17,6 +17,9 @@ struct CallMediaOptions {
     // Test tone and test picture instead of the microphone and camera.
     bool testSources = false;
     double testToneHz = 440.0;
+    // The test picture: a white ball moving over this colour (0xRRGGBB), so a view of it can be
+    // told by its pixels.
+    quint32 testPictureRgb = 0x2a6fdb;
     // Empty: the platform's default audio output.
     QString audioSink;
     // Empty: every address of the machine.

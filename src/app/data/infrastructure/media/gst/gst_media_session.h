@@ -37,6 +37,7 @@ private:
 struct GstMediaOptions {
     bool testSources = false;
     double testToneHz = 440.0;
+    quint32 testPictureRgb = 0x2a6fdb;  // the test picture's background
     QString audioSink = QStringLiteral("autoaudiosink");
     // The chosen output, shared by every copy of these options; `audioSink` when not set.
     std::shared_ptr<GstAudioOutput> audioOutput;

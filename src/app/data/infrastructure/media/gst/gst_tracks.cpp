@@ -20,7 +20,40 @@ struct TapTarget {
     std::weak_ptr<bool> tapAlive;  // the tap's own, when it can go before the track
     bool hasTapFlag;
     bool audio;
+    std::shared_ptr<FrameFanout> pictures;  // video taps whose caps are BGRx
 };
+
+// A decoded BGRx picture as a frame that holds the sample (and its mapping) until the last view
+// lets it go.
+std::optional<VideoFrame> frameOfSample(GstSample *sample, int width, int height) {
+    GstBuffer *buffer = gst_sample_get_buffer(sample);
+    if (!buffer || width <= 0 || height <= 0) return std::nullopt;
+    struct Mapped {
+        GstSample *sample = nullptr;
+        GstMapInfo map{};
+        ~Mapped() {
+            gst_buffer_unmap(gst_sample_get_buffer(sample), &map);
+            gst_sample_unref(sample);
+        }
+    };
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return std::nullopt;
+    const int bytesPerLine = width * 4;  // BGRx rows need no padding
+    if (map.size < gsize(bytesPerLine) * gsize(height)) {
+        gst_buffer_unmap(buffer, &map);
+        return std::nullopt;
+    }
+    auto mapped = std::make_shared<Mapped>();
+    mapped->sample = gst_sample_ref(sample);
+    mapped->map = map;
+    VideoFrame frame;
+    frame.pixels = map.data;
+    frame.width = width;
+    frame.height = height;
+    frame.bytesPerLine = bytesPerLine;
+    frame.owner = std::move(mapped);
+    return frame;
+}
 
 bool holds(const std::weak_ptr<bool> &flag) {
     const auto held = flag.lock();
@@ -38,7 +71,8 @@ qint64 monotonicNowMs() {
 
 // Hands every decoded buffer of an appsink to the track on the UI thread: sizes for video, the
 // samples for sound.
-void installTap(GstElement *appsink, GstTrackBase *track, bool audio, std::shared_ptr<bool> tapAlive = {}) {
+void installTap(GstElement *appsink, GstTrackBase *track, bool audio, std::shared_ptr<bool> tapAlive = {},
+                std::shared_ptr<FrameFanout> pictures = {}) {
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = [](GstAppSink *sink, gpointer data) -> GstFlowReturn {
         auto *target = static_cast<TapTarget *>(data);
@@ -57,6 +91,9 @@ void installTap(GstElement *appsink, GstTrackBase *track, bool audio, std::share
             const GstStructure *s = gst_caps_get_structure(caps, 0);
             gst_structure_get_int(s, "width", &width);
             gst_structure_get_int(s, "height", &height);
+            if (target->pictures && !target->pictures->isEmpty() &&
+                g_strcmp0(gst_structure_get_string(s, "format"), "BGRx") == 0)
+                if (std::optional<VideoFrame> frame = frameOfSample(sample, width, height)) target->pictures->publish(*frame);
         }
         gst_sample_unref(sample);
         GstTrackBase *track = target->track;
@@ -71,7 +108,7 @@ void installTap(GstElement *appsink, GstTrackBase *track, bool audio, std::share
         });
         return GST_FLOW_OK;
     };
-    gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, new TapTarget{track, track->aliveFlag(), tapAlive, tapAlive != nullptr, audio},
+    gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, new TapTarget{track, track->aliveFlag(), tapAlive, tapAlive != nullptr, audio, std::move(pictures)},
                                [](gpointer data) { delete static_cast<TapTarget *>(data); });
 }
 
@@ -80,6 +117,30 @@ GstElement *byName(GstElement *bin, const QString &name) {
 }
 
 } // namespace
+
+void FrameFanout::add(const std::shared_ptr<VideoFrameSlot> &slot) {
+    QMutexLocker lock(&m_mutex);
+    m_slots.append(slot);
+}
+
+void FrameFanout::remove(const std::shared_ptr<VideoFrameSlot> &slot) {
+    QMutexLocker lock(&m_mutex);
+    m_slots.removeIf([&slot](const std::weak_ptr<VideoFrameSlot> &held) {
+        const auto locked = held.lock();
+        return !locked || locked == slot;
+    });
+}
+
+bool FrameFanout::isEmpty() const {
+    QMutexLocker lock(&m_mutex);
+    return m_slots.isEmpty();
+}
+
+void FrameFanout::publish(const VideoFrame &frame) const {
+    QMutexLocker lock(&m_mutex);
+    for (const std::weak_ptr<VideoFrameSlot> &held : m_slots)
+        if (const auto slot = held.lock()) slot->publish(frame);
+}
 
 void GstTrackBase::noteFrame(int width, int height) {
     ++m_frames;
@@ -136,7 +197,8 @@ std::shared_ptr<GstLocalTrack> GstLocalTrack::create(const GstMediaOptions &opti
         track->m_settings.channelCount = 1;
     } else {
         const QString source = options.testSources
-                                   ? QStringLiteral("videotestsrc is-live=true pattern=ball")
+                                   ? QStringLiteral("videotestsrc is-live=true pattern=ball background-color=%1")
+                                         .arg(0xff000000u | options.testPictureRgb)
                                    : (deviceId.isEmpty() ? QStringLiteral("autovideosrc") : QStringLiteral("v4l2src device=\"%1\"").arg(deviceId));
         description = QStringLiteral("%1 ! videoconvert ! videoscale ! videorate ! "
                                      "video/x-raw,format=I420,width=%2,height=%3,framerate=30/1 ! valve name=%4 drop=false")
@@ -248,7 +310,10 @@ GstRemoteTrack::GstRemoteTrack(std::shared_ptr<GstMediaSession> session, const G
                                      "valve name=%2 drop=false ! tee name=fan ! queue name=%3  fan. ! queue ! appsink name=%4 sync=false")
                           .arg(m_levelName, m_switchName, outputName, tapName);
     } else {
-        description = QStringLiteral("rtpvp8depay ! vp8dec ! valve name=%1 drop=false ! appsink name=%2 sync=false max-buffers=2 drop=true")
+        // Pictures leave the decoder in the views' pixel layout, converted here on the streaming
+        // thread, so drawing them takes no conversion on the UI thread.
+        description = QStringLiteral("rtpvp8depay ! vp8dec ! valve name=%1 drop=false ! videoconvert ! video/x-raw,format=BGRx ! "
+                                     "appsink name=%2 sync=false max-buffers=2 drop=true")
                           .arg(m_switchName, tapName);
     }
     m_branch = makeBin(description);
@@ -257,7 +322,7 @@ GstRemoteTrack::GstRemoteTrack(std::shared_ptr<GstMediaSession> session, const G
     // pipeline back to prerolling (every other sink would wait on them).
     g_object_set(m_branch, "async-handling", TRUE, nullptr);
     GstElement *tap = byName(m_branch, tapName);
-    installTap(tap, this, m_kind == QLatin1StringView("audio"));
+    installTap(tap, this, m_kind == QLatin1StringView("audio"), {}, m_pictures);
     gst_object_unref(tap);
     if (m_kind == QLatin1StringView("audio")) {
         m_outputQueue = byName(m_branch, outputName);
@@ -415,14 +480,20 @@ void GstVideoRenderer::setSource(MediaStreamPtr stream) {
         if (!base) continue;
         if (auto *local = dynamic_cast<GstLocalTrack *>(base)) {
             // The preview taps the capture through a branch of its own.
-            GstElement *branch = makeBin(QStringLiteral("queue leaky=downstream max-size-buffers=2 ! appsink name=preview sync=false "
-                                                        "max-buffers=1 drop=true"));
+            GstElement *branch = makeBin(QStringLiteral("queue leaky=downstream max-size-buffers=2 ! videoconvert ! "
+                                                        "video/x-raw,format=BGRx ! appsink name=preview sync=false max-buffers=1 drop=true"));
             g_object_set(branch, "async-handling", TRUE, nullptr);
             GstElement *sink = gst_bin_get_by_name(GST_BIN(branch), "preview");
             m_tapAlive = std::make_shared<bool>(true);
-            installTap(sink, local, false, m_tapAlive);
+            auto pictures = std::make_shared<FrameFanout>();
+            pictures->add(frames());
+            installTap(sink, local, false, m_tapAlive, std::move(pictures));
             gst_object_unref(sink);
             m_release = local->attachBranch(branch);
+        } else {
+            const std::shared_ptr<FrameFanout> pictures = base->pictures();
+            pictures->add(frames());
+            m_release = [pictures, slot = frames()] { pictures->remove(slot); };
         }
         m_connection = connect(base, &GstTrackBase::frameArrived, this, [this](int width, int height) {
             ++m_frames;

@@ -5,12 +5,27 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMutex>
 
 #include <memory>
 
 #include <gst/gst.h>
 
 namespace vintorra::gstmedia {
+
+// The frame slots of the views a video tap hands its pictures to: changed on the UI thread, read on
+// the streaming thread.
+class FrameFanout {
+public:
+    void add(const std::shared_ptr<VideoFrameSlot> &slot);
+    void remove(const std::shared_ptr<VideoFrameSlot> &slot);
+    bool isEmpty() const;
+    void publish(const VideoFrame &frame) const;
+
+private:
+    mutable QMutex m_mutex;
+    QList<std::weak_ptr<VideoFrameSlot>> m_slots;
+};
 
 // What our tracks have in common: their media can be tapped. Taps get decoded frames' sizes and,
 // for sound, the samples (mono 16-bit, 48 kHz), always on the UI thread.
@@ -26,6 +41,8 @@ public:
     int framesSeen() const { return m_frames; }
     // False once the track stopped; what GStreamer's threads post for the track checks it first.
     std::weak_ptr<bool> aliveFlag() const { return m_alive; }
+    // Where a remote picture goes as it is decoded (a local capture's views tap it themselves).
+    const std::shared_ptr<FrameFanout> &pictures() const { return m_pictures; }
 
 Q_SIGNALS:
     void frameArrived(int width, int height);
@@ -39,6 +56,7 @@ protected:
     MediaTrackSettings m_settings;
     int m_frames = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::shared_ptr<FrameFanout> m_pictures = std::make_shared<FrameFanout>();
 };
 
 // The voice processing a microphone capture asks for (the constraints' "echoCancellation",
