@@ -9,11 +9,14 @@
 #include "data/infrastructure/media/gst/gst_call_media.h"
 #include "presentation/providers/auth_provider.h"
 #include "presentation/providers/conversations_provider.h"
+#include "presentation/providers/space_tags_provider.h"
+#include "presentation/services/snack_bar_service.h"
 #include "presentation/providers/spaces_provider.h"
 #include "presentation/widgets/calls/rtc_stream_renderer.h"
 
 #include <QJsonArray>
 #include <QQuickItem>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +128,14 @@ struct CallViewsTest : CallMediaFixture {
         ids.sort();
         return ids;
     }
+    // The shown item of that name (menus of several cards share their rows' names).
+    static QQuickItem *shownItem(const QmlHarness &view, const QString &name) {
+        QList<QQuickItem *> found;
+        collectNamed(view.root() ? view.root()->window()->contentItem() : nullptr, name, found);
+        for (QQuickItem *item : std::as_const(found))
+            if (item->objectName() == name && item->isVisible()) return item;
+        return nullptr;
+    }
     static bool tileShowsMuted(const QmlHarness &view, const QString &userId) {
         QList<QQuickItem *> tiles;
         collectNamed(view.root(), QStringLiteral("tile_") + userId, tiles);
@@ -165,6 +176,72 @@ TEST_F(CallViewsTest, BothMembersSeeEachOtherMuteAndLeaveThroughThePages) {
     window->settle();
     EXPECT_EQ(navigator.pageNames(), QStringList{"/main"}) << "nothing closes a second page later";
     // Bob's join has ended too: nothing of it waits past the test.
+    EXPECT_TRUE(eventually([&] { return bobJoins.done(); }));
+}
+
+// Ann, who may moderate the space's voice channels, mutes bob from his card on the channel's page:
+// bob's microphone goes off on both sides and his unmute sends a new one; then she removes him
+// through the tile's menu and its confirmation, and bob's call ends with the removal's text.
+TEST_F(CallViewsTest, AModeratorMutesAndRemovesAMemberThroughTheTileMenus) {
+    ASSERT_TRUE(eventually([&] { return app.locator.get<SpaceTagsProvider>().permissions().canModerateVoice(); }))
+        << "ann's rights in the space are known";
+    window->click(window->find("voice_" + channelId));
+    ASSERT_TRUE(eventually([&] { return window->isShown("voiceChannelGrid"); }));
+    Pending<bool> bobJoins(bob->holder->joinVoiceChannel(channelId));
+    const QString bobId = bob->party->userId;
+    ASSERT_TRUE(eventually([&] { return tilesOf(*window, "voiceChannelGrid").size() == 2 && !tileShowsMuted(*window, bobId); }))
+        << "ann sees bob's tile with his microphone on";
+    const std::optional<QString> firstMicrophone = bob->holder->media().audioProducerId();
+    ASSERT_TRUE(firstMicrophone.has_value());
+
+    // Bob's card, from his tile: his name, and the moderation rows for ann.
+    QList<QQuickItem *> tiles;
+    collectNamed(window->find("voiceChannelGrid"), "tile_" + bobId, tiles);
+    ASSERT_FALSE(tiles.isEmpty());
+    window->click(tiles.first());
+    ASSERT_NE(shownItem(*window, "participantInfoName"), nullptr) << "bob's card opens";
+    EXPECT_EQ(shownItem(*window, "participantInfoName")->property("text").toString(), "bob");
+    ASSERT_NE(shownItem(*window, "participantInfoTime"), nullptr);
+    EXPECT_TRUE(shownItem(*window, "participantInfoTime")->property("text").toString().startsWith("В звонке "));
+    ASSERT_NE(shownItem(*window, "moderationMicrophone"), nullptr) << "ann may moderate: the card has the menu";
+    EXPECT_EQ(shownItem(*window, "moderationMicrophone")->property("text").toString(), "Заглушить микрофон");
+    EXPECT_FALSE(shownItem(*window, "moderationScreen")->isEnabled()) << "bob shares no screen";
+    window->saveForReview("participant_info_sheet");
+
+    window->click(shownItem(*window, "moderationMicrophone"));
+    ASSERT_TRUE(eventually([&] { return shownItem(*window, "participantInfoName") == nullptr; })) << "the card closes after the mute";
+    EXPECT_EQ(app.locator.get<SnackBarService>().text(), "Микрофон bob отключён");
+    ASSERT_TRUE(eventually([&] { return tileShowsMuted(*window, bobId) && bob->holder->state().isMicMuted; }))
+        << "bob's microphone is off for ann and for bob";
+    EXPECT_FALSE(bob->holder->media().audioProducerId().has_value()) << "bob's client closed the producer the service closed";
+
+    // Bob unmutes: a new microphone goes out and ann's tile shows it on again.
+    runTask(bob->holder->toggleMic(), 20000);
+    EXPECT_FALSE(bob->holder->state().isMicMuted) << bob->holder->state().error.value_or(QString()).toStdString();
+    ASSERT_TRUE(bob->holder->media().audioProducerId().has_value());
+    EXPECT_NE(bob->holder->media().audioProducerId(), firstMicrophone);
+    ASSERT_TRUE(eventually([&] { return !tileShowsMuted(*window, bobId); })) << "ann sees bob's new microphone";
+
+    // The tile's menu (a right click), then the confirmation, removes bob.
+    tiles.clear();
+    collectNamed(window->find("voiceChannelGrid"), "tile_" + bobId, tiles);
+    ASSERT_FALSE(tiles.isEmpty());
+    const QPointF centre = tiles.first()->mapToScene(QPointF(tiles.first()->width() / 2, tiles.first()->height() / 2));
+    QTest::mouseClick(window->window(), Qt::RightButton, Qt::NoModifier, centre.toPoint());
+    window->settle();
+    ASSERT_NE(shownItem(*window, "moderationRemove"), nullptr) << "the tile's menu opens";
+    window->saveForReview("participant_moderation_menu");
+    window->click(shownItem(*window, "moderationRemove"));
+    ASSERT_NE(shownItem(*window, "kickConfirmText"), nullptr) << "the removal asks first";
+    EXPECT_EQ(shownItem(*window, "kickConfirmText")->property("text").toString(), "\"bob\" будет удалён из звонка.");
+    window->saveForReview("participant_removal_confirmation");
+    window->click(shownItem(*window, "kickConfirmRemove"));
+    ASSERT_TRUE(eventually([&] { return bob->status() == RtcCallStatus::ended; })) << "bob's call ends";
+    EXPECT_EQ(bob->holder->state().error, QStringLiteral("Вы были удалены из звонка модератором ann"));
+    ASSERT_TRUE(eventually([&] { return tilesOf(*window, "voiceChannelGrid") == QStringList{annId}; }))
+        << "ann sees " << tilesOf(*window, "voiceChannelGrid").join(',').toStdString();
+    EXPECT_EQ(shownItem(*window, "kickConfirmText"), nullptr) << "the confirmation closed";
+    EXPECT_EQ(app.locator.get<SnackBarService>().text(), "bob удалён(а) из звонка");
     EXPECT_TRUE(eventually([&] { return bobJoins.done(); }));
 }
 

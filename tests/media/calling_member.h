@@ -8,6 +8,7 @@
 #include "data/datasources/websocket/voice_frame_decoder.h"
 #include "data/infrastructure/media/gst/gst_support.h"
 #include "data/services/call_sound_service.h"
+#include "domain/events/call_events.h"
 #include "domain/events/connection_events.h"
 #include "domain/events/conversation_events.h"
 #include "domain/events/voice_channel_events.h"
@@ -95,6 +96,11 @@ inline std::unique_ptr<CallingMember> newCallingMember(CallMediaFixture &f, cons
         const QString type = frame.value("type").toString();
         if (type.startsWith("voice.")) frames->decode(type, frame);
     });
+    // The moderation frames reach the member's own bus, as the calls module republishes them.
+    EventBus *bus = &m->bus;
+    QObject::connect(frames, &VoiceFrameDecoder::moderationApplied, frames,
+                     [bus](const ModerationAppliedEvent &event) { bus->emit(event); });
+    QObject::connect(frames, &VoiceFrameDecoder::kicked, frames, [bus](const ParticipantKickedEvent &event) { bus->emit(event); });
     const User user{m->party->userId, name};
     m->holder = std::make_unique<RtcProvider>(RtcProvider::Dependencies{
         *m->createRoom, *m->joinRoom, *m->leaveRoom, *m->getRoomState, *m->connectTransport, *m->produce,

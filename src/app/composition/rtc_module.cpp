@@ -16,6 +16,7 @@
 #include "core/utils/random_source.h"
 #include "domain/services/rtc_media_service.h"
 #include "domain/services/video_effects_service.h"
+#include "domain/use_cases/rtc/apply_moderation_use_case.h"
 #include "domain/use_cases/rtc/connect_rtc_transport_use_case.h"
 #include "domain/use_cases/rtc/consume_rtc_media_use_case.h"
 #include "domain/use_cases/rtc/create_rtc_room_use_case.h"
@@ -85,6 +86,7 @@ void registerRtcDependencies(ServiceLocator &locator) {
     registerUseCaseOn<ResumeRtcConsumerUseCase, RtcRepository>(locator);
     registerUseCaseOn<ResumeRtcProducerUseCase, RtcRepository>(locator);
     registerUseCaseOn<ToggleRtcProducerUseCase, RtcRepository>(locator);
+    registerUseCaseOn<ApplyModerationUseCase, RtcRepository>(locator);
 
     if (!locator.isRegistered<CallSoundService>())
         locator.registerSingleton<CallSoundService>(std::make_shared<CallSoundService>(clock));
@@ -123,7 +125,7 @@ void registerRtcDependencies(ServiceLocator &locator) {
             if (!locator.isRegistered<CurrentUserSource>()) return std::nullopt;
             return locator.get<CurrentUserSource>().currentUser();
         },
-        &locator.get<ToggleRtcProducerUseCase>()}));
+        &locator.get<ToggleRtcProducerUseCase>(), &locator.get<ApplyModerationUseCase>()}));
     joinSessionScope<RtcProvider>(locator);
     registerSoundboardDependencies(locator);
     locator.registerSingleton<SyncVoiceStateUseCase>(std::make_shared<SyncVoiceStateUseCase>(

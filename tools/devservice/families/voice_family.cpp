@@ -123,11 +123,17 @@ public:
             for (const QString &roomId : roomsOf(userId)) spawn(removeMember(roomId, userId, false), "voice disconnect");
         });
         m_conversations = service.stores().find<ConversationStore>();
-        service.stores().create<VoiceRoomDirectory>().lookup = [this](const QString &roomId) -> std::optional<VoiceRoomView> {
+        VoiceRoomDirectory &directory = service.stores().create<VoiceRoomDirectory>();
+        directory.lookup = [this](const QString &roomId) -> std::optional<VoiceRoomView> {
             const auto it = m_rooms.constFind(roomId);
             if (it == m_rooms.cend()) return std::nullopt;
-            return VoiceRoomView{it->id, it->spaceId, it->members.keys()};
+            return VoiceRoomView{it->id, it->spaceId, it->members.keys(), it->conversationId};
         };
+        // Moderation (voice_moderation.cpp) works on the rooms through these two.
+        directory.closeProducers = [this](const QString &roomId, const QString &userId, const VoiceProducerFilter &picks) {
+            return closeProducersOf(roomId, userId, picks);
+        };
+        directory.removeMember = [this](const QString &roomId, const QString &userId) { return removeMember(roomId, userId, false); };
     }
 
 private:
@@ -523,6 +529,27 @@ private:
         const QJsonObject request10{{"producerId", producerId}};
         co_await driver().request(QStringLiteral("closeProducer"), request10);
         r.reply(QJsonObject{{"success", true}});
+    }
+
+    QCoro::Task<QStringList> closeProducersOf(QString roomId, QString userId, VoiceProducerFilter picks) {
+        VoiceRoom *room = memberRoom(roomId, userId);
+        if (!room) co_return QStringList();
+        QStringList closed;
+        for (auto it = room->producers.begin(); it != room->producers.end();) {
+            if (it->userId == userId && picks(it->kind, it->appData)) {
+                closed << it->id;
+                it = room->producers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const QString &id : closed)
+            pushToRoom(*room, userId, QStringLiteral("voice.producer_closed"), {{"room_id", roomId}, {"producer_id", id}});
+        for (const QString &id : closed) {
+            const QJsonObject request{{"producerId", id}};
+            co_await driver().request(QStringLiteral("closeProducer"), request);
+        }
+        co_return closed;
     }
 
     QCoro::Task<> updateMetadata(ServiceRequest r, QString userId) {

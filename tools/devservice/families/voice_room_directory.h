@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
+
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
@@ -13,12 +16,22 @@ struct VoiceRoomView {
     QString id;
     QString spaceId;  // empty for a direct call
     QStringList members;
+    QString conversationId;
 };
+
+// Which of a member's producers a moderation closes, by kind and the producer's data.
+using VoiceProducerFilter = std::function<bool(const QString &kind, const QJsonObject &appData)>;
 
 // The voice family's rooms as other families may read them (the soundboard plays into them).
 class VoiceRoomDirectory {
 public:
     std::function<std::optional<VoiceRoomView>(const QString &roomId)> lookup;
+    // Closes the member's producers the filter picks, in the SFU too, and tells the rest of the room
+    // ("voice.producer_closed"); the closed ids.
+    std::function<QCoro::Task<QStringList>(const QString &roomId, const QString &userId, const VoiceProducerFilter &picks)>
+        closeProducers;
+    // Takes the member out of the room as if the connection dropped; the rest of the room hears it left.
+    std::function<QCoro::Task<>(const QString &roomId, const QString &userId)> removeMember;
     std::optional<VoiceRoomView> find(const QString &roomId) const { return lookup ? lookup(roomId) : std::nullopt; }
 };
 

@@ -20,6 +20,9 @@ Page {
         onCloseRequested: Navigator.close(page.pageId)
     }
 
+    // A moderator's notices; removed from the call, the user acknowledges it and the page closes.
+    CallRemovalDialog { onAcknowledged: Navigator.close(page.pageId) }
+
     header: AppBar {
         objectName: "callBar"
         title: call.title

@@ -22,6 +22,9 @@ Page {
         onCloseRequested: Navigator.close(page.pageId)
     }
 
+    // A moderator's notices; removed from the call, the user acknowledges it and the page closes.
+    CallRemovalDialog { onAcknowledged: Navigator.close(page.pageId) }
+
     header: AppBar {
         objectName: "voiceChannelBar"
         title: screen.title

@@ -19,6 +19,7 @@
 #include "domain/events/conversation_events.h"
 #include "domain/events/voice_channel_events.h"
 #include "domain/services/rtc_media_service.h"
+#include "domain/use_cases/rtc/apply_moderation_use_case.h"
 #include "domain/use_cases/rtc/connect_rtc_transport_use_case.h"
 #include "domain/use_cases/rtc/consume_rtc_media_use_case.h"
 #include "domain/use_cases/rtc/create_rtc_room_use_case.h"
@@ -79,6 +80,7 @@ struct RtcCallFixture : ::testing::Test {
     ResumeRtcConsumerUseCase resumeConsumer{repository};
     JoinVoiceChannelUseCase joinVoiceChannel{repository};
     ListVoiceParticipantsUseCase listParticipants{repository};
+    ApplyModerationUseCase applyModeration{repository};
     CallSoundService sounds{clock};
     // The host program's side of the sound channel: it plays whatever it is asked to.
     MethodChannel soundChannel{CallSoundService::channelName()};
@@ -120,7 +122,7 @@ struct RtcCallFixture : ::testing::Test {
         return std::make_unique<RtcProvider>(RtcProvider::Dependencies{
             createRoom, joinRoom, leaveRoom, getRoomState, connectTransport, produce, resumeProducer, consume, resumeConsumer,
             joinVoiceChannel, listParticipants, sounds, wakeLock, frames, bus, media, clock, [this] { return me; },
-            &toggleProducer});
+            &toggleProducer, &applyModeration});
     }
     // A holder that knows nothing yet, over the same service and engine with their records emptied.
     void startAfresh() {

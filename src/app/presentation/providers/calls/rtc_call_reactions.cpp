@@ -4,6 +4,7 @@
 #include "domain/events/call_events.h"
 #include "domain/events/notification_events.h"
 #include "domain/services/rtc_media_service.h"
+#include "domain/use_cases/rtc/apply_moderation_use_case.h"
 #include "domain/use_cases/rtc/get_rtc_room_state_use_case.h"
 #include "domain/use_cases/rtc/join_rtc_room_use_case.h"
 #include "domain/use_cases/rtc/leave_rtc_room_use_case.h"
@@ -121,6 +122,29 @@ QCoro::Task<> RtcCallReactions::declinePendingInteraction() {
     if (!self) co_return;
     if (left.isFailure()) qDebug().noquote() << "⚠️ Error declining pending call:" << left.errorMessage();
     p.removeActiveRoomsOf(waiting.roomId);
+    p.notifyStateChanged();
+}
+
+QCoro::Task<Result<ModerationResult>> RtcCallReactions::applyModeration(QString targetUserId, ModerationAction action) {
+    if (!p.m_state.roomId || !p.m_deps.applyModeration)
+        co_return Result<ModerationResult>::failure(ValidationException(QStringLiteral("Не в звонке")));
+    QPointer<RtcProvider> self(&p);
+    const QString roomId = *p.m_state.roomId;
+    const Result<ModerationResult> result = co_await p.m_deps.applyModeration->execute(roomId, targetUserId, action);
+    // The call may have ended or moved on while the service answered: its lists are not touched then.
+    if (self && result.isSuccess() && p.m_state.roomId == roomId)
+        handleModerationResultLocally(targetUserId, action, result.value());
+    co_return result;
+}
+
+void RtcCallReactions::handleModerationResultLocally(const QString &targetUserId, ModerationAction action,
+                                                     const ModerationResult &result) {
+    for (const QString &id : result.closedProducerIds)
+        if (p.m_remoteProducers.remove(id)) p.m_deps.media.removeRemoteStream(id);
+    if (action == ModerationAction::kick) {
+        p.m_participants.removeIf([&targetUserId](const RtcParticipant &x) { return x.userId == targetUserId; });
+        p.removeProducersOf(targetUserId);
+    }
     p.notifyStateChanged();
 }
 

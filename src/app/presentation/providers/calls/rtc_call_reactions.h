@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/exceptions/result.h"
+#include "domain/entities/moderation_action.h"
+#include "domain/entities/moderation_result.h"
+
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -23,11 +27,13 @@ public:
     void onIncomingPushCall(const IncomingPushCallEvent &event);
     QCoro::Task<> acceptPendingInteraction();
     QCoro::Task<> declinePendingInteraction();
+    QCoro::Task<Result<ModerationResult>> applyModeration(QString targetUserId, ModerationAction action);
     void onModerationApplied(const ModerationAppliedEvent &event);
     void onParticipantKicked(const ParticipantKickedEvent &event);
     QCoro::Task<> onGuestAdmitted(QString roomId);
 
 private:
+    void handleModerationResultLocally(const QString &targetUserId, ModerationAction action, const ModerationResult &result);
     // Whether the room is joined and set up again; the failure's text otherwise.
     QCoro::Task<QString> attemptRejoin(QString roomId, quint64 attempt);
 

@@ -119,6 +119,9 @@ QCoro::Task<> RtcProvider::leaveCall() { return m_actions->leaveCall(); }
 QCoro::Task<> RtcProvider::endCall() { return m_actions->endCall(); }
 QCoro::Task<> RtcProvider::acceptPendingInteraction() { return m_reactions->acceptPendingInteraction(); }
 QCoro::Task<> RtcProvider::declinePendingInteraction() { return m_reactions->declinePendingInteraction(); }
+QCoro::Task<Result<ModerationResult>> RtcProvider::applyModeration(QString targetUserId, ModerationAction action) {
+    return m_reactions->applyModeration(std::move(targetUserId), action);
+}
 
 void RtcProvider::requestJoinVoiceChannel(const QString &conversationId) {
     spawn(discardCallOutcome(joinVoiceChannel(conversationId)), "join voice channel");

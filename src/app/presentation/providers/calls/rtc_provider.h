@@ -1,10 +1,13 @@
 #pragma once
 
 #include "core/events/event_bus.h"
+#include "core/exceptions/result.h"
 #include "core/session/session_scoped.h"
 #include "core/utils/clock.h"
 #include "domain/entities/buffered_room_created.h"
 #include "domain/entities/left_participant_info.h"
+#include "domain/entities/moderation_action.h"
+#include "domain/entities/moderation_result.h"
 #include "domain/entities/rtc_call_state.h"
 #include "domain/entities/rtc_participant.h"
 #include "domain/entities/rtc_producer.h"
@@ -25,6 +28,7 @@
 
 namespace vintorra {
 
+class ApplyModerationUseCase;
 class CallSoundService;
 class ConnectRtcTransportUseCase;
 class ConsumeRtcMediaUseCase;
@@ -97,6 +101,8 @@ public:
         std::function<std::optional<User>()> currentUser;
         // "voice.producer.pause"/"resume" after a local mute or camera toggle; none sends nothing.
         ToggleRtcProducerUseCase *toggleProducer = nullptr;
+        // Moderation of other participants; none refuses it as outside a call.
+        ApplyModerationUseCase *applyModeration = nullptr;
     };
 
     // The waits of a call, on the clock.
@@ -123,6 +129,9 @@ public:
     QCoro::Task<> endCall();
     QCoro::Task<> acceptPendingInteraction();
     QCoro::Task<> declinePendingInteraction();
+    // Mutes a participant's medium or removes them, in the current room; on success the call drops
+    // the closed producers' media (and, for a removal, the participant). "Не в звонке" outside a room.
+    QCoro::Task<Result<ModerationResult>> applyModeration(QString targetUserId, ModerationAction action);
     // Back to idle: media released, every per-call field emptied; a waiting call then rings.
     QCoro::Task<> clearState();
 
@@ -164,6 +173,7 @@ public:
     const QList<RtcParticipant> &participants() const { return m_participants; }
     const QHash<QString, RtcProducer> &remoteProducers() const { return m_remoteProducers; }
     const QHash<QString, LeftParticipantInfo> &leftParticipants() const { return m_leftParticipants; }
+    const QHash<QString, QDateTime> &participantJoinTimes() const { return m_participantJoinTimes; }
     const QHash<QString, ActiveRoomInfo> &activeRooms() const { return m_activeRooms; }
     const std::optional<PendingMediaInteraction> &pendingInteraction() const { return m_pendingInteraction; }
     const QHash<QString, double> &speakingLevels() const { return m_speakingLevels; }

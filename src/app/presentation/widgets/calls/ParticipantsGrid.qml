@@ -15,6 +15,15 @@ Flickable {
     // Whose sounds just played show over their tiles.
     property SoundboardProvider soundboard: SoundboardProvider
     readonly property alias model: gridModel
+    // Whether other participants' tiles open their card and moderation menu.
+    property bool participantActions: true
+
+    function openModeration(userId, name, item, x, y) {
+        const at = item.mapToItem(moderationPopup.parent, x, y)
+        moderationPopup.x = Math.max(0, Math.min(at.x, grid.width - moderationPopup.width))
+        moderationPopup.y = at.y
+        moderationPopup.openFor(userId, name)
+    }
 
     contentWidth: width
     contentHeight: gridModel.count > 0 ? gridModel.contentHeight(width, height) : 0
@@ -148,6 +157,30 @@ Flickable {
                 }
             }
 
+            // Another participant's tile: a press opens their card, a right click or the "…" shown
+            // on hover their moderation menu.
+            MouseArea {
+                id: tileArea
+                anchors.fill: parent
+                enabled: grid.participantActions && !tile.isLocal && !tile.isConnecting
+                hoverEnabled: true
+                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                onClicked: mouse => {
+                    if (mouse.button === Qt.RightButton) grid.openModeration(tile.userId, tile.displayName, tileArea, mouse.x, mouse.y)
+                    else infoSheet.openFor(tile.userId, tile.displayName)
+                }
+            }
+            IconButton {
+                objectName: "tileMore_" + tile.userId
+                anchors.top: parent.top
+                anchors.right: parent.right
+                anchors.margins: 6
+                visible: tileArea.enabled && (tileArea.containsMouse || hovered)
+                iconName: "more_horiz"
+                tip: "Действия"
+                onClicked: grid.openModeration(tile.userId, tile.displayName, this, 0, height)
+            }
+
             SoundboardBurstOverlay {
                 objectName: "bursts_" + tile.userId
                 anchors.fill: parent
@@ -156,6 +189,9 @@ Flickable {
             }
         }
     }
+
+    ParticipantInfoSheet { id: infoSheet }
+    ParticipantModerationPopup { id: moderationPopup }
 
     AppText {
         objectName: "aloneHint"

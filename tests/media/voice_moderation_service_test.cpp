@@ -1,0 +1,86 @@
+// The devservice's moderation of a voice channel's room against the real SFU: who may moderate whom
+// (the space right, both in the room, not oneself, a known action), and what the target and the
+// rest of the room hear of a mute and of a removal.
+#include "call_media_fixture.h"
+
+#include "domain/use_cases/rtc/apply_moderation_use_case.h"
+#include "families/conversation_store.h"
+
+using namespace vintorra;
+using namespace vintorra::testing;
+
+namespace {
+
+struct VoiceModerationServiceTest : CallMediaFixture {
+    std::unique_ptr<CallParty> ann = party(QStringLiteral("ann"), 440.0);  // owns the space
+    std::unique_ptr<CallParty> bob = party(QStringLiteral("bob"), 660.0);
+    std::unique_ptr<CallParty> cid = party(QStringLiteral("cid"), 550.0);  // in the space, not in the room
+    QString roomId;
+
+    void SetUp() override {
+        const QString spaceId = shareASpace(ann->userId, {bob->userId, cid->userId});
+        const QString channelId = service.stores()
+                                      .get<devservice::ConversationStore>()
+                                      .create(ann->userId, {{"space_id", spaceId}, {"type", "voice"}, {"name", "Эфир"}, {"is_public", true}})
+                                      .payload.value("conversation_id")
+                                      .toString();
+        roomId = runTask(ann->voice->createRoom(channelId)).value("room_id").toString();
+        ASSERT_FALSE(roomId.isEmpty());
+        ASSERT_EQ(runTask(bob->voice->createRoom(channelId)).value("room_id").toString(), roomId);
+    }
+
+    Result<ModerationResult> moderate(CallParty &by, const QString &target, ModerationAction action, const QString &room = {}) {
+        ApplyModerationUseCase useCase(*by.voice);
+        return runTask(useCase.execute(room.isEmpty() ? roomId : room, target, action));
+    }
+    QStringList framesOf(CallParty &p, const QString &type) {
+        QStringList payloads;
+        for (const QJsonObject &frame : p.frames)
+            if (frame.value("type").toString() == type)
+                payloads << QString::fromUtf8(QJsonDocument(frame.value("payload").toObject()).toJson(QJsonDocument::Compact));
+        return payloads;
+    }
+};
+
+TEST_F(VoiceModerationServiceTest, OnlyAModeratorInTheRoomActsOnAnotherMember) {
+    const struct {
+        const char *what;
+        CallParty *by;
+        QString target;
+        ModerationAction action;
+        const char *code;
+    } refused[] = {
+        {"no right", bob.get(), ann->userId, ModerationAction::muteAudio, "PERMISSION_DENIED"},
+        {"moderator outside the room", cid.get(), bob->userId, ModerationAction::kick, "NOT_FOUND"},
+        {"target outside the room", ann.get(), cid->userId, ModerationAction::muteAudio, "NOT_FOUND"},
+        {"oneself", ann.get(), ann->userId, ModerationAction::kick, "VALIDATION_ERROR"},
+    };
+    for (const auto &c : refused) {
+        const Result<ModerationResult> result = moderate(*c.by, c.target, c.action);
+        ASSERT_TRUE(result.isFailure()) << c.what;
+        EXPECT_TRUE(result.error().toString().contains(c.code)) << c.what << ": " << result.error().toString().toStdString();
+    }
+    pumpEvents();
+    EXPECT_TRUE(framesOf(*bob, "voice.moderation_applied").isEmpty());
+    EXPECT_TRUE(framesOf(*bob, "voice.kicked").isEmpty());
+}
+
+TEST_F(VoiceModerationServiceTest, TheTargetHearsTheMuteAndItsRemoval) {
+    const Result<ModerationResult> muted = moderate(*ann, bob->userId, ModerationAction::muteAudio);
+    ASSERT_TRUE(muted.isSuccess()) << muted.error().toString().toStdString();
+    EXPECT_TRUE(muted.value().closedProducerIds.isEmpty()) << "bob sends nothing yet";
+    ASSERT_TRUE(within(5000, [&] { return !framesOf(*bob, "voice.moderation_applied").isEmpty(); }));
+    const QJsonObject applied = QJsonDocument::fromJson(framesOf(*bob, "voice.moderation_applied").first().toUtf8()).object();
+    EXPECT_EQ(applied.value("action").toString(), "mute_audio");
+    EXPECT_EQ(applied.value("target_user_id").toString(), bob->userId);
+    EXPECT_EQ(applied.value("moderator_username").toString(), "ann");
+
+    ASSERT_TRUE(moderate(*ann, bob->userId, ModerationAction::kick).isSuccess());
+    ASSERT_TRUE(within(5000, [&] { return !framesOf(*bob, "voice.kicked").isEmpty() && !framesOf(*ann, "voice.left").isEmpty(); }));
+    EXPECT_TRUE(framesOf(*bob, "voice.kicked").first().contains("\"moderator_username\":\"ann\""));
+    const QJsonArray inRoom = runTask(ann->voice->listParticipants(roomId));
+    ASSERT_EQ(inRoom.size(), 1);
+    EXPECT_EQ(inRoom.first().toObject().value("user_id").toString(), ann->userId);
+}
+
+} // namespace
