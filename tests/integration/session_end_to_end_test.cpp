@@ -7,6 +7,8 @@
 #include "domain/services/connection_manager.h"
 #include "domain/use_cases/sync/sync_state_manager.h"
 #include "presentation/navigation/navigator.h"
+#include "presentation/providers/calls/guest_invite_provider.h"
+#include "presentation/providers/calls/guest_lobby_provider.h"
 #include "presentation/providers/calls/rtc_provider.h"
 #include "presentation/providers/soundboard/soundboard_provider.h"
 #include "domain/events/notification_events.h"
@@ -575,6 +577,15 @@ const QHash<QString, LeftOver> &leftOverChecks() {
          [](ServiceLocator &l, const QHash<QString, QString> &) {
              return unless(l.get<BadgeCoordinator>().countedActivity() == 0, "a count on the application badge");
          }},
+        {"GuestInviteProvider",
+         [](ServiceLocator &l, const QHash<QString, QString> &) {
+             return unless(l.get<GuestInviteProvider>().links().isEmpty(), "a room's guest invite links");
+         }},
+        {"GuestLobbyProvider",
+         [](ServiceLocator &l, const QHash<QString, QString> &) {
+             const GuestLobbyProvider &lobby = l.get<GuestLobbyProvider>();
+             return unless(lobby.waitingGuests().isEmpty() && !lobby.roomId(), "a room's waiting guests");
+         }},
         {"SpaceInvitesProvider",
          [](ServiceLocator &l, const QHash<QString, QString> &) {
              const SpaceInvitesProvider &invites = l.get<SpaceInvitesProvider>();
@@ -654,6 +665,13 @@ protected:
                           {{"requests", QJsonArray{QJsonObject{{"id", "r1"}, {"space_id", "sp1"}, {"user_id", "u3"}, {"status", "pending"}}}}});
         runTask(locator.get<SpaceInvitesProvider>().loadForSpace("sp1"));
         ASSERT_FALSE(locator.get<SpaceInvitesProvider>().links().isEmpty());
+        // A moderator looked at a room's guest links and its lobby.
+        service.replyWith("voice.invite.list",
+                          {{"invites", QJsonArray{QJsonObject{{"invite_token", "t1"}, {"join_url", "https://x/join/t1"}}}}});
+        runTask(locator.get<GuestInviteProvider>().loadLinks("room-9"));
+        service.replyWith("voice.guest.list", {{"guests", QJsonArray{QJsonObject{{"guest_id", "g_1"}, {"display_name", "Гость"}}}}});
+        runTask(locator.get<GuestLobbyProvider>().loadWaitingGuests("room-9"));
+        ASSERT_EQ(locator.get<GuestLobbyProvider>().waitingCount(), 1);
         MemberProfileData bob;
         bob.userId = "u2";
         bob.displayName = "Bob";

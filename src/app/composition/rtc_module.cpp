@@ -21,6 +21,7 @@
 #include "domain/use_cases/rtc/consume_rtc_media_use_case.h"
 #include "domain/use_cases/rtc/create_rtc_room_use_case.h"
 #include "domain/use_cases/rtc/get_rtc_room_state_use_case.h"
+#include "domain/use_cases/rtc/guest_invite_use_cases.h"
 #include "domain/use_cases/rtc/join_rtc_room_use_case.h"
 #include "domain/use_cases/rtc/join_voice_channel_use_case.h"
 #include "domain/use_cases/rtc/leave_rtc_room_use_case.h"
@@ -32,6 +33,8 @@
 #include "domain/use_cases/rtc/toggle_rtc_producer_use_case.h"
 #include "platform/method_channel.h"
 #include "platform/wake_lock_service.h"
+#include "presentation/providers/calls/guest_invite_provider.h"
+#include "presentation/providers/calls/guest_lobby_provider.h"
 #include "presentation/providers/calls/rtc_provider.h"
 #include "presentation/providers/current_user_source.h"
 #include "presentation/providers/video_effects_provider.h"
@@ -61,6 +64,32 @@ void republishApplicationEvents(VoiceFrameDecoder &frames, EventBus &bus) {
     republish(frames, &VoiceFrameDecoder::callChatMessageDeleted, bus);
     republish(frames, &VoiceFrameDecoder::moderationApplied, bus);
     republish(frames, &VoiceFrameDecoder::kicked, bus);
+}
+
+// The guest invites and the lobby of a room: their use cases and the two holders the call pages
+// read, emptied at sign-out.
+void registerGuestDependencies(ServiceLocator &locator, Clock &clock) {
+    locator.registerFactory<GenerateGuestInviteUseCase>([&locator, &clock] {
+        return std::make_shared<GenerateGuestInviteUseCase>(locator.get<RtcRepository>(), clock);
+    });
+    locator.registerFactory<ListGuestInvitesUseCase>([&locator, &clock] {
+        return std::make_shared<ListGuestInvitesUseCase>(locator.get<RtcRepository>(), clock);
+    });
+    registerUseCaseOn<RevokeGuestInviteUseCase, RtcRepository>(locator);
+    registerUseCaseOn<ListWaitingGuestsUseCase, RtcRepository>(locator);
+    registerUseCaseOn<AdmitGuestUseCase, RtcRepository>(locator);
+    registerUseCaseOn<RejectGuestUseCase, RtcRepository>(locator);
+    locator.registerSingleton<GuestInviteProvider>(std::make_shared<GuestInviteProvider>(
+        locator.get<EventBus>(),
+        GuestInviteProvider::UseCases{locator.get<GenerateGuestInviteUseCase>(), locator.get<ListGuestInvitesUseCase>(),
+                                      locator.get<RevokeGuestInviteUseCase>()}));
+    joinSessionScope<GuestInviteProvider>(locator);
+    locator.registerSingleton<GuestLobbyProvider>(std::make_shared<GuestLobbyProvider>(
+        locator.get<EventBus>(),
+        GuestLobbyProvider::UseCases{locator.get<ListWaitingGuestsUseCase>(), locator.get<AdmitGuestUseCase>(),
+                                     locator.get<RejectGuestUseCase>()},
+        &locator.get<CallSoundService>(), clock));
+    joinSessionScope<GuestLobbyProvider>(locator);
 }
 
 } // namespace
@@ -128,6 +157,7 @@ void registerRtcDependencies(ServiceLocator &locator) {
         &locator.get<ToggleRtcProducerUseCase>(), &locator.get<ApplyModerationUseCase>()}));
     joinSessionScope<RtcProvider>(locator);
     registerSoundboardDependencies(locator);
+    registerGuestDependencies(locator, clock);
     locator.registerSingleton<SyncVoiceStateUseCase>(std::make_shared<SyncVoiceStateUseCase>(
         locator.get<RtcRepository>(), locator.get<EventBus>(), locator.get<ApiLogger>(), clock, locator.get<Random>()));
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/entities/guest_invite_link.h"
 #include "domain/entities/moderation_action.h"
 #include "domain/entities/rtc_room.h"
 #include "domain/entities/voice_sync_snapshot.h"
@@ -14,14 +15,6 @@
 #include <qcoro/qcorotask.h>
 
 namespace vintorra {
-
-// The four rights of a guest invite.
-struct GuestPermissions {
-    bool canAudio = true;
-    bool canVideo = true;
-    bool canScreenShare = false;
-    bool canChat = true;
-};
 
 // The voice commands of the service: calls, voice channels, guests and moderation. Each operation
 // is one request and one reply; failures are kinds of ApiException.
