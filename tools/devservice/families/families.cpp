@@ -23,6 +23,7 @@ std::vector<std::unique_ptr<ServiceFamily>> standardFamilies() {
     families.push_back(makeUpdateFamily());
     families.push_back(makeVoiceFamily());
     families.push_back(makeVoiceModerationFamily());
+    families.push_back(makeVoiceGuestsFamily());
     families.push_back(makeSoundboardFamily());
     families.push_back(makeMemeFamily());
     families.push_back(makeIntegrationFamily());

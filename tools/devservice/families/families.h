@@ -22,6 +22,7 @@ std::unique_ptr<ServiceFamily> makeSyncFamily();
 std::unique_ptr<ServiceFamily> makeUpdateFamily();
 std::unique_ptr<ServiceFamily> makeVoiceFamily();
 std::unique_ptr<ServiceFamily> makeVoiceModerationFamily();
+std::unique_ptr<ServiceFamily> makeVoiceGuestsFamily();
 std::unique_ptr<ServiceFamily> makeSoundboardFamily();
 std::unique_ptr<ServiceFamily> makeMemeFamily();
 std::unique_ptr<ServiceFamily> makeNotifyFamily();

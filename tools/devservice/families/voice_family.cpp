@@ -51,6 +51,7 @@ struct VoiceMember {
     QString sendTransportId;
     QString recvTransportId;
     QSet<QString> consumerIds;
+    QString guestName;  // set for an admitted guest, who has no account
 };
 
 struct VoiceRoom {
@@ -134,9 +135,30 @@ public:
             return closeProducersOf(roomId, userId, picks);
         };
         directory.removeMember = [this](const QString &roomId, const QString &userId) { return removeMember(roomId, userId, false); };
+        installGuestHooks(directory);
     }
 
 private:
+    // Admitted guests sit in the room as members without media; the guests family decides who.
+    void installGuestHooks(VoiceRoomDirectory &directory) {
+        directory.admitGuest = [this](const QString &roomId, const QString &guestId, const QString &name) {
+            const auto it = m_rooms.find(roomId);
+            if (it == m_rooms.end() || it->members.contains(guestId)) return false;
+            it->members.insert(guestId, VoiceMember{guestId, m_service->clock().now(), {}, {}, {}, name});
+            pushToRoom(*it, guestId, QStringLiteral("voice.joined"),
+                       QJsonObject{{"room_id", roomId}, {"user_id", guestId}, {"username", name}, {"is_guest", true}});
+            announcePresence(*it);
+            return true;
+        };
+        directory.dropGuest = [this](const QString &roomId, const QString &guestId) {
+            const auto it = m_rooms.find(roomId);
+            if (it == m_rooms.end() || !it->members.contains(guestId)) return;
+            it->members.remove(guestId);
+            pushToRoom(*it, guestId, QStringLiteral("voice.left"), {{"room_id", roomId}, {"user_id", guestId}});
+            announcePresence(*it);
+        };
+    }
+
     static void replyError(const ServiceRequest &r, const QString &error, const QString &code) {
         r.reply(QJsonObject{{"error", error}, {"code", code}});
     }
@@ -176,13 +198,14 @@ private:
         QJsonArray out;
         for (const VoiceMember &member : room.members) {
             const DevUser *user = m_service->accounts().user(member.userId);
+            const bool isGuest = !member.guestName.isEmpty();
             QJsonArray producers;
             for (const VoiceProducer &p : room.producers)
                 if (p.userId == member.userId) producers.append(QJsonObject{{"producer_id", p.id}, {"kind", p.kind}, {"paused", p.paused}});
             QJsonObject entry{{"user_id", member.userId},
-                              {"username", user ? user->username : QString()},
+                              {"username", user ? user->username : member.guestName},
                               {"joined_at", member.joinedAt.toUTC().toString(Qt::ISODateWithMs)},
-                              {"is_guest", false},
+                              {"is_guest", isGuest},
                               {"producers", producers}};
             if (user && !user->firstName.isEmpty()) entry.insert("first_name", user->firstName);
             if (user && !user->lastName.isEmpty()) entry.insert("last_name", user->lastName);
@@ -247,6 +270,8 @@ private:
             const ConversationRecord *record = m_conversations ? m_conversations->find(conversationId) : nullptr;
             const QString target = p.value("target_user_id").toString();
             room.isDirect = (record && record->isDirect) || !target.isEmpty();
+            // A voice channel's join names no space: the room belongs to its channel's space.
+            if (!room.isDirect && room.spaceId.isEmpty() && record) room.spaceId = record->spaceId;
             if (room.isDirect) {
                 if (record)
                     for (const QString &member : record->memberIds)

@@ -33,6 +33,9 @@ public:
     // Takes the member out of the room as if the connection dropped; the rest of the room hears it left.
     std::function<QCoro::Task<>(const QString &roomId, const QString &userId)> removeMember;
     std::optional<VoiceRoomView> find(const QString &roomId) const { return lookup ? lookup(roomId) : std::nullopt; }
+    // An admitted guest enters a live room (false when the room is gone) and leaves it again.
+    std::function<bool(const QString &roomId, const QString &guestId, const QString &displayName)> admitGuest;
+    std::function<void(const QString &roomId, const QString &guestId)> dropGuest;
 };
 
 } // namespace vintorra::devservice
