@@ -37,6 +37,11 @@ Page {
             font.pixelSize: 13
             color: Theme.components.appBarForeground
         }
+        // Guest invites and the lobby, for moderators in this channel's call.
+        CallGuestButtons {
+            objectName: "voiceChannelGuests"
+            conversationId: page.conversationId
+        }
     }
 
     ColumnLayout {
