@@ -77,6 +77,13 @@ QVariantList ConversationInfoProvider::membersForView() const {
     return out;
 }
 
+QStringList ConversationInfoProvider::memberIds() const {
+    QStringList out;
+    out.reserve(m_members.size());
+    for (const ConversationMember &m : m_members) out.append(m.userId);
+    return out;
+}
+
 QString ConversationInfoProvider::subtitle() const { return m_conversation ? subtitleFor(*m_conversation) : QString(); }
 
 QString ConversationInfoProvider::subtitleFor(const Conversation &conversation) {

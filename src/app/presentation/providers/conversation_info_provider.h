@@ -5,6 +5,7 @@
 #include "domain/entities/conversation_member.h"
 
 #include <QObject>
+#include <QStringList>
 #include <QVariantList>
 
 #include <optional>
@@ -28,6 +29,8 @@ class ConversationInfoProvider : public QObject {
     // "Публичный канал · Создан 7 мар. 2025 г." (the kind by type and visibility, the day in Russian).
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY conversationChanged)
     Q_PROPERTY(QVariantList members READ membersForView NOTIFY membersChanged)
+    // The listed members' ids, for asking their presence.
+    Q_PROPERTY(QStringList memberIds READ memberIds NOTIFY membersChanged)
     Q_PROPERTY(bool membersLoading READ membersLoading NOTIFY membersChanged)
     Q_PROPERTY(QString membersError READ membersError NOTIFY membersChanged)
 
@@ -47,6 +50,7 @@ public:
     QString name() const { return m_conversation ? m_conversation->name : QString(); }
     bool isPublic() const { return m_conversation && m_conversation->isPublic; }
     QVariantList membersForView() const;
+    QStringList memberIds() const;
     QString subtitle() const;
     static QString subtitleFor(const Conversation &conversation);
     bool membersLoading() const { return m_membersLoading; }

@@ -12,12 +12,20 @@ FocusScope {
     // The thread and information holders may be missing (a screen shown without the conversations area).
     readonly property bool threadOpen: ThreadProvider ? ThreadProvider.isOpen : false
     readonly property bool infoOpen: ConversationInfoProvider ? ConversationInfoProvider.isOpen : false
+    readonly property bool profileOpen: MemberProfileProvider ? MemberProfileProvider.hasProfile : false
+
+    // A person tapped in the information panel: the profile opens beside the chat, or in the sheet
+    // when the window has no room for it.
+    function openMemberProfile(userId: string, username: string, displayName: string, avatarUrl: string) {
+        if (profileSheet.openFor(userId, username, displayName, avatarUrl, screen.width) === "bottomSheet")
+            profileSheet.shown = true
+    }
 
     MainScreenModel {
         id: model
         windowWidth: screen.width
         keyScope: screen
-        hasRightPanelContent: screen.threadOpen || screen.infoOpen
+        hasRightPanelContent: screen.threadOpen || screen.infoOpen || screen.profileOpen
     }
     // Set as the page's state changes rather than bound: the flag decides whether the page stays
     // loaded, so a binding on the page would re-enter itself when the page goes. It must be set at
@@ -111,18 +119,30 @@ FocusScope {
             width: model.rightPanelWidth
             height: parent.height
             color: Theme.scheme.surface
-            // One right-hand panel at a time: the thread, else the conversation's information.
+            // One right-hand panel at a time: the thread, else the conversation's information, else
+            // a member's profile.
             Loader {
                 objectName: "threadPanel"
                 anchors.fill: parent
                 active: screen.threadOpen && model.showRightPanel
-                source: "../widgets/threads/ThreadPanel.qml"
+                source: "../widgets/threads/ThreadScreen.qml"
             }
             Loader {
                 objectName: "conversationInfoPanel"
                 anchors.fill: parent
                 active: !screen.threadOpen && screen.infoOpen
-                source: "../widgets/conversations/ConversationInfoPanel.qml"
+                visible: active
+                sourceComponent: ConversationInfoPanel {
+                    onMemberTapped: (userId, username, displayName, avatarUrl) =>
+                        screen.openMemberProfile(userId, username, displayName, avatarUrl)
+                }
+            }
+            Loader {
+                objectName: "memberProfilePanel"
+                anchors.fill: parent
+                active: !screen.threadOpen && !screen.infoOpen && screen.profileOpen && model.showRightPanel
+                visible: active
+                source: "../widgets/profile/MemberProfileView.qml"
             }
         }
     }
@@ -271,7 +291,12 @@ FocusScope {
             id: messagesPanel
             objectName: "messagesPanel"
             onThreadRequested: messageId => conversationsPanel.panel.openThreadOfMessage(messageId)
-            onHeaderTapped: conversationsPanel.panel.toggleInfo()
+            // Without room for the right-hand panel the information is a page of its own.
+            onHeaderTapped: {
+                const conversationId = conversationsPanel.panel.infoConversationId()
+                if (model.hasRoomForRightPanel()) conversationsPanel.panel.toggleInfo()
+                else if (conversationId !== "") Navigator.push("ConversationInfoScreen", { conversationId: conversationId })
+            }
             anchors.top: callStrips.bottom
             anchors.left: parent.left
             anchors.right: parent.right
@@ -285,8 +310,14 @@ FocusScope {
         anchors.fill: parent
         z: 2
         active: model.content === MainScreenModel.Frame && screen.threadOpen && !model.showRightPanel
-        source: "../widgets/threads/ThreadPanel.qml"
-        onLoaded: (item as ThreadPanel).asPage = true
+        source: "../widgets/threads/ThreadScreen.qml"
+        onLoaded: (item as ThreadScreen).asPage = true
+    }
+
+    // The profile of a person tapped while the window is narrow.
+    MemberProfileSheet {
+        id: profileSheet
+        objectName: "memberProfileSheet"
     }
 
     // A search result opened: the list brings its message into view, highlighted, or shows the newest.

@@ -271,6 +271,8 @@ bool MainScreenModel::showRightPanel() const {
     return !narrow() && mainlayout::showsRightPanel(m_windowWidth, m_hasRightPanelContent);
 }
 
+bool MainScreenModel::hasRoomForRightPanel() const { return !narrow() && mainlayout::showsRightPanel(m_windowWidth, true); }
+
 double MainScreenModel::rightPanelWidth() const { return mainlayout::rightPanelWidth(m_windowWidth, m_storedPanelWidth); }
 
 void MainScreenModel::dragRightPanel(double dx) {

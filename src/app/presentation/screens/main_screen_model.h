@@ -66,6 +66,9 @@ public:
     bool hasRightPanelContent() const { return m_hasRightPanelContent; }
     void setHasRightPanelContent(bool has);
     bool showRightPanel() const;
+    // Whether the window is wide enough for a right-hand panel; without room, what would open in
+    // it opens as a page instead.
+    Q_INVOKABLE bool hasRoomForRightPanel() const;
     double rightPanelWidth() const;
     bool conversationsPanelOpen() const { return m_conversationsPanelOpen; }
     bool firstSpaceBusy() const { return m_firstSpaceBusy; }

@@ -68,6 +68,7 @@ void RootView::prepare() {
         navigator->registerPage(QStringLiteral("CreateConversationScreen"), screen("CreateConversationScreen.qml"));
         navigator->registerPage(QStringLiteral("AddMembersScreen"), screen("AddMembersScreen.qml"));
         navigator->registerPage(QStringLiteral("EditConversationScreen"), screen("EditConversationScreen.qml"));
+        navigator->registerPage(QStringLiteral("ConversationInfoScreen"), screen("ConversationInfoScreen.qml"));
         navigator->registerPage(QStringLiteral("VoiceChannelScreen"), screen("VoiceChannelScreen.qml"));
         navigator->registerPage(QStringLiteral("RtcCallScreen"), screen("RtcCallScreen.qml"));
         navigator->registerPage(QStringLiteral("ManageConversationAccessScreen"), screen("ManageConversationAccessScreen.qml"));

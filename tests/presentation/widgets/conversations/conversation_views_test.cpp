@@ -154,7 +154,7 @@ TEST_F(ConversationViewsTest, TheThreadPanelShowsItsRootAsAMessageRow) {
     root.thread->threadId = "t1";
     root.thread->replyCount = 3;
     threads.openThread("t1", "c1", root, 3);
-    QQuickItem *panel = harness->loadInline("ThreadPanel { anchors.fill: parent }", {420, 600});
+    QQuickItem *panel = harness->loadInline("ThreadScreen { anchors.fill: parent }", {420, 600});
     ASSERT_TRUE(panel) << harness->errors().toStdString();
     harness->settle();
 

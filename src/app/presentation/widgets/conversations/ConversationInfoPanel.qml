@@ -10,8 +10,23 @@ Rectangle {
     id: root
 
     property bool showHeader: true
-    readonly property ConversationInfoProvider info: ConversationInfoProvider
+    // The right-hand panel shows the main holder's conversation; the narrow page brings its own.
+    property ConversationInfoProvider info: ConversationInfoProvider
     readonly property SpaceTagsProvider tags: SpaceTagsProvider
+    // A member row was tapped: whoever placed the panel opens the profile where it has room.
+    signal memberTapped(userId: string, username: string, displayName: string, avatarUrl: string)
+
+    // The listed members' dots follow the presence holder once it knows them.
+    function askPresences() {
+        const presence = PresenceProvider
+        if (!!presence && typeof presence.requestPresences === "function" && root.info !== null)
+            presence.requestPresences(root.info.memberIds)
+    }
+    Connections {
+        target: root.info
+        function onMembersChanged() { root.askPresences() }
+    }
+    Component.onCompleted: askPresences()
 
     color: Theme.scheme.surface
 
@@ -74,22 +89,42 @@ Rectangle {
                 Text { visible: !root.info.isPublic && root.info.membersError.length > 0; text: root.info.membersError; color: Theme.danger }
                 Repeater {
                     model: !root.info.isPublic && root.info.membersError.length === 0 ? root.info.members : []
-                    delegate: RowLayout {
+                    delegate: AbstractButton {
                         id: member
                         required property var modelData
+                        objectName: "memberRow_" + member.modelData.userId
                         Layout.fillWidth: true
-                        spacing: 10
-                        UserAvatar { size: 32; url: member.modelData.avatarUrl; name: member.modelData.displayName; seedId: member.modelData.userId }
-                        ColumnLayout {
-                            spacing: 0
-                            Layout.fillWidth: true
-                            Text { Layout.fillWidth: true; elide: Text.ElideRight; textFormat: Text.PlainText; text: member.modelData.displayName; color: Theme.scheme.onSurface; font.pixelSize: 14 }
-                            Text {
-                                visible: member.modelData.displayName !== member.modelData.username
-                                text: "@" + member.modelData.username
-                                textFormat: Text.PlainText
-                                color: Theme.appColors.mutedText
-                                font.pixelSize: 12
+                        implicitHeight: 44
+                        hoverEnabled: true
+                        onClicked: root.memberTapped(member.modelData.userId, member.modelData.username,
+                                                     member.modelData.displayName, member.modelData.avatarUrl)
+                        background: Rectangle {
+                            radius: 6
+                            color: member.hovered ? Theme.hoverOverlay : "transparent"
+                            FocusRing { shown: member.visualFocus; inset: true; radius: 6 }
+                        }
+                        contentItem: RowLayout {
+                            spacing: 10
+                            UserAvatarWithStatus {
+                                objectName: "memberAvatar"
+                                size: 32
+                                url: member.modelData.avatarUrl
+                                name: member.modelData.displayName
+                                seedId: member.modelData.userId
+                                guest: member.modelData.isGuest
+                                followsPresence: true
+                            }
+                            ColumnLayout {
+                                spacing: 0
+                                Layout.fillWidth: true
+                                Text { Layout.fillWidth: true; elide: Text.ElideRight; textFormat: Text.PlainText; text: member.modelData.displayName; color: Theme.scheme.onSurface; font.pixelSize: 14 }
+                                Text {
+                                    visible: member.modelData.displayName !== member.modelData.username
+                                    text: "@" + member.modelData.username
+                                    textFormat: Text.PlainText
+                                    color: Theme.appColors.mutedText
+                                    font.pixelSize: 12
+                                }
                             }
                         }
                     }

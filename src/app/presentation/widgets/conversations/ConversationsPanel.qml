@@ -414,11 +414,22 @@ Item {
             UserAvatar {
                 x: 6
                 anchors.verticalCenter: parent.verticalCenter
+                visible: direct.isDeleted
                 size: 20
-                url: direct.isDeleted ? "" : direct.avatarUrl
-                name: direct.isDeleted ? "" : direct.name
                 seedId: direct.companionId
-                iconName: direct.isDeleted ? "person" : ""
+                iconName: "person"
+            }
+            // The companion's dot follows the presence the panel asked for.
+            UserAvatarWithStatus {
+                objectName: "directAvatar"
+                x: 6
+                anchors.verticalCenter: parent.verticalCenter
+                visible: !direct.isDeleted
+                size: 20
+                url: direct.avatarUrl
+                name: direct.name
+                seedId: direct.isDeleted ? "" : direct.companionId
+                followsPresence: true
             }
             Text {
                 x: 32

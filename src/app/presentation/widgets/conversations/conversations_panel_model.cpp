@@ -5,6 +5,7 @@
 #include "presentation/providers/conversation_info_provider.h"
 #include "presentation/providers/conversations_provider.h"
 #include "presentation/providers/messages/messages_provider.h"
+#include "presentation/providers/presence_provider.h"
 #include "presentation/widgets/conversations/registry_lookups.h"
 #include "presentation/providers/space_tags_provider.h"
 #include "presentation/providers/thread_provider.h"
@@ -25,7 +26,8 @@ ConversationsPanelModel::ConversationsPanelModel(QObject *parent)
                                            ServiceLocator::instance().find<SpaceTagsProvider>(), &signedInUserIdFromRegistry,
                                            ServiceLocator::instance().find<ThreadProvider>(),
                                            ServiceLocator::instance().find<MessagesProvider>(),
-                                           ServiceLocator::instance().find<ConversationInfoProvider>()},
+                                           ServiceLocator::instance().find<ConversationInfoProvider>(),
+                                           ServiceLocator::instance().find<PresenceProvider>()},
                               parent) {}
 
 ConversationsPanelModel::ConversationsPanelModel(Dependencies dependencies, QObject *parent)
@@ -37,10 +39,24 @@ ConversationsPanelModel::ConversationsPanelModel(Dependencies dependencies, QObj
     connect(conversations, &ConversationsProvider::statusChanged, this, &ConversationsPanelModel::bodyChanged);
     connect(conversations, &ConversationsProvider::listsChanged, this, &ConversationsPanelModel::bodyChanged);
     connect(conversations, &ConversationsProvider::listsChanged, this, &ConversationsPanelModel::scheduleEnsure);
+    connect(conversations, &ConversationsProvider::listsChanged, this, &ConversationsPanelModel::askCompanionPresences);
     connect(conversations, &ConversationsProvider::currentSpaceChanged, this, &ConversationsPanelModel::scheduleEnsure);
     connect(conversations, &ConversationsProvider::selectedConversationChanged, this,
             &ConversationsPanelModel::scheduleEnsure);
     scheduleEnsure();
+    askCompanionPresences();
+}
+
+// The holder loads only the people it does not know yet, and follows them after that; the list
+// changes with every frame, so only a changed set of companions asks.
+void ConversationsPanelModel::askCompanionPresences() {
+    if (!m_deps.presence) return;
+    QStringList companions;
+    for (const DirectChat &chat : m_deps.conversations->directChats())
+        if (!chat.companion.isDeleted && !chat.companion.id.isEmpty()) companions.append(chat.companion.id);
+    if (companions == m_askedCompanions) return;
+    m_askedCompanions = companions;
+    m_deps.presence->requestPresences(companions);
 }
 
 void ConversationsPanelModel::setConversationsExpanded(bool expanded) {
@@ -186,10 +202,15 @@ QCoro::Task<> ConversationsPanelModel::handleStartThread(Message root) {
     if (m_deps.threads) m_deps.threads->openThread(*threadId, root.conversationId, root, 0);
 }
 
-void ConversationsPanelModel::toggleInfo() {
-    if (!m_deps.info || !m_deps.conversations) return;
+QString ConversationsPanelModel::infoConversationId() const {
+    if (!m_deps.conversations) return {};
     const std::optional<Conversation> &selected = m_deps.conversations->selectedConversation();
-    if (!selected || selected->isDirect) return;
+    return selected && !selected->isDirect ? selected->id : QString();
+}
+
+void ConversationsPanelModel::toggleInfo() {
+    if (!m_deps.info || infoConversationId().isEmpty()) return;
+    const std::optional<Conversation> &selected = m_deps.conversations->selectedConversation();
     if (m_deps.info->isOpen() && m_deps.info->conversationId() == selected->id) m_deps.info->close();
     else m_deps.info->open(*selected);
 }

@@ -3,6 +3,7 @@
 #include "domain/entities/message.h"
 
 #include <QObject>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -17,6 +18,7 @@ class SpaceTagsProvider;
 class ConversationInfoProvider;
 class MessagesProvider;
 class ThreadProvider;
+class PresenceProvider;
 
 // The conversations panel's own state and what it asks of others: the three collapse flags, what
 // the list body shows, the rights its controls follow, and the signed-in user's permissions in the
@@ -47,6 +49,8 @@ public:
         // The selected conversation's message list and the information panel; optional.
         MessagesProvider *messages = nullptr;
         ConversationInfoProvider *info = nullptr;
+        // Asked for the direct chats' companions, whose rows show whether they are online; optional.
+        PresenceProvider *presence = nullptr;
     };
 
     explicit ConversationsPanelModel(QObject *parent = nullptr);
@@ -85,6 +89,9 @@ public:
     QCoro::Task<> handleStartThread(Message root);
     // The header's name of a chat or channel: the information panel opens, or closes when it shows it.
     Q_INVOKABLE void toggleInfo();
+    // The conversation whose information the header's name leads to: the selected chat or channel,
+    // "" for a direct chat or no selection.
+    Q_INVOKABLE QString infoConversationId() const;
     Q_INVOKABLE void renameThread(const QString &threadId, const QString &typed, const QString &current);
 
 Q_SIGNALS:
@@ -96,8 +103,10 @@ Q_SIGNALS:
 
 private:
     void scheduleEnsure();
+    void askCompanionPresences();
 
     Dependencies m_deps;
+    QStringList m_askedCompanions;
     bool m_conversationsExpanded = true;
     bool m_voiceExpanded = true;
     bool m_directExpanded = true;

@@ -250,7 +250,7 @@ Item {
                     onAddRequested: anchor => root.quickBarRequested(root.messageId, anchor)
                 }
 
-                ThreadStrip {
+                ThreadIndicator {
                     strip: root.threadStrip
                     onTapped: if (root.actions.thread) root.threadRequested(root.messageId)
                 }

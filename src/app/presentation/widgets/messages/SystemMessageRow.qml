@@ -55,7 +55,7 @@ Item {
         width: root.threadStrip.shown ? strip.width : callChat.width
         height: root.threadStrip.shown ? strip.height : (root.callChatShown ? callChat.height : 0)
 
-        ThreadStrip {
+        ThreadIndicator {
             id: strip
             strip: root.threadStrip
             onTapped: if (root.canOpenThread) root.threadRequested()

@@ -11,6 +11,8 @@ Rectangle {
     property bool isLoading: false
     property bool canWrite: false
     property bool canCall: false
+    // Whether the presence holder says the person is online: the green dot on the avatar.
+    property bool online: false
     property string roleKey: profile.role || ""
     signal closeRequested()
     signal writeRequested()
@@ -98,6 +100,14 @@ Rectangle {
                             anchors.fill: parent
                             size: 96
                             address: panel.profile.avatarUrl || ""
+                        }
+                        OnlineStatusIndicator {
+                            objectName: "profileOnlineDot"
+                            visible: panel.online
+                            diameter: 16
+                            ringColor: Theme.scheme.surface
+                            x: parent.width - width + 1
+                            y: parent.height - height + 1
                         }
                     }
                     AppText {
