@@ -39,6 +39,9 @@
 #include "presentation/providers/current_user_source.h"
 #include "presentation/providers/video_effects_provider.h"
 
+#include <QHostAddress>
+#include <QUrl>
+
 namespace vintorra {
 
 namespace {
@@ -138,6 +141,11 @@ void registerRtcDependencies(ServiceLocator &locator) {
     if (!locator.isRegistered<CallMediaEngine>()) {
         CallMediaOptions options;
         options.testSources = !qEnvironmentVariable("VINTORRA_TEST_CAMERA").isEmpty();
+        // A service on this machine (the devservice) runs its SFU on the loopback address, which
+        // the ICE agent leaves out of its candidates unless it is named: without it no media flows.
+        const QString serviceHost = QUrl(locator.get<ApiConfig>().wsUrl).host();
+        if (serviceHost == QLatin1String("localhost") || QHostAddress(serviceHost).isLoopback())
+            options.iceLocalAddresses = {QStringLiteral("127.0.0.1")};
         locator.registerSingleton<CallMediaEngine>(
             std::shared_ptr<CallMediaEngine>(createGstCallMedia(options, locator.get<ApiLogger>(), clock)));
     }
