@@ -240,7 +240,8 @@ TEST_F(CallViewsTest, AModeratorMutesAndRemovesAMemberThroughTheTileMenus) {
     EXPECT_EQ(bob->holder->state().error, QStringLiteral("Вы были удалены из звонка модератором ann"));
     ASSERT_TRUE(eventually([&] { return tilesOf(*window, "voiceChannelGrid") == QStringList{annId}; }))
         << "ann sees " << tilesOf(*window, "voiceChannelGrid").join(',').toStdString();
-    EXPECT_EQ(shownItem(*window, "kickConfirmText"), nullptr) << "the confirmation closed";
+    // The service's answer to ann may come after the room told her bob left.
+    EXPECT_TRUE(eventually([&] { return shownItem(*window, "kickConfirmText") == nullptr; })) << "the confirmation closed";
     EXPECT_EQ(app.locator.get<SnackBarService>().text(), "bob удалён(а) из звонка");
     EXPECT_TRUE(eventually([&] { return bobJoins.done(); }));
 }
