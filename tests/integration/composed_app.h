@@ -21,6 +21,7 @@
 #include "platform/device_info_service.h"
 #include "platform/wake_lock_service.h"
 #include "presentation/navigation/navigator.h"
+#include "presentation/providers/auth_provider.h"
 #include "presentation/services/full_screen_host.h"
 #include "presentation/services/media_playback_service.h"
 #include "presentation/services/network_image_cache.h"
@@ -39,6 +40,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace vintorra::testing {
 
@@ -105,6 +108,17 @@ struct ComposedApp {
         setupDependencies(
             locator, config, [this](ServiceLocator &l, const ApiConfig &c) { registerCore(l, c); }, areas);
         runTask(locator.get<SeqTracker>().init());
+    }
+
+    // The program's composition with every area against `wsUrl`, signed in as the login page does.
+    ::testing::AssertionResult startSignedIn(const QString &wsUrl, const QString &email, const QString &password) {
+        startApp(wsUrl, standardAreaModules());
+        AuthProvider &auth = locator.get<AuthProvider>();
+        if (!spinUntil([&] { return auth.state() == AuthState::unauthenticated; }))
+            return ::testing::AssertionFailure() << "the sign-in was never offered";
+        runTask(auth.login(email, password));
+        if (auth.state() != AuthState::authenticated) return ::testing::AssertionFailure() << "not signed in";
+        return ::testing::AssertionSuccess();
     }
 
     // As the program ends: what is in flight fails first, then the registry goes. Waits the test

@@ -46,10 +46,7 @@ protected:
             owner->id, {{"space_id", design}, {"action", "CREATE"}, {"tag", QJsonObject{{"name", "Дизайнер"}}}});
         tagId = tag.payload.value("tag").toObject().value("id").toString();
 
-        startApp(service.wsUrl().toString(), standardAreaModules());
-        ASSERT_TRUE(spinUntil([&] { return auth().state() == AuthState::unauthenticated; }));
-        runTask(auth().login("owner@example.org", "password1"));
-        ASSERT_EQ(auth().state(), AuthState::authenticated);
+        ASSERT_TRUE(startSignedIn(service.wsUrl().toString(), "owner@example.org", "password1"));
         ASSERT_TRUE(spinUntil([&] { return spaces().spaces().size() == 2 && !spaces().selectedSpaceId().isEmpty(); }));
         if (spaces().selectedSpaceId() != design) spaces().selectSpace(design);
     }

@@ -50,10 +50,7 @@ protected:
                       .first()["conversation_id"]
                       .toString();
 
-        startApp(service.wsUrl().toString(), standardAreaModules());
-        ASSERT_TRUE(spinUntil([&] { return auth().state() == AuthState::unauthenticated; }));
-        runTask(auth().login("owner@example.org", "password1"));
-        ASSERT_EQ(auth().state(), AuthState::authenticated);
+        ASSERT_TRUE(startSignedIn(service.wsUrl().toString(), "owner@example.org", "password1"));
         ASSERT_TRUE(spinUntil([&] { return locator.get<SpacesProvider>().selectedSpaceId() == space; }));
 
         ASSERT_TRUE(showApplicationPages(harness)) << harness->errors().toStdString();
