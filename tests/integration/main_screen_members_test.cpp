@@ -243,6 +243,23 @@ TEST_F(MainScreenMembersTest, OpeningTheChannelTellsTheAuthorWhoReadWhichMessage
     EXPECT_EQ(bobWasSent("message.read").size(), 2);
 }
 
+// A message reaches ann's open client, so bob hears it was delivered to her; one sent while she had no
+// connection is not reported delivered.
+TEST_F(MainScreenMembersTest, AMessageHandedToAnOpenClientIsReportedDeliveredToItsAuthor) {
+    bobSays("before ann came");
+    openApp();
+    pumpEvents();
+    EXPECT_TRUE(bobWasSent("message.delivered").isEmpty());
+    const QString seen = bobSays("ann is here");
+    ASSERT_TRUE(spinUntil([&] { return !bobWasSent("message.delivered").isEmpty(); }));
+    const QList<QJsonObject> delivered = bobWasSent("message.delivered");
+    ASSERT_EQ(delivered.size(), 1);
+    EXPECT_EQ(delivered.first().value("message_id").toString(), seen);
+    EXPECT_EQ(delivered.first().value("recipient_id").toString(), ann->id);
+    EXPECT_EQ(delivered.first().value("conversation_id").toString(), general);
+    EXPECT_FALSE(delivered.first().value("delivered_at").toString().isEmpty());
+}
+
 } // namespace
 
 namespace {

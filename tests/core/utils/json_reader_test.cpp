@@ -1,5 +1,8 @@
 #include "core/utils/json_reader.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <gtest/gtest.h>
 
 using namespace vintorra;
@@ -20,6 +23,46 @@ TEST(JsonReader, IntegersAreToldApartFromFractions) {
     EXPECT_EQ(json::optIntTruncated(o, QLatin1StringView("c")), 5);
     EXPECT_EQ(json::optIntTruncated(o, QLatin1StringView("b")), 5);
     EXPECT_DOUBLE_EQ(*json::optNumber(o, QLatin1StringView("a")), 5.0);
+}
+
+// Counters and indexes of the conversation records refuse a real number even where Qt's parser would
+// have kept 3.0 as the integer 3; elsewhere an integral literal still reads as an integer.
+TEST(JsonReader, CountersWrittenAsRealNumbersAreRefused) {
+    struct Case {
+        const char *text;
+        const char *key;
+        std::optional<qint64> expected; // nullopt: the integer read fails
+    };
+    const Case cases[] = {
+        {R"({"unread_count": 3.0})", "unread_count", std::nullopt},
+        {R"({"unread_count": 3e0})", "unread_count", std::nullopt},
+        {R"({"last_read_index": -2E+1})", "last_read_index", std::nullopt},
+        {R"({"unread_count": 3})", "unread_count", 3},
+        {R"({"unread_count": -5})", "unread_count", -5},
+        // Not a counter: an integral literal keeps reading as an integer.
+        {R"({"duration": 3.0})", "duration", 3},
+        // The counter's name as a text value, or inside a text, marks nothing.
+        {R"({"name": "unread_count", "size": 3.0})", "size", 3},
+        {R"({"note": "\"unread_count\": 3.0", "unread_count": 4})", "unread_count", 4},
+    };
+    for (const Case &c : cases) {
+        const QJsonObject o = obj(c.text);
+        if (c.expected) {
+            EXPECT_EQ(json::optInt(o, QLatin1StringView(c.key)), *c.expected) << c.text;
+        } else {
+            EXPECT_THROW(json::optInt(o, QLatin1StringView(c.key)), json::JsonTypeError) << c.text;
+            // A lenient read still sees the number that was written.
+            EXPECT_EQ(json::optIntTruncated(o, QLatin1StringView(c.key)), qint64(QJsonDocument::fromJson(c.text).object().value(QLatin1String(c.key)).toDouble())) << c.text;
+        }
+    }
+    // Deep inside lists and objects, beside other members, only the real-valued counter is marked.
+    const QJsonObject nested = obj(
+        R"({"payload": {"conversations": [{"unread_count": 1}, {"x": [1, 2.0], "reply_count": 2.0, "mention_count": 7}]}})");
+    const QJsonArray list = nested.value("payload").toObject().value("conversations").toArray();
+    EXPECT_EQ(json::optInt(list.at(0).toObject(), QLatin1StringView("unread_count")), 1);
+    EXPECT_THROW(json::optInt(list.at(1).toObject(), QLatin1StringView("reply_count")), json::JsonTypeError);
+    EXPECT_EQ(json::optInt(list.at(1).toObject(), QLatin1StringView("mention_count")), 7);
+    EXPECT_EQ(list.at(1).toObject().value("x").toArray().at(1).toVariant().toLongLong(), 2);
 }
 
 TEST(JsonReader, AbsentAndNullGiveNoValueOrTheFallback) {

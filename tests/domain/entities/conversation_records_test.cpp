@@ -42,7 +42,8 @@ TEST(ConversationRecord, BoundedCountersAndIndicesClampAndWrongKindsFail) {
     const char *wrongKinds[] = {
         R"({"unread_count": "3"})",      R"({"unread_count": 3.5})",   R"({"last_read_index": true})",
         R"({"name": 5})",                R"({"is_public": "yes"})",    R"({"voice_runtime": "active"})",
-        R"({"conversation_id": 7})",     R"({"parent_id": {}})",
+        R"({"conversation_id": 7})",     R"({"parent_id": {}})",       R"({"unread_count": 3.0})",
+        R"({"reply_count": 3e0})",
     };
     for (const char *json : wrongKinds) EXPECT_THROW(Conversation::fromJson(jsonObject(json)), json::JsonTypeError) << json;
 }

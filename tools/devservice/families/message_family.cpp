@@ -29,6 +29,22 @@ public:
             {[store](const QString &id, const QDateTime &after, const QString &viewer) { return store->messagesAfter(id, after, viewer); },
              [store](const QString &id, const QString &viewer) { return store->messageJson(id, viewer); }});
 
+        // A message handed to an open connection of a member counts as delivered to that member, and
+        // its author hears so; a member without a connection gets it later and is told of by the read
+        // mark. Notices of the service have no author to tell.
+        service.onPush([&service](const QString &userId, const QString &type, const QJsonObject &payload) {
+            if (type != QLatin1String("message.new")) return;
+            const QJsonObject message = payload.value(QLatin1String("message")).toObject();
+            const QString author = message.value(QLatin1String("author_id")).toString();
+            if (author.isEmpty() || author == userId || message.value(QLatin1String("is_system")).toBool()) return;
+            if (service.connectionsOfUser(userId).isEmpty()) return;
+            service.pushToUser(author, QStringLiteral("message.delivered"),
+                               QJsonObject{{"message_id", message.value(QLatin1String("message_id"))},
+                                           {"conversation_id", message.value(QLatin1String("conversation_id"))},
+                                           {"recipient_id", userId},
+                                           {"delivered_at", service.clock().now().toUTC().toString(Qt::ISODateWithMs)}});
+        });
+
         using Store = MessageStore;
         using Op = std::function<Store::Outcome(Store &, const QString &, const QJsonObject &)>;
         const std::pair<const char *, Op> requests[] = {

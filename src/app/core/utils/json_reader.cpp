@@ -4,7 +4,11 @@
 #include <QJsonParseError>
 #include <QVariant>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <string_view>
+#include <vector>
 
 namespace vintorra::json {
 
@@ -35,6 +39,118 @@ QString kindName(const QJsonValue &value) {
     return QStringLiteral("undefined");
 }
 
+namespace {
+
+// The counters and indexes of the conversation records must refuse a real number, yet Qt's parser
+// stores 3.0 and 3e0 as the integer 3. Only the text tells them apart, so the text is scanned for
+// number literals written with a fraction or an exponent under these keys.
+bool isStrictCounterKey(QByteArrayView key) {
+    static constexpr std::array<std::string_view, 9> keys{
+        "unread_count",         "mention_count",          "last_message_index",
+        "last_read_index",      "reply_count",            "reaction_count",
+        "reply_cursor_msg_index", "reaction_cursor_msg_index", "attention_cursor_msg_index"};
+    const std::string_view k(key.data(), size_t(key.size()));
+    return std::find(keys.begin(), keys.end(), k) != keys.end();
+}
+
+// One step from a container to a value inside it: a key of an object or an index of an array.
+struct PathStep {
+    QByteArrayView key; // empty for an array element
+    qsizetype index = -1;
+};
+using Path = std::vector<PathStep>;
+
+// Walks well-formed JSON text (the parser has accepted it) and returns the paths of the values that
+// sit under a strict counter key and are written as real numbers. A frame without any such literal
+// (nearly every frame) costs one pass over its bytes and no allocation beyond the path stack.
+std::vector<Path> realCounterLiterals(QByteArrayView text) {
+    std::vector<Path> found;
+    Path path;
+    struct Frame {
+        bool isObject;
+        qsizetype index;
+    };
+    std::vector<Frame> containers;
+    QByteArrayView lastString;
+    bool expectKey = false;
+    const char *data = text.data();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = data[i];
+        switch (c) {
+        case '{':
+        case '[':
+            containers.push_back({c == '{', 0});
+            path.push_back({});
+            expectKey = c == '{';
+            if (c == '[') path.back().index = 0;
+            break;
+        case '}':
+        case ']':
+            containers.pop_back();
+            path.pop_back();
+            expectKey = false;
+            break;
+        case ',':
+            if (!containers.empty() && !containers.back().isObject) path.back().index = ++containers.back().index;
+            expectKey = !containers.empty() && containers.back().isObject;
+            break;
+        case ':':
+            if (!path.empty()) path.back().key = lastString;
+            expectKey = false;
+            break;
+        case '"': {
+            const qsizetype start = i + 1;
+            for (++i; i < n && data[i] != '"'; ++i) {
+                if (data[i] == '\\') ++i;
+            }
+            lastString = text.sliced(start, std::min(i, n) - start);
+            break;
+        }
+        default:
+            if (c == '-' || (c >= '0' && c <= '9')) {
+                bool real = false;
+                while (i + 1 < n) {
+                    const char d = data[i + 1];
+                    if (d == '.' || d == 'e' || d == 'E') real = true;
+                    else if (!(d == '-' || d == '+' || (d >= '0' && d <= '9'))) break;
+                    ++i;
+                }
+                const bool underKey = !containers.empty() && containers.back().isObject && !expectKey;
+                if (real && underKey && isStrictCounterKey(path.back().key)) found.push_back(path);
+            }
+            break;
+        }
+    }
+    return found;
+}
+
+// A nudge away from zero keeps the value for lenient reads (cut toward zero it is the same number)
+// while the integer reads see a fraction and refuse it.
+QJsonValue markedReal(double value) {
+    if (std::abs(value) >= 4503599627370496.0) return value; // no fraction representable; left alone
+    return std::nextafter(value, value < 0 ? -HUGE_VAL : HUGE_VAL);
+}
+
+QJsonValue replacedAt(const QJsonValue &node, const Path &path, size_t depth) {
+    if (depth == path.size()) return node.isDouble() ? markedReal(node.toDouble()) : node;
+    const PathStep &step = path[depth];
+    if (node.isObject() && step.index < 0) {
+        QJsonObject object = node.toObject();
+        const QString key = QString::fromUtf8(step.key);
+        object.insert(key, replacedAt(object.value(key), path, depth + 1));
+        return object;
+    }
+    if (node.isArray() && step.index >= 0 && step.index < node.toArray().size()) {
+        QJsonArray array = node.toArray();
+        array.replace(step.index, replacedAt(array.at(step.index), path, depth + 1));
+        return array;
+    }
+    return node;
+}
+
+} // namespace
+
 std::optional<QJsonObject> parseObject(QByteArrayView text, QString *error) {
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), text.size()), &parseError);
@@ -46,7 +162,11 @@ std::optional<QJsonObject> parseObject(QByteArrayView text, QString *error) {
         if (error) *error = QStringLiteral("not a JSON object");
         return std::nullopt;
     }
-    return doc.object();
+    const std::vector<Path> reals = realCounterLiterals(text);
+    if (reals.empty()) return doc.object();
+    QJsonValue root = doc.object();
+    for (const Path &path : reals) root = replacedAt(root, path, 0);
+    return root.toObject();
 }
 
 namespace {

@@ -94,7 +94,7 @@ Item {
         onAccepted: composerModel.attachFiles(selectedFiles)
     }
 
-    MentionSuggestions {
+    MentionSuggestionPicker {
         id: mentions
         objectName: "mentionSuggestions"
         composer: composerModel

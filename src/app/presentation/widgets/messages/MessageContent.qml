@@ -38,7 +38,7 @@ Column {
             required property var modelData
             readonly property string kind: modelData.kind
             width: root.width
-            height: kind === "code" ? code.height : (kind === "quote" ? quote.height : inline.height)
+            height: kind === "inline" ? inline.height : block.height
 
             TextEdit {
                 id: inline
@@ -74,151 +74,31 @@ Column {
                 }
             }
 
-            Rectangle {
-                id: quote
-                visible: segment.kind === "quote"
+            // Quotes and code are rare: they are made only for their own segments, so a plain
+            // message's row builds none of their parts.
+            Loader {
+                id: block
+                active: segment.kind === "quote" || segment.kind === "code"
                 width: parent.width
-                height: segment.kind === "quote" ? quoteText.height + 12 : 0
-                color: Theme.appColors.blockquoteBackground
-                radius: 2
-                Rectangle { width: 3; height: parent.height; color: Theme.appColors.blockquoteBorder }
-                TextEdit {
-                    id: quoteText
-                    objectName: "quoteText"
-                    x: 12
-                    y: 6
-                    width: parent.width - 20
-                    readOnly: true
-                    selectByMouse: true
-                    wrapMode: TextEdit.Wrap
-                    textFormat: TextEdit.RichText
-                    text: segment.kind === "quote" ? segment.modelData.html : ""
-                    color: Theme.scheme.onSurfaceVariant
-                    onTextChanged: if (segment.kind === "quote") MessageTextRules.showEmoji(quoteText.textDocument, segment.modelData.emoji)
-                    Component.onCompleted: if (segment.kind === "quote") MessageTextRules.showEmoji(quoteText.textDocument, segment.modelData.emoji)
+                sourceComponent: segment.kind === "quote" ? quoteComponent : codeComponent
+            }
+
+            Component {
+                id: quoteComponent
+                BlockquoteWidget {
+                    html: segment.modelData.html
+                    emoji: segment.modelData.emoji
                     onLinkActivated: link => root.linkActivated(link)
-                    Keys.onPressed: event => {
-                        if (!event.matches(StandardKey.Copy) || quoteText.selectionStart === quoteText.selectionEnd) return
-                        MessageTextRules.copySelection(quoteText.textDocument, quoteText.selectionStart, quoteText.selectionEnd)
-                        event.accepted = true
-                    }
-                    TapHandler {
-                        acceptedButtons: Qt.RightButton
-                        gesturePolicy: TapHandler.WithinBounds
-                        onTapped: eventPoint => root.openSelectionMenu(quoteText, eventPoint.position)
-                    }
+                    onSelectionMenuRequested: (view, at) => root.openSelectionMenu(view, at)
                 }
             }
 
-            Rectangle {
-                id: code
-                objectName: "codeBlock"
-                visible: segment.kind === "code"
-                width: parent.width
-                height: segment.kind === "code" ? codeHeader.height + codeText.height + 16 : 0
-                radius: 6
-                color: Theme.appColors.codeBlockBackground
-                border.width: 1
-                border.color: Theme.scheme.outline
-                clip: true
-                Rectangle {
-                    id: codeHeader
-                    width: parent.width
-                    height: 28
-                    color: Theme.scheme.surfaceContainerHighest
-                    radius: 6
-                    Text {
-                        objectName: "codeLanguage"
-                        anchors.verticalCenter: parent.verticalCenter
-                        x: 12
-                        textFormat: Text.PlainText
-                        text: segment.kind === "code" && segment.modelData.language !== "" ? segment.modelData.language : "code"
-                        font.family: "SF Mono"
-                        font.pixelSize: 12
-                        color: Theme.appColors.mutedText
-                    }
-                    AbstractButton {
-                        id: copyButton
-                        objectName: "copyCode"
-                        property bool copied: false
-                        anchors.right: parent.right
-                        anchors.rightMargin: 8
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 72
-                        height: 24
-                        onClicked: {
-                            codeText.selectAll()
-                            codeText.copy()
-                            codeText.deselect()
-                            copied = true
-                            copyReset.restart()
-                        }
-                        Timer { id: copyReset; interval: 2000; onTriggered: copyButton.copied = false }
-                        contentItem: Row {
-                            spacing: 4
-                            MaterialIcon {
-                                anchors.verticalCenter: parent.verticalCenter
-                                name: copyButton.copied ? "check" : "content_copy"
-                                size: 14
-                                color: copyButton.copied ? Theme.success : Theme.appColors.mutedText
-                            }
-                            Text {
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: copyButton.copied ? "Copied!" : "Copy"
-                                font.pixelSize: 11
-                                color: copyButton.copied ? Theme.success : Theme.appColors.mutedText
-                            }
-                        }
-                        background: Item {}
-                    }
-                }
-                // Code in a named language is shown in the highlighter's light look whatever the theme
-                // and is copied with the button only; code without one is plain selectable text.
-                readonly property bool hasLanguage: segment.kind === "code" && segment.modelData.language !== ""
-                Rectangle {
-                    y: codeHeader.height
-                    width: parent.width
-                    height: parent.height - codeHeader.height
-                    visible: code.hasLanguage
-                    color: Theme.highlightedCodeBackground
-                }
-                Flickable {
-                    x: 12
-                    y: codeHeader.height + 8
-                    width: parent.width - 24
-                    height: codeText.height
-                    contentWidth: codeText.implicitWidth
-                    flickableDirection: Flickable.HorizontalFlick
-                    clip: true
-                    TextEdit {
-                        id: codeText
-                        objectName: "codeText"
-                        readOnly: true
-                        selectByMouse: !code.hasLanguage
-                        TapHandler {
-                            acceptedButtons: Qt.RightButton
-                            enabled: !code.hasLanguage
-                            gesturePolicy: TapHandler.WithinBounds
-                            onTapped: eventPoint => root.openSelectionMenu(codeText, eventPoint.position)
-                        }
-                        // Keywords, strings, comments and numbers of a named language in the
-                        // highlighter's colours; an unknown language stays as it is.
-                        CodeHighlighter {
-                            document: code.hasLanguage ? codeText.textDocument : null
-                            language: code.hasLanguage ? segment.modelData.language : ""
-                            keywordColor: Theme.codeKeyword
-                            stringColor: Theme.codeString
-                            commentColor: Theme.codeComment
-                            numberColor: Theme.codeNumber
-                        }
-                        textFormat: TextEdit.PlainText
-                        text: segment.kind === "code" ? segment.modelData.code : ""
-                        font.family: "SF Mono, Consolas, Courier New, monospace"
-                        font.pixelSize: 13
-                        tabStopDistance: codeMetrics.averageCharacterWidth * 8
-                        color: code.hasLanguage ? Theme.highlightedCodeText : Theme.scheme.onSurface
-                        FontMetrics { id: codeMetrics; font: codeText.font }
-                    }
+            Component {
+                id: codeComponent
+                CodeBlockWidget {
+                    code: segment.modelData.code
+                    language: segment.modelData.language
+                    onSelectionMenuRequested: (view, at) => root.openSelectionMenu(view, at)
                 }
             }
         }
