@@ -38,7 +38,9 @@ Column {
             required property var modelData
             readonly property string kind: modelData.kind
             width: root.width
-            height: kind === "inline" ? inline.height : block.height
+            height: kind === "inline" ? inline.height
+                    : kind === "quote" && quote.count > 0 ? quote.itemAt(0).height
+                    : kind === "code" && code.count > 0 ? code.itemAt(0).height : 0
 
             TextEdit {
                 id: inline
@@ -76,16 +78,11 @@ Column {
 
             // Quotes and code are rare: they are made only for their own segments, so a plain
             // message's row builds none of their parts.
-            Loader {
-                id: block
-                active: segment.kind === "quote" || segment.kind === "code"
-                width: parent.width
-                sourceComponent: segment.kind === "quote" ? quoteComponent : codeComponent
-            }
-
-            Component {
-                id: quoteComponent
-                BlockquoteWidget {
+            Repeater {
+                id: quote
+                model: segment.kind === "quote" ? 1 : 0
+                delegate: BlockquoteWidget {
+                    width: segment.width
                     html: segment.modelData.html
                     emoji: segment.modelData.emoji
                     onLinkActivated: link => root.linkActivated(link)
@@ -93,9 +90,11 @@ Column {
                 }
             }
 
-            Component {
-                id: codeComponent
-                CodeBlockWidget {
+            Repeater {
+                id: code
+                model: segment.kind === "code" ? 1 : 0
+                delegate: CodeBlockWidget {
+                    width: segment.width
                     code: segment.modelData.code
                     language: segment.modelData.language
                     onSelectionMenuRequested: (view, at) => root.openSelectionMenu(view, at)
