@@ -39,8 +39,10 @@ TEST(JsonReader, CountersWrittenAsRealNumbersAreRefused) {
         {R"({"last_read_index": -2E+1})", "last_read_index", std::nullopt},
         {R"({"unread_count": 3})", "unread_count", 3},
         {R"({"unread_count": -5})", "unread_count", -5},
+        {"{\"unread_count\" :\n 3.0}", "unread_count", std::nullopt},
         // Not a counter: an integral literal keeps reading as an integer.
         {R"({"duration": 3.0})", "duration", 3},
+        {R"({"view_count": 3.0})", "view_count", 3},
         // The counter's name as a text value, or inside a text, marks nothing.
         {R"({"name": "unread_count", "size": 3.0})", "size", 3},
         {R"({"note": "\"unread_count\": 3.0", "unread_count": 4})", "unread_count", 4},

@@ -125,6 +125,27 @@ std::vector<Path> realCounterLiterals(QByteArrayView text) {
     return found;
 }
 
+// A quick look for any key ending in "_count" or "_index" whose value is written with a fraction or an
+// exponent. Nearly no frame has one, and the search for the two endings is much cheaper than walking
+// the text; only a frame that may hold one is walked.
+bool mayHoldRealCounter(QByteArrayView text) {
+    const qsizetype n = text.size();
+    for (const QByteArrayView ending : {QByteArrayView("_count\""), QByteArrayView("_index\"")}) {
+        for (qsizetype at = text.indexOf(ending); at >= 0; at = text.indexOf(ending, at + 1)) {
+            qsizetype i = at + ending.size();
+            while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+            if (i >= n || text[i] != ':') continue;
+            for (++i; i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r');) ++i;
+            for (; i < n; ++i) {
+                const char c = text[i];
+                if (c == '.' || c == 'e' || c == 'E') return true;
+                if (!(c == '-' || c == '+' || (c >= '0' && c <= '9'))) break;
+            }
+        }
+    }
+    return false;
+}
+
 // A nudge away from zero keeps the value for lenient reads (cut toward zero it is the same number)
 // while the integer reads see a fraction and refuse it.
 QJsonValue markedReal(double value) {
@@ -162,6 +183,7 @@ std::optional<QJsonObject> parseObject(QByteArrayView text, QString *error) {
         if (error) *error = QStringLiteral("not a JSON object");
         return std::nullopt;
     }
+    if (!mayHoldRealCounter(text)) return doc.object();
     const std::vector<Path> reals = realCounterLiterals(text);
     if (reals.empty()) return doc.object();
     QJsonValue root = doc.object();
