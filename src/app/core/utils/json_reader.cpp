@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -126,22 +127,31 @@ std::vector<Path> realCounterLiterals(QByteArrayView text) {
 }
 
 // A quick look for any key ending in "_count" or "_index" whose value is written with a fraction or an
-// exponent. Nearly no frame has one, and the search for the two endings is much cheaper than walking
-// the text; only a frame that may hold one is walked.
+// exponent. Nearly no frame has one: only the colons are visited (found with memchr), most are
+// dismissed by the first character after them, and only a frame that may hold one is walked.
 bool mayHoldRealCounter(QByteArrayView text) {
-    const qsizetype n = text.size();
-    for (const QByteArrayView ending : {QByteArrayView("_count\""), QByteArrayView("_index\"")}) {
-        for (qsizetype at = text.indexOf(ending); at >= 0; at = text.indexOf(ending, at + 1)) {
-            qsizetype i = at + ending.size();
-            while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
-            if (i >= n || text[i] != ':') continue;
-            for (++i; i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r');) ++i;
-            for (; i < n; ++i) {
-                const char c = text[i];
-                if (c == '.' || c == 'e' || c == 'E') return true;
-                if (!(c == '-' || c == '+' || (c >= '0' && c <= '9'))) break;
+    const char *const begin = text.data();
+    const char *const end = begin + text.size();
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    for (auto *colon = static_cast<const char *>(std::memchr(begin, ':', size_t(text.size()))); colon;
+         colon = static_cast<const char *>(std::memchr(colon + 1, ':', size_t(end - colon - 1)))) {
+        const char *v = colon + 1;
+        while (v < end && space(*v)) ++v;
+        bool real = false;
+        for (; v < end; ++v) {
+            const char c = *v;
+            if (c == '.' || c == 'e' || c == 'E') {
+                real = true;
+                break;
             }
+            if (!(c == '-' || c == '+' || (c >= '0' && c <= '9'))) break;
         }
+        if (!real) continue;
+        const char *k = colon - 1;
+        while (k >= begin && space(*k)) --k;
+        if (k < begin || *k != '"') continue;
+        const QByteArrayView key(begin, k - begin);
+        if (key.endsWith("_count") || key.endsWith("_index")) return true;
     }
     return false;
 }
