@@ -13,6 +13,7 @@
 #include <QTextFragment>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -169,13 +170,53 @@ TEST(EmojiText, AJoinedSequenceDrawsAsOneGlyphInChipsPickerAndBody) {
     EXPECT_EQ(messagerichtext::plainText(document, 0, document.characterCount() - 1), "огонь " + kHeartOnFire + " ok");
     EmojiImageProvider provider(true);
     QSize size;
-    // The body's picture: one emoji, drawn at twice its side for sharp screens.
-    const QString id = EmojiImageProvider::textSourceFor(kHeartOnFire, 18).section(QLatin1Char('/'), 3);
+    // The body's picture on a screen of twice the pixels: one emoji, with the screen's pixels.
+    const QString id = EmojiImageProvider::textSourceFor(kHeartOnFire, 18, 2).section(QLatin1Char('/'), 3);
     const QImage picture = provider.requestImage(id, &size, {});
     EXPECT_EQ(size, QSize(36, 36));
     EXPECT_GT(drawnWidth(picture), 18);
-    EXPECT_NEAR(drawnWidth(picture), drawnWidth(provider.requestImage("18/1f525", &size, {})), 3);
+    EXPECT_NEAR(drawnWidth(picture), drawnWidth(provider.requestImage("36/1f525", &size, {})), 3);
     EXPECT_TRUE(provider.requestImage("9999/1f525", &size, {}).isNull()) << "no picture of any size an address asks for";
+}
+
+// A body's picture holds the pixels its screen shows and no more: a larger one is scaled down each
+// time a frame draws it, which on the software renderer cost more than the text around it.
+TEST(EmojiText, ABodysPictureHoldsTheScreensPixels) {
+    const struct {
+        double pixelRatio;
+        int side;
+        int pixels;
+    } cases[] = {
+        {1, 18, 18}, {1.5, 18, 27}, {2, 18, 36}, {1.25, 17, 22},
+        {0.5, 18, 18},  // never fewer pixels than the text's
+        {8, 18, 72},    // nor more than four to one
+        {2, 400, 512},  // nor a picture larger than any asked for
+    };
+    EmojiImageProvider provider(true);
+    for (const auto &c : cases) {
+        const QString source = EmojiImageProvider::textSourceFor("🔥", c.side, c.pixelRatio);
+        EXPECT_EQ(EmojiImageProvider::emojiOfTextSource(source), "🔥") << source.toStdString();
+        QSize size;
+        provider.requestImage(source.section(QLatin1Char('/'), 3), &size, {});
+        EXPECT_EQ(size, QSize(c.pixels, c.pixels)) << c.pixelRatio << " " << c.side;
+    }
+
+    // Shown in a view, the picture keeps the text's size whatever pixels it holds.
+    QTextDocument document;
+    QFont bodyFont;
+    bodyFont.setPixelSize(14);
+    document.setDefaultFont(bodyFont);
+    QStringList emoji;
+    document.setHtml(messagerichtext::toHtml({MarkdownSpan{.text = "ok 🔥"}}, {}, 14, &emoji));
+    messagerichtext::showEmojiPictures(document, emoji, 2);
+    const QString source = EmojiImageProvider::textSourceFor("🔥", 18, 2);
+    EXPECT_EQ(picturesOf(document), QStringList{source + " 18"});
+    // The document holds the picture itself: drawing it asks no engine (this one has none).
+    const QImage held = document.resource(QTextDocument::ImageResource, QUrl(source)).value<QImage>();
+    EXPECT_EQ(held.size(), QSize(36, 36));
+    if (hasEmojiFont()) {
+        EXPECT_GT(drawnWidth(held), 18);
+    }
 }
 
 // A body of 2,000 emoji is laid out from pictures of a known size, never from colour glyphs, whose

@@ -20,19 +20,20 @@ namespace {
 constexpr int kMaxSide = 512;
 // Inside text the glyph fills its square as the font fills a line.
 constexpr double kInTextGlyphShare = 0.94;
-// A picture inside text is drawn at twice its side, sharp on screens of up to twice the pixels; and
-// no larger, as each picture in a view is a texture of its own.
-constexpr int kInTextDrawnScale = 2;
+// Screens of more than this many device pixels to one get pictures of this many: each picture in a
+// view is a texture of its own.
+constexpr double kInTextMaxPixelRatio = 4;
 // The colour emoji font's advance, in ems.
 constexpr double kInTextAdvance = 1.25;
 
-// "<side>/<code points>" of a picture inside text: the side and the emoji; none when malformed.
+// "<pixels>/<code points>" of a picture inside text: the side in pixels and the emoji; none when
+// malformed.
 std::optional<std::pair<int, QString>> inTextPicture(const QString &id) {
     const qsizetype slash = id.indexOf(QLatin1Char('/'));
     if (slash < 1 || slash > 3) return std::nullopt;
     bool number = false;
     const int side = id.left(slash).toInt(&number);
-    if (!number || side < 1 || side > kMaxSide / kInTextDrawnScale) return std::nullopt;
+    if (!number || side < 1 || side > kMaxSide) return std::nullopt;
     const QString emoji = EmojiImageProvider::emojiOf(id.mid(slash + 1));
     if (emoji.isEmpty()) return std::nullopt;
     return std::make_pair(side, emoji);
@@ -55,9 +56,11 @@ QString EmojiImageProvider::idOf(const QString &emoji) {
     return points.join(QLatin1Char('-'));
 }
 
-QString EmojiImageProvider::textSourceFor(const QString &emoji, int side) {
+QString EmojiImageProvider::textSourceFor(const QString &emoji, int side, double pixelRatio) {
     if (emoji.isEmpty()) return {};
-    return QStringLiteral("image://%1/%2/").arg(QLatin1String(kTextProviderId)).arg(side) + idOf(emoji);
+    const double ratio = std::clamp(pixelRatio, 1.0, kInTextMaxPixelRatio);
+    const int pixels = std::clamp(static_cast<int>(std::ceil(side * ratio - 0.01)), 1, kMaxSide);
+    return QStringLiteral("image://%1/%2/").arg(QLatin1String(kTextProviderId)).arg(pixels) + idOf(emoji);
 }
 
 QString EmojiImageProvider::emojiOfTextSource(const QString &source) {
@@ -99,20 +102,31 @@ QImage EmojiImageProvider::draw(const QString &emoji, int side, double glyphShar
     return image;
 }
 
+namespace {
+// A picture inside text by its id, "<pixels>/<code points>". Drawn on the UI thread, each is kept: a
+// reopened conversation shows its emoji without drawing them again.
+QImage keptTextPicture(const QString &id) {
+    static QMutex keptLock;
+    static QCache<QString, QImage> kept(4 * 1024);  // in KiB
+    const QMutexLocker locker(&keptLock);
+    if (const QImage *known = kept.object(id)) return *known;
+    const auto picture = inTextPicture(id);
+    if (!picture) return {};
+    QImage image = EmojiImageProvider::draw(picture->second, picture->first, kInTextGlyphShare);
+    kept.insert(id, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+    return image;
+}
+} // namespace
+
+QImage EmojiImageProvider::textPicture(const QString &source) {
+    const QString prefix = QStringLiteral("image://%1/").arg(QLatin1String(kTextProviderId));
+    if (!source.startsWith(prefix)) return {};
+    return keptTextPicture(source.mid(prefix.size()));
+}
+
 QImage EmojiImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize) {
-    // A picture inside text names its side: "<side>/<code points>". Drawn on the UI thread, each is
-    // kept: a reopened conversation shows its emoji without drawing them again.
     if (id.contains(QLatin1Char('/'))) {
-        static QMutex keptLock;
-        static QCache<QString, QImage> kept(4 * 1024);  // in KiB
-        const QMutexLocker locker(&keptLock);
-        QImage image;
-        if (const QImage *known = kept.object(id)) {
-            image = *known;
-        } else if (const auto picture = inTextPicture(id)) {
-            image = draw(picture->second, picture->first * kInTextDrawnScale, kInTextGlyphShare);
-            kept.insert(id, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
-        }
+        const QImage image = keptTextPicture(id);
         if (size) *size = image.size();
         return image;
     }

@@ -12,11 +12,11 @@ namespace vintorra {
 // points in lower-case hexadecimal joined by "-" ("1f600", "2764-fe0f-200d-1f525"), so no character
 // of the emoji is read as part of the address.
 //
-// "image://emojitext/<side>/<code points>" (a second provider, `kTextProviderId`) is the same emoji
-// drawn to fill a square of `side` pixels as the font fills a line, for the emoji inside a message
-// body: there too a colour glyph costs far more to lay out than a picture of a known size. A text
-// view shows only pictures it receives at once (one loaded off the UI thread never appears in
-// it), so these are drawn on the UI thread, once per emoji and size: the engine keeps them.
+// "image://emojitext/<pixels>/<code points>" (a second provider, `kTextProviderId`) is the same emoji
+// drawn to fill a square of `pixels` as the font fills a line, for the emoji inside a message body:
+// there too a colour glyph costs far more to lay out than a picture of a known size. A text view
+// shows only pictures it receives at once (one loaded off the UI thread never appears in it), so
+// these are drawn on the UI thread, once per emoji and size: the engine keeps them.
 class EmojiImageProvider final : public QQuickImageProvider {
 public:
     static constexpr const char *kProviderId = "emoji";
@@ -35,10 +35,18 @@ public:
 
     // The picture address of an emoji; empty for an empty text.
     static QString sourceFor(const QString &emoji);
-    // The address of the emoji as drawn inside text in a square of `side` pixels, and the emoji such
-    // an address names (empty for any other address).
-    static QString textSourceFor(const QString &emoji, int side);
+    // The address of the emoji as drawn inside text in a square of `side` pixels on a screen of
+    // `pixelRatio` device pixels to one: the picture holds the screen's pixels and no more, so the
+    // view draws it unscaled (a picture scaled down as it is drawn costs several times a glyph on the
+    // software renderer, once for every emoji of every frame). And the emoji such an address names
+    // (empty for any other address).
+    static QString textSourceFor(const QString &emoji, int side, double pixelRatio = 1);
     static QString emojiOfTextSource(const QString &source);
+    // The picture a text address names, drawn once and kept; null for any other address. A body's
+    // view is handed its pictures with it, so laying out and drawing an emoji finds its picture in
+    // the document instead of asking the engine for it (a search through the document's parents
+    // and the engine's images each time, for every emoji).
+    static QImage textPicture(const QString &source);
     // The id of an emoji: its code points ("2764-fe0f-200d-1f525").
     static QString idOf(const QString &emoji);
     // The emoji an id stands for; empty for an id that is not one of ours.

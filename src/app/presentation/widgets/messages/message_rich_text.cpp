@@ -4,7 +4,9 @@
 #include "presentation/utils/message_links.h"
 #include "presentation/widgets/emoji/emoji_image_provider.h"
 
+#include <QSet>
 #include <QTextBlock>
+#include <QUrl>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -127,7 +129,7 @@ QString toHtml(const QList<MarkdownSpan> &spans, const MessageTextColors &colors
     return QStringLiteral("<!--%1-->").arg(ids.join(QLatin1Char(' '))) + html;
 }
 
-void showEmojiPictures(QTextDocument &document, const QStringList &emoji) {
+void showEmojiPictures(QTextDocument &document, const QStringList &emoji, double pixelRatio) {
     struct Placeholder {
         int position;
         QString emoji;
@@ -152,6 +154,7 @@ void showEmojiPictures(QTextDocument &document, const QStringList &emoji) {
     const double defaultSize = document.defaultFont().pixelSize() > 0 ? document.defaultFont().pixelSize()
                                                                        : document.defaultFont().pointSizeF() * 4 / 3;
     // One edit: the view lays the text out once, after the last picture is in.
+    QSet<QString> handed;
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     for (const Placeholder &p : std::as_const(placeholders)) {
@@ -159,7 +162,12 @@ void showEmojiPictures(QTextDocument &document, const QStringList &emoji) {
         picture.merge(p.format);
         const int pixelSize = p.format.font().pixelSize();
         const int side = EmojiImageProvider::textSide(pixelSize > 0 ? pixelSize : defaultSize);
-        picture.setName(EmojiImageProvider::textSourceFor(p.emoji, side));
+        const QString source = EmojiImageProvider::textSourceFor(p.emoji, side, pixelRatio);
+        if (!handed.contains(source)) {
+            handed.insert(source);
+            document.addResource(QTextDocument::ImageResource, QUrl(source), EmojiImageProvider::textPicture(source));
+        }
+        picture.setName(source);
         picture.setWidth(side);
         picture.setHeight(side);
         picture.setVerticalAlignment(QTextCharFormat::AlignMiddle);

@@ -40,9 +40,10 @@ QString toHtml(const QList<MarkdownSpan> &spans, const MessageTextColors &colors
                QStringList *emoji = nullptr);
 
 // Puts the pictures of `emoji` (of the colour emoji font's advance at their text's size, drawn once
-// per emoji and size by the provider) in place of the object characters `toHtml` wrote for them, in
-// order and all in one edit. Characters already pictures are left as they are.
-void showEmojiPictures(QTextDocument &document, const QStringList &emoji);
+// per emoji and size by the provider, with the pixels of a screen of `pixelRatio`) in place of the
+// object characters `toHtml` wrote for them, in order and all in one edit. Characters already
+// pictures are left as they are.
+void showEmojiPictures(QTextDocument &document, const QStringList &emoji, double pixelRatio = 1);
 
 // The document's text from `from` to `to` as plain text: each emoji picture as its emoji, line and
 // paragraph ends as "\n", non-breaking spaces as spaces.

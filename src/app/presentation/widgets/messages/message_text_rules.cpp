@@ -10,7 +10,9 @@
 namespace vintorra {
 
 void MessageTextRules::showEmoji(QQuickTextDocument *document, const QStringList &emoji) const {
-    if (document && document->textDocument() && !emoji.isEmpty()) messagerichtext::showEmojiPictures(*document->textDocument(), emoji);
+    // The sharpest screen's pixels: a window moved to it later shows the same pictures sharp.
+    if (document && document->textDocument() && !emoji.isEmpty())
+        messagerichtext::showEmojiPictures(*document->textDocument(), emoji, qGuiApp->devicePixelRatio());
 }
 
 QString MessageTextRules::selection(QQuickTextDocument *document, int start, int end) const {
