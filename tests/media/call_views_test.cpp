@@ -407,6 +407,8 @@ TEST_F(CallViewsTest, AWindowPickedFromTheControlsIsSharedToTheOtherMemberAndSto
         else qputenv("DISPLAY", previousDisplay);
     });
 
+    // A share left running by a failed check ends before the X server it captures goes.
+    const auto endShare = qScopeGuard([this] { runTask(app.locator.get<RtcProvider>().stopScreenShare(), 20000); });
     QQuickItem *row = window->find("voice_" + channelId);
     ASSERT_NE(row, nullptr);
     window->click(row);
@@ -453,6 +455,7 @@ TEST_F(CallViewsTest, AWindowPickedFromTheControlsIsSharedToTheOtherMemberAndSto
     EXPECT_EQ(window->property("screenShareCaption", "text").toString(), QStringLiteral("Вы демонстрируете экран"));
     bobsStage.saveForReview("screen_share_bob");
     window->saveForReview("screen_share_ann");
+
 
     window->click("callControl_screenShare");
     ASSERT_TRUE(eventually([&] { return !app.locator.get<RtcProvider>().isScreenSharing() && bobsShares->count() == 0; }))

@@ -315,10 +315,14 @@ TEST_F(MediaControlsTest, AScreenShareIsResumedOnTheServiceAndItsStopClosesItOnc
 
 TEST_F(MediaControlsTest, ARefusedScreenShareResumeIsUndoneHereAndOnTheServiceAndSaysWhy) {
     joinChannel();
-    refuseWithMediaLock(QStringLiteral("voice.producer.resume"));
+    ws.setHandler(QStringLiteral("voice.producer.resume"), [](const FakeWebSocketClient::Request &) {
+        return QJsonObject{{"type", "voice.producer.resume.response"},
+                           {"payload", QJsonObject{{"error", "screen sharing is not allowed"}, {"code", "PERMISSION_DENIED"}}}};
+    });
     runTask(holder->startScreenShare(QStringLiteral("screen:0")));
     EXPECT_FALSE(holder->isScreenSharing());
-    EXPECT_EQ(holder->state().error, QStringLiteral("Демонстрация экрана заблокирована модератором"));
+    EXPECT_EQ(holder->state().error, QStringLiteral("У вас нет разрешения на демонстрацию экрана"))
+        << "the service's code picks the text";
     EXPECT_EQ(engine.steps.last(), "screen:off") << "the capture is released";
     EXPECT_EQ(ws.count("voice.producer.close"), 1) << "the producer nobody receives is closed on the service";
     // The failed start leaves nothing to stop, and a later start is taken.

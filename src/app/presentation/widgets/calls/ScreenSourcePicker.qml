@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import QtQuick.Window
@@ -114,8 +115,6 @@ Dialog {
                                 objectName: "screenSource_" + sourceId
                                 width: sourceGrid.cellWidth
                                 height: sourceGrid.cellHeight
-                                // Its own layer: a new thumbnail redraws this tile only.
-                                layer.enabled: true
                                 Rectangle {
                                     anchors.fill: parent
                                     anchors.margins: 6
