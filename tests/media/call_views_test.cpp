@@ -5,6 +5,7 @@
 // and answered from the call strip. Media runs in real time, bounded by every wait.
 #include "../integration/composed_app.h"
 #include "calling_member.h"
+#include "private_desktop.h"
 
 #include "data/infrastructure/media/gst/gst_call_media.h"
 #include "presentation/providers/auth_provider.h"
@@ -13,9 +14,11 @@
 #include "presentation/services/snack_bar_service.h"
 #include "presentation/providers/spaces_provider.h"
 #include "presentation/widgets/calls/rtc_stream_renderer.h"
+#include "presentation/widgets/calls/screen_share_layout_model.h"
 
 #include <QJsonArray>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -135,6 +138,22 @@ struct CallViewsTest : CallMediaFixture {
         for (QQuickItem *item : std::as_const(found))
             if (item->objectName() == name && item->isVisible()) return item;
         return nullptr;
+    }
+    // The share of an item's pixels (inset by `inset`) near a colour, as its window shows them.
+    static double colourShare(QmlHarness &view, QQuickItem *item, const QColor &colour, int inset = 0) {
+        view.settle();
+        const QImage shown = view.window()->grabWindow();
+        const QRect area = item->mapRectToScene(item->boundingRect()).toRect().adjusted(inset, inset, -inset, -inset) & shown.rect();
+        int near = 0, all = 0;
+        for (int y = area.top(); y <= area.bottom(); y += 3)
+            for (int x = area.left(); x <= area.right(); x += 3) {
+                const QColor c = shown.pixelColor(x, y);
+                ++all;
+                if (std::abs(c.red() - colour.red()) < 40 && std::abs(c.green() - colour.green()) < 40 &&
+                    std::abs(c.blue() - colour.blue()) < 40)
+                    ++near;
+            }
+        return all ? double(near) / all : 0.0;
     }
     static bool tileShowsMuted(const QmlHarness &view, const QString &userId) {
         QList<QQuickItem *> tiles;
@@ -338,20 +357,7 @@ TEST_F(CallViewsTest, TheCameraPictureFillsTheTileAndTheAvatarReturnsWhenItIsOff
     const auto pictureShare = [&](QmlHarness &view, const QString &userId) {
         QList<QQuickItem *> tiles;
         collectNamed(view.root(), QStringLiteral("tile_") + userId, tiles);
-        if (tiles.isEmpty()) return 0.0;
-        view.settle();
-        const QImage shown = view.window()->grabWindow();
-        const QRect area = tiles.first()->mapRectToScene(tiles.first()->boundingRect()).toRect().adjusted(8, 8, -8, -8) & shown.rect();
-        int near = 0, all = 0;
-        for (int y = area.top(); y <= area.bottom(); y += 3)
-            for (int x = area.left(); x <= area.right(); x += 3) {
-                const QColor c = shown.pixelColor(x, y);
-                ++all;
-                if (std::abs(c.red() - pictureColour.red()) < 40 && std::abs(c.green() - pictureColour.green()) < 40 &&
-                    std::abs(c.blue() - pictureColour.blue()) < 40)
-                    ++near;
-            }
-        return all ? double(near) / all : 0.0;
+        return tiles.isEmpty() ? 0.0 : colourShare(view, tiles.first(), pictureColour, 8);
     };
     EXPECT_LT(pictureShare(*bobsGrid, annId), 0.05) << "the avatar before the camera";
     // Ann's test tone plays all along: bob's tile of her glows.
@@ -381,6 +387,81 @@ TEST_F(CallViewsTest, TheCameraPictureFillsTheTileAndTheAvatarReturnsWhenItIsOff
     ASSERT_TRUE(eventually([&] { return pictureShare(*bobsGrid, annId) < 0.05; }))
         << "camera off: bob's tile of ann shows the avatar: " << pictureShare(*bobsGrid, annId);
     EXPECT_FALSE(bobsGrid->isShown("video_" + annId));
+
+    runTask(bob->holder->leaveCall(), 20000);
+    EXPECT_TRUE(eventually([&] { return bobJoins.done(); }));
+}
+
+// Ann shares a window of a private X server from her controls: the picker lists it, she picks it
+// and shares; bob's share view draws the window's colour through the SFU with her name in the
+// caption, and her own page shows her share. Stopping from the same button ends it on both sides.
+TEST_F(CallViewsTest, AWindowPickedFromTheControlsIsSharedToTheOtherMemberAndStopEndsIt) {
+    PrivateDesktop desktop;
+    QString why;
+    if (!desktop.start(&why)) GTEST_SKIP() << why.toStdString();
+    // The capture and the source list read the server DISPLAY names; the views stay offscreen.
+    const QByteArray previousDisplay = qgetenv("DISPLAY");
+    qputenv("DISPLAY", desktop.display().toLocal8Bit());
+    const auto restoreDisplay = qScopeGuard([&previousDisplay] {
+        if (previousDisplay.isEmpty()) qunsetenv("DISPLAY");
+        else qputenv("DISPLAY", previousDisplay);
+    });
+
+    // A share left running by a failed check ends before the X server it captures goes.
+    const auto endShare = qScopeGuard([this] { runTask(app.locator.get<RtcProvider>().stopScreenShare(), 20000); });
+    QQuickItem *row = window->find("voice_" + channelId);
+    ASSERT_NE(row, nullptr);
+    window->click(row);
+    ASSERT_TRUE(eventually([&] { return window->isShown("voiceChannelGrid"); })) << "ann is connected on the channel's page";
+    Pending<bool> bobJoins(bob->holder->joinVoiceChannel(channelId));
+    ASSERT_TRUE(eventually([&] { return tilesOf(*bobsGrid).size() == 2 && tilesOf(*window, "voiceChannelGrid").size() == 2; }));
+
+    QmlHarness bobsStage;
+    ASSERT_NE(bobsStage.load("presentation/widgets/calls/ScreenShareLayout.qml",
+                             {{"provider", QVariant::fromValue(bob->holder.get())}}, QSize(900, 500)),
+              nullptr)
+        << bobsStage.errors().toStdString();
+    auto *bobsShares = qobject_cast<ScreenShareLayoutModel *>(bobsStage.root()->property("model").value<QObject *>());
+    ASSERT_NE(bobsShares, nullptr);
+    EXPECT_EQ(bobsShares->count(), 0);
+
+    // The share of the share view's pixels near the window's colour, as the stage shows them.
+    const QColor windowColour = QColor::fromRgb(PrivateDesktop::kWindowRgb);
+    const auto windowShare = [&](QmlHarness &view, const QString &name) {
+        QQuickItem *area = view.find(name);
+        return area && area->isVisible() ? colourShare(view, area, windowColour) : 0.0;
+    };
+
+    window->click("callControl_screenShare");
+    const QString tileName = QStringLiteral("screenSource_") + desktop.windowSourceId();
+    ASSERT_TRUE(eventually([&] { return window->isShown("screenSourcePicker"); })) << "the button opens the picker";
+    window->click("screenSourceTab_windows");
+    ASSERT_TRUE(eventually([&] { return window->isShown(tileName); })) << "the picker lists the window";
+    EXPECT_FALSE(window->property("screenSourceShare", "enabled").toBool()) << "nothing to share before a choice";
+    window->saveForReview("screen_source_picker");
+    window->click(tileName);
+    ASSERT_TRUE(eventually([&] { return window->property("screenSourceShare", "enabled").toBool(); }));
+    window->click("screenSourceShare");
+
+    ASSERT_TRUE(eventually([&] { return app.locator.get<RtcProvider>().isScreenSharing(); }))
+        << "ann shares: " << app.locator.get<RtcProvider>().state().error.value_or(QString()).toStdString();
+    EXPECT_FALSE(window->isShown("screenSourcePicker"));
+    ASSERT_TRUE(eventually([&] { return bobsShares->count() == 1 && windowShare(bobsStage, "screenShareView") > 0.4; }))
+        << "bob sees ann's window: " << windowShare(bobsStage, "screenShareView");
+    EXPECT_TRUE(bobsShares->caption().endsWith(QStringLiteral(" демонстрирует экран"))) << bobsShares->caption().toStdString();
+    EXPECT_FALSE(bobsShares->isLocal());
+    EXPECT_TRUE(eventually([&] { return window->isShown("voiceChannelGridShares") && !window->isShown("voiceChannelGrid"); }))
+        << "ann's page shows her share in place of the grid";
+    EXPECT_EQ(window->property("screenShareCaption", "text").toString(), QStringLiteral("Вы демонстрируете экран"));
+    bobsStage.saveForReview("screen_share_bob");
+    window->saveForReview("screen_share_ann");
+
+
+    window->click("callControl_screenShare");
+    ASSERT_TRUE(eventually([&] { return !app.locator.get<RtcProvider>().isScreenSharing() && bobsShares->count() == 0; }))
+        << "the stop ends the share on both sides";
+    EXPECT_TRUE(eventually([&] { return window->isShown("voiceChannelGrid"); })) << "ann's grid returns";
+    EXPECT_FALSE(app.locator.get<RtcProvider>().media().screenShareStream()) << "the capture is released";
 
     runTask(bob->holder->leaveCall(), 20000);
     EXPECT_TRUE(eventually([&] { return bobJoins.done(); }));

@@ -127,7 +127,14 @@ public:
         lastStream = makeStream(!audio.isUndefined() && audio != QJsonValue(false), !video.isUndefined() && video != QJsonValue(false));
         co_return MediaStreamPtr(lastStream);  // a copy: `co_return member;` would move it out
     }
-    QCoro::Task<MediaStreamPtr> getDisplayMedia(QJsonObject) override { co_return makeStream(false, true); }
+    // Each screen capture request, and the stream it answered with.
+    QList<QJsonObject> displayMediaRequests;
+    std::shared_ptr<FakeStream> lastDisplayStream;
+    QCoro::Task<MediaStreamPtr> getDisplayMedia(QJsonObject constraints) override {
+        displayMediaRequests.append(constraints);
+        lastDisplayStream = makeStream(false, true);
+        co_return MediaStreamPtr(lastDisplayStream);
+    }
     QCoro::Task<QList<MediaDeviceInfo>> enumerateDevices() override { co_return QList<MediaDeviceInfo>(devices); }
     QCoro::Task<MediaStreamPtr> createLocalMediaStream(QString id) override { co_return std::make_shared<FakeStream>(id); }
     QCoro::Task<> selectAudioOutput(QString deviceId) override {

@@ -92,6 +92,21 @@ public:
         const QString stepName = enabled ? QStringLiteral("video:on") : QStringLiteral("video:off");
         co_await step(stepName);
     }
+    QCoro::Task<> produceScreenShare(std::optional<QString> sourceId) override {
+        const QString stepName = QStringLiteral("screen:") + sourceId.value_or(QString());
+        co_await step(stepName);
+        TransportProduceHandler produce = m_produce;
+        const QString kind = QStringLiteral("video");
+        const QJsonObject rtp{{QStringLiteral("codecs"), QJsonArray{}}};
+        const std::optional<QJsonObject> appData = QJsonObject{{QStringLiteral("source"), QStringLiteral("screen")}};
+        const QString id = co_await produce(kind, rtp, appData);
+        m_screenProducer = id;
+    }
+    QCoro::Task<> stopScreenShare() override {
+        const QString stepName = QStringLiteral("screen:off");
+        co_await step(stepName);
+        m_screenProducer.reset();
+    }
     QStringList closeProducersClosedByService(const QStringList &ids) override {
         QStringList kinds;
         if (m_audioProducer && ids.contains(*m_audioProducer)) {
@@ -106,6 +121,7 @@ public:
     }
     QCoro::Task<> dispose() override {
         steps.append(QStringLiteral("reset"));
+        m_screenProducer.reset();
         m_audioProducer.reset();
         m_videoProducer.reset();
         m_produce = nullptr;
@@ -133,7 +149,7 @@ public:
     MediaStreamPtr screenShareStream() const override { return nullptr; }
     std::optional<QString> audioProducerId() const override { return m_audioProducer; }
     std::optional<QString> videoProducerId() const override { return m_videoProducer; }
-    std::optional<QString> screenShareProducerId() const override { return std::nullopt; }
+    std::optional<QString> screenShareProducerId() const override { return m_screenProducer; }
     MediaQualityLevel currentQualityLevel() const override { return MediaQualityLevel::medium; }
     QHash<QString, MediaQualityLevel> remoteQualityLevels() const override { return {}; }
     std::unique_ptr<VideoRenderer> createVideoRenderer() override {
@@ -174,6 +190,7 @@ private:
     TransportProduceHandler m_produce;
     std::optional<QString> m_audioProducer;
     std::optional<QString> m_videoProducer;
+    std::optional<QString> m_screenProducer;
 };
 
 } // namespace vintorra::testing

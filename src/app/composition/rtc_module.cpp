@@ -31,6 +31,7 @@
 #include "domain/use_cases/rtc/resume_rtc_producer_use_case.h"
 #include "domain/use_cases/rtc/sync_voice_state_use_case.h"
 #include "domain/use_cases/rtc/toggle_rtc_producer_use_case.h"
+#include "platform/desktop_capture.h"
 #include "platform/method_channel.h"
 #include "platform/wake_lock_service.h"
 #include "presentation/providers/calls/guest_invite_provider.h"
@@ -162,7 +163,10 @@ void registerRtcDependencies(ServiceLocator &locator) {
             if (!locator.isRegistered<CurrentUserSource>()) return std::nullopt;
             return locator.get<CurrentUserSource>().currentUser();
         },
-        &locator.get<ToggleRtcProducerUseCase>(), &locator.get<ApplyModerationUseCase>()}));
+        &locator.get<ToggleRtcProducerUseCase>(), &locator.get<ApplyModerationUseCase>(), &locator.get<RtcRepository>()}));
+    // The screens and windows a screen share can show; a composition that brings its own keeps it.
+    if (!locator.isRegistered<DesktopCapturer>())
+        locator.registerSingleton<DesktopCapturer>(std::shared_ptr<DesktopCapturer>(createDesktopCapturer().release()));
     joinSessionScope<RtcProvider>(locator);
     registerSoundboardDependencies(locator);
     registerGuestDependencies(locator, clock);

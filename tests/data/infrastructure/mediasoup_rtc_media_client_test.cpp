@@ -55,6 +55,17 @@ struct MediaClientTest : ::testing::Test {
     }
 };
 
+// What a task failed with, or "none".
+template <typename Task>
+QString mediaClientFailure(Task task) {
+    try {
+        runTask(std::move(task));
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("none");
+}
+
 SfuStatsReport report(const char *type, QVariantMap values) { return SfuStatsReport{QString::fromLatin1(type), std::move(values)}; }
 
 } // namespace
@@ -102,23 +113,15 @@ TEST_F(MediaClientTest, ScreenCaptureRequestsAreNeverTimedOut) {
 }
 
 TEST_F(MediaClientTest, MissingPrerequisitesFailAtOnce) {
-    auto failure = [](auto task) {
-        try {
-            runTask(std::move(task));
-        } catch (const std::exception &e) {
-            return QString::fromUtf8(e.what());
-        }
-        return QStringLiteral("none");
-    };
-    EXPECT_EQ(failure(client.produceAudio()), "Send transport not created");
-    EXPECT_EQ(failure(client.produceVideo(0)), "Send transport not created");
-    EXPECT_EQ(failure(client.consume("c", "audio", "u", "p", "{}")), "Recv transport not created");
-    EXPECT_EQ(failure(client.createSendTransport(kSend, {}, {})), "Device not initialized");
+    EXPECT_EQ(mediaClientFailure(client.produceAudio()), "Send transport not created");
+    EXPECT_EQ(mediaClientFailure(client.produceVideo(0)), "Send transport not created");
+    EXPECT_EQ(mediaClientFailure(client.consume("c", "audio", "u", "p", "{}")), "Recv transport not created");
+    EXPECT_EQ(mediaClientFailure(client.createSendTransport(kSend, {}, {})), "Device not initialized");
     EXPECT_TRUE(client.rtpCapabilities().isEmpty());
     devices.failLoad = true;
-    EXPECT_EQ(failure(client.initialize(kCaps)), "bad capabilities");
+    EXPECT_EQ(mediaClientFailure(client.initialize(kCaps)), "bad capabilities");
     EXPECT_TRUE(logger.has("E Failed to initialize mediasoup device: bad capabilities"));
-    EXPECT_EQ(failure([&]() -> QCoro::Task<> { client.rtpCapabilities(); co_return; }()), "not loaded");
+    EXPECT_EQ(mediaClientFailure([&]() -> QCoro::Task<> { client.rtpCapabilities(); co_return; }()), "not loaded");
 }
 
 TEST_F(MediaClientTest, ProducesTheMicrophoneWithThePresetOfTheLevel) {
@@ -499,4 +502,84 @@ TEST_F(MediaClientTest, PeriodicStatsWarnAboutSilenceAndFeedQuality) {
     clock.advance(15s);
     EXPECT_EQ(producer->statsCalls, 2);
     EXPECT_EQ(client.statsTimerCount(), 0);
+}
+
+// A screen share is a second video producer told apart by its application data; the capture is
+// held exactly as long as the share and released on every way out of a failed start.
+TEST_F(MediaClientTest, AScreenShareProducesTheChosenSourceAndStopReleasesIt) {
+    joinRoom();
+    Pending<void> share(client.produceScreenShare(QStringLiteral("window:42")));
+    ASSERT_EQ(engine.displayMediaRequests.size(), 1);
+    EXPECT_EQ(engine.displayMediaRequests[0],
+              (QJsonObject{{"video", QJsonObject{{"deviceId", QJsonObject{{"exact", "window:42"}}},
+                                                 {"mandatory", QJsonObject{{"frameRate", 30.0}}}}},
+                           {"audio", false}}));
+    const auto capture = engine.lastDisplayStream;
+    ASSERT_EQ(send().produceRequests.size(), 1);
+    EXPECT_EQ(send().produceRequests[0].source, "screen");
+    EXPECT_EQ(send().produceRequests[0].appData, (QJsonObject{{"source", "screen"}}));
+    const auto producer = send().deliverProducer("s1");
+    ASSERT_TRUE(share.done());
+    share.value();
+    EXPECT_EQ(client.screenShareProducerId(), "s1");
+    EXPECT_EQ(client.screenShareStream(), MediaStreamPtr(capture));
+    EXPECT_FALSE(producer->paused());
+    EXPECT_FALSE(client.audioProducerId().has_value()) << "the camera and microphone slots stay apart";
+    EXPECT_TRUE(logger.has("Screen share producer created: s1"));
+
+    runTask(client.stopScreenShare());
+    EXPECT_TRUE(producer->closed());
+    EXPECT_TRUE(capture->tracks().first()->isStopped());
+    EXPECT_FALSE(client.screenShareProducerId().has_value());
+    EXPECT_FALSE(client.screenShareStream());
+    // Without a share a stop only says so.
+    runTask(client.stopScreenShare());
+    EXPECT_TRUE(logger.has("Stopping screen share"));
+}
+
+TEST_F(MediaClientTest, ScreenShareStartsAreRefusedInOrderAndAFailedStartReleasesTheCapture) {
+    EXPECT_EQ(mediaClientFailure(client.produceScreenShare(std::nullopt)), "Send transport not created");
+    joinRoom();
+
+    // No source named: the system's own choice, with the cursor.
+    Pending<void> first(client.produceScreenShare(std::nullopt));
+    EXPECT_EQ(engine.displayMediaRequests.last(), (QJsonObject{{"video", QJsonObject{{"cursor", "always"}}}, {"audio", false}}));
+    EXPECT_TRUE(logger.has("Requesting screen capture via getDisplayMedia (sourceId=<system-portal>)..."));
+    EXPECT_EQ(mediaClientFailure(client.produceScreenShare(QStringLiteral("screen:0"))), "SCREEN_SHARE_IN_PROGRESS");
+    const auto timedOut = engine.lastDisplayStream;
+    clock.advance(10s);
+    ASSERT_TRUE(first.failed());
+    EXPECT_TRUE(logger.has("E Failed to produce screen share: Screen share produce timeout"));
+    EXPECT_TRUE(timedOut->tracks().first()->isStopped()) << "the capture of a start that timed out is released";
+    EXPECT_EQ(client.pendingProducerCount(), 0);
+
+    // After a failure a new start is taken; a start during a share is refused.
+    Pending<void> second(client.produceScreenShare(QStringLiteral("screen:0")));
+    send().deliverProducer("s2");
+    ASSERT_TRUE(second.done());
+    EXPECT_EQ(mediaClientFailure(client.produceScreenShare(QStringLiteral("screen:0"))), "SCREEN_SHARE_ALREADY_ACTIVE");
+
+    // The teardown during a share closes it and releases the capture.
+    const auto shared = engine.lastDisplayStream;
+    runTask(client.dispose());
+    EXPECT_TRUE(shared->tracks().first()->isStopped());
+    EXPECT_FALSE(client.screenShareProducerId().has_value());
+}
+
+TEST_F(MediaClientTest, AServiceRefusalOfTheScreenProducerReleasesTheCapture) {
+    joinRoom();
+    produceAnswer = [](QString) -> QString { throw std::runtime_error("MEDIA_LOCKED"); };
+    Pending<void> share(client.produceScreenShare(QStringLiteral("screen:0")));
+    const auto capture = engine.lastDisplayStream;
+    bool refused = false;
+    send().events.produce("video", {}, QJsonObject{{"source", "screen"}}, [](QString) {}, [&](QString) { refused = true; });
+    EXPECT_TRUE(refused);
+    ASSERT_TRUE(share.failed());
+    EXPECT_TRUE(capture->tracks().first()->isStopped());
+    EXPECT_FALSE(client.screenShareStream());
+    // The next start is not taken for one in progress.
+    produceAnswer = [](QString kind) { return kind + "-producer"; };
+    Pending<void> again(client.produceScreenShare(QStringLiteral("screen:0")));
+    send().deliverProducer("s3");
+    EXPECT_TRUE(again.done());
 }

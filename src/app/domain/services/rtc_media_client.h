@@ -55,6 +55,12 @@ public:
                                                 QString rtpParameters) = 0;
     virtual QCoro::Task<> toggleAudio(bool enabled) = 0;
     virtual QCoro::Task<> toggleVideo(bool enabled) = 0;
+    // Captures the screen or window of that id (none: the system's own choice) and produces it as
+    // a second video beside the camera; completes when the producer runs locally. Refused with
+    // "Send transport not created", "SCREEN_SHARE_ALREADY_ACTIVE" or "SCREEN_SHARE_IN_PROGRESS".
+    virtual QCoro::Task<> produceScreenShare(std::optional<QString> sourceId) = 0;
+    // Closes the screen producer locally and releases the capture; nothing without a share.
+    virtual QCoro::Task<> stopScreenShare() = 0;
     // Closes local producers the service has closed (a moderator's action): they are gone locally
     // too, so the next produceAudio/produceVideo makes a new one. Answers the kinds closed.
     virtual QStringList closeProducersClosedByService(const QStringList &producerIds) = 0;

@@ -134,6 +134,20 @@ QCoro::Task<> RtcMediaService::toggleVideo(bool enabled) {
     if (self && !m_disposed) notify();
 }
 
+QCoro::Task<> RtcMediaService::produceScreenShare(std::optional<QString> sourceId) {
+    if (m_disposed) co_return;
+    QPointer<RtcMediaService> self(this);
+    co_await m_client.produceScreenShare(std::move(sourceId));
+    if (self && !m_disposed) notify();
+}
+
+QCoro::Task<> RtcMediaService::stopScreenShare() {
+    if (m_disposed) co_return;
+    QPointer<RtcMediaService> self(this);
+    co_await m_client.stopScreenShare();
+    if (self && !m_disposed) notify();
+}
+
 QStringList RtcMediaService::closeProducersClosedByService(const QStringList &producerIds) {
     if (m_disposed) return {};
     const QStringList closed = m_client.closeProducersClosedByService(producerIds);

@@ -53,6 +53,8 @@ public:
     void removeRemoteStream(const QString &producerId);
     QCoro::Task<> toggleAudio(bool enabled);
     QCoro::Task<> toggleVideo(bool enabled);
+    QCoro::Task<> produceScreenShare(std::optional<QString> sourceId);
+    QCoro::Task<> stopScreenShare();
     // The service closed some of this client's producers (a moderator): they are closed here too,
     // so unmuting produces anew. Answers the kinds closed.
     QStringList closeProducersClosedByService(const QStringList &producerIds);

@@ -43,8 +43,17 @@ Page {
         anchors.fill: parent
         visible: !call.over
         spacing: 0
+        ScreenShareLayout {
+            id: shareLayout
+            objectName: "callGridShares"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: model.count > 0
+            provider: call.over ? null : call.provider
+        }
         ParticipantsGrid {
             objectName: "callGrid"
+            visible: !shareLayout.visible
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.margins: 8

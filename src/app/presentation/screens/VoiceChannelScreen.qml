@@ -50,8 +50,17 @@ Page {
         visible: screen.connectedHere
         spacing: 0
 
+        ScreenShareLayout {
+            id: shareLayout
+            objectName: "voiceChannelGridShares"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: model.count > 0
+            provider: screen.connectedHere ? screen.provider : null
+        }
         ParticipantsGrid {
             objectName: "voiceChannelGrid"
+            visible: !shareLayout.visible
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.margins: 8

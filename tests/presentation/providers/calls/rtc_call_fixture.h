@@ -122,7 +122,7 @@ struct RtcCallFixture : ::testing::Test {
         return std::make_unique<RtcProvider>(RtcProvider::Dependencies{
             createRoom, joinRoom, leaveRoom, getRoomState, connectTransport, produce, resumeProducer, consume, resumeConsumer,
             joinVoiceChannel, listParticipants, sounds, wakeLock, frames, bus, media, clock, [this] { return me; },
-            &toggleProducer, &applyModeration});
+            &toggleProducer, &applyModeration, &repository});
     }
     // A holder that knows nothing yet, over the same service and engine with their records emptied.
     void startAfresh() {

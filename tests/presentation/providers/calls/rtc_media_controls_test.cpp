@@ -1,6 +1,6 @@
 // The user's media actions during a call: the microphone with its rollback and texts, the camera's
-// first start with the rotation wait, producers a moderator closed, and the device lists with their
-// repair after a device vanished.
+// first start with the rotation wait, producers a moderator closed, the screen share's start and
+// stop with their texts, and the device lists with their repair after a device vanished.
 #include "rtc_call_fixture.h"
 
 #include "domain/events/call_events.h"
@@ -61,6 +61,33 @@ TEST(MediaControlsRules, MicrophoneFailuresBecomeTheUsersText) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(RtcMediaControlsHelper::mapAudioToggleError(QString::fromUtf8(c.error)), c.text) << c.error;
+}
+
+TEST(MediaControlsRules, ScreenShareFailuresBecomeTheUsersText) {
+    const QString generic = QStringLiteral("Не удалось начать демонстрацию экрана");
+    const struct {
+        const char *error;
+        std::optional<QString> code;
+        QString text;
+    } cases[] = {
+        {"limit", QStringLiteral("SCREEN_SHARE_LIMIT"), QStringLiteral("Достигнут лимит демонстраций экрана в этом канале")},
+        {"denied", QStringLiteral("PERMISSION_DENIED"), QStringLiteral("У вас нет разрешения на демонстрацию экрана")},
+        {"media locked", QStringLiteral("MEDIA_LOCKED"), QStringLiteral("Демонстрация экрана заблокирована модератором")},
+        // The code wins over a text that would match a later row.
+        {"NotAllowedError", QStringLiteral("MEDIA_LOCKED"), QStringLiteral("Демонстрация экрана заблокирована модератором")},
+        {"NotAllowedError: Permission denied", std::nullopt,
+         QStringLiteral("Доступ к записи экрана запрещён. Включите в Системных настройках > Конфиденциальность > Запись экрана")},
+        {"capture is not allowed", std::nullopt,
+         QStringLiteral("Доступ к записи экрана запрещён. Включите в Системных настройках > Конфиденциальность > Запись экрана")},
+        {"NotReadableError: Could not start video source", std::nullopt,
+         QStringLiteral("Не удалось получить доступ к экрану. Возможно, источник используется другим приложением")},
+        {"device in use", std::nullopt,
+         QStringLiteral("Не удалось получить доступ к экрану. Возможно, источник используется другим приложением")},
+        {"an unknown code", QStringLiteral("INTERNAL"), generic},
+        {"boom", std::nullopt, generic},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(RtcMediaControlsHelper::screenShareErrorText(QString::fromUtf8(c.error), c.code), c.text) << c.error;
 }
 
 TEST(MediaControlsRules, AVanishedSelectionFallsToTheFirstDevice) {
@@ -258,3 +285,72 @@ TEST_F(MediaControlsTest, AReEnumerationDuringAnotherIsDropped) {
 }
 
 } // namespace
+
+// The picked source is produced and resumed on the service; the stop releases it here and closes
+// its producer on the service once, however often it is pressed.
+TEST_F(MediaControlsTest, AScreenShareIsResumedOnTheServiceAndItsStopClosesItOnce) {
+    joinChannel();
+    runTask(holder->startScreenShare(QStringLiteral("window:7")));
+    EXPECT_TRUE(holder->isScreenSharing());
+    EXPECT_EQ(engine.steps, QStringList{"screen:window:7"});
+    ASSERT_EQ(ws.count("voice.produce"), 1);
+    EXPECT_EQ(ws.requestsOf("voice.produce").first().payload->value("app_data").toObject(), (QJsonObject{{"source", "screen"}}));
+    ASSERT_EQ(ws.count("voice.producer.resume"), 1);
+    const QString producer = ws.requestsOf("voice.producer.resume").first().payload->value("producer_id").toString();
+    EXPECT_FALSE(producer.isEmpty());
+
+    // A second start while sharing does nothing.
+    runTask(holder->startScreenShare(QStringLiteral("window:8")));
+    EXPECT_EQ(engine.count("screen:window:8"), 0);
+
+    runTask(holder->stopScreenShare());
+    EXPECT_FALSE(holder->isScreenSharing());
+    EXPECT_EQ(engine.steps.last(), "screen:off");
+    ASSERT_EQ(ws.count("voice.producer.close"), 1);
+    EXPECT_EQ(ws.requestsOf("voice.producer.close").first().payload->value("producer_id").toString(), producer);
+    runTask(holder->stopScreenShare());
+    EXPECT_EQ(ws.count("voice.producer.close"), 1) << "closed on the service at most once";
+    EXPECT_EQ(engine.count("screen:off"), 1);
+}
+
+TEST_F(MediaControlsTest, ARefusedScreenShareResumeIsUndoneHereAndOnTheServiceAndSaysWhy) {
+    joinChannel();
+    ws.setHandler(QStringLiteral("voice.producer.resume"), [](const FakeWebSocketClient::Request &) {
+        return QJsonObject{{"type", "voice.producer.resume.response"},
+                           {"payload", QJsonObject{{"error", "screen sharing is not allowed"}, {"code", "PERMISSION_DENIED"}}}};
+    });
+    runTask(holder->startScreenShare(QStringLiteral("screen:0")));
+    EXPECT_FALSE(holder->isScreenSharing());
+    EXPECT_EQ(holder->state().error, QStringLiteral("У вас нет разрешения на демонстрацию экрана"))
+        << "the service's code picks the text";
+    EXPECT_EQ(engine.steps.last(), "screen:off") << "the capture is released";
+    EXPECT_EQ(ws.count("voice.producer.close"), 1) << "the producer nobody receives is closed on the service";
+    // The failed start leaves nothing to stop, and a later start is taken.
+    runTask(holder->stopScreenShare());
+    EXPECT_EQ(ws.count("voice.producer.close"), 1);
+    ws.setHandler(QStringLiteral("voice.producer.resume"), [](const FakeWebSocketClient::Request &) {
+        return QJsonObject{{"type", "voice.producer.resume.response"}, {"payload", QJsonObject{{"success", true}}}};
+    });
+    runTask(holder->startScreenShare(QStringLiteral("screen:0")));
+    EXPECT_TRUE(holder->isScreenSharing());
+}
+
+TEST_F(MediaControlsTest, AFailedCaptureShowsItsTextAndAClosedPickerSharesNothing) {
+    joinChannel();
+    runTask(holder->startScreenShare(QString()));
+    EXPECT_TRUE(engine.steps.isEmpty()) << "no source picked, nothing captured";
+    EXPECT_FALSE(holder->state().error.has_value());
+
+    engine.fail.insert(QStringLiteral("screen:screen:0"), QStringLiteral("NotReadableError: Could not start video source"));
+    runTask(holder->startScreenShare(QStringLiteral("screen:0")));
+    EXPECT_FALSE(holder->isScreenSharing());
+    EXPECT_EQ(holder->state().error,
+              QStringLiteral("Не удалось получить доступ к экрану. Возможно, источник используется другим приложением"));
+    EXPECT_EQ(ws.count("voice.produce"), 0);
+
+    // A cancelled capture is no error.
+    engine.fail.insert(QStringLiteral("screen:screen:1"), QStringLiteral("AbortError: the user cancelled"));
+    RtcCallState cleared = holder->state();
+    runTask(holder->startScreenShare(QStringLiteral("screen:1")));
+    EXPECT_EQ(holder->state().error, cleared.error);
+}

@@ -559,6 +559,81 @@ QCoro::Task<> MediasoupRtcMediaClient::toggleVideo(bool enabled) {
     co_return;
 }
 
+QCoro::Task<> MediasoupRtcMediaClient::produceScreenShare(std::optional<QString> sourceId) {
+    if (!m_sendTransport) throw MediaEngineError(QStringLiteral("Send transport not created"));
+    if (m_screenShareProducer) throw MediaEngineError(QStringLiteral("SCREEN_SHARE_ALREADY_ACTIVE"));
+    if (m_isScreenShareInProgress) throw MediaEngineError(QStringLiteral("SCREEN_SHARE_IN_PROGRESS"));
+    m_isScreenShareInProgress = true;
+    QPointer<MediasoupRtcMediaClient> self(this);
+    const QString key = QStringLiteral("screen");
+    MediaStreamPtr captured;
+    // Handlers cannot await: each failure is carried out of its handler and the capture released there.
+    std::exception_ptr failure;
+    bool released = false;
+    try {
+        info(QStringLiteral("Requesting screen capture via getDisplayMedia (sourceId=%1)...")
+                 .arg(sourceId ? *sourceId : QStringLiteral("<system-portal>")));
+        const QJsonObject video =
+            sourceId ? QJsonObject{{QStringLiteral("deviceId"), QJsonObject{{QStringLiteral("exact"), *sourceId}}},
+                                   {QStringLiteral("mandatory"), QJsonObject{{QStringLiteral("frameRate"), 30.0}}}}
+                     : QJsonObject{{QStringLiteral("cursor"), QStringLiteral("always")}};
+        const QJsonObject constraints{{QStringLiteral("video"), video}, {QStringLiteral("audio"), false}};
+        captured = co_await requestDisplayMedia(constraints);
+        if (!self) co_return;
+        const MediaTrackPtr track = firstTrack(captured, QStringLiteral("video"));
+        if (!track) throw MediaEngineError(QStringLiteral("No video track in the screen capture"));
+        track->setEnabled(true);
+        const MediaTrackSettings s = track->settings();
+        info(QStringLiteral("Screen share track acquired: %1x%2").arg(optionalText(s.width), optionalText(s.height)));
+        SfuProducerPtr producer;
+        std::exception_ptr produceFailure;
+        try {
+            m_pendingProducers.insert(key, Completer<SfuProducerPtr>());
+            m_sendTransport->produce(SfuProduceRequest{QStringLiteral("screen"), captured, track, {},
+                                                       QJsonObject{{QStringLiteral("source"), QStringLiteral("screen")}}});
+            producer = co_await awaitProducer(key, QStringLiteral("Screen share produce timeout"));
+        } catch (...) {
+            produceFailure = std::current_exception();
+        }
+        if (!self) co_return;
+        m_pendingProducers.remove(key);
+        if (produceFailure) {
+            released = true;
+            co_await disposeMediaStream(captured);
+            if (!self) co_return;
+            std::rethrow_exception(produceFailure);
+        }
+        try {
+            producer->resume();
+        } catch (...) {
+            error(QStringLiteral("producer.resume failed: ") + currentErrorText(std::current_exception()));
+            try {
+                producer->close();
+            } catch (...) {
+            }
+            throw;
+        }
+        m_screenShareProducer = producer;
+        m_screenShareStream = captured;
+        info(QStringLiteral("Screen share producer created: ") + producer->id());
+        startProducerStatsMonitoring(producer);
+        m_isScreenShareInProgress = false;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return;
+    if (!self) std::rethrow_exception(failure);
+    error(QStringLiteral("Failed to produce screen share: ") + currentErrorText(failure));
+    if (captured && captured != m_screenShareStream && !released) co_await disposeMediaStream(captured);
+    if (self) m_isScreenShareInProgress = false;
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<> MediasoupRtcMediaClient::stopScreenShare() {
+    info(QStringLiteral("Stopping screen share"));
+    co_await cleanupScreenShare(false, ScreenShareEndReason::userStopped);
+}
+
 QStringList MediasoupRtcMediaClient::closeProducersClosedByService(const QStringList &producerIds) {
     QStringList closed;
     for (SfuProducerPtr *slot : {&m_audioProducer, &m_videoProducer}) {

@@ -36,6 +36,8 @@ public:
                                         QString rtpParameters) override;
     QCoro::Task<> toggleAudio(bool enabled) override;
     QCoro::Task<> toggleVideo(bool enabled) override;
+    QCoro::Task<> produceScreenShare(std::optional<QString> sourceId) override;
+    QCoro::Task<> stopScreenShare() override;
     QStringList closeProducersClosedByService(const QStringList &producerIds) override;
     QCoro::Task<> dispose() override;
 

@@ -1,5 +1,7 @@
 #include "presentation/providers/calls/rtc_call_reactions.h"
 
+#include "presentation/providers/calls/rtc_media_controls.h"
+
 #include "core/utils/task.h"
 #include "domain/events/call_events.h"
 #include "domain/events/notification_events.h"
@@ -160,7 +162,11 @@ void RtcCallReactions::onModerationApplied(const ModerationAppliedEvent &event) 
         RtcCallState next = p.m_state;
         if (event.action == QLatin1StringView("mute_audio")) next.isMicMuted = true;
         else if (event.action == QLatin1StringView("mute_video")) next.isCameraPaused = true;
-        else if (event.action == QLatin1StringView("mute_screen")) next.isScreenSharing = false;
+        else if (event.action == QLatin1StringView("mute_screen")) {
+            // The service closed the share itself: nothing of it is closed again.
+            next.isScreenSharing = false;
+            p.m_controls->resetScreenShareState();
+        }
         p.setState(next);
     }
     p.notifyStateChanged();

@@ -7,6 +7,7 @@
 #include "domain/services/rtc_media_service.h"
 #include "domain/use_cases/rtc/resume_rtc_producer_use_case.h"
 #include "domain/use_cases/rtc/toggle_rtc_producer_use_case.h"
+#include "domain/repositories/rtc_repository.h"
 #include "presentation/providers/calls/rtc_call_setup.h"
 #include "presentation/providers/calls/rtc_provider.h"
 
@@ -400,6 +401,180 @@ void RtcMediaControlsHelper::reset() {
     m_audioInputs.clear();
     m_audioOutputs.clear();
     m_videoInputs.clear();
+    resetScreenShareState();
+}
+
+void RtcMediaControlsHelper::resetScreenShareState() {
+    m_ownScreenShareProducerId.reset();
+    m_isStartingScreenShare = false;
+    m_isStoppingScreenShare = false;
+}
+
+QString RtcMediaControlsHelper::screenShareErrorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException &api) {
+        return screenShareErrorText(api.toString(), api.code());
+    } catch (...) {
+        return screenShareErrorText(currentErrorText(std::current_exception()));
+    }
+}
+
+QString RtcMediaControlsHelper::screenShareErrorText(const QString &text, const std::optional<QString> &code) {
+    if (code == QLatin1StringView("SCREEN_SHARE_LIMIT")) return QStringLiteral("Достигнут лимит демонстраций экрана в этом канале");
+    if (code == QLatin1StringView("PERMISSION_DENIED")) return QStringLiteral("У вас нет разрешения на демонстрацию экрана");
+    if (code == QLatin1StringView("MEDIA_LOCKED")) return QStringLiteral("Демонстрация экрана заблокирована модератором");
+    const QString lower = text.toLower();
+    const auto mentions = [&lower](std::initializer_list<const char *> needles) {
+        return std::any_of(needles.begin(), needles.end(), [&lower](const char *n) { return lower.contains(QLatin1StringView(n)); });
+    };
+    if (mentions({"permission denied by system", "notallowederror", "not allowed"}))
+        return QStringLiteral("Доступ к записи экрана запрещён. Включите в Системных настройках > Конфиденциальность > Запись экрана");
+    if (mentions({"notreadableerror", "could not start video source", "device in use"}))
+        return QStringLiteral("Не удалось получить доступ к экрану. Возможно, источник используется другим приложением");
+    return QStringLiteral("Не удалось начать демонстрацию экрана");
+}
+
+QCoro::Task<> RtcMediaControlsHelper::startScreenShare(QString sourceId) {
+    if (m_isStartingScreenShare || p.m_state.isScreenSharing) co_return;
+    if (sourceId.isEmpty()) {
+        qDebug().noquote() << "🖥️ Screen share cancelled by user (picker)";
+        co_return;
+    }
+    m_isStartingScreenShare = true;
+    QPointer<RtcProvider> self(&p);
+    if (p.m_state.status != RtcCallStatus::active) {
+        qDebug().noquote() << "🖥️ Call no longer active after picker, aborting";
+        m_isStartingScreenShare = false;
+        co_return;
+    }
+    std::exception_ptr failure;
+    std::optional<QString> producerId;
+    try {
+        co_await p.media().produceScreenShare(sourceId);
+        if (!self) co_return;
+        producerId = p.media().screenShareProducerId();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (failure) {
+        const QString error = currentErrorText(failure);
+        if (error.contains(QLatin1StringView("SCREEN_SHARE_ALREADY_ACTIVE")) || error.contains(QLatin1StringView("SCREEN_SHARE_IN_PROGRESS"))) {
+            qDebug().noquote() << "🖥️ Screen share already active or in progress:" << error;
+        } else if (const QString lower = error.toLower(); lower.contains(QLatin1StringView("cancel")) ||
+                                                           lower.contains(QLatin1StringView("aborted")) ||
+                                                           lower.contains(QLatin1StringView("user denied"))) {
+            qDebug().noquote() << "🖥️ Screen share cancelled by user";
+        } else {
+            if (p.media().screenShareProducerId()) {
+                qDebug().noquote() << "🖥️ Cleaning up screen share resources after error";
+                try {
+                    co_await p.media().stopScreenShare();
+                } catch (...) {
+                    qDebug().noquote() << "⚠️ Error during screen share cleanup:" << currentErrorText(std::current_exception());
+                }
+                if (!self) co_return;
+            }
+            qDebug().noquote() << "❌ Screen share failed:" << error;
+            RtcCallState failed = p.m_state;
+            failed.error = screenShareErrorText(failure);
+            p.setState(failed);
+            p.notifyStateChanged();
+        }
+        m_isStartingScreenShare = false;
+        co_return;
+    }
+    if (!producerId) {
+        qDebug().noquote() << "⚠️ produce returned but no producer ID; running cleanup";
+        try {
+            co_await p.media().stopScreenShare();
+        } catch (...) {
+            qDebug().noquote() << "⚠️ cleanup error:" << currentErrorText(std::current_exception());
+        }
+        if (self) m_isStartingScreenShare = false;
+        co_return;
+    }
+    m_ownScreenShareProducerId = producerId;
+    const std::optional<QString> roomId = p.m_state.roomId;
+    qDebug().noquote() << "🖥️ Resuming screen share producer" << *producerId << "on server...";
+    // The refusal's text and the service's code, which picks the user's text.
+    std::optional<std::pair<QString, std::optional<QString>>> refusal;
+    try {
+        const Result<void> resumed = co_await p.m_deps.resumeProducer.execute(*producerId);
+        if (!self) co_return;
+        if (resumed.isFailure()) refusal = std::make_pair(resumed.error().toString(), resumed.error().code());
+    } catch (...) {
+        refusal = std::make_pair(currentErrorText(std::current_exception()), std::optional<QString>());
+    }
+    if (!self) co_return;
+    if (refusal) {
+        qDebug().noquote() << "🖥️ Resume failed, cleaning up local + server:" << refusal->first;
+        m_ownScreenShareProducerId.reset();
+        try {
+            co_await p.media().stopScreenShare();
+        } catch (...) {
+            qDebug().noquote() << "⚠️ Local cleanup error:" << currentErrorText(std::current_exception());
+        }
+        if (!self) co_return;
+        if (roomId && p.m_deps.repository) {
+            try {
+                co_await p.m_deps.repository->closeProducer(*roomId, *producerId);
+            } catch (...) {
+                qDebug().noquote() << "⚠️ Server closeProducer failed:" << currentErrorText(std::current_exception());
+            }
+            if (!self) co_return;
+        }
+        RtcCallState failed = p.m_state;
+        failed.error = screenShareErrorText(refusal->first, refusal->second);
+        p.setState(failed);
+        p.notifyStateChanged();
+        m_isStartingScreenShare = false;
+        co_return;
+    }
+    RtcCallState sharing = p.m_state;
+    sharing.isScreenSharing = true;
+    p.setState(sharing);
+    p.notifyStateChanged();
+    qDebug().noquote() << "🖥️ Screen sharing started";
+    m_isStartingScreenShare = false;
+}
+
+QCoro::Task<> RtcMediaControlsHelper::stopScreenShare() {
+    if (m_isStoppingScreenShare) co_return;
+    if (!p.m_state.isScreenSharing && !m_ownScreenShareProducerId) co_return;
+    m_isStoppingScreenShare = true;
+    QPointer<RtcProvider> self(&p);
+    // Forgotten before the close is sent: the producer is closed on the service at most once.
+    const std::optional<QString> producerId = std::exchange(m_ownScreenShareProducerId, std::nullopt);
+    const std::optional<QString> roomId = p.m_state.roomId;
+    bool stopped = true;
+    try {
+        co_await p.media().stopScreenShare();
+    } catch (...) {
+        stopped = false;
+        qDebug().noquote() << "❌ Error stopping screen share:" << currentErrorText(std::current_exception());
+    }
+    if (!self) co_return;
+    RtcCallState next = p.m_state;
+    if (stopped) {
+        next.isScreenSharing = false;
+        qDebug().noquote() << "🖥️ Screen sharing stopped";
+    } else {
+        next.error = QStringLiteral("Не удалось остановить демонстрацию экрана");
+    }
+    p.setState(next);
+    p.notifyStateChanged();
+    if (producerId && roomId && p.m_deps.repository) {
+        try {
+            co_await p.m_deps.repository->closeProducer(*roomId, *producerId);
+            qDebug().noquote() << "🖥️ Server notified: screen share producer" << *producerId << "closed";
+        } catch (...) {
+            qDebug().noquote() << "⚠️ Failed to notify server about screen share close:" << currentErrorText(std::current_exception());
+        }
+        if (!self) co_return;
+    }
+    m_isStoppingScreenShare = false;
 }
 
 } // namespace vintorra

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -36,12 +37,19 @@ public:
     QCoro::Task<> setAudioInputDevice(QString deviceId);
     QCoro::Task<> setAudioOutputDevice(QString deviceId);
     QCoro::Task<> toggleSpeaker();
+    // Captures and produces the picked source, then has the service resume it. Never throws:
+    // failures become the state's error text (a cancelled or doubled start only a log line).
+    QCoro::Task<> startScreenShare(QString sourceId);
+    // Releases the local share and closes its producer on the service, once. Never throws.
+    QCoro::Task<> stopScreenShare();
     // Re-enumerates, repairs vanished selections and moves a running call to the repaired ones.
     QCoro::Task<> updateAllDevices();
     // The rotation the local renderer reports for the local picture, or the last known one after 2 s.
     QCoro::Task<int> waitForRotationDetection();
 
     void reset();
+    // The share ended elsewhere (removal, a moderator, a rejoin): nothing of it is closed again.
+    void resetScreenShareState();
 
     const QList<MediaDeviceInfo> &audioInputDevices() const { return m_audioInputs; }
     const QList<MediaDeviceInfo> &audioOutputDevices() const { return m_audioOutputs; }
@@ -49,6 +57,10 @@ public:
 
     // The user's text for a failed microphone toggle.
     static QString mapAudioToggleError(const QString &error);
+    // The user's text for a failed screen-share start: by the service's error code first, then by
+    // the engine's error text.
+    static QString screenShareErrorText(const QString &error, const std::optional<QString> &code = std::nullopt);
+    static QString screenShareErrorText(std::exception_ptr error);
 
 private:
     bool isAudioTrackDead() const;
@@ -58,6 +70,9 @@ private:
     bool m_isStartingCamera = false;
     bool m_isTogglingMic = false;
     bool m_isUpdatingDevices = false;
+    bool m_isStartingScreenShare = false;
+    bool m_isStoppingScreenShare = false;
+    std::optional<QString> m_ownScreenShareProducerId;
     QList<MediaDeviceInfo> m_audioInputs;
     QList<MediaDeviceInfo> m_audioOutputs;
     QList<MediaDeviceInfo> m_videoInputs;

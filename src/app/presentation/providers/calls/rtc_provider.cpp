@@ -155,6 +155,8 @@ void RtcProvider::requestLeave() { spawn(leaveCall(), "leave call"); }
 void RtcProvider::requestToggleMic() { spawn(toggleMic(), "toggle microphone"); }
 void RtcProvider::requestToggleCamera() { spawn(toggleCamera(), "toggle camera"); }
 void RtcProvider::requestSwitchCamera() { spawn(switchCamera(), "switch camera"); }
+void RtcProvider::requestStartScreenShare(const QString &sourceId) { spawn(startScreenShare(sourceId), "start screen share"); }
+void RtcProvider::requestStopScreenShare() { spawn(stopScreenShare(), "stop screen share"); }
 void RtcProvider::requestSetAudioInputDevice(const QString &deviceId) {
     spawn(setAudioInputDevice(deviceId), "choose microphone");
 }
@@ -185,6 +187,8 @@ void RtcProvider::stopAudioLevelMonitoring() {
 QCoro::Task<> RtcProvider::toggleMic() { return m_controls->toggleMic(); }
 QCoro::Task<> RtcProvider::toggleCamera() { return m_controls->toggleCamera(); }
 QCoro::Task<> RtcProvider::switchCamera() { return m_controls->switchCamera(); }
+QCoro::Task<> RtcProvider::startScreenShare(QString sourceId) { return m_controls->startScreenShare(std::move(sourceId)); }
+QCoro::Task<> RtcProvider::stopScreenShare() { return m_controls->stopScreenShare(); }
 QCoro::Task<> RtcProvider::setAudioInputDevice(QString deviceId) { return m_controls->setAudioInputDevice(std::move(deviceId)); }
 QCoro::Task<> RtcProvider::setAudioOutputDevice(QString deviceId) { return m_controls->setAudioOutputDevice(std::move(deviceId)); }
 QCoro::Task<> RtcProvider::toggleSpeaker() { return m_controls->toggleSpeaker(); }

@@ -41,6 +41,7 @@ class ListVoiceParticipantsUseCase;
 class ProduceRtcMediaUseCase;
 class ResumeRtcConsumerUseCase;
 class ResumeRtcProducerUseCase;
+class RtcRepository;
 class ToggleRtcProducerUseCase;
 class RtcMediaService;
 class VoiceFrameDecoder;
@@ -103,6 +104,8 @@ public:
         ToggleRtcProducerUseCase *toggleProducer = nullptr;
         // Moderation of other participants; none refuses it as outside a call.
         ApplyModerationUseCase *applyModeration = nullptr;
+        // "voice.producer.close" of the own screen share; none leaves it to the service's clean-up.
+        RtcRepository *repository = nullptr;
     };
 
     // The waits of a call, on the clock.
@@ -150,6 +153,9 @@ public:
     Q_INVOKABLE void requestSetAudioInputDevice(const QString &deviceId);
     Q_INVOKABLE void requestSetAudioOutputDevice(const QString &deviceId);
     Q_INVOKABLE void requestUpdateAllDevices();
+    // Shares the screen or window the user picked (its capture source id); stop ends the share.
+    Q_INVOKABLE void requestStartScreenShare(const QString &sourceId);
+    Q_INVOKABLE void requestStopScreenShare();
     // The live microphone level runs only while a device picker is open.
     Q_INVOKABLE void startAudioLevelMonitoring();
     Q_INVOKABLE void stopAudioLevelMonitoring();
@@ -161,6 +167,8 @@ public:
     QCoro::Task<> setAudioInputDevice(QString deviceId);
     QCoro::Task<> setAudioOutputDevice(QString deviceId);
     QCoro::Task<> toggleSpeaker();
+    QCoro::Task<> startScreenShare(QString sourceId);
+    QCoro::Task<> stopScreenShare();
     QCoro::Task<> updateAllDevices();
     QCoro::Task<int> waitForRotationDetection();
     const QList<MediaDeviceInfo> &audioInputDevices() const;

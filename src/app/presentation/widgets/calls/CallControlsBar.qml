@@ -26,6 +26,13 @@ Item {
         soundboardTooltip: bar.soundboard ? bar.soundboard.controlTooltip : ""
         onDeviceSettingsRequested: devicePopup.open()
         onSoundboardRequested: soundboardPanel.open()
+        onScreenShareRequested: sourcePicker.open()
+    }
+    ScreenSourcePicker {
+        id: sourcePicker
+        onSourceChosen: function(sourceId) {
+            if (bar.provider) bar.provider.requestStartScreenShare(sourceId)
+        }
     }
     SoundboardPanelModel {
         id: soundboardState

@@ -61,7 +61,11 @@ void CallControlsModel::activate(const QString &control) {
     else if (control == QLatin1StringView("accept")) m_provider->requestAccept();
     else if (control == QLatin1StringView("decline")) m_provider->requestDecline();
     else if (control == QLatin1StringView("effects")) Q_EMIT videoEffectsRequested();
-    else if (control == QLatin1StringView("screenShare")) Q_EMIT screenShareRequested();
+    else if (control == QLatin1StringView("screenShare")) {
+        // A running share stops at once; a new one first asks what to share.
+        if (m_provider->isScreenSharing()) m_provider->requestStopScreenShare();
+        else Q_EMIT screenShareRequested();
+    }
     else if (control == QLatin1StringView("settings")) Q_EMIT deviceSettingsRequested();
 }
 

@@ -100,7 +100,7 @@ QList<ScreenShareTileData> buildScreenShareTiles(const RtcProvider &provider) {
     RtcMediaService &media = provider.media();
     if (provider.state().isScreenSharing) {
         const std::optional<User> me = provider.currentUser();
-        tiles.append({me ? me->displayName() : QStringLiteral("Вы"), media.screenShareStream(), true});
+        tiles.append({QStringLiteral("local"), me ? me->displayName() : QStringLiteral("Вы"), media.screenShareStream(), true});
     }
     for (const RtcProducer &producer : orderedProducers(provider.remoteProducers())) {
         if (!producer.isScreenShare() || producer.paused) continue;
@@ -110,7 +110,7 @@ QList<ScreenShareTileData> buildScreenShareTiles(const RtcProvider &provider) {
                 name = participant.displayName();
                 break;
             }
-        tiles.append({name, media.remoteStreams().value(producer.producerId), false});
+        tiles.append({producer.producerId, name, media.remoteStreams().value(producer.producerId), false});
     }
     return tiles;
 }

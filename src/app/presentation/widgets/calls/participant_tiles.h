@@ -38,6 +38,8 @@ struct ParticipantTileData {
 };
 
 struct ScreenShareTileData {
+    // The share's producer ("local" for the own share, whose producer may not be known yet).
+    QString key;
     QString sharerName;
     MediaStreamPtr stream;
     bool isLocal = false;

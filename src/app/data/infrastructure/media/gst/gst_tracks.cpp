@@ -177,7 +177,8 @@ QString voiceProcessingStage(const GstAudioProcessing &asked, MediaTrackSettings
 } // namespace
 
 std::shared_ptr<GstLocalTrack> GstLocalTrack::create(const GstMediaOptions &options, const QString &kind, int width, int height,
-                                                     const QString &deviceId, GstAudioProcessing processing) {
+                                                     const QString &deviceId, GstAudioProcessing processing,
+                                                     const QString &videoSource) {
     std::shared_ptr<GstLocalTrack> track(new GstLocalTrack(QUuid::createUuid().toString(QUuid::WithoutBraces), kind));
     track->m_session = GstMediaSession::acquire();
     GstMediaSession &session = *track->m_session;
@@ -196,12 +197,15 @@ std::shared_ptr<GstLocalTrack> GstLocalTrack::create(const GstMediaOptions &opti
         track->m_settings.sampleRate = 48000;
         track->m_settings.channelCount = 1;
     } else {
-        const QString source = options.testSources
+        const QString source = !videoSource.isEmpty() ? videoSource
+                               : options.testSources
                                    ? QStringLiteral("videotestsrc is-live=true pattern=ball background-color=%1")
                                          .arg(0xff000000u | options.testPictureRgb)
                                    : (deviceId.isEmpty() ? QStringLiteral("autovideosrc") : QStringLiteral("v4l2src device=\"%1\"").arg(deviceId));
-        description = QStringLiteral("%1 ! videoconvert ! videoscale ! videorate ! "
-                                     "video/x-raw,format=I420,width=%2,height=%3,framerate=30/1 ! valve name=%4 drop=false")
+        // A screen keeps its proportions inside the sent size (bordered, not stretched).
+        description = QStringLiteral("%1 ! videoconvert ! videoscale add-borders=true ! videorate ! "
+                                     "video/x-raw,format=I420,width=%2,height=%3,pixel-aspect-ratio=1/1,framerate=30/1 ! "
+                                     "valve name=%4 drop=false")
                           .arg(source)
                           .arg(width)
                           .arg(height)
@@ -210,9 +214,9 @@ std::shared_ptr<GstLocalTrack> GstLocalTrack::create(const GstMediaOptions &opti
         track->m_settings.height = height;
         track->m_settings.frameRate = 30;
         track->m_settings.rotation = 0;
-        track->m_settings.facingMode = QStringLiteral("user");
+        if (videoSource.isEmpty()) track->m_settings.facingMode = QStringLiteral("user");
     }
-    track->m_settings.deviceId = options.testSources ? QStringLiteral("test") : deviceId;
+    track->m_settings.deviceId = options.testSources && videoSource.isEmpty() ? QStringLiteral("test") : deviceId;
     track->m_source = makeBin(description);
     track->m_tee = gst_element_factory_make("tee", nullptr);
     g_object_set(track->m_tee, "allow-not-linked", TRUE, nullptr);

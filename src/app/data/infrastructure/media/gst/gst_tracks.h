@@ -74,8 +74,10 @@ struct GstAudioProcessing {
 class GstLocalTrack final : public GstTrackBase {
     Q_OBJECT
 public:
+    // `videoSource` (a source element's description) replaces the camera: a screen capture.
     static std::shared_ptr<GstLocalTrack> create(const GstMediaOptions &options, const QString &kind, int width, int height,
-                                                 const QString &deviceId, GstAudioProcessing processing = {});
+                                                 const QString &deviceId, GstAudioProcessing processing = {},
+                                                 const QString &videoSource = {});
     ~GstLocalTrack() override;
 
     bool enabled() const override { return m_enabled; }

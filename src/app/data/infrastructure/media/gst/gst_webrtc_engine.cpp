@@ -3,6 +3,7 @@
 #include "data/infrastructure/media/gst/gst_support.h"
 #include "data/infrastructure/media/gst/gst_tracks.h"
 #include "data/infrastructure/media/mediasoup_client_base.h"
+#include "platform/desktop_capture.h"
 
 #include <QDebug>
 #include <QSysInfo>
@@ -11,6 +12,10 @@
 namespace vintorra::gstmedia {
 
 namespace {
+
+// The size a shared screen is sent at; a screen of other proportions is bordered inside it.
+constexpr int kScreenWidth = 1280;
+constexpr int kScreenHeight = 720;
 
 bool wants(const QJsonValue &value) { return !(value.isUndefined() || value.isNull() || value == QJsonValue(false)); }
 
@@ -111,9 +116,17 @@ QCoro::Task<MediaStreamPtr> GstWebRtcEngine::getUserMedia(QJsonObject constraint
     co_return stream;
 }
 
-QCoro::Task<MediaStreamPtr> GstWebRtcEngine::getDisplayMedia(QJsonObject) {
-    throw MediaEngineError(QStringLiteral("NotSupportedError: screen capture is not available here"));
-    co_return MediaStreamPtr();
+QCoro::Task<MediaStreamPtr> GstWebRtcEngine::getDisplayMedia(QJsonObject constraints) {
+    const QJsonValue video = constraints.value(QLatin1StringView("video"));
+    if (!wants(video)) throw MediaEngineError(QStringLiteral("TypeError: no video asked for"));
+    // Without a named source there is no system picker to ask here: the first screen is shared.
+    QString sourceId = deviceIdOf(video);
+    if (sourceId.isEmpty()) sourceId = QStringLiteral("screen:0");
+    const QString element = screenCaptureElement(sourceId);
+    if (element.isEmpty()) throw MediaEngineError(QStringLiteral("NotFoundError: no capture source ") + sourceId);
+    auto stream = std::make_shared<GstMediaStreamImpl>(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    stream->append(GstLocalTrack::create(m_options, QStringLiteral("video"), kScreenWidth, kScreenHeight, sourceId, {}, element));
+    co_return stream;
 }
 
 QCoro::Task<QList<MediaDeviceInfo>> GstWebRtcEngine::enumerateDevices() {
