@@ -143,6 +143,13 @@ struct CallViewsTest : CallMediaFixture {
             if (item->objectName() == name && item->isVisible()) return item;
         return nullptr;
     }
+    // The voice channel page's back arrow, as the user leaves the page.
+    void backFromChannelPage() {
+        QList<QQuickItem *> back;
+        collectNamed(window->find("voiceChannelBar"), QStringLiteral("appBarBack"), back);
+        ASSERT_FALSE(back.isEmpty());
+        window->click(back.first());
+    }
     static bool tileShowsMuted(const QmlHarness &view, const QString &userId) {
         QList<QQuickItem *> tiles;
         collectNamed(view.root(), QStringLiteral("tile_") + userId, tiles);
@@ -208,7 +215,7 @@ TEST_F(CallViewsTest, TheConnectedBarShowsTheChannelAndActsOnIt) {
     EXPECT_TRUE(header->mapRectToScene(header->boundingRect()).contains(countArea)) << "the count lies inside the page's bar";
     window->saveForReview("voice_channel_page_header");
 
-    window->key(Qt::Key_Escape);
+    backFromChannelPage();
     ASSERT_TRUE(eventually([&] { return navigator.pageNames() == QStringList{"/main"}; }));
     EXPECT_TRUE(calls.isInVoiceChannel()) << "leaving the page keeps the channel";
     ASSERT_TRUE(window->isShown("voiceConnectedBar"));
@@ -231,7 +238,7 @@ TEST_F(CallViewsTest, TheConnectedBarShowsTheChannelAndActsOnIt) {
     window->settle();
     EXPECT_EQ(navigator.pageNames(), (QStringList{"/main", "VoiceChannelScreen"}));
     EXPECT_TRUE(window->isShown("voiceChannelGrid"));
-    window->key(Qt::Key_Escape);
+    backFromChannelPage();
     ASSERT_TRUE(eventually([&] { return navigator.pageNames() == QStringList{"/main"}; }));
 
     window->click("voiceBarDisconnect");
@@ -249,18 +256,22 @@ TEST_F(CallViewsTest, ACallFromAChannelAsksBeforeLeavingIt) {
     RtcProvider &calls = app.locator.get<RtcProvider>();
     window->click(window->find("voice_" + channelId));
     ASSERT_TRUE(eventually([&] { return window->isShown("voiceChannelGrid"); }));
-    window->key(Qt::Key_Escape);
+    backFromChannelPage();
     ASSERT_TRUE(eventually([&] { return app.locator.get<Navigator>().pageNames() == QStringList{"/main"}; }));
     app.locator.get<ConversationsProvider>().selectConversation(directChatId);
     window->settle();
 
     window->click("startCallButton");
     ASSERT_TRUE(window->isShown("mediaSwitchConfirmation")) << "the call asks first";
-    EXPECT_EQ(window->property("mediaSwitchTitle", "text").toString(), "Покинуть голосовой канал?");
-    EXPECT_EQ(window->property("mediaSwitchMessage", "text").toString(), "Для начала звонка необходимо покинуть голосовой канал.");
-    EXPECT_EQ(window->property("mediaSwitchConfirm", "text").toString(), "Покинуть и позвонить");
+    const auto textOf = [&](const char *name) {
+        QQuickItem *item = shownItem(*window, QString::fromLatin1(name));
+        return item ? item->property("text").toString() : QStringLiteral("(not shown)");
+    };
+    EXPECT_EQ(textOf("mediaSwitchTitle"), "Покинуть голосовой канал?");
+    EXPECT_EQ(textOf("mediaSwitchMessage"), "Для начала звонка необходимо покинуть голосовой канал.");
+    EXPECT_EQ(textOf("mediaSwitchConfirm"), "Покинуть и позвонить");
     window->saveForReview("media_switch_confirmation");
-    window->click("mediaSwitchCancel");
+    window->click(shownItem(*window, "mediaSwitchCancel"));
     window->settle();
     EXPECT_FALSE(window->isShown("mediaSwitchConfirmation"));
     EXPECT_TRUE(calls.isInVoiceChannel()) << "cancelled: ann stays in the channel";
@@ -268,7 +279,7 @@ TEST_F(CallViewsTest, ACallFromAChannelAsksBeforeLeavingIt) {
 
     window->click("startCallButton");
     ASSERT_TRUE(window->isShown("mediaSwitchConfirmation"));
-    window->click("mediaSwitchConfirm");
+    window->click(shownItem(*window, "mediaSwitchConfirm"));
     ASSERT_TRUE(eventually([&] { return bob->status() == RtcCallStatus::incoming; })) << "bob's client rings";
     EXPECT_FALSE(calls.isInVoiceChannel());
     runTask(calls.leaveCall(), 20000);
