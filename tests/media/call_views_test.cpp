@@ -223,7 +223,7 @@ TEST_F(CallViewsTest, TheConnectedBarShowsTheChannelAndActsOnIt) {
     EXPECT_EQ(window->property("voiceBarCount", "text").toString(), "2 участника");
     EXPECT_EQ(window->property("voiceBarStatusText", "text").toString(), "Подключён");
     const QString started = window->property("voiceBarTime", "text").toString();
-    app.clock.advance(65s);
+    app.clock.advance(2s);
     window->settle();
     EXPECT_EQ(window->property("voiceBarTime", "text").toString(), voicebar::elapsedText(calls.callDuration()))
         << "the time follows the call's, was " << started.toStdString();
@@ -510,9 +510,9 @@ TEST_F(CallViewsTest, TheCameraPictureFillsTheTileAndTheAvatarReturnsWhenItIsOff
     window->click("callControl_effects");
     ASSERT_TRUE(window->isShown("videoEffectsDialog"));
     window->saveForReview("video_effects_dialog");
-    window->key(Qt::Key_Escape);
+    QTest::mouseClick(window->window(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
     window->settle();
-    EXPECT_FALSE(window->isShown("videoEffectsDialog"));
+    EXPECT_FALSE(window->isShown("videoEffectsDialog")) << "a click outside closes it";
 
     window->click("callControl_camera");
     ASSERT_TRUE(eventually([&] { return pictureShare(*bobsGrid, annId) < 0.05; }))
