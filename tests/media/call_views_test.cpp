@@ -15,6 +15,7 @@
 #include "presentation/providers/spaces_provider.h"
 #include "presentation/widgets/calls/rtc_stream_renderer.h"
 #include "presentation/widgets/calls/screen_share_layout_model.h"
+#include "presentation/widgets/calls/voice_channel_bar_model.h"
 
 #include <QJsonArray>
 #include <QQuickItem>
@@ -37,6 +38,8 @@ struct CallViewsTest : CallMediaFixture {
     QString spaceId;
     QString channelId;
     QString directChatId;
+    // Bob's name as people see it, when the test gives him one (else his user name stands for it).
+    QString bobsFirstName, bobsLastName;
 
     CallViewsTest() {
         MethodChannel(CallSoundService::channelName()).setMethodCallHandler([](const MethodCall &) { return MethodResult::success(); });
@@ -54,6 +57,10 @@ struct CallViewsTest : CallMediaFixture {
         app.locator.reset();
         annId = newVerifiedUser(service, "ann").id;
         bob = newCallingMember(*this, "bob", 660.0);
+        if (devservice::DevUser *account = service.accounts().user(bob->party->userId)) {
+            account->firstName = bobsFirstName;
+            account->lastName = bobsLastName;
+        }
         spaceId = shareASpace(annId, {bob->party->userId});
         channelId = service.stores()
                         .get<devservice::ConversationStore>()
@@ -155,6 +162,14 @@ struct CallViewsTest : CallMediaFixture {
             }
         return all ? double(near) / all : 0.0;
     }
+
+    // The voice channel page's back arrow, as the user leaves the page.
+    void backFromChannelPage() {
+        QList<QQuickItem *> back;
+        collectNamed(window->find("voiceChannelBar"), QStringLiteral("appBarBack"), back);
+        ASSERT_FALSE(back.isEmpty());
+        window->click(back.first());
+    }
     static bool tileShowsMuted(const QmlHarness &view, const QString &userId) {
         QList<QQuickItem *> tiles;
         collectNamed(view.root(), QStringLiteral("tile_") + userId, tiles);
@@ -196,6 +211,100 @@ TEST_F(CallViewsTest, BothMembersSeeEachOtherMuteAndLeaveThroughThePages) {
     EXPECT_EQ(navigator.pageNames(), QStringList{"/main"}) << "nothing closes a second page later";
     // Bob's join has ended too: nothing of it waits past the test.
     EXPECT_TRUE(eventually([&] { return bobJoins.done(); }));
+}
+
+// Ann joins the channel and goes back to the list: the bar at its foot names the channel, counts
+// the people and runs the time on the clock; its microphone mutes her for bob, "Открыть канал"
+// brings the page back, and "Отключиться" leaves. The page's head count under its title is whole.
+TEST_F(CallViewsTest, TheConnectedBarShowsTheChannelAndActsOnIt) {
+    Navigator &navigator = app.locator.get<Navigator>();
+    RtcProvider &calls = app.locator.get<RtcProvider>();
+    EXPECT_FALSE(window->isShown("voiceConnectedBar")) << "in no channel there is no bar";
+    window->click(window->find("voice_" + channelId));
+    ASSERT_TRUE(eventually([&] { return window->isShown("voiceChannelGrid"); }));
+    Pending<bool> bobJoins(bob->holder->joinVoiceChannel(channelId));
+    ASSERT_TRUE(eventually([&] { return tilesOf(*window, "voiceChannelGrid").size() == 2; }));
+    QQuickItem *count = window->find("voiceChannelSubtitle");
+    ASSERT_NE(count, nullptr);
+    EXPECT_TRUE(window->isShown("voiceChannelSubtitle"));
+    EXPECT_EQ(count->property("text").toString(), "2 участника");
+    EXPECT_FALSE(count->property("truncated").toBool()) << "the count is not cut";
+    const QRectF countArea = count->mapRectToScene(count->boundingRect());
+    QQuickItem *header = window->find("voiceChannelBar");
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(header->mapRectToScene(header->boundingRect()).contains(countArea)) << "the count lies inside the page's bar";
+    window->saveForReview("voice_channel_page_header");
+
+    backFromChannelPage();
+    ASSERT_TRUE(eventually([&] { return navigator.pageNames() == QStringList{"/main"}; }));
+    EXPECT_TRUE(calls.isInVoiceChannel()) << "leaving the page keeps the channel";
+    ASSERT_TRUE(window->isShown("voiceConnectedBar"));
+    EXPECT_EQ(window->property("voiceBarTitle", "text").toString(), "Эфир");
+    EXPECT_EQ(window->property("voiceBarCount", "text").toString(), "2 участника");
+    EXPECT_EQ(window->property("voiceBarStatusText", "text").toString(), "Подключён");
+    const QString started = window->property("voiceBarTime", "text").toString();
+    app.clock.advance(2s);
+    window->settle();
+    EXPECT_EQ(window->property("voiceBarTime", "text").toString(), voicebar::elapsedText(calls.callDuration()))
+        << "the time follows the call's, was " << started.toStdString();
+    EXPECT_NE(window->property("voiceBarTime", "text").toString(), started);
+    window->saveForReview("voice_channel_connected_bar");
+
+    window->click("voiceBarMic");
+    ASSERT_TRUE(eventually([&] { return tileShowsMuted(*bobsGrid, annId); })) << "bob sees ann muted from the bar";
+    EXPECT_TRUE(calls.state().isMicMuted);
+
+    window->click("voiceBarOpen");
+    window->settle();
+    EXPECT_EQ(navigator.pageNames(), (QStringList{"/main", "VoiceChannelScreen"}));
+    EXPECT_TRUE(window->isShown("voiceChannelGrid"));
+    backFromChannelPage();
+    ASSERT_TRUE(eventually([&] { return navigator.pageNames() == QStringList{"/main"}; }));
+
+    window->click("voiceBarDisconnect");
+    window->click("voiceBarDisconnect");
+    ASSERT_TRUE(eventually([&] { return calls.state().status == RtcCallStatus::idle && !window->isShown("voiceConnectedBar"); }))
+        << "ann's call is " << int(calls.state().status);
+    ASSERT_TRUE(eventually([&] { return tilesOf(*bobsGrid) == QStringList{bob->party->userId}; })) << "bob is alone";
+    runTask(bob->holder->leaveCall(), 20000);
+    EXPECT_TRUE(eventually([&] { return bobJoins.done(); }));
+}
+
+// From a voice channel, a call from a direct chat asks first: cancelled, ann stays in the channel;
+// confirmed, she leaves it and bob rings.
+TEST_F(CallViewsTest, ACallFromAChannelAsksBeforeLeavingIt) {
+    RtcProvider &calls = app.locator.get<RtcProvider>();
+    window->click(window->find("voice_" + channelId));
+    ASSERT_TRUE(eventually([&] { return window->isShown("voiceChannelGrid"); }));
+    backFromChannelPage();
+    ASSERT_TRUE(eventually([&] { return app.locator.get<Navigator>().pageNames() == QStringList{"/main"}; }));
+    app.locator.get<ConversationsProvider>().selectConversation(directChatId);
+    window->settle();
+
+    window->click("startCallButton");
+    ASSERT_TRUE(window->isShown("mediaSwitchConfirmation")) << "the call asks first";
+    const auto textOf = [&](const char *name) {
+        QQuickItem *item = shownItem(*window, QString::fromLatin1(name));
+        return item ? item->property("text").toString() : QStringLiteral("(not shown)");
+    };
+    EXPECT_EQ(textOf("mediaSwitchTitle"), "Покинуть голосовой канал?");
+    EXPECT_EQ(textOf("mediaSwitchMessage"), "Для начала звонка необходимо покинуть голосовой канал.");
+    EXPECT_EQ(textOf("mediaSwitchConfirm"), "Покинуть и позвонить");
+    window->saveForReview("media_switch_confirmation");
+    window->click(shownItem(*window, "mediaSwitchCancel"));
+    window->settle();
+    EXPECT_FALSE(window->isShown("mediaSwitchConfirmation"));
+    EXPECT_TRUE(calls.isInVoiceChannel()) << "cancelled: ann stays in the channel";
+    EXPECT_NE(bob->status(), RtcCallStatus::incoming);
+
+    window->click("startCallButton");
+    ASSERT_TRUE(window->isShown("mediaSwitchConfirmation"));
+    window->click(shownItem(*window, "mediaSwitchConfirm"));
+    ASSERT_TRUE(eventually([&] { return bob->status() == RtcCallStatus::incoming; })) << "bob's client rings";
+    EXPECT_FALSE(calls.isInVoiceChannel());
+    runTask(calls.leaveCall(), 20000);
+    EXPECT_TRUE(eventually([&] { return bob->status() != RtcCallStatus::incoming; }));
+    runTask(bob->holder->clearState(), 20000);
 }
 
 // Ann, who may moderate the space's voice channels, mutes bob from his card on the channel's page:
@@ -265,10 +374,19 @@ TEST_F(CallViewsTest, AModeratorMutesAndRemovesAMemberThroughTheTileMenus) {
     EXPECT_TRUE(eventually([&] { return bobJoins.done(); }));
 }
 
-// Bob rings ann's direct chat: ann's strip names him and offers both answers; accepted, the call
-// page comes over the main screen; bob hangs up and only the call page goes. Then ann rings bob
-// from the chat's header, bob answers, and ann's hang-up on the page closes it once.
-TEST_F(CallViewsTest, ADirectCallRingsOnTheStripOpensTheCallPageAndClosesItOnce) {
+// Bob has a name besides his user name: the views call him by it.
+struct NamedCallViewsTest : CallViewsTest {
+    NamedCallViewsTest() {
+        bobsFirstName = QStringLiteral("Борис");
+        bobsLastName = QStringLiteral("Бобров");
+    }
+};
+
+// Bob rings ann's direct chat: ann's strip names him (by his name, not his user name) and offers
+// both answers; accepted, the call page comes over the main screen; bob hangs up and only the call
+// page goes. Then ann rings bob from the chat's header: while he rings her page shows his
+// placeholder; bob answers, and ann's hang-up on the page closes it once.
+TEST_F(NamedCallViewsTest, ADirectCallRingsOnTheStripOpensTheCallPageAndClosesItOnce) {
     Navigator &navigator = app.locator.get<Navigator>();
     RtcProvider &annsCalls = app.locator.get<RtcProvider>();
     ASSERT_TRUE(eventually([&] { return annsCalls.isKnownConversation(directChatId); })) << "ann's client knows the direct chat";
@@ -277,7 +395,8 @@ TEST_F(CallViewsTest, ADirectCallRingsOnTheStripOpensTheCallPageAndClosesItOnce)
 
     Pending<bool> bobCalls(bob->holder->startCall(directChatId, std::nullopt, QStringLiteral("ann")));
     ASSERT_TRUE(eventually([&] { return window->isShown("callBannerAccept"); })) << "ann's strip rings";
-    EXPECT_EQ(window->property("callBannerText", "text").toString(), "bob звонит...");
+    EXPECT_EQ(window->property("callBannerText", "text").toString(), "Борис Бобров звонит...");
+    window->saveForReview("direct_call_ringing_strip");
     EXPECT_TRUE(window->isShown("callBannerDecline"));
     EXPECT_EQ(navigator.pageNames(), QStringList{"/main"}) << "a ringing call opens no page";
 
@@ -291,7 +410,7 @@ TEST_F(CallViewsTest, ADirectCallRingsOnTheStripOpensTheCallPageAndClosesItOnce)
     ASSERT_TRUE(eventually([&] { return tilesOf(*window, "callGrid").size() == 2 && tilesOf(*bobsGrid).size() == 2; }))
         << "ann sees " << tilesOf(*window, "callGrid").join(',').toStdString() << ", bob sees "
         << tilesOf(*bobsGrid).join(',').toStdString();
-    EXPECT_EQ(window->property("callBar", "title").toString(), "bob");
+    EXPECT_EQ(window->property("callBar", "title").toString(), "Борис Бобров");
     // Ann's set-up runs to its end before bob hangs up (a hang-up during it is a failed join,
     // whose error keeps the page open).
     ASSERT_TRUE(eventually([&] { return annsCalls.state().status == RtcCallStatus::active; }));
@@ -311,6 +430,17 @@ TEST_F(CallViewsTest, ADirectCallRingsOnTheStripOpensTheCallPageAndClosesItOnce)
     window->settle();
     window->click("startCallButton");
     ASSERT_TRUE(eventually([&] { return bob->status() == RtcCallStatus::incoming; })) << "bob's client rings";
+    // Ann's side is set up while bob still rings: her page waits for him, she is not alone.
+    ASSERT_TRUE(eventually([&] {
+        return navigator.currentPage() == "RtcCallScreen" && annsCalls.state().status == RtcCallStatus::active;
+    })) << "ann's call is " << int(annsCalls.state().status);
+    window->settle();
+    QStringList waiting{annId, "remote"};
+    waiting.sort();
+    EXPECT_EQ(tilesOf(*window, "callGrid"), waiting);
+    EXPECT_EQ(window->property("tileName_remote", "text").toString(), "Борис Бобров");
+    EXPECT_FALSE(window->isShown("aloneHint"));
+    window->saveForReview("direct_call_waiting_for_callee");
     Pending<bool> bobAnswers(bob->holder->joinCall(*bob->holder->state().roomId));
     ASSERT_TRUE(eventually([&] { return navigator.currentPage() == "RtcCallScreen" && tilesOf(*bobsGrid).size() == 2; }));
     window->click("callControl_hangUp");
@@ -382,6 +512,14 @@ TEST_F(CallViewsTest, TheCameraPictureFillsTheTileAndTheAvatarReturnsWhenItIsOff
     })) << "new pictures keep coming";
     bobsGrid->saveForReview("camera_tile_bob");
     window->saveForReview("camera_tile_ann");
+
+    // With the camera on, its effects: the background dialog.
+    window->click("callControl_effects");
+    ASSERT_TRUE(window->isShown("videoEffectsDialog"));
+    window->saveForReview("video_effects_dialog");
+    QTest::mouseClick(window->window(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+    window->settle();
+    EXPECT_FALSE(window->isShown("videoEffectsDialog")) << "a click outside closes it";
 
     window->click("callControl_camera");
     ASSERT_TRUE(eventually([&] { return pictureShare(*bobsGrid, annId) < 0.05; }))

@@ -21,6 +21,8 @@ Page {
     }
 
     // A moderator's notices; removed from the call, the user acknowledges it and the page closes.
+    VideoEffectsDialog { id: effectsDialog }
+
     CallRemovalDialog { onAcknowledged: Navigator.close(page.pageId) }
 
     header: AppBar {
@@ -70,6 +72,7 @@ Page {
             Connections {
                 target: controls.model
                 function onLeaveRequested() { call.endCall() }
+                function onVideoEffectsRequested() { effectsDialog.open() }
             }
         }
     }

@@ -23,20 +23,17 @@ Page {
     }
 
     // A moderator's notices; removed from the call, the user acknowledges it and the page closes.
+    VideoEffectsDialog { id: effectsDialog }
+
     CallRemovalDialog { onAcknowledged: Navigator.close(page.pageId) }
 
     header: AppBar {
         objectName: "voiceChannelBar"
         title: screen.title
+        subtitle: screen.subtitle
+        subtitleName: "voiceChannelSubtitle"
         popOnBack: false
         onBackClicked: Navigator.close(page.pageId)
-        Text {
-            objectName: "voiceChannelSubtitle"
-            visible: text.length > 0
-            text: screen.subtitle
-            font.pixelSize: 13
-            color: Theme.components.appBarForeground
-        }
         // Guest invites and the lobby, for moderators in this channel's call.
         CallGuestButtons {
             objectName: "voiceChannelGuests"
@@ -81,6 +78,7 @@ Page {
                 Connections {
                     target: controls.model
                     function onLeaveRequested() { screen.leave() }
+                    function onVideoEffectsRequested() { effectsDialog.open() }
                 }
             }
         }

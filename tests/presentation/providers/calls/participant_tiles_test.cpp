@@ -67,6 +67,37 @@ TEST_F(ParticipantTilesTest, ARingingCallShowsTheOwnTileAndAPlaceholder) {
     EXPECT_TRUE(tiles[1].isCameraOff);
 }
 
+// The caller's side of a direct call is set up (the room lists the caller alone) while the callee
+// still rings: the callee's placeholder stays until they come. A voice channel waits for nobody, and
+// a direct call whose other person left shows the user alone.
+TEST_F(ParticipantTilesTest, TheCalleesPlaceholderStaysUntilTheyCome) {
+    voiceChannels({QStringLiteral("voice-1")});
+    const auto shown = [this] {
+        QStringList ids;
+        for (const ParticipantTileData &tile : buildParticipantTiles(*holder))
+            ids << tile.userId + (tile.isConnecting ? QStringLiteral("…") : QString());
+        return ids;
+    };
+    Pending<bool> call(holder->startCall(QStringLiteral("dm-1"), std::nullopt, QStringLiteral("Bob")));
+    pumpEvents();
+    ASSERT_EQ(status(), RtcCallStatus::active);
+    frame("voice.joined", {{"room_id", "room-1"}, {"user_id", "me"}, {"username", "Me"}});
+    EXPECT_EQ(shown(), (QStringList{"me", "remote…"})) << "the callee still rings";
+    EXPECT_EQ(buildParticipantTiles(*holder)[1].displayName, "Bob");
+
+    frame("voice.joined", {{"room_id", "room-1"}, {"user_id", "bob"}, {"username", "Bob"}});
+    settle();
+    EXPECT_EQ(shown(), (QStringList{"me", "bob"}));
+    frame("voice.left", {{"room_id", "room-1"}, {"user_id", "bob"}});
+    EXPECT_EQ(shown(), QStringList{"me"}) << "bob left: no placeholder comes back";
+    runTask(holder->leaveCall());
+
+    Pending<bool> channel(holder->joinVoiceChannel(QStringLiteral("voice-1")));
+    settle();
+    ASSERT_EQ(status(), RtcCallStatus::active);
+    EXPECT_EQ(shown(), QStringList{"me"}) << "alone in a voice channel";
+}
+
 TEST_F(ParticipantTilesTest, ParticipantsGetTheirStreamsMarksAndRotation) {
     voiceChannels({QStringLiteral("voice-1")});
     Pending<bool> call(holder->joinVoiceChannel(QStringLiteral("voice-1")));

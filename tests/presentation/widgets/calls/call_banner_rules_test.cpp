@@ -1,4 +1,5 @@
 #include "presentation/widgets/calls/call_banner_rules.h"
+#include "presentation/widgets/calls/voice_channel_bar_model.h"
 
 #include <gtest/gtest.h>
 
@@ -119,4 +120,18 @@ TEST(CallBannerRules, AWaitingCallRingsOnItsOwnStrip) {
     b = pendingBannerFor(pending);
     EXPECT_EQ(b.text, "kolya звонит...");
     EXPECT_TRUE(b.showAvatar);
+    // The name the user knows the caller by wins over the user name; an empty one does not.
+    b = pendingBannerFor(pending, QStringLiteral("Николай Петров"));
+    EXPECT_EQ(b.text, "Николай Петров звонит...");
+    EXPECT_EQ(b.callerName, "Николай Петров");
+    EXPECT_EQ(pendingBannerFor(pending, QString()).text, "kolya звонит...");
+}
+
+TEST(VoiceChannelBar, TheTimeGainsAnHourFieldFromTheFirstHour) {
+    const struct {
+        qint64 seconds;
+        const char *text;
+    } cases[] = {{0, "00:00"}, {65, "01:05"}, {3599, "59:59"}, {3600, "1:00:00"}, {3725, "1:02:05"}, {36000, "10:00:00"}, {-5, "00:00"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(voicebar::elapsedText(Millis(c.seconds * 1000)), QString::fromUtf8(c.text)) << c.seconds;
 }

@@ -3,19 +3,26 @@
 #include "core/di/service_locator.h"
 #include "core/utils/task.h"
 #include "presentation/providers/calls/rtc_provider.h"
+#include "presentation/providers/conversations_provider.h"
+#include "presentation/widgets/calls/call_banner_model.h"
 
 namespace vintorra {
 
 RtcCallScreenModel::RtcCallScreenModel(QObject *parent)
-    : RtcCallScreenModel(ServiceLocator::instance().find<RtcProvider>(), parent) {}
+    : RtcCallScreenModel(ServiceLocator::instance().find<RtcProvider>(), parent,
+                         ServiceLocator::instance().find<ConversationsProvider>()) {}
 
-RtcCallScreenModel::RtcCallScreenModel(RtcProvider *provider, QObject *parent) : QObject(parent), m_provider(provider) {
+RtcCallScreenModel::RtcCallScreenModel(RtcProvider *provider, QObject *parent, ConversationsProvider *conversations)
+    : QObject(parent), m_provider(provider), m_conversations(conversations) {
     if (provider) connect(provider, &RtcProvider::callChanged, this, &RtcCallScreenModel::onCallChanged);
+    if (conversations) connect(conversations, &ConversationsProvider::listsChanged, this, &RtcCallScreenModel::changed);
 }
 
 QString RtcCallScreenModel::title() const {
     if (!m_provider) return {};
-    if (const auto &name = m_provider->state().callerName) return *name;
+    const RtcCallState &state = m_provider->state();
+    if (const auto peer = callPeer(m_conversations, state.conversationId, state.callerId)) return peer->displayName();
+    if (const auto &name = state.callerName) return *name;
     const std::optional<User> me = m_provider->currentUser();
     for (const RtcParticipant &p : m_provider->participants())
         if (!me || p.userId != me->userId) return p.displayName();

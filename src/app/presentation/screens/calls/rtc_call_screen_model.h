@@ -9,6 +9,8 @@
 
 namespace vintorra {
 
+class ConversationsProvider;
+
 class RtcProvider;
 
 // The page of a direct call: its title (the other person), whether the call is over, its error,
@@ -24,10 +26,12 @@ class RtcCallScreenModel : public QObject {
 
 public:
     explicit RtcCallScreenModel(QObject *parent = nullptr);
-    explicit RtcCallScreenModel(RtcProvider *provider, QObject *parent = nullptr);
+    explicit RtcCallScreenModel(RtcProvider *provider, QObject *parent = nullptr,
+                                ConversationsProvider *conversations = nullptr);
 
     RtcProvider *provider() const { return m_provider; }
-    // The caller's name, else the first participant who is not the user, else nothing.
+    // The direct chat's person, else the caller's name, else the first participant who is not the
+    // user, else nothing.
     QString title() const;
     // Idle or ended without an error.
     bool over() const;
@@ -47,6 +51,7 @@ private:
     void finishThenClose(QCoro::Task<> finish, const char *what);
 
     QPointer<RtcProvider> m_provider;
+    QPointer<ConversationsProvider> m_conversations;
     bool m_ending = false;
     bool m_closeAsked = false;
 };

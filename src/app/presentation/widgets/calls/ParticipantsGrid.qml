@@ -120,6 +120,13 @@ Flickable {
                             font.pixelSize: parent.width / 2.5
                         }
                     }
+                    BusySpinner {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 24
+                        height: 24
+                        visible: tile.isConnecting
+                        running: visible
+                    }
                     AppText {
                         anchors.horizontalCenter: parent.horizontalCenter
                         visible: tile.isConnecting

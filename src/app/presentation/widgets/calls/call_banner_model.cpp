@@ -9,6 +9,21 @@
 
 namespace vintorra {
 
+std::optional<DirectChatCompanion> callPeer(const ConversationsProvider *conversations,
+                                            const std::optional<QString> &conversationId,
+                                            const std::optional<QString> &callerId) {
+    if (!conversations) return std::nullopt;
+    const QList<DirectChat> &chats = conversations->directChats();
+    if (conversationId)
+        for (const DirectChat &chat : chats)
+            if (chat.id == *conversationId) return chat.companion;
+    // A call that made its direct chat just now rings before the chat is listed.
+    if (callerId)
+        for (const DirectChat &chat : chats)
+            if (chat.companion.id == *callerId && !chat.companion.isDeleted) return chat.companion;
+    return std::nullopt;
+}
+
 CallBannerModel::CallBannerModel(QObject *parent)
     : CallBannerModel(ServiceLocator::instance().find<RtcProvider>(), ServiceLocator::instance().find<ConversationsProvider>(),
                       ServiceLocator::instance().find<EventBus>(), parent) {}
@@ -49,14 +64,15 @@ void CallBannerModel::refresh() {
         if (const std::optional<User> me = m_provider->currentUser()) in.currentUserId = me->userId;
         in.duration = m_provider->callDuration();
         if (!in.conversationId.isEmpty()) in.activeRoom = m_provider->activeRoomForConversation(in.conversationId);
-        if (m_conversations && state.conversationId) {
-            for (const DirectChat &chat : m_conversations->directChats()) {
-                if (chat.id != *state.conversationId) continue;
-                in.companionName = chat.companion.displayName();
-                in.companionAvatarUrl = chat.companion.avatarUrl;
-            }
+        if (const std::optional<DirectChatCompanion> peer = callPeer(m_conversations, state.conversationId, state.callerId)) {
+            in.companionName = peer->displayName();
+            in.companionAvatarUrl = peer->avatarUrl;
         }
-        m_pending = callbanner::pendingBannerFor(m_provider->pendingInteraction());
+        const std::optional<PendingMediaInteraction> &pending = m_provider->pendingInteraction();
+        std::optional<QString> pendingName;
+        if (pending)
+            if (const auto peer = callPeer(m_conversations, pending->conversationId, pending->createdBy)) pendingName = peer->displayName();
+        m_pending = callbanner::pendingBannerFor(pending, pendingName);
     } else {
         m_pending = {};
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/entities/direct_chat_companion.h"
 #include "presentation/widgets/calls/call_banner_rules.h"
 
 #include <QObject>
@@ -11,6 +12,14 @@ namespace vintorra {
 class ConversationsProvider;
 class EventBus;
 class RtcProvider;
+struct DirectChatCompanion;
+
+// The person of a call as the user knows them: the direct chat of the call's conversation, else
+// the user's direct chat with the caller. None when neither is listed (the call's own name, a user
+// name, stands in then).
+std::optional<DirectChatCompanion> callPeer(const ConversationsProvider *conversations,
+                                            const std::optional<QString> &conversationId,
+                                            const std::optional<QString> &callerId);
 
 // The call strips of a conversation: the user's own call in it (ringing, connecting, running with
 // its time and controls, just ended) or a call others hold there with a join button; and the strip

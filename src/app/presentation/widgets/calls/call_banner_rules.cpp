@@ -66,12 +66,13 @@ Banner bannerFor(const Inputs &in) {
     return b;
 }
 
-PendingBanner pendingBannerFor(const std::optional<PendingMediaInteraction> &pending) {
+PendingBanner pendingBannerFor(const std::optional<PendingMediaInteraction> &pending, const std::optional<QString> &callerName) {
     PendingBanner b;
     if (!pending || pending->type != MediaInteractionType::incomingCall) return b;
+    const std::optional<QString> name = knownName(callerName) ? callerName : pending->createdByUsername;
     b.shown = true;
-    b.showAvatar = knownName(pending->createdByUsername);
-    b.callerName = pending->createdByUsername.value_or(QString());
+    b.showAvatar = knownName(name);
+    b.callerName = name.value_or(QString());
     b.text = b.showAvatar ? b.callerName + QStringLiteral(" звонит...") : QStringLiteral("Входящий звонок...");
     return b;
 }

@@ -58,6 +58,9 @@ struct PendingBanner {
     bool showAvatar = false;
     QString callerName;
 };
-PendingBanner pendingBannerFor(const std::optional<PendingMediaInteraction> &pending);
+// `callerName`: the name the user knows the caller by (their direct chat's person), when known;
+// else the caller's user name.
+PendingBanner pendingBannerFor(const std::optional<PendingMediaInteraction> &pending,
+                               const std::optional<QString> &callerName = std::nullopt);
 
 } // namespace vintorra::callbanner

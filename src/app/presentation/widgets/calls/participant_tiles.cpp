@@ -26,6 +26,21 @@ QList<RtcProducer> orderedProducers(const QHash<QString, RtcProducer> &producers
 
 bool isScreenSource(const RtcProducer &producer) { return producer.isScreenShare(); }
 
+// The other person of a direct call has not come in yet: it still rings, or the caller's own side is
+// set up (the room then lists the caller alone) while the callee's still rings. A voice channel has
+// nobody to wait for, and once someone left the user is really alone.
+bool awaitsTheOtherParty(const RtcProvider &provider) {
+    switch (provider.state().status) {
+    case RtcCallStatus::outgoing:
+    case RtcCallStatus::connecting:
+    case RtcCallStatus::incoming: return !provider.currentVoiceChannelConversationId();
+    case RtcCallStatus::active: return !provider.isInVoiceChannel() && provider.leftParticipants().isEmpty();
+    case RtcCallStatus::idle:
+    case RtcCallStatus::ended: break;
+    }
+    return false;
+}
+
 } // namespace
 
 QList<ParticipantTileData> buildParticipantTiles(const RtcProvider &provider, const QHash<QString, QString> &avatarUrlsByUserId) {
@@ -51,39 +66,37 @@ QList<ParticipantTileData> buildParticipantTiles(const RtcProvider &provider, co
     const QList<RtcProducer> producers = orderedProducers(provider.remoteProducers());
     const QHash<QString, MediaStreamPtr> &streams = media.remoteStreams();
     const QHash<QString, MediaQualityLevel> qualities = media.remoteQualityLevels();
-    if (!provider.participants().isEmpty()) {
-        for (const RtcParticipant &participant : provider.participants()) {
-            if (me && participant.userId == me->userId) continue;
-            ParticipantTileData tile;
-            tile.userId = participant.userId;
-            for (const RtcProducer &producer : producers) {
-                if (producer.userId != participant.userId || !streams.contains(producer.producerId)) continue;
-                const MediaStreamPtr stream = streams.value(producer.producerId);
-                // A paused camera sends nothing: its stream would hold the last picture, frozen.
-                if (producer.kind == QLatin1StringView("video") && !isScreenSource(producer)) {
-                    if (!producer.paused) tile.videoStream = stream;
-                }
-                else if (producer.kind == QLatin1StringView("audio")) tile.audioStream = stream;
+    for (const RtcParticipant &participant : provider.participants()) {
+        if (me && participant.userId == me->userId) continue;
+        ParticipantTileData tile;
+        tile.userId = participant.userId;
+        for (const RtcProducer &producer : producers) {
+            if (producer.userId != participant.userId || !streams.contains(producer.producerId)) continue;
+            const MediaStreamPtr stream = streams.value(producer.producerId);
+            // A paused camera sends nothing: its stream would hold the last picture, frozen.
+            if (producer.kind == QLatin1StringView("video") && !isScreenSource(producer)) {
+                if (!producer.paused) tile.videoStream = stream;
             }
-            const auto audio = std::find_if(producers.begin(), producers.end(), [&participant](const RtcProducer &p) {
-                return p.userId == participant.userId && p.kind == QLatin1StringView("audio");
-            });
-            tile.isMicMuted = audio == producers.end() || audio->paused;
-            const auto camera = std::find_if(producers.begin(), producers.end(), [&participant](const RtcProducer &p) {
-                return p.userId == participant.userId && p.kind == QLatin1StringView("video") && !p.isScreenShare();
-            });
-            tile.rotation = camera == producers.end() ? 0 : camera->rotation();
-            tile.isCameraOff = tile.videoStream == nullptr;
-            if (participant.avatarUrl && !participant.avatarUrl->isEmpty()) tile.avatarUrl = participant.avatarUrl;
-            else if (avatarUrlsByUserId.contains(participant.userId)) tile.avatarUrl = avatarUrlsByUserId.value(participant.userId);
-            tile.displayName = participant.displayName();
-            tile.isGuest = participant.isGuest;
-            if (qualities.contains(participant.userId)) tile.networkQuality = qualities.value(participant.userId);
-            tile.audioLevel = levels.value(participant.userId, 0);
-            tiles.append(tile);
+            else if (producer.kind == QLatin1StringView("audio")) tile.audioStream = stream;
         }
-    } else if (state.status == RtcCallStatus::outgoing || state.status == RtcCallStatus::connecting ||
-               state.status == RtcCallStatus::incoming) {
+        const auto audio = std::find_if(producers.begin(), producers.end(), [&participant](const RtcProducer &p) {
+            return p.userId == participant.userId && p.kind == QLatin1StringView("audio");
+        });
+        tile.isMicMuted = audio == producers.end() || audio->paused;
+        const auto camera = std::find_if(producers.begin(), producers.end(), [&participant](const RtcProducer &p) {
+            return p.userId == participant.userId && p.kind == QLatin1StringView("video") && !p.isScreenShare();
+        });
+        tile.rotation = camera == producers.end() ? 0 : camera->rotation();
+        tile.isCameraOff = tile.videoStream == nullptr;
+        if (participant.avatarUrl && !participant.avatarUrl->isEmpty()) tile.avatarUrl = participant.avatarUrl;
+        else if (avatarUrlsByUserId.contains(participant.userId)) tile.avatarUrl = avatarUrlsByUserId.value(participant.userId);
+        tile.displayName = participant.displayName();
+        tile.isGuest = participant.isGuest;
+        if (qualities.contains(participant.userId)) tile.networkQuality = qualities.value(participant.userId);
+        tile.audioLevel = levels.value(participant.userId, 0);
+        tiles.append(tile);
+    }
+    if (tiles.size() == 1 && awaitsTheOtherParty(provider)) {
         ParticipantTileData placeholder;
         placeholder.userId = state.callerId.value_or(QStringLiteral("remote"));
         placeholder.displayName = state.callerName.value_or(QStringLiteral("Connecting..."));

@@ -14,6 +14,9 @@ Rectangle {
     property bool showBack: true
     property bool backEnabled: true
     property bool popOnBack: true
+    // A line under the title (a count, a state); none when empty.
+    property string subtitle
+    property string subtitleName: "appBarSubtitle"
     default property alias actions: actionRow.data
     // Controls before the title, in place of the back arrow (a menu button).
     property alias leading: leadingRow.data
@@ -60,15 +63,31 @@ Rectangle {
             visible: children.length > 0
             spacing: 4
         }
-        AppText {
-            objectName: "appBarTitle"
+        ColumnLayout {
             Layout.fillWidth: true
-            text: bar.title
-            textStyle: Theme.displayMedium
-            fallbackColor: Theme.components.appBarForeground
-            color: Theme.components.appBarForeground
-            elide: Text.ElideRight
-            maximumLineCount: 1
+            spacing: 0
+            AppText {
+                objectName: "appBarTitle"
+                Layout.fillWidth: true
+                text: bar.title
+                textStyle: Theme.displayMedium
+                fallbackColor: Theme.components.appBarForeground
+                color: Theme.components.appBarForeground
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Text {
+                objectName: bar.subtitleName
+                Layout.fillWidth: true
+                visible: bar.subtitle.length > 0
+                text: bar.subtitle
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.pixelSize: 13
+                color: Theme.components.appBarForeground
+                opacity: 0.8
+            }
         }
         Row {
             id: actionRow

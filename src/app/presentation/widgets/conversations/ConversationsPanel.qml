@@ -518,7 +518,10 @@ Item {
     Flickable {
         id: list
         objectName: "panelList"
-        anchors.fill: parent
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: voiceBar.top
         visible: panelModel.body === ConversationsPanelModel.List
         contentHeight: column.height + 8
         clip: true
@@ -628,6 +631,16 @@ Item {
                 }
             }
         }
+    }
+
+    // The voice channel the user is in (or joining, or whose join failed), at the list's foot.
+    VoiceChannelConnectedBar {
+        id: voiceBar
+        objectName: "voiceConnectedBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        onOpenChannelRequested: channelId => root.openPage("VoiceChannelScreen", { conversationId: channelId })
     }
 
     ThreadRenameDialog {

@@ -123,7 +123,8 @@ EphemeralCommandListener {
                 id: callButton
                 objectName: "startCallButton"
                 visible: panel.isDirect && !panel.companionDeleted && !!RtcProvider
-                enabled: RtcProvider ? RtcProvider.status === 0 : false
+                // Not while a call rings in or out; from a running call or channel after asking.
+                enabled: RtcProvider ? RtcProvider.status !== 1 && RtcProvider.status !== 2 : false
                 anchors.right: parent.right
                 anchors.rightMargin: 52
                 anchors.verticalCenter: parent.verticalCenter
@@ -136,10 +137,14 @@ EphemeralCommandListener {
                 background: Rectangle { radius: width / 2; color: callButton.hovered ? Theme.hoverOverlay : "transparent" }
                 contentItem: MaterialIcon { name: "call"; size: 20; color: Theme.scheme.onSurfaceVariant; opacity: callButton.enabled ? 1 : 0.4 }
                 onClicked: {
-                    if (RtcProvider && ConversationsProvider)
-                        RtcProvider.requestStartCall(ConversationsProvider.selectedConversationId, panel.title, panel.companionAvatarUrl,
-                                                     ConversationsProvider.currentSpaceId)
+                    if (!RtcProvider || !ConversationsProvider) return
+                    const conversationId = ConversationsProvider.selectedConversationId
+                    const name = panel.title
+                    const avatarUrl = panel.companionAvatarUrl
+                    const spaceId = ConversationsProvider.currentSpaceId
+                    switchConfirmation.ask(() => RtcProvider.requestStartCall(conversationId, name, avatarUrl, spaceId))
                 }
+                MediaSwitchConfirmation { id: switchConfirmation }
             }
             NotificationBellButton {
                 objectName: "notificationBell"

@@ -38,5 +38,7 @@ MemberProfilePanel {
     canCall: withActions && userId.length > 0 && actions.canCallShown()
     onCloseRequested: if (holder !== null) holder.closeProfile()
     onWriteRequested: actions.writeToShown()
-    onCallRequested: actions.callShown()
+    // A call leaves the call or voice channel the user is in, after asking.
+    onCallRequested: switchConfirmation.ask(() => actions.callShown())
+    MediaSwitchConfirmation { id: switchConfirmation }
 }
