@@ -7,6 +7,7 @@
 #include "composed_app.h"
 #include "devservice_test_fixture.h"
 #include "families/conversation_store.h"
+#include "families/message_store.h"
 #include "families/test_bot.h"
 
 #include "presentation/providers/auth_provider.h"
@@ -46,6 +47,11 @@ protected:
                       .toArray()
                       .first()["conversation_id"]
                       .toString();
+        openClient();
+    }
+
+    // The composed client signed in as the owner, on the space's channel.
+    void openClient() {
         ASSERT_TRUE(startSignedIn(service.wsUrl().toString(), "owner@example.org", "password1"));
         ASSERT_TRUE(spinUntil([&] { return locator.get<SpacesProvider>().selectedSpaceId() == space; }));
         ASSERT_TRUE(showApplicationPages(harness)) << harness->errors().toStdString();
@@ -300,4 +306,25 @@ TEST_F(TestBotViewsTest, TooManyPressesRestTheControlAndAClosedRequestRetiresIts
     EXPECT_EQ(notesShown(), QStringList({"Слишком много нажатий, подождите 30с.", "Действие больше недоступно."}))
         << "the notes stay under the message";
     harness->saveForReview("test_bot_retired");
+}
+
+TEST_F(TestBotViewsTest, ControlsOfMessagesThatCameWithTheHistoryAskAndPress) {
+    // The bot posts while the member is away, so its rows are made as the channel's history loads.
+    harness.reset();
+    endApp();
+    const auto &messages = service.stores().get<MessageStore>();
+    const qsizetype before = messages.countIn(channel);
+    ASSERT_TRUE(bot());
+    EXPECT_EQ(bot()->start(owner->id, channel), "Тестовый бот запущен");
+    ASSERT_TRUE(spinUntil([&] { return messages.countIn(channel) == before + 3; }));
+    adapter = std::make_shared<InMemoryStorageAdapter>();  // nothing kept: the member signs in again
+    openClient();
+
+    QQuickItem *retire = waitForButton("Закрыть заявку");
+    ASSERT_TRUE(retire);
+    harness->click(retire);
+    ASSERT_TRUE(harness->showsSoon("interactiveConfirmDialog")) << "the bot's question shows for a row of the history";
+    harness->click("interactiveConfirmAccept");
+    ASSERT_TRUE(noteShows("Действие больше недоступно."));
+    EXPECT_EQ(clicksOf("retire"), 1);
 }
