@@ -1,6 +1,7 @@
 // The devservice's bots through the client's own repository: a manager creates, invites, rotates
 // and deletes; the bot posts over HTTP with its token and a member sees the message live; an old
-// token stops working; members without the right are refused.
+// token stops working; members without the right are refused. A bot edits what its own message
+// carries and members hear the edit.
 #include "devservice_test_fixture.h"
 #include "families/conversation_store.h"
 
@@ -57,11 +58,17 @@ struct DevServiceBotsTest : DevServiceFixture {
     }
     // The bot's HTTP post; the status and the JSON answer.
     std::pair<int, QJsonObject> post(const QString &token, const QString &conversationId, const QString &text) {
-        QNetworkRequest request(service.httpUrl(QStringLiteral("/api/v1/bot/messages")));
+        return send("POST", QStringLiteral("/api/v1/bot/messages"), token, {{"conversation_id", conversationId}, {"text", text}});
+    }
+    // The bot's edit of a message of its own.
+    std::pair<int, QJsonObject> edit(const QString &token, const QString &messageId, const QJsonObject &body) {
+        return send("PATCH", QStringLiteral("/api/v1/bot/messages/") + messageId, token, body);
+    }
+    std::pair<int, QJsonObject> send(const QByteArray &method, const QString &path, const QString &token, const QJsonObject &body) {
+        QNetworkRequest request(service.httpUrl(path));
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-        const QJsonObject body{{"conversation_id", conversationId}, {"text", text}};
-        QNetworkReply *reply = network.post(request, QJsonDocument(body).toJson());
+        QNetworkReply *reply = network.sendCustomRequest(request, method, QJsonDocument(body).toJson());
         spinUntil([&] { return reply->isFinished(); });
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
@@ -135,3 +142,62 @@ TEST_F(DevServiceBotsTest, OnlyManagersSeeAndChangeBots) {
 }
 
 } // namespace
+
+TEST_F(DevServiceBotsTest, ABotChangesTheMetadataOfItsOwnMessagesOnly) {
+    const QString channel = generalChannel();
+    const auto makeBot = [&](const char *name) {
+        BotDraft draft{space, name, QString::fromLatin1(name), std::nullopt, std::nullopt, BotEventDeliveryMode::none, {}, {}, std::nullopt};
+        const BotCreationResult created = runTask(managerSide.createBot(draft));
+        runTask(managerSide.inviteBotToConversation(created.bot.id, channel, space));
+        return created.token;
+    };
+    const QString token = makeBot("runner");
+    const QString otherToken = makeBot("other");
+    const auto [status, posted] = post(token, channel, QStringLiteral("Агент работает"));
+    ASSERT_EQ(status, 200);
+    const QString messageId = posted.value("message").toObject().value("message_id").toString();
+    const QString otherMessageId = post(otherToken, channel, QStringLiteral("чужое")).second.value("message").toObject().value("message_id").toString();
+    ASSERT_FALSE(otherMessageId.isEmpty());
+
+    struct Refused {
+        const char *what;
+        QString token;
+        QString messageId;
+        QJsonObject body;
+        int status;
+    };
+    const QJsonObject metadata{{"bot_metadata_json", R"({"kind":"agent_run"})"}};
+    const Refused refused[] = {
+        {"an unknown token", "nope", messageId, metadata, 401},
+        {"another bot's message", otherToken, messageId, metadata, 404},
+        {"an unknown message", token, "m-unknown", metadata, 404},
+        {"no metadata", token, messageId, {{"text", "x"}}, 400},
+        {"metadata that is no text", token, messageId, {{"bot_metadata_json", QJsonObject{}}}, 400},
+        {"a text that is no text", token, messageId, {{"bot_metadata_json", ""}, {"text", 5}}, 400},
+        {"a blank text", token, messageId, {{"bot_metadata_json", ""}, {"text", "  "}}, 400},
+    };
+    for (const Refused &c : refused) EXPECT_EQ(edit(c.token, c.messageId, c.body).first, c.status) << c.what;
+    pumpEvents();
+    const auto edits = [&] {
+        QList<QJsonObject> out;
+        for (const QJsonObject &f : memberFrames)
+            if (f.value("type") == "message.edited") out << f.value("payload").toObject();
+        return out;
+    };
+    EXPECT_TRUE(edits().isEmpty()) << "a refused edit tells nobody";
+
+    // The metadata alone: the text stays, and the message is not marked edited.
+    ASSERT_EQ(edit(token, messageId, metadata).first, 200);
+    ASSERT_TRUE(spinUntil([&] { return edits().size() == 1; }));
+    EXPECT_EQ(edits().last().value("message_id").toString(), messageId);
+    EXPECT_EQ(edits().last().value("text").toString(), QStringLiteral("Агент работает"));
+    EXPECT_EQ(edits().last().value("bot_metadata_json").toString(), R"({"kind":"agent_run"})");
+    EXPECT_FALSE(edits().last().contains("edited_at"));
+
+    // A new text marks it edited; an empty metadata text clears the metadata.
+    ASSERT_EQ(edit(token, messageId, {{"text", QStringLiteral("Готово")}, {"bot_metadata_json", ""}}).first, 200);
+    ASSERT_TRUE(spinUntil([&] { return edits().size() == 2; }));
+    EXPECT_EQ(edits().last().value("text").toString(), QStringLiteral("Готово"));
+    EXPECT_TRUE(edits().last().value("bot_metadata_json").isNull());
+    EXPECT_TRUE(edits().last().contains("edited_at"));
+}

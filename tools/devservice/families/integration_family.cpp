@@ -3,7 +3,7 @@
 // conversation offers after "/" ("integration.commands.list": the service's own "/poll" and
 // "/remind"), and the bots' side over HTTP: a bot posts into a conversation it was invited to with
 // POST /api/v1/bot/messages {"conversation_id", "text"} and "Authorization: Bearer <token>", and the
-// members see the message live. A "/remind …" message is answered privately (an ephemeral reply to
+// members see the message live; PATCH /api/v1/bot/messages/<id> changes its metadata (and text). A "/remind …" message is answered privately (an ephemeral reply to
 // the sender, nothing stored), as the real service confirms a reminder; "/poll" with a quoted
 // question and two to ten quoted options makes a poll message, which members vote on with
 // "message.poll.vote" / "unvote" (the message family); a "/poll" that names no such poll is
@@ -31,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QSet>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -187,6 +188,8 @@ public:
              }});
         service.http().route(HttpRoutes::Method::Post, QStringLiteral("/api/v1/bot/messages"),
                              [this](const QHttpServerRequest &request) { return botPost(request); });
+        service.http().route(HttpRoutes::Method::Patch, QStringLiteral("/api/v1/bot/messages/"),
+                             [this](const QHttpServerRequest &request) { return botEdit(request); });
         service.http().route(HttpRoutes::Method::Post, QStringLiteral("/api/v1/webhooks/incoming/"),
                              [this](const QHttpServerRequest &request) { return incomingPost(request); });
         service.http().route(HttpRoutes::Method::Post, QStringLiteral("/api/v1/integration/button_click"),
@@ -209,14 +212,18 @@ public:
     }
 
 private:
+    // The bot the request's bearer token names, or none.
+    const DevBot *botOf(const QHttpServerRequest &request) const {
+        const QByteArray authorization = headerOf(request, "authorization");
+        const QByteArray prefix("Bearer ");
+        return authorization.startsWith(prefix) ? m_store->botOfToken(QString::fromUtf8(authorization.mid(prefix.size()).trimmed()))
+                                                : nullptr;
+    }
+
     // A bot's message: its token names it, the conversation must be one it was invited to.
     QHttpServerResponse botPost(const QHttpServerRequest &request) {
         using Status = QHttpServerResponse::StatusCode;
-        const QByteArray authorization = headerOf(request, "authorization");
-        const QByteArray prefix("Bearer ");
-        const DevBot *bot = authorization.startsWith(prefix)
-                                ? m_store->botOfToken(QString::fromUtf8(authorization.mid(prefix.size()).trimmed()))
-                                : nullptr;
+        const DevBot *bot = botOf(request);
         if (!bot) return jsonAnswer({{"error", "invalid bot token"}}, Status::Unauthorized);
         const auto body = json::parseObject(request.body());
         if (!body) return jsonAnswer({{"error", "the body must be a JSON object"}}, Status::BadRequest);
@@ -234,6 +241,31 @@ private:
         const MessageStore::Outcome outcome = m_messages->send(botId, payload);
         if (outcome.refused()) return jsonAnswer({{"error", outcome.error}}, Status::BadRequest);
         m_store->countMessage(botId);
+        pushAll(outcome.pushes);
+        return jsonAnswer(outcome.payload, Status::Ok);
+    }
+
+    // PATCH /api/v1/bot/messages/<id> {"bot_metadata_json", "text"?}: the bot changes what its own
+    // message carries (its controls, its run's state); members see it as an edit.
+    QHttpServerResponse botEdit(const QHttpServerRequest &request) {
+        using Status = QHttpServerResponse::StatusCode;
+        const DevBot *bot = botOf(request);
+        if (!bot) return jsonAnswer({{"error", "invalid bot token"}}, Status::Unauthorized);
+        const QString messageId = request.url().path(QUrl::FullyDecoded).mid(QStringLiteral("/api/v1/bot/messages/").size());
+        const auto body = json::parseObject(request.body());
+        if (!body) return jsonAnswer({{"error", "the body must be a JSON object"}}, Status::BadRequest);
+        QJsonObject payload{{"message_id", messageId}};
+        try {
+            if (body->contains(QLatin1StringView("text"))) payload.insert("text", json::stringOr(*body, QLatin1StringView("text")));
+            if (body->contains(QLatin1StringView("bot_metadata_json")))
+                payload.insert("bot_metadata_json", json::stringOr(*body, QLatin1StringView("bot_metadata_json")));
+        } catch (const json::JsonTypeError &e) {
+            return jsonAnswer({{"error", e.message()}}, Status::BadRequest);
+        }
+        const MessageStore::Outcome outcome = m_messages->editAsIntegration(bot->id, payload);
+        if (outcome.refused())
+            return jsonAnswer({{"error", outcome.error}},
+                              outcome.error == QLatin1String("message not found") ? Status::NotFound : Status::BadRequest);
         pushAll(outcome.pushes);
         return jsonAnswer(outcome.payload, Status::Ok);
     }

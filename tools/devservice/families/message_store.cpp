@@ -293,6 +293,36 @@ MessageStore::Outcome MessageStore::edit(const QString &caller, const QJsonObjec
     return Outcome::ok(QJsonObject{{"success", true}}, pushes);
 }
 
+MessageStore::Outcome MessageStore::editAsIntegration(const QString &caller, const QJsonObject &payload) {
+    const MessageRecord *found = find(json::stringOr(payload, QLatin1StringView("message_id")));
+    if (!found || found->deleted || found->authorId != caller || !m_integrationAuthors.mayWrite ||
+        !m_integrationAuthors.mayWrite(caller, found->conversationId))
+        return Outcome::refuse(kMessageNotFound);
+    if (!payload.value(QLatin1StringView("bot_metadata_json")).isString())
+        return Outcome::refuse(QStringLiteral("bot_metadata_json is required"));
+    const QString text = payload.contains(QLatin1StringView("text")) ? json::stringOr(payload, QLatin1StringView("text")) : found->text;
+    if (text.trimmed().isEmpty() && found->attachments.isEmpty()) return Outcome::refuse(QStringLiteral("message is empty"));
+    if (text.size() > kMaxTextLength) return Outcome::refuse(QStringLiteral("message is too long"));
+    MessageRecord &m = *findMutable(found->id);
+    if (text != m.text) m.editedAt = m_clock.now();
+    m.text = text;
+    m.botMetadataJson = json::stringOr(payload, QLatin1StringView("bot_metadata_json"));
+    m.modifiedAt = m_clock.now();
+    if (m_changed) m_changed(m);
+    const QList<Push> pushes = toEveryone(m.conversationId, QStringLiteral("message.edited"), [&](const QString &) {
+        QJsonObject edited{{"message_id", m.id},
+                           {"conversation_id", m.conversationId},
+                           {"text", m.text},
+                           {"mention_details", m.mentionDetails},
+                           {"attachments", m.attachments},
+                           // null, not "": the metadata is gone, which members' lists must hear
+                           {"bot_metadata_json", m.botMetadataJson.isEmpty() ? QJsonValue() : QJsonValue(m.botMetadataJson)}};
+        if (m.editedAt.isValid()) edited.insert("edited_at", m.editedAt.toUTC().toString(Qt::ISODateWithMs));
+        return edited;
+    });
+    return Outcome::ok(QJsonObject{{"message", json(m, caller)}}, pushes);
+}
+
 QJsonArray MessageStore::editedAttachments(const MessageRecord &message, const QJsonArray &given) const {
     const auto isMeme = [](const QJsonObject &a) { return a.value("type").toString() == QLatin1String("meme"); };
     QJsonArray out;

@@ -66,6 +66,11 @@ public:
     QList<Push> postNotice(const QString &conversationId, const QString &authorId, const QString &systemType,
                            const QString &text);
     Outcome edit(const QString &caller, const QJsonObject &payload);
+    // A bot's or webhook's edit of its own message {"message_id", "text"?, "bot_metadata_json"}: the
+    // metadata is replaced (an empty text clears it), the text kept unless given. Members are told as
+    // of any edit ("message.edited"), with the new metadata; the edit mark appears only when the text
+    // changed, so a bot that moves its controls or its run along does not mark the message edited.
+    Outcome editAsIntegration(const QString &caller, const QJsonObject &payload);
     Outcome remove(const QString &caller, const QJsonObject &payload);
     Outcome list(const QString &caller, const QJsonObject &payload) const;
     Outcome markRead(const QString &caller, const QJsonObject &payload);

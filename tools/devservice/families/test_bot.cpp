@@ -6,6 +6,7 @@
 #include "http_routes.h"
 
 #include "core/utils/json_reader.h"
+#include "core/utils/clock.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -102,6 +103,32 @@ QJsonObject taskFormSchema() {
                         QJsonObject{{"id", "urgent"}, {"label", QStringLiteral("Срочно")}, {"type", "checkbox"}}}}};
 }
 
+// The states an agent run of the bot goes through; the last one ends it.
+struct AgentRunStep {
+    const char *status;
+    QString line;
+};
+const AgentRunStep kAgentRunSteps[] = {
+    {"gathering_context", QStringLiteral("Собираю контекст")},
+    {"using_tool", QStringLiteral("Запускаю проверки")},
+    {"finalizing", QStringLiteral("Готовлю отчёт")},
+    {"completed", QStringLiteral("Проверка завершена: ошибок нет")},
+};
+constexpr int kAgentRunStepCount = int(std::size(kAgentRunSteps));
+const QString kAgentRunText = QStringLiteral("Агент проверяет сборку");
+
+QString agentRunMetadata(int step) {
+    const AgentRunStep &at = kAgentRunSteps[step];
+    const bool last = step == kAgentRunStepCount - 1;
+    return compactText({{"version", 1},
+                        {"kind", "agent_run"},
+                        {"agent_run", QJsonObject{{"run_id", "testbot-run"},
+                                                  {"sequence", step + 1},
+                                                  {"is_terminal", last},
+                                                  {"status", at.status},
+                                                  {"status_text", at.line}}}});
+}
+
 bool isDayAndMonth(const QString &text) {
     static const QRegularExpression shape(QStringLiteral("^(\\d{2})\\.(\\d{2})$"));
     const QRegularExpressionMatch match = shape.match(text.trimmed());
@@ -136,16 +163,46 @@ QString TestBot::start(const QString &caller, const QString &conversationId) {
     post(token, conversationId, QStringLiteral("Новая заявка: выберите действие"), interactiveMetadata());
     post(token, conversationId, QStringLiteral("Отчёт о сборке"),
          richMetadata(m_service.httpUrl(QStringLiteral("/testbot/chart.png")).toString()));
+    post(token, conversationId, kAgentRunText, agentRunMetadata(0),
+         [this, token](const QString &messageId) { planRunStep(token, messageId, 1); });
     return QStringLiteral("Тестовый бот запущен");
 }
 
-void TestBot::post(const QString &token, const QString &conversationId, const QString &text, const QString &metadata) {
+void TestBot::post(const QString &token, const QString &conversationId, const QString &text, const QString &metadata,
+                   std::function<void(const QString &messageId)> posted) {
     QNetworkRequest request(m_service.httpUrl(QStringLiteral("/api/v1/bot/messages")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     const QJsonObject body{{"conversation_id", conversationId}, {"text", text}, {"bot_metadata_json", metadata}};
     QNetworkReply *reply = m_network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, posted = std::move(posted)] {
+        reply->deleteLater();
+        if (!posted || reply->error() != QNetworkReply::NoError) return;
+        const auto answer = json::parseObject(reply->readAll());
+        const QString messageId =
+            answer ? answer->value(QLatin1StringView("message")).toObject().value(QLatin1StringView("message_id")).toString() : QString();
+        if (!messageId.isEmpty()) posted(messageId);
+    });
+}
+
+void TestBot::advanceRun(const QString &token, const QString &messageId, int step) {
+    QNetworkRequest request(m_service.httpUrl(QStringLiteral("/api/v1/bot/messages/") + messageId));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    const bool last = step == kAgentRunStepCount - 1;
+    // The finished run's message says how it ended; until then it names the task.
+    const QJsonObject body{{"text", last ? kAgentRunSteps[step].line : kAgentRunText}, {"bot_metadata_json", agentRunMetadata(step)}};
+    QNetworkReply *reply = m_network.sendCustomRequest(request, "PATCH", QJsonDocument(body).toJson(QJsonDocument::Compact));
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    if (!last) planRunStep(token, messageId, step + 1);
+}
+
+void TestBot::planRunStep(const QString &token, const QString &messageId, int step) {
+    ++m_plannedRunSteps;
+    m_service.clock().singleShot(agentStep, &m_network, [this, token, messageId, step] {
+        --m_plannedRunSteps;
+        advanceRun(token, messageId, step);
+    });
 }
 
 bool TestBot::signedIn(const QHttpServerRequest &request) const {

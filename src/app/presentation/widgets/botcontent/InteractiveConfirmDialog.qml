@@ -42,6 +42,7 @@ Dialog {
                 color: Theme.onAccent
                 font.pixelSize: 14
                 horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
             }
             background: Rectangle {
                 radius: 6
