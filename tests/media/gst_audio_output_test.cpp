@@ -77,20 +77,24 @@ struct AudioOutputTest : ::testing::Test {
     std::shared_ptr<gstmedia::GstMediaSession> session = gstmedia::GstMediaSession::acquire();
 
     // The mix as the output `name` (an appsink put in as the sink) got it over the last fifth of a second.
-    static QByteArray recentMix(GstElement *sinkBin, const QString &name) {
+    QByteArray heard;
+    QString heardOn;
+    QByteArray recentMix(GstElement *sinkBin, const QString &name) {
         GstElement *sink = firstInside(sinkBin);
         if (!sink || QString::fromUtf8(GST_OBJECT_NAME(sink)) != name) return {};
-        QByteArray pcm;
+        if (heardOn != name) heard.clear();
+        heardOn = name;
         while (GstSample *sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 0)) {
             GstMapInfo map;
             GstBuffer *buffer = gst_sample_get_buffer(sample);
             if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-                pcm.append(reinterpret_cast<const char *>(map.data), qsizetype(map.size));
+                heard.append(reinterpret_cast<const char *>(map.data), qsizetype(map.size));
                 gst_buffer_unmap(buffer, &map);
             }
             gst_sample_unref(sample);
         }
-        return pcm.right(48000 / 5 * 2);
+        heard = heard.right(48000 / 5 * 2);
+        return heard;
     }
     static QString appsinkOutput(const QString &name) {
         return QStringLiteral("appsink name=%1 sync=true max-buffers=40 drop=true").arg(name);
@@ -150,7 +154,8 @@ TEST_F(AudioOutputTest, EveryVoicePlaysInOneMixThatMovesToTheNewOutputAndGoesOn)
         EXPECT_TRUE(log.contains("the sound output cannot be opened"));
         const QByteArray stillHeard = [&] {
             QByteArray mix;
-            spinUntil([&] { return (mix = recentMix(low.outputSink(), "second")).size() > 9000; });
+            heard.clear();
+            spinUntil([&] { return (mix = recentMix(low.outputSink(), "second")).size() >= 48000 / 5 * 2; });
             return mix;
         }();
         EXPECT_GT(toneShare(stillHeard, 440.0), 0.2) << "a refused output took the sound away";

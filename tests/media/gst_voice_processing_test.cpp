@@ -100,3 +100,31 @@ TEST(GstVoiceProcessingTest, TheMicrophoneIsProcessedOnlyWhenTheConstraintsAskFo
 }
 
 } // namespace
+
+// A microphone being switched is captured anew while the old capture still runs. The echo probe
+// serves one canceller: the new capture must still start (without echo cancellation), and the
+// probe is free again for the capture after the old one stopped.
+TEST(GstVoiceProcessingTest, ASecondCaptureWhileTheFirstRunsStillStarts) {
+    gstmedia::GstMediaOptions options;
+    options.testSources = true;
+    options.audioSink = QStringLiteral("fakesink sync=true");
+    gstmedia::GstWebRtcEngine engine(options);
+    const QJsonObject constraints{{"audio", QJsonObject{{"echoCancellation", true}, {"noiseSuppression", true}}}};
+    const auto capture = [&] {
+        const MediaStreamPtr stream = runTask(engine.getUserMedia(constraints));
+        return std::dynamic_pointer_cast<gstmedia::GstLocalTrack>(stream->audioTracks().first());
+    };
+    const std::shared_ptr<gstmedia::GstLocalTrack> first = capture();
+    const std::shared_ptr<gstmedia::GstLocalTrack> second = capture();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->settings().echoCancellation, true);
+    EXPECT_EQ(second->settings().echoCancellation, false);
+    EXPECT_TRUE(spinUntil([&] { return first->level() > 0.0 && second->level() > 0.0; })) << "a capture did not start";
+
+    runTask(first->stop());
+    const std::shared_ptr<gstmedia::GstLocalTrack> third = capture();
+    EXPECT_EQ(third->settings().echoCancellation, true) << "the stopped capture kept the probe";
+    EXPECT_TRUE(spinUntil([&] { return third->level() > 0.0; }));
+    runTask(second->stop());
+    runTask(third->stop());
+}

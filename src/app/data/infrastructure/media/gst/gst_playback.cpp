@@ -113,6 +113,12 @@ GstPlayback::~GstPlayback() {
     gst_object_unref(m_bin);
 }
 
+bool GstPlayback::claimEchoProbe() {
+    if (m_probeName.isEmpty() || m_probeClaimed) return false;
+    m_probeClaimed = true;
+    return true;
+}
+
 GstPad *GstPlayback::attach(GstPad *source) {
     GstPad *mixerPad = gst_element_request_pad_simple(m_mixer, "sink_%u");
     GstPad *entry = gst_ghost_pad_new(nullptr, mixerPad);

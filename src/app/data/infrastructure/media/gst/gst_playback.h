@@ -31,6 +31,10 @@ public:
     // The webrtcechoprobe a microphone's webrtcdsp reads the far end from; empty when the plugin
     // is missing.
     const QString &echoProbeName() const { return m_probeName; }
+    // The probe serves one canceller at a time (webrtcdsp takes it for itself and fails to start
+    // when another has it): a capture claims it first, and gives it back once its webrtcdsp stopped.
+    bool claimEchoProbe();
+    void releaseEchoProbe() { m_probeClaimed = false; }
     // The sink bin the mix plays into now.
     GstElement *sink() const { return m_sink; }
     // How long the mixer waits for late sound: the jitter buffer's latency and the decoder's share.
@@ -49,6 +53,7 @@ private:
     GstElement *m_outputQueue = nullptr;
     GstElement *m_sink = nullptr;
     QString m_probeName;
+    bool m_probeClaimed = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

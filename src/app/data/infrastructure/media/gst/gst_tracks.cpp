@@ -211,9 +211,20 @@ std::shared_ptr<GstLocalTrack> GstLocalTrack::create(const GstMediaOptions &opti
                 ? QStringLiteral("audiotestsrc is-live=true wave=sine volume=0.5 samplesperbuffer=960 freq=%1").arg(options.testToneHz)
                 : (deviceId.isEmpty() ? QStringLiteral("autoaudiosrc") : QStringLiteral("pulsesrc device=\"%1\"").arg(QString(deviceId).remove(QLatin1Char('"'))));
         // The canceller finds its probe by name when it starts: the playback must be there first.
-        if (processing.echoCancellation) track->m_echoReference = GstPlayback::acquire(options);
+        // A second capture while the first still runs (a microphone being switched) goes without:
+        // the probe serves one canceller.
+        if (processing.echoCancellation) {
+            track->m_echoReference = GstPlayback::acquire(options);
+            if (!track->m_echoReference->claimEchoProbe()) {
+                qDebug().noquote() << "🎙️ [AUDIO_DIAG] echo cancellation is not applied: another capture's canceller holds the echo probe";
+                track->m_echoReference.reset();
+            }
+        }
         const QString processingStage = voiceProcessingStage(processing, track->m_echoReference.get(), track->m_settings);
-        if (!track->m_settings.echoCancellation) track->m_echoReference.reset();
+        if (!track->m_settings.echoCancellation && track->m_echoReference) {
+            track->m_echoReference->releaseEchoProbe();
+            track->m_echoReference.reset();
+        }
         description = QStringLiteral("%1 ! audioconvert ! audioresample ! audio/x-raw,rate=48000,channels=1 ! %4"
                                      "audioconvert ! level name=%2 interval=50000000 post-messages=true ! volume name=%3")
                           .arg(source, track->m_levelName, track->m_switchName, processingStage);
@@ -327,7 +338,8 @@ void GstLocalTrack::stopNow() {
         gst_object_unref(m_tee);
         m_tee = nullptr;
     }
-    m_echoReference.reset();
+    // The canceller stopped with the source: the probe is free for the next capture.
+    if (m_echoReference) std::exchange(m_echoReference, nullptr)->releaseEchoProbe();
     m_session.reset();
     Q_EMIT ended();
 }
