@@ -6,6 +6,7 @@
 // time here, so every wait is bounded and these tests are kept few.
 #include "../integration/devservice_test_fixture.h"
 #include "sfu_driver.h"
+#include "tone_share.h"
 
 #include "core/config/api_config.h"
 #include "core/logging/api_logger.h"
@@ -24,24 +25,6 @@
 #include <cmath>
 
 namespace vintorra::testing {
-
-// Energy of a tone in 16-bit mono samples at 48 kHz (Goertzel), relative to the total energy.
-inline double toneShare(const QByteArray &pcm, double hz) {
-    const auto *samples = reinterpret_cast<const qint16 *>(pcm.constData());
-    const qsizetype n = pcm.size() / 2;
-    if (n == 0) return 0;
-    const double k = 2.0 * std::cos(2.0 * M_PI * hz / 48000.0);
-    double s1 = 0, s2 = 0, total = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const double x = samples[i] / 32768.0;
-        total += x * x;
-        const double s = x + k * s1 - s2;
-        s2 = s1;
-        s1 = s;
-    }
-    const double power = s1 * s1 + s2 * s2 - k * s1 * s2;
-    return total > 0 ? power / (total * double(n) / 2.0) : 0.0;
-}
 
 struct CallParty {
     QString name;

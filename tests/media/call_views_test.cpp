@@ -6,6 +6,7 @@
 #include "../integration/composed_app.h"
 #include "calling_member.h"
 #include "private_desktop.h"
+#include "watched_sound_players.h"
 
 #include "data/infrastructure/media/gst/gst_call_media.h"
 #include "presentation/providers/auth_provider.h"
@@ -16,6 +17,8 @@
 #include "presentation/widgets/calls/rtc_stream_renderer.h"
 #include "presentation/widgets/calls/screen_share_layout_model.h"
 #include "presentation/widgets/calls/voice_channel_bar_model.h"
+#include "support/log_capture.h"
+#include "data/services/call_sound_player.h"
 
 #include <QJsonArray>
 #include <QQuickItem>
@@ -33,6 +36,7 @@ struct CallViewsTest : CallMediaFixture {
     ComposedApp app;                      // the user at the window: ann
     std::unique_ptr<QmlHarness> window;   // ann's pages
     std::unique_ptr<CallingMember> bob;   // the other member
+    std::shared_ptr<WatchedSoundPlayers> soundPlayers;  // set: ann's sound players, watched
     std::unique_ptr<QmlHarness> bobsGrid; // bob's participant grid
     QString annId;
     QString spaceId;
@@ -83,6 +87,7 @@ struct CallViewsTest : CallMediaFixture {
             app.locator, appConfig,
             [this](ServiceLocator &l, const ApiConfig &c) {
                 app.registerCore(l, c);
+                if (soundPlayers) l.registerSingleton<SoundPlayerFactory>(soundPlayers);
                 l.registerSingleton<CallMediaEngine>(
                     std::shared_ptr<CallMediaEngine>(createGstCallMedia(composedTestMedia(), quiet, realClock)));
             },
@@ -169,6 +174,23 @@ struct CallViewsTest : CallMediaFixture {
         collectNamed(window->find("voiceChannelBar"), QStringLiteral("appBarBack"), back);
         ASSERT_FALSE(back.isEmpty());
         window->click(back.first());
+    }
+
+    // The share of a participant's tile (inset from its edge) near `colour` (a test picture's).
+    static double colourShare(QmlHarness &view, const QString &userId, const QColor &colour) {
+        QList<QQuickItem *> tiles;
+        collectNamed(view.root(), QStringLiteral("tile_") + userId, tiles);
+        return tiles.isEmpty() ? 0.0 : colourShare(view, tiles.first(), colour, 8);
+    }
+
+    // Ann in the space's voice channel from its row, bob with her.
+    void bothInTheChannel(std::optional<Pending<bool>> &bobJoins) {
+        QQuickItem *row = window->find("voice_" + channelId);
+        ASSERT_NE(row, nullptr);
+        window->click(row);
+        ASSERT_TRUE(eventually([&] { return window->isShown("voiceChannelGrid"); })) << "ann is connected on the channel's page";
+        bobJoins.emplace(bob->holder->joinVoiceChannel(channelId));
+        ASSERT_TRUE(eventually([&] { return tilesOf(*bobsGrid).size() == 2 && tilesOf(*window, "voiceChannelGrid").size() == 2; }));
     }
     static bool tileShowsMuted(const QmlHarness &view, const QString &userId) {
         QList<QQuickItem *> tiles;
@@ -475,20 +497,12 @@ TEST_F(CallViewsTest, ACallFromADirectChatNotYetCreatedRingsThePerson) {
 // known colour) through the SFU, her own tile shows her preview; camera off, bob's tile goes back
 // to the avatar.
 TEST_F(CallViewsTest, TheCameraPictureFillsTheTileAndTheAvatarReturnsWhenItIsOff) {
-    QQuickItem *row = window->find("voice_" + channelId);
-    ASSERT_NE(row, nullptr);
-    window->click(row);
-    ASSERT_TRUE(eventually([&] { return window->isShown("voiceChannelGrid"); })) << "ann is connected on the channel's page";
-    Pending<bool> bobJoins(bob->holder->joinVoiceChannel(channelId));
-    ASSERT_TRUE(eventually([&] { return tilesOf(*bobsGrid).size() == 2 && tilesOf(*window, "voiceChannelGrid").size() == 2; }));
+    std::optional<Pending<bool>> bobJoins;
+    bothInTheChannel(bobJoins);
+    if (::testing::Test::HasFatalFailure()) return;
 
-    // The share of a tile's pixels near the test picture's colour, as the window shows them.
     const QColor pictureColour = QColor::fromRgb(composedTestMedia().testPictureRgb);
-    const auto pictureShare = [&](QmlHarness &view, const QString &userId) {
-        QList<QQuickItem *> tiles;
-        collectNamed(view.root(), QStringLiteral("tile_") + userId, tiles);
-        return tiles.isEmpty() ? 0.0 : colourShare(view, tiles.first(), pictureColour, 8);
-    };
+    const auto pictureShare = [&](QmlHarness &view, const QString &userId) { return colourShare(view, userId, pictureColour); };
     EXPECT_LT(pictureShare(*bobsGrid, annId), 0.05) << "the avatar before the camera";
     // Ann's test tone plays all along: bob's tile of her glows.
     EXPECT_TRUE(eventually([&] {
@@ -527,7 +541,89 @@ TEST_F(CallViewsTest, TheCameraPictureFillsTheTileAndTheAvatarReturnsWhenItIsOff
     EXPECT_FALSE(bobsGrid->isShown("video_" + annId));
 
     runTask(bob->holder->leaveCall(), 20000);
-    EXPECT_TRUE(eventually([&] { return bobJoins.done(); }));
+    EXPECT_TRUE(eventually([&] { return bobJoins->done(); }));
+}
+
+// Ann switches her camera during the call: her one camera producer goes on with the other
+// camera's pictures, so bob's tile of her turns to the second test picture on the consumer he had.
+TEST_F(CallViewsTest, SwitchingTheCameraKeepsTheProducerAndSendsTheOtherPicture) {
+    std::optional<Pending<bool>> bobJoins;
+    bothInTheChannel(bobJoins);
+    if (::testing::Test::HasFatalFailure()) return;
+    const QColor first = QColor::fromRgb(composedTestMedia().testPictureRgb);
+    const QColor second = QColor::fromRgb(composedTestMedia().secondTestPictureRgb);
+    window->click("callControl_camera");
+    ASSERT_TRUE(eventually([&] { return colourShare(*bobsGrid, annId, first) > 0.5; })) << "bob sees ann's first camera";
+    RtcMediaService &annsMedia = app.locator.get<RtcProvider>().media();
+    const std::optional<QString> producer = annsMedia.videoProducerId();
+    ASSERT_TRUE(producer.has_value());
+    ASSERT_TRUE(bob->holder->media().remoteStreams().contains(*producer));
+    const MediaStreamPtr bobsStream = bob->holder->media().remoteStreams().value(*producer);
+    const qsizetype bobsConsumers = bob->holder->media().remoteStreams().size();
+
+    for (const QColor &now : {second, first}) {
+        SCOPED_TRACE(now.name().toStdString());
+        const QColor before = now == second ? first : second;
+        window->click("callControl_switchCamera");
+        EXPECT_TRUE(eventually([&] { return colourShare(*bobsGrid, annId, now) > 0.5 && colourShare(*bobsGrid, annId, before) < 0.05; }))
+            << "bob's tile of ann: " << colourShare(*bobsGrid, annId, now) << " of the new picture, "
+            << colourShare(*bobsGrid, annId, before) << " of the old";
+        EXPECT_TRUE(eventually([&] { return colourShare(*window, annId, now) > 0.5; })) << "ann's own tile shows the new camera";
+        EXPECT_EQ(annsMedia.videoProducerId(), producer) << "the switch made a new producer";
+        EXPECT_EQ(bob->holder->media().remoteStreams().value(*producer), bobsStream) << "bob consumes ann's camera anew";
+        EXPECT_EQ(bob->holder->media().remoteStreams().size(), bobsConsumers);
+        if (now == second) bobsGrid->saveForReview("switched_camera_tile_bob");
+    }
+
+    runTask(bob->holder->leaveCall(), 20000);
+    EXPECT_TRUE(eventually([&] { return bobJoins->done(); }));
+}
+
+// Ann's client plays its call sounds itself, as the program does: the ringtone of bob's call rings
+// on her own player, moves to the output she picks while it rings, and stops when she answers;
+// no sound request finds the channel unserved.
+struct CallViewsWithOwnSoundsTest : CallViewsTest {
+    CallViewsWithOwnSoundsTest() {
+        // No stand-in: the composition serves the channel with its own player.
+        MethodChannel(CallSoundService::channelName()).setMethodCallHandler({});
+        soundPlayers = std::make_shared<WatchedSoundPlayers>();
+    }
+};
+
+TEST_F(CallViewsWithOwnSoundsTest, TheRingtonePlaysAtThePickedOutputAndNoSoundGoesUnserved) {
+    LogCapture log;
+    RtcProvider &annsCalls = app.locator.get<RtcProvider>();
+    ASSERT_TRUE(app.locator.isRegistered<CallSoundPlayer>()) << "the program's own player serves the call sounds";
+    CallSoundPlayer &annsSounds = app.locator.get<CallSoundPlayer>();
+    ASSERT_TRUE(eventually([&] { return annsCalls.isKnownConversation(directChatId); }));
+    app.locator.get<ConversationsProvider>().selectConversation(directChatId);
+    window->settle();
+
+    Pending<bool> bobCalls(bob->holder->startCall(directChatId, std::nullopt, QStringLiteral("ann")));
+    ASSERT_TRUE(eventually([&] { return window->isShown("callBannerAccept") && annsSounds.isPlaying("ringtone"); }))
+        << "ann's strip rings, and so does her ringtone";
+    EXPECT_TRUE(soundPlayers->opened.contains("auto call.wav")) << soundPlayers->opened.join(", ").toStdString();
+
+    // The speaker row of the device picker asks for this.
+    annsCalls.requestSetAudioOutputDevice(QStringLiteral("headset-1"));
+    EXPECT_TRUE(eventually([&] { return soundPlayers->opened.contains("headset-1 call.wav") && annsSounds.isPlaying("ringtone"); }))
+        << "the ringtone did not move: " << soundPlayers->opened.join(", ").toStdString();
+
+    app.clock.advance(10s);
+    window->settle();
+    window->click("callBannerAccept");
+    ASSERT_TRUE(eventually([&] { return annsCalls.state().status == RtcCallStatus::active; }));
+    EXPECT_TRUE(eventually([&] { return !annsSounds.isPlaying("ringtone"); })) << "the answered call still rings";
+    app.clock.advance(RtcProvider::kBeforeFinalProducerSync);
+    window->settle();
+
+    runTask(bob->holder->leaveCall(), 20000);
+    app.clock.advance(RtcProvider::kClearAfterRoomEnded);
+    ASSERT_TRUE(eventually([&] { return annsCalls.state().status == RtcCallStatus::idle; }));
+    EXPECT_TRUE(eventually([&] { return bobCalls.done(); }));
+    EXPECT_FALSE(log.contains("missing_plugin")) << log.joined().toStdString();
+    EXPECT_FALSE(log.contains("FAILED")) << log.joined().toStdString();
+    EXPECT_FALSE(log.contains("cannot play")) << log.joined().toStdString();
 }
 
 // Ann shares a window of a private X server from her controls: the picker lists it, she picks it

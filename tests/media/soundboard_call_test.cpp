@@ -23,6 +23,7 @@
 #include "presentation/providers/soundboard/soundboard_audio_settings.h"
 #include "presentation/providers/soundboard/soundboard_provider.h"
 #include "presentation/providers/spaces_provider.h"
+#include "watched_sound_players.h"
 #include "support/memory_storage_repository.h"
 #include "support/qml_harness.h"
 
@@ -33,42 +34,6 @@ using namespace vintorra::testing;
 
 namespace {
 
-// The real GStreamer players of the soundboard, playing into a fakesink, each watched for the
-// moment it reached playing and the gain it was given.
-class WatchedSoundPlayers final : public SoundPlayerFactory {
-public:
-    WatchedSoundPlayers() : m_real(createGstSoundPlayerFactory(QStringLiteral("fakesink sync=true"))) {}
-
-    std::unique_ptr<SoundPlayer> create() override { return std::make_unique<Watched>(m_real->create(), *this); }
-    QList<SoundPlayerDevice> devices() override { return m_real->devices(); }
-
-    int playing = 0;                // players that reached playing
-    double lastVolumePercent = -1;  // the gain of the last player
-
-private:
-    class Watched final : public SoundPlayer {
-    public:
-        Watched(std::unique_ptr<SoundPlayer> inner, WatchedSoundPlayers &owner) : m_inner(std::move(inner)), m_owner(owner) {}
-        void setAudioDevice(const QString &name) override { m_inner->setAudioDevice(name); }
-        void setLooping(bool looping) override { m_inner->setLooping(looping); }
-        void setVolumePercent(double percent) override {
-            m_owner.lastVolumePercent = percent;
-            m_inner->setVolumePercent(percent);
-        }
-        QCoro::Task<> open(QString path, std::optional<qint64> startMs, std::optional<qint64> endMs) override {
-            co_await m_inner->open(path, startMs, endMs);
-            ++m_owner.playing;
-        }
-        void stop() override { m_inner->stop(); }
-        bool isPlaying() const override { return m_inner->isPlaying(); }
-
-    private:
-        std::unique_ptr<SoundPlayer> m_inner;
-        WatchedSoundPlayers &m_owner;
-    };
-
-    std::unique_ptr<SoundPlayerFactory> m_real;
-};
 
 // B's soundboard: the holder over B's own connection and players, bound to B's call by a binder.
 struct MemberSoundboard {

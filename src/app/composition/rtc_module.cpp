@@ -150,6 +150,11 @@ void registerRtcDependencies(ServiceLocator &locator) {
         locator.registerSingleton<CallMediaEngine>(
             std::shared_ptr<CallMediaEngine>(createGstCallMedia(options, locator.get<ApiLogger>(), clock)));
     }
+    // The call sounds play where the call's sound does, from the user's first choice of an output on.
+    if (locator.isRegistered<CallSoundPlayer>()) {
+        CallSoundPlayer *sounds = &locator.get<CallSoundPlayer>();
+        locator.get<CallMediaEngine>().followAudioOutput(sounds, [sounds](const QString &deviceId) { sounds->setAudioDevice(deviceId); });
+    }
     locator.registerSingleton<RtcMediaClient>(unownedService(locator.get<CallMediaEngine>().client()));
     locator.registerSingleton<RtcMediaService>(std::make_shared<RtcMediaService>(locator.get<RtcMediaClient>()));
     locator.registerSingleton<RtcProvider>(std::make_shared<RtcProvider>(RtcProvider::Dependencies{

@@ -104,26 +104,46 @@ void CallSoundPlayer::serve() {
             return MethodResult::success();
         }
         if (call.method != QLatin1StringView("play")) return MethodResult::notImplemented();
-        const QString asset = args.value(QStringLiteral("asset")).toString();
-        const QString path = self->fileFor(asset);
-        if (path.isEmpty())
-            return MethodResult::error(QStringLiteral("unknown_asset"), QStringLiteral("No sound %1").arg(asset));
-        self->silence(id);
-        Playing playing;
-        try {
-            playing.player = self->m_players.create();
-        } catch (...) {
-            return MethodResult::error(QStringLiteral("no_player"), currentErrorText(std::current_exception()));
-        }
-        playing.serial = ++self->m_serial;
-        playing.player->setAudioDevice(self->m_device);
-        playing.player->setLooping(args.value(QStringLiteral("loop")).toBool());
-        playing.player->setVolumePercent(100);
-        const quint64 serial = playing.serial;
-        self->m_playing.insert_or_assign(id, std::move(playing));
-        spawn(self->play(id, asset, path, serial), "call sound");
+        const auto failure = self->start(id, args.value(QStringLiteral("asset")).toString(), args.value(QStringLiteral("loop")).toBool());
+        if (failure) return MethodResult::error(failure->first, failure->second);
         return MethodResult::success();
     });
+}
+
+std::optional<std::pair<QString, QString>> CallSoundPlayer::start(const QString &id, const QString &asset, bool looping) {
+    const QString path = fileFor(asset);
+    if (path.isEmpty()) return std::pair{QStringLiteral("unknown_asset"), QStringLiteral("No sound %1").arg(asset)};
+    silence(id);
+    Playing playing;
+    try {
+        playing.player = m_players.create();
+    } catch (...) {
+        return std::pair{QStringLiteral("no_player"), currentErrorText(std::current_exception())};
+    }
+    playing.serial = ++m_serial;
+    playing.asset = asset;
+    playing.looping = looping;
+    playing.player->setAudioDevice(m_device);
+    playing.player->setLooping(looping);
+    playing.player->setVolumePercent(100);
+    const quint64 serial = playing.serial;
+    m_playing.insert_or_assign(id, std::move(playing));
+    spawn(play(id, asset, path, serial), "call sound");
+    return std::nullopt;
+}
+
+void CallSoundPlayer::setAudioDevice(const QString &device) {
+    if (device == m_device) return;
+    m_device = device;
+    // A player keeps the output it opened on: a looped sound starts again on the new one, a
+    // short one ends where it began.
+    QList<std::pair<QString, QString>> looped;
+    for (const auto &[id, playing] : m_playing)
+        if (playing.looping) looped.append({id, playing.asset});
+    for (const auto &[id, asset] : std::as_const(looped)) {
+        if (const auto failure = start(id, asset, true))
+            qDebug().noquote() << QStringLiteral("⚠️ CallSoundPlayer: cannot move %1 to the new output: %2").arg(asset, failure->second);
+    }
 }
 
 bool CallSoundPlayer::isPlaying(const QString &id) const {

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 
 #include <map>
+#include <optional>
+#include <utility>
 #include <memory>
 
 #include <qcoro/qcorotask.h>
@@ -33,18 +35,24 @@ public:
     // Takes the channel over; the destructor gives it up unless someone took it over since.
     void serve();
 
-    // The output for the sounds started from now on ("auto" or empty: the default output).
-    void setAudioDevice(const QString &device) { m_device = device; }
+    // The output of the call sounds ("auto" or empty: the default output): the sounds started from
+    // now on play there, and a looped one playing (the ringtone) starts again there.
+    void setAudioDevice(const QString &device);
+    const QString &audioDevice() const { return m_device; }
     bool isPlaying(const QString &id) const;
 
 private:
     struct Playing {
         std::unique_ptr<SoundPlayer> player;
         quint64 serial = 0;
+        QString asset;
+        bool looping = false;
     };
 
     QString fileFor(const QString &asset);
     void silence(const QString &id);
+    // Plays `asset` under `id` in place of what plays there; the failure's code and text if it cannot start.
+    std::optional<std::pair<QString, QString>> start(const QString &id, const QString &asset, bool looping);
     QCoro::Task<> play(QString id, QString asset, QString path, quint64 serial);
 
     SoundPlayerFactory &m_players;

@@ -14,6 +14,9 @@ public:
     GstCallMedia(const gstmedia::GstMediaOptions &options, const LoggerInterface &logger, Clock &clock)
         : m_engine(options), m_devices(options), m_client(logger, clock, m_engine, m_devices) {}
     RtcMediaClient &client() override { return m_client; }
+    void followAudioOutput(QObject *context, std::function<void(const QString &deviceId)> follow) override {
+        QObject::connect(&m_engine, &gstmedia::GstWebRtcEngine::audioOutputSelected, context, std::move(follow));
+    }
 
 private:
     // Declared in the order they depend on each other: the client goes first at the end.
@@ -31,6 +34,7 @@ std::unique_ptr<CallMediaEngine> createGstCallMedia(const CallMediaOptions &opti
     gst.testSources = options.testSources;
     gst.testToneHz = options.testToneHz;
     gst.testPictureRgb = options.testPictureRgb;
+    gst.secondTestPictureRgb = options.secondTestPictureRgb;
     if (!options.audioSink.isEmpty()) gst.audioSink = options.audioSink;
     gst.audioOutput = std::make_shared<gstmedia::GstAudioOutput>(gst.audioSink);
     gst.iceLocalAddresses = options.iceLocalAddresses;

@@ -2,7 +2,10 @@
 
 #include "domain/services/rtc_media_client.h"
 
+#include <QObject>
 #include <QStringList>
+
+#include <functional>
 
 #include <memory>
 
@@ -20,6 +23,8 @@ struct CallMediaOptions {
     // The test picture: a white ball moving over this colour (0xRRGGBB), so a view of it can be
     // told by its pixels.
     quint32 testPictureRgb = 0x2a6fdb;
+    // The second test camera's colour, which switching the camera brings.
+    quint32 secondTestPictureRgb = 0xe0892b;
     // Empty: the platform's default audio output.
     QString audioSink;
     // Empty: every address of the machine.
@@ -32,6 +37,9 @@ class CallMediaEngine {
 public:
     virtual ~CallMediaEngine() = default;
     virtual RtcMediaClient &client() = 0;
+    // Calls `follow`, in `context`'s lifetime, with every audio output the user picks for the call's
+    // sound (its device id; empty: the default output).
+    virtual void followAudioOutput(QObject *context, std::function<void(const QString &deviceId)> follow) = 0;
 };
 
 std::unique_ptr<CallMediaEngine> createGstCallMedia(const CallMediaOptions &options, const LoggerInterface &logger,

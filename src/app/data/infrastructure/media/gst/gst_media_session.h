@@ -31,6 +31,9 @@ private:
     QString m_sink;
 };
 
+// The test sources' second camera: the test picture over `secondTestPictureRgb`.
+inline constexpr const char *kSecondTestCamera = "test-camera-2";
+
 // How the GStreamer engine captures and plays: real devices, or generated test media (a sine tone
 // and a moving picture) for tests and benchmarks; where remote sound goes; which local addresses
 // ICE may use (loopback only in tests).
@@ -38,6 +41,7 @@ struct GstMediaOptions {
     bool testSources = false;
     double testToneHz = 440.0;
     quint32 testPictureRgb = 0x2a6fdb;  // the test picture's background
+    quint32 secondTestPictureRgb = 0xe0892b;  // the second test camera's
     QString audioSink = QStringLiteral("autoaudiosink");
     // The chosen output, shared by every copy of these options; `audioSink` when not set.
     std::shared_ptr<GstAudioOutput> audioOutput;

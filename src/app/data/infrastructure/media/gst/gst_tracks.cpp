@@ -151,8 +151,9 @@ void GstTrackBase::noteFrame(int width, int height) {
 namespace {
 
 // WebRTC's voice processing for the microphone branch, as asked; empty when nothing is asked or
-// the element (gst-plugins-bad's webrtcdsp) is not installed. What it applies goes to `settings`.
-QString voiceProcessingStage(const GstAudioProcessing &asked, MediaTrackSettings &settings) {
+// the element (gst-plugins-bad's webrtcdsp) is not installed. The echo canceller reads the far end
+// from the probe of `playback` (none: no echo cancellation). What it applies goes to `settings`.
+QString voiceProcessingStage(const GstAudioProcessing &asked, const GstPlayback *playback, MediaTrackSettings &settings) {
     settings.echoCancellation = false;
     settings.noiseSuppression = false;
     settings.autoGainControl = false;
@@ -164,14 +165,39 @@ QString voiceProcessingStage(const GstAudioProcessing &asked, MediaTrackSettings
         return {};
     }
     gst_object_unref(dsp);
-    // The echo canceller needs the far end's sound through a webrtcechoprobe before it starts; the
-    // remote sound has no single playback path to put one in yet, so it stays off.
-    if (asked.echoCancellation)
-        qDebug().noquote() << "🎙️ [AUDIO_DIAG] echo cancellation is not applied: the playback has no echo probe";
+    const bool echo = asked.echoCancellation && playback && !playback->echoProbeName().isEmpty();
+    settings.echoCancellation = echo;
     settings.noiseSuppression = asked.noiseSuppression;
     settings.autoGainControl = asked.autoGainControl;
-    return QStringLiteral("webrtcdsp echo-cancel=false noise-suppression=%1 gain-control=%2 ! ")
-        .arg(asked.noiseSuppression ? "true" : "false", asked.autoGainControl ? "true" : "false");
+    const auto flag = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
+    return QStringLiteral("webrtcdsp echo-cancel=%1 noise-suppression=%2 gain-control=%3%4 ! ")
+        .arg(flag(echo), flag(asked.noiseSuppression), flag(asked.autoGainControl),
+             echo ? QStringLiteral(" probe=%1").arg(playback->echoProbeName()) : QString());
+}
+
+// A shared screen (`screenSource`), a camera, or the test picture (`deviceId` "test-camera-2" picks the
+// second one), scaled to what
+// the encoder takes and switched by the valve named `valveName`.
+QString videoSourceDescription(const GstMediaOptions &options, const QString &deviceId, int width, int height,
+                               const QString &valveName, const QString &screenSource = {}) {
+    QString source;
+    if (!screenSource.isEmpty())
+        source = screenSource;
+    else if (options.testSources)
+        source = QStringLiteral("videotestsrc is-live=true pattern=ball background-color=%1")
+                     .arg(0xff000000u | (deviceId == QLatin1StringView(kSecondTestCamera) ? options.secondTestPictureRgb
+                                                                                           : options.testPictureRgb));
+    else
+        source = deviceId.isEmpty() ? QStringLiteral("autovideosrc")
+                                    : QStringLiteral("v4l2src device=\"%1\"").arg(QString(deviceId).remove(QLatin1Char('"')));
+    // A screen keeps its proportions inside the sent size (bordered, not stretched).
+    return QStringLiteral("%1 ! videoconvert ! videoscale add-borders=true ! videorate ! "
+                          "video/x-raw,format=I420,width=%2,height=%3,pixel-aspect-ratio=1/1,framerate=30/1 ! "
+                          "valve name=%4 drop=false")
+        .arg(source)
+        .arg(width)
+        .arg(height)
+        .arg(valveName);
 }
 
 } // namespace
@@ -189,34 +215,38 @@ std::shared_ptr<GstLocalTrack> GstLocalTrack::create(const GstMediaOptions &opti
         const QString source =
             options.testSources
                 ? QStringLiteral("audiotestsrc is-live=true wave=sine volume=0.5 samplesperbuffer=960 freq=%1").arg(options.testToneHz)
-                : (deviceId.isEmpty() ? QStringLiteral("autoaudiosrc") : QStringLiteral("pulsesrc device=\"%1\"").arg(deviceId));
-        const QString processingStage = voiceProcessingStage(processing, track->m_settings);
+                : (deviceId.isEmpty() ? QStringLiteral("autoaudiosrc") : QStringLiteral("pulsesrc device=\"%1\"").arg(QString(deviceId).remove(QLatin1Char('"'))));
+        // The canceller finds its probe by name when it starts: the playback must be there first.
+        // A second capture while the first still runs (a microphone being switched) goes without:
+        // the probe serves one canceller.
+        if (processing.echoCancellation) {
+            track->m_echoReference = GstPlayback::acquire(options);
+            if (!track->m_echoReference->claimEchoProbe()) {
+                qDebug().noquote() << "🎙️ [AUDIO_DIAG] echo cancellation is not applied: another capture's canceller holds the echo probe";
+                track->m_echoReference.reset();
+            }
+        }
+        const QString processingStage = voiceProcessingStage(processing, track->m_echoReference.get(), track->m_settings);
+        if (!track->m_settings.echoCancellation && track->m_echoReference) {
+            track->m_echoReference->releaseEchoProbe();
+            track->m_echoReference.reset();
+        }
         description = QStringLiteral("%1 ! audioconvert ! audioresample ! audio/x-raw,rate=48000,channels=1 ! %4"
                                      "audioconvert ! level name=%2 interval=50000000 post-messages=true ! volume name=%3")
                           .arg(source, track->m_levelName, track->m_switchName, processingStage);
         track->m_settings.sampleRate = 48000;
         track->m_settings.channelCount = 1;
     } else {
-        const QString source = !videoSource.isEmpty() ? videoSource
-                               : options.testSources
-                                   ? QStringLiteral("videotestsrc is-live=true pattern=ball background-color=%1")
-                                         .arg(0xff000000u | options.testPictureRgb)
-                                   : (deviceId.isEmpty() ? QStringLiteral("autovideosrc") : QStringLiteral("v4l2src device=\"%1\"").arg(deviceId));
-        // A screen keeps its proportions inside the sent size (bordered, not stretched).
-        description = QStringLiteral("%1 ! videoconvert ! videoscale add-borders=true ! videorate ! "
-                                     "video/x-raw,format=I420,width=%2,height=%3,pixel-aspect-ratio=1/1,framerate=30/1 ! "
-                                     "valve name=%4 drop=false")
-                          .arg(source)
-                          .arg(width)
-                          .arg(height)
-                          .arg(track->m_switchName);
+        description = videoSourceDescription(options, deviceId, width, height, track->m_switchName, videoSource);
         track->m_settings.width = width;
         track->m_settings.height = height;
         track->m_settings.frameRate = 30;
         track->m_settings.rotation = 0;
         if (videoSource.isEmpty()) track->m_settings.facingMode = QStringLiteral("user");
     }
-    track->m_settings.deviceId = options.testSources && videoSource.isEmpty() ? QStringLiteral("test") : deviceId;
+    if (!videoSource.isEmpty() || !options.testSources) track->m_settings.deviceId = deviceId;
+    else if (kind == QLatin1StringView("video")) track->m_settings.deviceId = deviceId == QLatin1StringView(kSecondTestCamera) ? deviceId : QStringLiteral("test-camera");
+    else track->m_settings.deviceId = QStringLiteral("test");
     track->m_source = makeBin(description);
     track->m_tee = gst_element_factory_make("tee", nullptr);
     g_object_set(track->m_tee, "allow-not-linked", TRUE, nullptr);
@@ -228,6 +258,25 @@ std::shared_ptr<GstLocalTrack> GstLocalTrack::create(const GstMediaOptions &opti
     gst_element_sync_state_with_parent(track->m_tee);
     gst_element_sync_state_with_parent(track->m_source);
     return track;
+}
+
+void GstLocalTrack::replaceSource(const GstMediaOptions &options, const QString &deviceId) {
+    if (m_stopped || !m_source) throw MediaEngineError(QStringLiteral("the track is stopped"));
+    if (m_kind != QLatin1StringView("video")) throw MediaEngineError(QStringLiteral("only a camera's source is replaced"));
+    const int width = m_settings.width.value_or(640);
+    const int height = m_settings.height.value_or(360);
+    // The new source is built first: a device that cannot be opened leaves the old one running.
+    GstElement *fresh = makeBin(videoSourceDescription(options, deviceId, width, height, m_switchName));
+    gst_object_ref_sink(fresh);
+    // The old source stops before it leaves: nothing of it is pushing into the tee any more.
+    m_session->remove(m_source);
+    gst_object_unref(m_source);
+    m_source = fresh;
+    m_session->add(m_source);
+    gst_element_link(m_source, m_tee);
+    setEnabled(m_enabled);
+    gst_element_sync_state_with_parent(m_source);
+    m_settings.deviceId = deviceId;
 }
 
 GstLocalTrack::~GstLocalTrack() { stopNow(); }
@@ -295,6 +344,8 @@ void GstLocalTrack::stopNow() {
         gst_object_unref(m_tee);
         m_tee = nullptr;
     }
+    // The canceller stopped with the source: the probe is free for the next capture.
+    if (m_echoReference) std::exchange(m_echoReference, nullptr)->releaseEchoProbe();
     m_session.reset();
     Q_EMIT ended();
 }
@@ -304,15 +355,13 @@ GstRemoteTrack::GstRemoteTrack(std::shared_ptr<GstMediaSession> session, const G
     m_levelName = m_session->uniqueName(QStringLiteral("remote-level"));
     m_switchName = m_session->uniqueName(QStringLiteral("remote-switch"));
     const QString tapName = m_session->uniqueName(QStringLiteral("remote-tap"));
-    const QString outputName = m_session->uniqueName(QStringLiteral("remote-output"));
     QString description;
     if (m_kind == QLatin1StringView("audio")) {
-        // The output queue ends unlinked: its sink is put behind it below, and swapped when the
-        // user picks another output.
+        // The output queue's free end is the branch's output: it joins the call's playback mix.
         description = QStringLiteral("rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample ! "
                                      "audio/x-raw,format=S16LE,rate=48000,channels=1 ! level name=%1 interval=100000000 post-messages=true ! "
-                                     "valve name=%2 drop=false ! tee name=fan ! queue name=%3  fan. ! queue ! appsink name=%4 sync=false")
-                          .arg(m_levelName, m_switchName, outputName, tapName);
+                                     "valve name=%2 drop=false ! tee name=fan ! queue  fan. ! queue ! appsink name=%3 sync=false")
+                          .arg(m_levelName, m_switchName, tapName);
     } else {
         // Pictures leave the decoder in the views' pixel layout, converted here on the streaming
         // thread, so drawing them takes no conversion on the UI thread.
@@ -328,17 +377,7 @@ GstRemoteTrack::GstRemoteTrack(std::shared_ptr<GstMediaSession> session, const G
     GstElement *tap = byName(m_branch, tapName);
     installTap(tap, this, m_kind == QLatin1StringView("audio"), {}, m_pictures);
     gst_object_unref(tap);
-    if (m_kind == QLatin1StringView("audio")) {
-        m_outputQueue = byName(m_branch, outputName);
-        // The parser made the unlinked queue output a pad of the branch; the sink goes inside instead.
-        if (GstPad *ghost = gst_element_get_static_pad(m_branch, "src")) {
-            gst_element_remove_pad(m_branch, ghost);
-            gst_object_unref(ghost);
-        }
-        m_output = options.audioOutput;
-        replaceOutputSink(makeBin(m_output ? m_output->sink() : options.audioSink));
-        if (m_output) connect(m_output.get(), &GstAudioOutput::selected, this, &GstRemoteTrack::routeTo);
-    }
+    if (m_kind == QLatin1StringView("audio")) m_playback = GstPlayback::acquire(options);
     connect(this, &GstTrackBase::frameArrived, this, [this](int w, int h) {
         if (m_firstBufferMs < 0) m_firstBufferMs = monotonicNowMs();
         noteFrame(w, h);
@@ -352,69 +391,18 @@ GstRemoteTrack::GstRemoteTrack(std::shared_ptr<GstMediaSession> session, const G
 GstRemoteTrack::~GstRemoteTrack() {
     stopNow();
     detachFromPipeline();
-    if (m_outputQueue) gst_object_unref(m_outputQueue);
-    if (m_outputSink) gst_object_unref(m_outputSink);
 }
 
-void GstRemoteTrack::routeTo(const QString &sink) {
-    if (!m_branch || !m_outputQueue) return;
-    GstElement *fresh = nullptr;
-    try {
-        fresh = makeBin(sink);
-    } catch (const MediaEngineError &e) {
-        qWarning().noquote() << "🔊 [AUDIO_DIAG] the sound output cannot be built:" << e.what();
-        return;
-    }
-    GstState state = GST_STATE_NULL;
-    gst_element_get_state(m_branch, &state, nullptr, 0);
-    if (state < GST_STATE_PAUSED) {
-        replaceOutputSink(fresh);
-        return;
-    }
-    // Running: swapped while the output queue's pad is idle, between two buffers (at once when idle).
-    GstPad *queueOut = gst_element_get_static_pad(m_outputQueue, "src");
-    struct Swap {
-        GstRemoteTrack *track;
-        GstElement *fresh;
-        std::weak_ptr<bool> alive;
-    };
-    gst_pad_add_probe(
-        queueOut, GST_PAD_PROBE_TYPE_IDLE,
-        [](GstPad *, GstPadProbeInfo *, gpointer data) -> GstPadProbeReturn {
-            auto *swap = static_cast<Swap *>(data);
-            // A track stopped meanwhile is taking its branch out: nothing to route any more.
-            const auto alive = swap->alive.lock();
-            if (swap->fresh && alive && *alive) {
-                swap->track->replaceOutputSink(swap->fresh);
-                swap->fresh = nullptr;
-            }
-            return GST_PAD_PROBE_REMOVE;
-        },
-        new Swap{this, fresh, m_alive},
-        [](gpointer data) {
-            auto *swap = static_cast<Swap *>(data);
-            if (swap->fresh) gst_object_unref(gst_object_ref_sink(swap->fresh));
-            delete swap;
-        });
-    gst_object_unref(queueOut);
-}
-
-void GstRemoteTrack::replaceOutputSink(GstElement *fresh) {
-    gst_object_ref_sink(fresh);
-    if (m_outputSink) {
-        gst_element_unlink(m_outputQueue, m_outputSink);
-        gst_element_set_state(m_outputSink, GST_STATE_NULL);
-        gst_bin_remove(GST_BIN(m_branch), m_outputSink);
-        gst_object_unref(m_outputSink);
-    }
-    m_outputSink = fresh;
-    gst_bin_add(GST_BIN(m_branch), m_outputSink);
-    gst_element_link(m_outputQueue, m_outputSink);
-    gst_element_sync_state_with_parent(m_outputSink);
-}
+GstElement *GstRemoteTrack::outputSink() const { return m_playback ? m_playback->sink() : nullptr; }
 
 void GstRemoteTrack::detachFromPipeline() {
     if (!m_branch) return;
+    if (m_mixerPad) {
+        GstPad *out = gst_element_get_static_pad(m_branch, "src");
+        m_playback->detach(out, std::exchange(m_mixerPad, nullptr));
+        gst_object_unref(out);
+    }
+    m_playback.reset();
     if (GST_OBJECT_PARENT(m_branch)) m_session->remove(m_branch);
     gst_object_unref(m_branch);
     m_branch = nullptr;
@@ -437,6 +425,11 @@ void GstRemoteTrack::linkFrom(GstPad *pad) {
     GstPad *sink = gst_element_get_static_pad(m_branch, "sink");
     const GstPadLinkReturn linked = gst_pad_link(pad, sink);
     gst_object_unref(sink);
+    if (m_playback) {
+        GstPad *out = gst_element_get_static_pad(m_branch, "src");
+        m_mixerPad = m_playback->attach(out);
+        gst_object_unref(out);
+    }
     gst_element_sync_state_with_parent(m_branch);
     m_linked = linked == GST_PAD_LINK_OK;
 }

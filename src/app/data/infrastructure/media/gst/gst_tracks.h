@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/infrastructure/media/gst/gst_media_session.h"
+#include "data/infrastructure/media/gst/gst_playback.h"
 #include "domain/services/media/media_stream.h"
 
 #include <QByteArray>
@@ -90,12 +91,18 @@ public:
     // The local sound level, 0..1.
     double level() const;
     const std::shared_ptr<GstMediaSession> &session() const { return m_session; }
+    // Video: puts another camera (or test picture) in front of the tee; what the tee feeds (the
+    // producer's encoder, previews) goes on with the new pictures.
+    void replaceSource(const GstMediaOptions &options, const QString &deviceId);
+    // The playback whose echo this microphone's canceller removes (null without echo cancellation).
+    const std::shared_ptr<GstPlayback> &echoReference() const { return m_echoReference; }
 
 private:
     GstLocalTrack(QString id, QString kind) : GstTrackBase(std::move(id), std::move(kind)) {}
     void stopNow();
 
     std::shared_ptr<GstMediaSession> m_session;
+    std::shared_ptr<GstPlayback> m_echoReference;
     GstElement *m_source = nullptr;  // bin ending in the tee's input
     GstElement *m_tee = nullptr;
     QString m_levelName;
@@ -123,15 +130,12 @@ public:
     void detachFromPipeline();
     // UI-thread monotonic milliseconds of the first decoded buffer, or -1.
     qint64 firstBufferMs() const { return m_firstBufferMs; }
-    // The element the sound plays into (sound only; null for video).
-    GstElement *outputSink() const { return m_outputSink; }
+    // The sink the sound plays into, with the call's other remote sound (null for video).
+    GstElement *outputSink() const;
+    const std::shared_ptr<GstPlayback> &playback() const { return m_playback; }
 
 private:
     void stopNow();
-    // Puts the sound's sink (a bin from `sink`'s description) behind the output queue, taking out the
-    // one there; while the branch runs, between two buffers.
-    void routeTo(const QString &sink);
-    void replaceOutputSink(GstElement *fresh);
 
     std::shared_ptr<GstMediaSession> m_session;
     GstElement *m_branch = nullptr;
@@ -140,9 +144,9 @@ private:
     bool m_enabled = true;
     bool m_linked = false;
     qint64 m_firstBufferMs = -1;
-    GstElement *m_outputQueue = nullptr;
-    GstElement *m_outputSink = nullptr;
-    std::shared_ptr<GstAudioOutput> m_output;
+    // Sound only: the mix it plays in, and its pad there once the branch is linked.
+    std::shared_ptr<GstPlayback> m_playback;
+    GstPad *m_mixerPad = nullptr;
 };
 
 class GstMediaStreamImpl final : public MediaStream {

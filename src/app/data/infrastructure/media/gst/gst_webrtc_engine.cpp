@@ -133,7 +133,8 @@ QCoro::Task<QList<MediaDeviceInfo>> GstWebRtcEngine::enumerateDevices() {
     QList<MediaDeviceInfo> out;
     if (m_options.testSources) {
         out << MediaDeviceInfo{QStringLiteral("test-microphone"), QStringLiteral("audioinput"), QStringLiteral("Test tone"), {}}
-            << MediaDeviceInfo{QStringLiteral("test-camera"), QStringLiteral("videoinput"), QStringLiteral("Test picture"), {}};
+            << MediaDeviceInfo{QStringLiteral("test-camera"), QStringLiteral("videoinput"), QStringLiteral("Test picture"), {}}
+            << MediaDeviceInfo{QString::fromLatin1(kSecondTestCamera), QStringLiteral("videoinput"), QStringLiteral("Second test picture"), {}};
     }
     GstDeviceMonitor *monitor = gst_device_monitor_new();
     gst_device_monitor_add_filter(monitor, "Audio/Source", nullptr);
@@ -170,10 +171,29 @@ QCoro::Task<> GstWebRtcEngine::selectAudioOutput(QString deviceId) {
                              : QStringLiteral("pulsesink device=\"%1\"").arg(QString(deviceId).remove(QLatin1Char('"')));
     m_options.audioSink = sink;
     if (m_options.audioOutput) m_options.audioOutput->select(sink);
+    Q_EMIT audioOutputSelected(deviceId == QLatin1StringView("default") ? QString() : deviceId);
     co_return;
 }
 
-QCoro::Task<> GstWebRtcEngine::switchCamera(MediaTrackPtr) { co_return; }
+QCoro::Task<> GstWebRtcEngine::switchCamera(MediaTrackPtr track) {
+    auto *camera = dynamic_cast<GstLocalTrack *>(track.get());
+    if (!camera || camera->kind() != QLatin1StringView("video")) throw MediaEngineError(QStringLiteral("not a camera of this engine"));
+    const std::weak_ptr<bool> alive = m_alive;
+    const QList<MediaDeviceInfo> devices = co_await enumerateDevices();
+    if (const auto held = alive.lock(); !held || !*held) co_return;
+    if (camera->isStopped()) throw MediaEngineError(QStringLiteral("the camera was stopped"));
+    QStringList cameras;
+    for (const MediaDeviceInfo &device : devices)
+        if (device.kind == QLatin1StringView("videoinput") && !device.deviceId.isEmpty()) cameras << device.deviceId;
+    // The next camera after the one in use; the first one when the one in use is not listed
+    // (the system's default camera).
+    const qsizetype current = cameras.indexOf(camera->settings().deviceId);
+    if (cameras.isEmpty() || (current >= 0 && cameras.size() == 1))
+        throw MediaEngineError(QStringLiteral("there is no other camera"));
+    const QString next = cameras.at((current + 1) % cameras.size());
+    // The track stays: its tee, and what hangs below it (the producer's encoder), get the new pictures.
+    camera->replaceSource(m_options, next);
+}
 
 QCoro::Task<> GstWebRtcEngine::setSpeakerphoneOn(bool) { co_return; }
 

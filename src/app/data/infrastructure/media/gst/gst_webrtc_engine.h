@@ -27,6 +27,11 @@ public:
 
     const GstMediaOptions &options() const { return m_options; }
 
+Q_SIGNALS:
+    // The output the user picked for the call's sound, as its device id (empty: the default), so
+    // what else plays for calls (their sounds) can follow it.
+    void audioOutputSelected(const QString &deviceId);
+
 private:
     void watchDevices();
 
