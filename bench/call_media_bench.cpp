@@ -368,7 +368,8 @@ void SoundboardTapToPlayOnOtherMember(benchmark::State &state) {
         spinUntil([&] { return b.sounds.players.playing > before; }, 10000);
         const qint64 ms = timer.elapsed();
         if (b.sounds.players.playing == before) {
-            state.SkipWithError(("B never played: " + a.sounds.holder.errorMessage().value_or(QString())).toStdString());
+            const std::string why = ("B never played: " + a.sounds.holder.errorMessage().value_or(QString())).toStdString();
+            state.SkipWithError(why.c_str());
             break;
         }
         state.SetIterationTime(double(ms) / 1000.0);

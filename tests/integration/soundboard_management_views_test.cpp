@@ -16,6 +16,8 @@
 #include "support/qml_harness.h"
 #include "support/watched_sound_players.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <functional>

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
 import QtQuick.Layouts
@@ -53,8 +54,6 @@ Page {
     Popup {
         id: emojiSheet
         objectName: "soundEmojiSheet"
-        property bool everOpened: false
-        onAboutToShow: everOpened = true
         parent: Overlay.overlay
         modal: true
         width: parent ? parent.width : 0
@@ -78,20 +77,16 @@ Page {
                 radius: 2
                 color: Theme.scheme.outlineVariant
             }
-            Loader {
+            EmojiInputPanelBody {
                 anchors.top: handle.bottom
                 anchors.topMargin: 8
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
-                // Made on the first opening and kept: a choice closes the sheet from inside it.
-                active: emojiSheet.everOpened
-                sourceComponent: EmojiInputPanelBody {
-                    onSelected: emoji => {
-                        emojiField.text = emoji
-                        emojiField.field.cursorPosition = emoji.length
-                        emojiSheet.close()
-                    }
+                onSelected: emoji => {
+                    emojiField.text = emoji
+                    emojiField.field.cursorPosition = emoji.length
+                    emojiSheet.close()
                 }
             }
         }
