@@ -25,7 +25,6 @@
 #include "presentation/providers/spaces_provider.h"
 #include "support/memory_storage_repository.h"
 #include "support/qml_harness.h"
-#include "support/member_soundboard.h"
 
 #include <QTemporaryDir>
 
@@ -34,15 +33,69 @@ using namespace vintorra::testing;
 
 namespace {
 
+// The real GStreamer players of the soundboard, playing into a fakesink, each watched for the
+// moment it reached playing and the gain it was given.
+class WatchedSoundPlayers final : public SoundPlayerFactory {
+public:
+    WatchedSoundPlayers() : m_real(createGstSoundPlayerFactory(QStringLiteral("fakesink sync=true"))) {}
+
+    std::unique_ptr<SoundPlayer> create() override { return std::make_unique<Watched>(m_real->create(), *this); }
+    QList<SoundPlayerDevice> devices() override { return m_real->devices(); }
+
+    int playing = 0;                // players that reached playing
+    double lastVolumePercent = -1;  // the gain of the last player
+
+private:
+    class Watched final : public SoundPlayer {
+    public:
+        Watched(std::unique_ptr<SoundPlayer> inner, WatchedSoundPlayers &owner) : m_inner(std::move(inner)), m_owner(owner) {}
+        void setAudioDevice(const QString &name) override { m_inner->setAudioDevice(name); }
+        void setLooping(bool looping) override { m_inner->setLooping(looping); }
+        void setVolumePercent(double percent) override {
+            m_owner.lastVolumePercent = percent;
+            m_inner->setVolumePercent(percent);
+        }
+        QCoro::Task<> open(QString path, std::optional<qint64> startMs, std::optional<qint64> endMs) override {
+            co_await m_inner->open(path, startMs, endMs);
+            ++m_owner.playing;
+        }
+        void stop() override { m_inner->stop(); }
+        bool isPlaying() const override { return m_inner->isPlaying(); }
+
+    private:
+        std::unique_ptr<SoundPlayer> m_inner;
+        WatchedSoundPlayers &m_owner;
+    };
+
+    std::unique_ptr<SoundPlayerFactory> m_real;
+};
+
 // B's soundboard: the holder over B's own connection and players, bound to B's call by a binder.
-// B's soundboard, bound to B's call by a binder, its frames handed on as the calls area does.
-struct BoundMemberSoundboard : MemberSoundboard {
-    BoundMemberSoundboard(CallingMember &member, const ApiConfig &config, Clock &clock)
-        : MemberSoundboard(*member.party->ws, config, clock, member.bus, member.party->userId),
+struct MemberSoundboard {
+    explicit MemberSoundboard(CallingMember &member, const ApiConfig &config, Clock &clock)
+        : repository(*member.party->ws, config, logger),
+          audio(SoundboardAudioServiceImpl::Options{QString(), cache.path()}, players, clock, logger),
+          guard(clock),
+          holder(SoundboardProvider::Dependencies{audio, settings, guard, load, play, stop, member.bus, clock,
+                                                  [id = member.party->userId] { return std::optional<QString>(id); }}),
           binder(RtcSoundboardBinder::Sources{*member.holder, holder}) {
+        // The soundboard frames reach the holder as the calls area hands them on.
         QObject::connect(&member.frames, &VoiceFrameDecoder::soundboardPlayReceived, &member.frames,
                          [&bus = member.bus](const SoundboardPlayReceivedEvent &e) { bus.emit(e); });
     }
+
+    ApiLogger logger{LogLevel::error};
+    QTemporaryDir cache;
+    WatchedSoundPlayers players;
+    MemoryStorageRepository storage;
+    SoundboardRepositoryImpl repository;
+    SoundboardAudioServiceImpl audio;
+    SoundboardAudioSettings settings{storage};
+    SoundboardPlaybackGuard guard;
+    LoadSoundboardCatalogUseCase load{repository};
+    PlaySoundboardSoundUseCase play{repository};
+    StopSoundboardPlaybackUseCase stop{repository};
+    SoundboardProvider holder;
     RtcSoundboardBinder binder;
 };
 
@@ -142,7 +195,7 @@ TEST_F(SoundboardCallTest, ASoundPlayedFromThePanelPlaysForBothAndTheCooldownHol
     pumpEvents();
 
     // B joins the same channel; its soundboard follows its call.
-    BoundMemberSoundboard bSounds(*bob, config, clock);
+    MemberSoundboard bSounds(*bob, config, clock);
     Pending<bool> bJoins(bob->holder->joinVoiceChannel(channel));
     ASSERT_TRUE(within(20000, [&] { return bob->status() == RtcCallStatus::active; }));
     settleB();
