@@ -1,19 +1,26 @@
 // A space's own sounds, managed as a manager does it: every area registered as at start-up, the
 // application's page stack with the real main screen, the space menu, the sounds page and the
 // sound editor, the devservice on loopback. The WAV the manager picks is written by the test; the
-// editor probes and trims it on GStreamer for real.
+// editor probes and trims it on GStreamer for real, and previews play on real players into a
+// fakesink (in real time; the previews' own timing runs on the test's clock).
 #include "composed_app.h"
 #include "devservice_test_fixture.h"
 #include "wav_writer.h"
 
+#include "data/services/soundboard/soundboard_audio_service.h"
 #include "domain/entities/soundboard_exception.h"
 #include "domain/use_cases/soundboard/load_soundboard_catalog_use_case.h"
 #include "domain/use_cases/soundboard/manage_soundboard_sound_use_cases.h"
 #include "presentation/providers/auth_provider.h"
 #include "presentation/providers/spaces_provider.h"
 #include "support/qml_harness.h"
+#include "support/watched_sound_players.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <functional>
 
 using namespace vintorra;
 using namespace vintorra::devservice;
@@ -29,6 +36,7 @@ protected:
     DevUser *owner = nullptr;
     DevUser *member = nullptr;
     QString space;
+    WatchedSoundPlayers *players = nullptr;
 
     void SetUp() override {
         locator.reset();
@@ -39,7 +47,20 @@ protected:
     }
 
     void signIn(const char *email) {
-        startApp(service.wsUrl().toString(), standardAreaModules());
+        // The program's registry, with the local players watched.
+        ApiConfig config;
+        config.wsUrl = service.wsUrl().toString();
+        config.logger = std::make_shared<ApiLogger>(LogLevel::error);
+        setupDependencies(
+            locator, config,
+            [this](ServiceLocator &l, const ApiConfig &c) {
+                registerCore(l, c);
+                auto watched = std::make_shared<WatchedSoundPlayers>();
+                players = watched.get();
+                l.registerSingleton<SoundPlayerFactory>(std::static_pointer_cast<SoundPlayerFactory>(watched));
+            },
+            standardAreaModules());
+        runTask(locator.get<SeqTracker>().init());
         ASSERT_TRUE(spinUntil([&] { return auth().state() == AuthState::unauthenticated; }));
         runTask(auth().login(email, "password1"));
         ASSERT_EQ(auth().state(), AuthState::authenticated);
@@ -56,6 +77,58 @@ protected:
     AuthProvider &auth() { return locator.get<AuthProvider>(); }
 
     bool showsSoon(const QString &name) { return harness->showsSoon(name); }
+
+    void openSoundsPage() {
+        harness->click("selectorHeader");
+        ASSERT_TRUE(showsSoon("spaceMenuSoundboard"));
+        harness->click("spaceMenuSoundboard");
+        ASSERT_TRUE(showsSoon("soundboardSoundList") || showsSoon("soundboardEmpty"));
+    }
+
+    // A sound the owner registered beforehand, as another of their clients would.
+    QString uploadedSound(const QString &name, const QByteArray &bytes) {
+        const QString path = folder.path() + "/" + name + ".wav";
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
+        file.close();
+        const Result<SoundboardSound> upload = runTask(locator.get<UploadSoundboardSoundUseCase>().execute(
+            {space, name, QStringLiteral("🔔"), UploadSource::fromFile(path), name + ".wav", "audio/wav", 0.0, std::nullopt}, {}, {}));
+        return upload.isSuccess() ? upload.value().id : QString();
+    }
+    std::optional<SoundboardSound> serviceSound(const QString &id) {
+        const Result<SoundboardCatalog> catalog = runTask(locator.get<LoadSoundboardCatalogUseCase>().execute(space));
+        return catalog.isSuccess() ? catalog.value().find(id) : std::nullopt;
+    }
+    bool soundTurns(const QString &id, SoundboardSoundStatus status) {
+        return spinUntil([&] {
+            const auto sound = serviceSound(id);
+            return sound && sound->status == status;
+        });
+    }
+
+    // The first item under `root` (or anywhere, pop-ups included) that `match` accepts.
+    QQuickItem *itemUnder(QQuickItem *root, const std::function<bool(QQuickItem *)> &match) {
+        QList<QQuickItem *> items{root ? root : harness->window()->contentItem()};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (match(items.at(i))) return items.at(i);
+            items += items.at(i)->childItems();
+        }
+        return nullptr;
+    }
+    QQuickItem *inside(QQuickItem *root, const QString &name) {
+        return itemUnder(root, [&name](QQuickItem *item) { return item->objectName() == name; });
+    }
+    // A control of a sound's row once the row shows it (the row's status arrives live).
+    QQuickItem *rowControl(const QString &soundId, const QString &name) {
+        QQuickItem *found = nullptr;
+        spinUntil([&] {
+            harness->settle();
+            QQuickItem *row = harness->find("soundRow_" + soundId);
+            found = row ? inside(row, name) : nullptr;
+            return found && found->isVisible();
+        });
+        return found;
+    }
 
     QObject *editor() {
         QQuickItem *page = harness->find("soundEditorPage");
@@ -151,4 +224,186 @@ TEST_F(SoundboardManagementViewsTest, AMemberWithoutTheRightSeesNoEntryAndIsRefu
     const auto *refusal = dynamic_cast<const SoundboardException *>(&upload.error());
     ASSERT_NE(refusal, nullptr) << upload.error().message().toStdString();
     EXPECT_TRUE(refusal->isForbidden());
+}
+
+TEST_F(SoundboardManagementViewsTest, TheEditorPlaysTheChosenFragmentAndMovesItsPlayhead) {
+    signIn("owner@example.org");
+    openSoundsPage();
+    harness->click("soundboardAdd");
+    ASSERT_TRUE(showsSoon("soundFilePicker"));
+    const QString wav = folder.path() + "/long.wav";
+    ASSERT_TRUE(writeToneWav(wav, 12000));
+    ASSERT_TRUE(QMetaObject::invokeMethod(editor(), "pickFile", Q_ARG(QString, wav)));
+    ASSERT_TRUE(showsSoon("soundTrimEditor"));
+    ASSERT_TRUE(QMetaObject::invokeMethod(editor(), "moveSelection", Q_ARG(double, 0), Q_ARG(double, 8000)));
+    harness->settle();
+    EXPECT_FALSE(harness->isShown("soundboardPlayhead"));
+
+    harness->click("soundTrimPreview");
+    // Only the fragment is asked for, at the file's own level (no offset chosen).
+    ASSERT_TRUE(spinUntil([&] { return players->playing == 1; })) << "the preview never reached playing";
+    EXPECT_EQ(players->lastPath, wav);
+    EXPECT_EQ(players->lastStartMs, 3000);
+    EXPECT_EQ(players->lastEndMs, 8000);
+    EXPECT_DOUBLE_EQ(players->lastVolumePercent, 100.0);
+    harness->settle();
+    EXPECT_EQ(harness->property("soundTrimPreview", "text").toString(), "Остановить");
+
+    // About a second into the fragment: the playhead stands near 4 s of the 12 s file.
+    clock.advance(1040ms);
+    harness->settle();
+    EXPECT_TRUE(editorValue("previewing").toBool());
+    EXPECT_EQ(editorValue("previewPositionMs").toDouble(), 1040.0);
+    EXPECT_EQ(editorValue("trimAccessibleName").toString(), "Редактор обрезки звука, идёт прослушивание, прошло 0:01.0 из 0:05.0");
+    QQuickItem *waveform = harness->find("soundboard_waveform_paint");
+    QQuickItem *playhead = harness->find("soundboardPlayhead");
+    ASSERT_TRUE(waveform && playhead);
+    EXPECT_TRUE(playhead->isVisible());
+    EXPECT_NEAR(playhead->x() + playhead->width() / 2, waveform->width() * 4040.0 / 12000.0, 1.0);
+    harness->saveForReview("soundboard_editor_preview");
+
+    // The volume slider follows into the playing preview at once.
+    QQuickItem *slider = harness->find("soundVolumeSlider");
+    ASSERT_TRUE(slider);
+    ASSERT_TRUE(harness->isShown("soundVolumeRow"));
+    slider->setProperty("value", 6.0);
+    QMetaObject::invokeMethod(slider, "moved");
+    EXPECT_NEAR(players->lastVolumePercent, soundboardVolumePercent(1.0, 6.0), 0.01);
+    harness->settle();
+    EXPECT_EQ(harness->property("soundVolumeValue", "text").toString(), "6.0 dB");
+
+    // The fragment's five seconds over: the preview ends on the clock, not on the player.
+    clock.advance(3960ms);
+    harness->settle();
+    EXPECT_FALSE(editorValue("previewing").toBool());
+    EXPECT_EQ(editorValue("previewPositionMs").toDouble(), 0.0);
+    EXPECT_FALSE(harness->isShown("soundboardPlayhead"));
+    EXPECT_EQ(harness->property("soundTrimPreview", "text").toString(), "Прослушать");
+
+    // From the file row, now at the chosen offset; a moved handle stops it.
+    harness->click("soundFilePreview");
+    ASSERT_TRUE(spinUntil([&] { return players->playing == 2; }));
+    EXPECT_NEAR(players->lastVolumePercent, soundboardVolumePercent(1.0, 6.0), 0.01);
+    ASSERT_TRUE(QMetaObject::invokeMethod(editor(), "moveSelection", Q_ARG(double, 1000), Q_ARG(double, 4000)));
+    harness->settle();
+    EXPECT_FALSE(editorValue("previewing").toBool());
+}
+
+TEST_F(SoundboardManagementViewsTest, AReadySoundIsHeardFromItsRowAndStoppedByASecondTap) {
+    signIn("owner@example.org");
+    const QString id = uploadedSound("Гонг", toneWavBytes(1500, 16000));
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_TRUE(soundTurns(id, SoundboardSoundStatus::ready));
+    openSoundsPage();
+    QQuickItem *button = rowControl(id, "soundPreview");
+    ASSERT_TRUE(button && button->isVisible());
+    EXPECT_EQ(button->property("iconName").toString(), "play_arrow");
+
+    // Fetched over http from the service into the cache, then played whole.
+    harness->click(button);
+    ASSERT_TRUE(spinUntil([&] { return players->playing == 1; })) << "the row's preview never reached playing";
+    EXPECT_NE(players->lastPath, QString());
+    EXPECT_TRUE(QFileInfo(players->lastPath).isFile());
+    EXPECT_FALSE(players->lastStartMs.has_value());
+    EXPECT_FALSE(players->lastEndMs.has_value());
+    EXPECT_DOUBLE_EQ(players->lastVolumePercent, soundboardVolumePercent(1.0, 0.0));
+    harness->settle();
+    EXPECT_EQ(button->property("iconName").toString(), "stop");
+    harness->saveForReview("soundboard_row_preview");
+
+    harness->click(button);
+    harness->settle();
+    EXPECT_EQ(button->property("iconName").toString(), "play_arrow");
+    EXPECT_EQ(players->playing, 1) << "a tap on a playing row stops it and starts nothing";
+}
+
+TEST_F(SoundboardManagementViewsTest, AFailedSoundIsUploadedAgainWithANewFile) {
+    signIn("owner@example.org");
+    // Bytes that read as no sound at all: the service's processing fails.
+    const QString failed = uploadedSound("Шорох", QByteArray("not a sound at all"));
+    ASSERT_FALSE(failed.isEmpty());
+    ASSERT_TRUE(soundTurns(failed, SoundboardSoundStatus::failed));
+    openSoundsPage();
+    QQuickItem *reupload = rowControl(failed, "soundReupload");
+    ASSERT_TRUE(reupload && reupload->isVisible());
+    QQuickItem *row = harness->find("soundRow_" + failed);
+    EXPECT_EQ(inside(row, "soundStatus")->property("text").toString(), "Ошибка: Файл не читается как звук");
+    EXPECT_FALSE(inside(row, "soundPreview")->isVisible());
+    EXPECT_FALSE(inside(row, "soundEdit")->isVisible());
+    harness->saveForReview("soundboard_failed_row");
+    harness->click(reupload);
+
+    ASSERT_TRUE(showsSoon("soundFilePicker"));
+    EXPECT_EQ(editorValue("title").toString(), "Загрузить заново");
+    EXPECT_EQ(harness->property("soundNameField", "text").toString(), "Шорох");
+    EXPECT_EQ(harness->property("soundEmojiField", "text").toString(), "🔔");
+    const QString wav = folder.path() + "/again.wav";
+    ASSERT_TRUE(writeToneWav(wav, 12000));
+    ASSERT_TRUE(QMetaObject::invokeMethod(editor(), "pickFile", Q_ARG(QString, wav)));
+    ASSERT_TRUE(showsSoon("soundTrimEditor"));
+    harness->click("soundSubmit");
+
+    // The failed sound goes, the new one arrives and turns ready under the same name.
+    ASSERT_TRUE(spinUntil([&] {
+        harness->settle();
+        return !harness->find("soundRow_" + failed) && harness->find("soundboardSoundList") &&
+               harness->find("soundboardSoundList")->property("count").toInt() == 1;
+    }, 30000)) << harness->property("soundboardInlineError", "text").toString().toStdString();
+    const Result<SoundboardCatalog> catalog = runTask(locator.get<LoadSoundboardCatalogUseCase>().execute(space));
+    ASSERT_TRUE(catalog.isSuccess());
+    ASSERT_EQ(catalog.value().custom.size(), 1);
+    const SoundboardSound fresh = catalog.value().custom.first();
+    EXPECT_NE(fresh.id, failed);
+    EXPECT_EQ(fresh.name, "Шорох");
+    EXPECT_TRUE(soundTurns(fresh.id, SoundboardSoundStatus::ready));
+}
+
+TEST_F(SoundboardManagementViewsTest, AnEditTakesTheEmojiFromTheSheetAndTheVolumeOffset) {
+    signIn("owner@example.org");
+    const QString id = uploadedSound("Звонок", toneWavBytes(1000, 16000));
+    ASSERT_TRUE(soundTurns(id, SoundboardSoundStatus::ready));
+    openSoundsPage();
+    QQuickItem *edit = rowControl(id, "soundEdit");
+    ASSERT_TRUE(edit && edit->isVisible());
+    harness->click(edit);
+    ASSERT_TRUE(showsSoon("soundNameField"));
+    EXPECT_EQ(editorValue("title").toString(), "Редактировать звук");
+    EXPECT_EQ(harness->property("soundVolumeValue", "text").toString(), "0.0 dB");
+
+    // The sheet opens from the field's button; a closed sheet leaves the field as it was.
+    harness->click("soundEmojiPick");
+    QQuickItem *grid = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        harness->settle();
+        grid = inside(nullptr, "emojiGrid");
+        return grid && grid->isVisible();
+    }));
+    harness->saveForReview("soundboard_emoji_sheet");
+    QQuickItem *cell = itemUnder(grid, [](QQuickItem *item) { return item->property("emoji").toString() == "😀"; });
+    ASSERT_TRUE(cell);
+    QMetaObject::invokeMethod(cell, "tapped");
+    ASSERT_TRUE(spinUntil([&] {
+        harness->settle();
+        QQuickItem *sheetGrid = inside(nullptr, "emojiGrid");
+        return !sheetGrid || !sheetGrid->isVisible();
+    })) << "the choice closes the sheet";
+    EXPECT_EQ(harness->property("soundEmojiField", "text").toString(), "😀");
+
+    QQuickItem *slider = harness->find("soundVolumeSlider");
+    ASSERT_TRUE(slider);
+    EXPECT_DOUBLE_EQ(slider->property("from").toDouble(), -20.0);
+    EXPECT_DOUBLE_EQ(slider->property("to").toDouble(), 6.0);
+    slider->setProperty("value", -4.5);
+    QMetaObject::invokeMethod(slider, "moved");
+    harness->settle();
+    EXPECT_EQ(harness->property("soundVolumeValue", "text").toString(), "-4.5 dB");
+    harness->click("soundSubmit");
+
+    ASSERT_TRUE(spinUntil([&] {
+        const auto sound = serviceSound(id);
+        return sound && sound->emoji == "😀";
+    }));
+    const auto sound = serviceSound(id);
+    EXPECT_DOUBLE_EQ(sound->volumeOffsetDb, -4.5);
+    EXPECT_EQ(sound->name, "Звонок");
 }

@@ -1,13 +1,15 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
 import QtQuick.Layouts
 import Vintorra
 
-// A new sound for the space, or the name and emoji of one: pick a file, see its waveform, choose
-// the fragment, name it and give it an emoji. The page prepares the file (trims it when the
-// fragment is not the whole file) and hands the result to the management page's holder.
+// A new sound for the space, a new file for a sound whose processing failed, or the name, emoji and
+// volume of one: pick a file, see its waveform, choose the fragment and listen to it, name it and
+// give it an emoji. The page prepares the file (trims it when the fragment is not the whole file)
+// and hands the result to the management page's holder.
 Page {
     id: page
     objectName: "soundEditorPage"
@@ -15,6 +17,7 @@ Page {
     property int pageId: 0
     property SoundboardManagementProvider provider
     property string soundId
+    property bool reupload: false
 
     readonly property alias editor: editorModel
 
@@ -23,10 +26,12 @@ Page {
     SoundEditorModel {
         id: editorModel
         provider: page.provider
+        reupload: page.reupload
         soundId: page.soundId
         onNotice: text => SnackBar.show(text, 4000)
         onPrepared: result => {
             if (editorModel.editMode) page.provider.edit(page.soundId, result)
+            else if (editorModel.reupload) page.provider.replace(page.soundId, result)
             else page.provider.add(result)
             if (page.pageId === 0 || Navigator.isShown(page.pageId)) Navigator.pop()
         }
@@ -43,6 +48,49 @@ Page {
     }
 
     header: AppBar { title: editorModel.title }
+
+    // The emoji sheet: a choice replaces the field's text and closes it; closing it otherwise
+    // leaves the field as it was.
+    Popup {
+        id: emojiSheet
+        objectName: "soundEmojiSheet"
+        parent: Overlay.overlay
+        modal: true
+        width: parent ? parent.width : 0
+        height: parent ? parent.height * 0.42 : 0
+        x: 0
+        y: parent ? parent.height - height : 0
+        padding: 0
+        background: Rectangle {
+            color: Theme.scheme.surface
+            radius: 16
+            // Only the top corners are round.
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 16; color: parent.color }
+        }
+        contentItem: Item {
+            Rectangle {
+                id: handle
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 8
+                width: 32
+                height: 4
+                radius: 2
+                color: Theme.scheme.outlineVariant
+            }
+            EmojiInputPanelBody {
+                anchors.top: handle.bottom
+                anchors.topMargin: 8
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                onSelected: emoji => {
+                    emojiField.text = emoji
+                    emojiField.field.cursorPosition = emoji.length
+                    emojiSheet.close()
+                }
+            }
+        }
+    }
 
     Flickable {
         anchors.fill: parent
@@ -104,6 +152,13 @@ Page {
                             color: Theme.appColors.mutedText
                             text: editorModel.hasFile ? editorModel.mimeType : "Можно прослушать перед отправкой"
                         }
+                    }
+                    IconButton {
+                        objectName: "soundFilePreview"
+                        visible: editorModel.hasFile
+                        iconName: editorModel.previewing ? "stop" : "play_arrow"
+                        tip: "Прослушать локально"
+                        onClicked: editorModel.togglePreview()
                     }
                     IconButton { Layout.rightMargin: 8; iconName: "folder_open"; tip: "Выбрать файл"; onClicked: picker.open() }
                 }
@@ -170,7 +225,7 @@ Page {
                 radius: 8
                 color: "transparent"
                 border.color: editorModel.overLimit || editorModel.validationMessage.length > 0 ? Theme.scheme.error : Theme.scheme.outline
-                Accessible.name: "Редактор обрезки звука"
+                Accessible.name: editorModel.trimAccessibleName
                 ColumnLayout {
                     id: trimColumn
                     anchors.fill: parent
@@ -195,6 +250,8 @@ Page {
                         selectionStart: editorModel.selectionStart
                         selectionEnd: editorModel.selectionEnd
                         limitMs: editorModel.limitMs
+                        previewing: editorModel.previewing
+                        previewPositionMs: editorModel.previewPositionMs
                     }
                     RangeSlider {
                         id: range
@@ -223,6 +280,13 @@ Page {
                         Item { Layout.fillWidth: true }
                         AppText { objectName: "soundTrimEnd"; textStyle: Theme.bodySmall; text: editorModel.endLabel }
                     }
+                    AuthButton {
+                        objectName: "soundTrimPreview"
+                        isPrimary: false
+                        iconName: editorModel.previewing ? "stop" : "play_arrow"
+                        text: editorModel.previewing ? "Остановить" : "Прослушать"
+                        onClicked: editorModel.togglePreview()
+                    }
                 }
             }
 
@@ -247,13 +311,53 @@ Page {
                 prefixIcon: "music_note"
                 onTextChanged: editorModel.name = text
             }
+            // Read-only: the emoji comes from the sheet, so the field holds one chosen emoji.
             AuthTextField {
                 id: emojiField
                 objectName: "soundEmojiField"
                 Layout.fillWidth: true
                 label: "Эмодзи"
                 prefixIcon: "emoji_emotions"
+                field.readOnly: true
+                field.selectByMouse: false
+                field.cursorVisible: false
+                Accessible.role: Accessible.Button
+                Accessible.name: "Выбрать эмодзи"
                 onTextChanged: editorModel.emoji = text
+                trailing: IconButton {
+                    objectName: "soundEmojiPick"
+                    iconName: "arrow_drop_down"
+                    tip: "Выбрать эмодзи"
+                    onClicked: emojiSheet.open()
+                }
+                MouseArea {
+                    parent: emojiField.field
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: emojiSheet.open()
+                }
+            }
+
+            ColumnLayout {
+                objectName: "soundVolumeRow"
+                visible: editorModel.hasVolumeRange
+                Layout.fillWidth: true
+                spacing: 4
+                Accessible.name: "Громкость звука"
+                AppText { textStyle: Theme.labelLarge; text: "Громкость звука" }
+                RowLayout {
+                    Layout.fillWidth: true
+                    Slider {
+                        id: volumeSlider
+                        objectName: "soundVolumeSlider"
+                        Layout.fillWidth: true
+                        from: editorModel.volumeMin
+                        to: editorModel.volumeMax
+                        value: Math.max(from, Math.min(to, editorModel.volumeOffsetDb))
+                        onMoved: editorModel.volumeOffsetDb = value
+                    }
+                    AppText { objectName: "soundVolumeValue"; text: editorModel.volumeLabel }
+                }
             }
 
             AuthButton {

@@ -20,11 +20,12 @@ Page {
         spaceId: page.spaceId
         canManage: page.canManage
         onActionFinished: (ok, message) => { if (page.pageId === 0 || Navigator.isShown(page.pageId)) SnackBar.show(message, 4000) }
+        onNotice: text => { if (page.pageId === 0 || Navigator.isShown(page.pageId)) SnackBar.show(text, 4000) }
     }
     Component.onCompleted: holder.reload()
 
-    function openEditor(soundId) {
-        Navigator.push("SoundEditorScreen", { provider: holder, soundId: soundId })
+    function openEditor(soundId, reupload) {
+        Navigator.push("SoundEditorScreen", { provider: holder, soundId: soundId, reupload: reupload === true })
     }
 
     header: AppBar {
@@ -138,6 +139,22 @@ Page {
                         running: visible
                         implicitWidth: 18
                         implicitHeight: 18
+                    }
+                    IconButton {
+                        objectName: "soundPreview"
+                        visible: !row.deleting && row.status === "ready"
+                        enabled: !holder.isSaving
+                        iconName: holder.previewingSoundId === row.soundId ? "stop" : "play_arrow"
+                        tip: "Прослушать"
+                        onClicked: holder.togglePreview(row.soundId)
+                    }
+                    IconButton {
+                        objectName: "soundReupload"
+                        visible: !row.deleting && row.status === "failed"
+                        enabled: !holder.isSaving
+                        iconName: "upload_file"
+                        tip: "Загрузить заново"
+                        onClicked: page.openEditor(row.soundId, true)
                     }
                     IconButton {
                         objectName: "soundEdit"

@@ -41,6 +41,10 @@ public:
         }
         co_return;
     }
+    QCoro::Task<QString> localFile(SoundboardSound sound) override {
+        if (!canResolve(sound)) throw SoundboardAudioException::noAddress();
+        co_return QStringLiteral("/sounds/") + sound.id;
+    }
     void stopAll() override { ++stopAllCount; }
     void updatePreferredOutput(QList<SoundboardOutputDevice> devices, std::optional<QString> selectedId) override {
         routes << selectedId.value_or(QString());

@@ -1,6 +1,6 @@
 // The sounds page's holder against a scripted catalog: the poll while a sound is processed, what it
-// publishes, deletions the service no longer knows, the local quota and the page's space changing
-// under a running load.
+// publishes, deletions the service no longer knows, the local quota, the replacement of a failed
+// sound and the page's space changing under a running load.
 #include "core/events/event_bus.h"
 #include "domain/entities/soundboard_exception.h"
 #include "domain/events/call_events.h"
@@ -9,8 +9,11 @@
 
 #include "async_helpers.h"
 #include "manual_clock.h"
+#include "scripted_file_repository.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +41,7 @@ struct ScriptedSoundboardRepository final : SoundboardRepository {
     std::optional<SoundboardException> deleteError;
     int lists = 0;
     QStringList deleted;
+    QStringList registered;
 
     QCoro::Task<SoundboardCatalog> listCatalog(std::optional<QString>, std::optional<QString>) override {
         ++lists;
@@ -47,7 +51,12 @@ struct ScriptedSoundboardRepository final : SoundboardRepository {
     }
     QCoro::Task<SoundboardPlayback> playSound(QString, QString, std::optional<QString>) override { co_return SoundboardPlayback{}; }
     QCoro::Task<> stopPlayback(QString, std::optional<QString>) override { co_return; }
-    QCoro::Task<SoundboardSound> registerSound(QString, QString, QString, QString, double) override { co_return SoundboardSound{}; }
+    QCoro::Task<SoundboardSound> registerSound(QString, QString, QString name, QString, double offset) override {
+        registered << name;
+        SoundboardSound sound = managedSound(QStringLiteral("new-%1").arg(registered.size()), SoundboardSoundStatus::pending);
+        sound.volumeOffsetDb = offset;
+        co_return sound;
+    }
     QCoro::Task<SoundboardSound> updateSound(QString, QString id, QString, QString, std::optional<double>) override {
         co_return managedSound(id, SoundboardSoundStatus::ready);
     }
@@ -167,4 +176,49 @@ TEST_F(SoundboardManagementProviderTest, ChangesOfOtherSpacesAndUnreadableOnesAr
     settleManagementEvents();
     ASSERT_EQ(holder.catalog().custom.size(), 1);
     EXPECT_EQ(holder.catalog().custom.first().name, "X");
+}
+
+// A new file for a failed sound: the failed one goes first, and only then is anything sent; the
+// replacement is not held to the local quota, which a plain upload at the limit is.
+TEST_F(SoundboardManagementProviderTest, AFailedSoundIsReplacedOnlyOnceItsDeletionWentThrough) {
+    ScriptedFileRepository files;
+    UploadSoundboardSoundUseCase upload{files, repository};
+    SoundboardManagementProvider replacing{{&load, &upload, &update, &remove, &bus, &clock}};
+    SoundboardLimits limits;
+    limits.maxCustomSounds = 1;
+    repository.catalog.limits = limits;
+    repository.catalog.custom = {managedSound("a", SoundboardSoundStatus::ready), managedSound("f", SoundboardSoundStatus::failed)};
+    replacing.setSpaceId("space-1");
+    replacing.setCanManage(true);
+    runTask(replacing.loadCatalog());
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/new.wav";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("RIFF....") > 0);
+    file.close();
+
+    // At the limit a plain upload is refused here and sends nothing.
+    EXPECT_FALSE(runTask(replacing.uploadSound(path, "new.wav", "audio/wav", "Новый", "🙂", 3.0)));
+    EXPECT_EQ(replacing.errorMessage(), "Достигнут лимит звуков");
+    EXPECT_TRUE(files.log.isEmpty());
+
+    // The deletion refused: the failed sound stays and nothing is sent.
+    repository.deleteError = SoundboardException("Нет прав", "SOUNDBOARD_FORBIDDEN");
+    EXPECT_FALSE(runTask(replacing.replaceFailedSound("f", path, "new.wav", "audio/wav", "Новый", "🙂", 3.0)));
+    EXPECT_EQ(replacing.errorMessage(), "Нет прав");
+    EXPECT_TRUE(replacing.catalog().find("f").has_value());
+    EXPECT_TRUE(files.log.isEmpty());
+    EXPECT_TRUE(repository.registered.isEmpty());
+
+    // Deleted, then uploaded past the quota; no volume range in the limits, so the offset sent is 0.
+    repository.deleteError.reset();
+    published.clear();
+    EXPECT_TRUE(runTask(replacing.replaceFailedSound("f", path, "new.wav", "audio/wav", "Новый", "🙂", 3.0)));
+    EXPECT_EQ(files.log, QStringList({"reserve new.wav", "put f1", "confirm f1"}));
+    EXPECT_EQ(repository.registered, QStringList{"Новый"});
+    EXPECT_FALSE(replacing.catalog().find("f").has_value());
+    ASSERT_TRUE(replacing.catalog().find("new-1").has_value());
+    EXPECT_EQ(replacing.catalog().find("new-1")->volumeOffsetDb, 0.0);
+    settleManagementEvents();
+    EXPECT_EQ(published, QList<SoundboardCatalogChangeType>({SoundboardCatalogChangeType::deleted, SoundboardCatalogChangeType::added}));
 }

@@ -64,6 +64,9 @@ public:
     // Completes once the player has opened the file; fails with SoundboardAudioException or a
     // network or file error. With `muted` nothing plays and nothing fails.
     virtual QCoro::Task<> play(SoundboardSound sound, double volume, bool muted) = 0;
+    // The sound's file on this machine, fetched into the cache unless it is there (for a preview
+    // outside a call); fails like `play`.
+    virtual QCoro::Task<QString> localFile(SoundboardSound sound) = 0;
     virtual void stopAll() = 0;
     // The call's output for the next plays; forgets the output resolved before.
     virtual void updatePreferredOutput(QList<SoundboardOutputDevice> devices, std::optional<QString> selectedId) = 0;

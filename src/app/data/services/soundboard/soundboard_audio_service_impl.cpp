@@ -216,14 +216,9 @@ QCoro::Task<> SoundboardAudioServiceImpl::play(SoundboardSound sound, double vol
     if (!url) throw SoundboardAudioException::noAddress();
     ensureRoute();
     if (m_outputUnconfirmed) throw SoundboardAudioException::outputNotConfirmed();
-    std::optional<QString> path = cachedPath(sound);
     QPointer<SoundboardAudioServiceImpl> self(this);
-    if (!path) {
-        const std::optional<QString> name = safeCacheName(sound.cacheKey());
-        if (!name) throw SoundboardAudioException::noAddress();
-        path = co_await downloadToCache(*name, *url);
-        if (!self) co_return;
-    }
+    const QString path = co_await localFile(sound);
+    if (!self) co_return;
     std::unique_ptr<SoundPlayer> player = m_playerFactory.create();
     SoundPlayer *raw = player.get();
     if (m_resolvedDevice) raw->setAudioDevice(*m_resolvedDevice);
@@ -239,7 +234,16 @@ QCoro::Task<> SoundboardAudioServiceImpl::play(SoundboardSound sound, double vol
         }
     });
     m_players.push_back(LivePlayer{std::move(player), std::move(disposal)});
-    co_await raw->open(*path);
+    co_await raw->open(path);
+}
+
+QCoro::Task<QString> SoundboardAudioServiceImpl::localFile(SoundboardSound sound) {
+    const std::optional<QUrl> url = resolveUrl(sound);
+    if (!url) throw SoundboardAudioException::noAddress();
+    if (const std::optional<QString> cached = cachedPath(sound)) co_return *cached;
+    const std::optional<QString> name = safeCacheName(sound.cacheKey());
+    if (!name) throw SoundboardAudioException::noAddress();
+    co_return co_await downloadToCache(*name, *url);
 }
 
 void SoundboardAudioServiceImpl::stopAll() {

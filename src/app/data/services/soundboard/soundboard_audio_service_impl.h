@@ -37,6 +37,7 @@ public:
     bool canResolve(const SoundboardSound &sound) const override { return resolveUrl(sound).has_value(); }
     QCoro::Task<> prefetch(SoundboardSound sound) override;
     QCoro::Task<> play(SoundboardSound sound, double volume, bool muted) override;
+    QCoro::Task<QString> localFile(SoundboardSound sound) override;
     void stopAll() override;
     void updatePreferredOutput(QList<SoundboardOutputDevice> devices, std::optional<QString> selectedId) override;
     bool outputUnconfirmed() const override { return m_outputUnconfirmed; }

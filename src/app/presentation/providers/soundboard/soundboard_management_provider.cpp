@@ -1,6 +1,8 @@
 #include "presentation/providers/soundboard/soundboard_management_provider.h"
 
 #include "core/utils/task.h"
+#include "data/services/soundboard/sound_player.h"
+#include "data/services/soundboard/soundboard_audio_service.h"
 #include "domain/entities/soundboard_exception.h"
 #include "domain/events/call_events.h"
 #include "domain/events/connection_events.h"
@@ -48,11 +50,16 @@ SoundboardManagementProvider::SoundboardManagementProvider(QObject *parent)
                                                 registeredOrNull<UploadSoundboardSoundUseCase>(),
                                                 registeredOrNull<UpdateSoundboardSoundUseCase>(),
                                                 registeredOrNull<DeleteSoundboardSoundUseCase>(), registeredOrNull<EventBus>(),
-                                                registeredOrNull<Clock>()},
+                                                registeredOrNull<Clock>(), registeredOrNull<SoundboardAudioService>(),
+                                                registeredOrNull<SoundPlayerFactory>()},
                                    parent) {}
 
 SoundboardManagementProvider::SoundboardManagementProvider(Dependencies dependencies, QObject *parent)
-    : QObject(parent), m_deps(dependencies), m_sounds([](const SoundboardSound &sound) { return statusLine(sound); }) {
+    : QObject(parent),
+      m_deps(dependencies),
+      m_sounds([](const SoundboardSound &sound) { return statusLine(sound); }),
+      m_preview(dependencies.players, dependencies.clock) {
+    connect(&m_preview, &SoundPreview::changed, this, &SoundboardManagementProvider::changed);
     if (m_deps.bus) {
         m_subscriptions.push_back(
             m_deps.bus->on<SoundboardCatalogChangedEvent>(this, [this](const auto &e) { onCatalogChange(e); }));
@@ -142,6 +149,10 @@ bool SoundboardManagementProvider::canAdd() const {
            !isCustomSoundLimitReached();
 }
 
+bool SoundboardManagementProvider::hasVolumeRange() const {
+    return m_catalog.limits && m_catalog.limits->volumeOffsetDbMin && m_catalog.limits->volumeOffsetDbMax;
+}
+
 QString SoundboardManagementProvider::statusLine(const SoundboardSound &sound) {
     switch (sound.status) {
     case SoundboardSoundStatus::pending: return QStringLiteral("Обрабатывается");
@@ -159,6 +170,55 @@ void SoundboardManagementProvider::setCatalog(SoundboardCatalog catalog) {
     if (m_canManage) m_status = m_catalog.custom.isEmpty() ? Status::empty : Status::ready;
     m_sounds.setSounds(m_catalog.custom);
     updatePoller();
+    stopStalePreview();
+    Q_EMIT changed();
+}
+
+void SoundboardManagementProvider::stopStalePreview() {
+    if (!m_preview.isPlaying()) return;
+    const auto sound = m_catalog.find(m_previewSoundId);
+    if (!sound || sound->status != SoundboardSoundStatus::ready || sound->audioUrl != m_previewUrl) m_preview.stop();
+}
+
+void SoundboardManagementProvider::togglePreview(const QString &soundId) {
+    if (m_previewStarting) return;
+    const auto sound = m_catalog.find(soundId);
+    if (!sound) return;
+    if (!sound->audioUrl || sound->audioUrl->trimmed().isEmpty()) {
+        Q_EMIT notice(QStringLiteral("Нет ссылки для прослушивания"));
+        return;
+    }
+    const bool sameSound = m_preview.isPlaying() && m_previewSoundId == soundId;
+    m_preview.stop();
+    if (sameSound) return;
+    spawn(runPreview(*sound), "SoundboardManagementProvider.preview");
+}
+
+QCoro::Task<> SoundboardManagementProvider::runPreview(SoundboardSound sound) {
+    QPointer<SoundboardManagementProvider> self(this);
+    m_previewStarting = true;
+    m_previewSoundId = sound.id;
+    m_previewUrl = sound.audioUrl;
+    bool failed = false;
+    try {
+        if (!m_deps.audio) throw std::runtime_error("no local playback");
+        const QString path = co_await m_deps.audio->localFile(sound);
+        if (!self) co_return;
+        // A newer tap on another row, or the sound's change while its file came, wins.
+        if (m_previewSoundId == sound.id) {
+            const double volume = soundboardVolumePercent(1.0, sound.volumeOffsetDb);
+            const std::optional<qint64> whole;  // the whole file, until the player ends
+            co_await m_preview.play(path, whole, whole, whole, volume);
+        }
+    } catch (...) {
+        failed = true;
+    }
+    if (!self) co_return;
+    m_previewStarting = false;
+    if (failed) {
+        m_preview.stop();
+        Q_EMIT notice(QStringLiteral("Не удалось прослушать звук"));
+    }
     Q_EMIT changed();
 }
 
@@ -245,10 +305,10 @@ QCoro::Task<> SoundboardManagementProvider::pollOnce() {
 }
 
 QCoro::Task<bool> SoundboardManagementProvider::uploadSound(QString path, QString fileName, QString contentType, QString name,
-                                                            QString emoji, std::optional<double> volumeOffsetDb) {
-    if (m_isSaving) co_return false;
+                                                            QString emoji, std::optional<double> volumeOffsetDb, bool bypassLocalQuota) {
+    if (m_isSaving || m_uploadStage) co_return false;
     m_errorMessage.clear();
-    if (isCustomSoundLimitReached()) {
+    if (!bypassLocalQuota && isCustomSoundLimitReached()) {
         m_errorMessage = QStringLiteral("Достигнут лимит звуков");
         Q_EMIT changed();
         co_return false;
@@ -266,7 +326,7 @@ QCoro::Task<bool> SoundboardManagementProvider::uploadSound(QString path, QStrin
                                                   UploadSource::fromFile(path),
                                                   fileName,
                                                   contentType,
-                                                  volumeOffsetDb.value_or(0.0),
+                                                  hasVolumeRange() ? volumeOffsetDb.value_or(0.0) : 0.0,
                                                   m_catalog.limits ? m_catalog.limits->maxFileSizeBytes : std::nullopt};
     const auto onProgress = [self](double fraction) {
         if (!self) return;
@@ -304,6 +364,17 @@ QCoro::Task<bool> SoundboardManagementProvider::uploadSound(QString path, QStrin
     co_return true;
 }
 
+QCoro::Task<bool> SoundboardManagementProvider::replaceFailedSound(QString failedSoundId, QString path, QString fileName,
+                                                                   QString contentType, QString name, QString emoji,
+                                                                   std::optional<double> volumeOffsetDb) {
+    QPointer<SoundboardManagementProvider> self(this);
+    if (m_catalog.find(failedSoundId)) {
+        const bool deleted = co_await deleteSound(failedSoundId);
+        if (!self || !deleted) co_return false;
+    }
+    co_return co_await uploadSound(path, fileName, contentType, name, emoji, volumeOffsetDb, true);
+}
+
 QCoro::Task<bool> SoundboardManagementProvider::updateSound(QString soundId, QString name, QString emoji,
                                                             std::optional<double> volumeOffsetDb) {
     if (m_isSaving || !m_deps.update) co_return false;
@@ -319,7 +390,8 @@ QCoro::Task<bool> SoundboardManagementProvider::updateSound(QString soundId, QSt
     QPointer<SoundboardManagementProvider> self(this);
     const quint64 generation = m_generation;
     const QString spaceId = m_spaceId;
-    const Result<SoundboardSound> result = co_await m_deps.update->execute(spaceId, soundId, name, emoji, volumeOffsetDb);
+    const std::optional<double> offset = hasVolumeRange() ? volumeOffsetDb : std::nullopt;
+    const Result<SoundboardSound> result = co_await m_deps.update->execute(spaceId, soundId, name, emoji, offset);
     if (!self) co_return false;
     m_isSaving = false;
     if (generation != m_generation) co_return result.isSuccess();
@@ -375,15 +447,31 @@ void SoundboardManagementProvider::remove(const QString &soundId) {
     report(deleteSound(soundId), QStringLiteral("Звук удалён"), QStringLiteral("Не удалось удалить звук"));
 }
 
+namespace {
+
+std::optional<double> resultOffset(const QVariantMap &result) {
+    const QVariant value = result.value(QStringLiteral("volumeOffsetDb"));
+    return value.isValid() && !value.isNull() ? std::optional<double>(value.toDouble()) : std::nullopt;
+}
+
+} // namespace
+
 void SoundboardManagementProvider::add(const QVariantMap &result) {
     report(uploadSound(result.value("path").toString(), result.value("fileName").toString(), result.value("mimeType").toString(),
-                       result.value("name").toString(), result.value("emoji").toString(), std::nullopt),
+                       result.value("name").toString(), result.value("emoji").toString(), resultOffset(result)),
            QStringLiteral("Звук отправлен на обработку"), QStringLiteral("Не удалось сохранить звук"));
 }
 
 void SoundboardManagementProvider::edit(const QString &soundId, const QVariantMap &result) {
-    report(updateSound(soundId, result.value("name").toString(), result.value("emoji").toString(), std::nullopt),
+    report(updateSound(soundId, result.value("name").toString(), result.value("emoji").toString(), resultOffset(result)),
            QStringLiteral("Звук обновлён"), QStringLiteral("Не удалось обновить звук"));
+}
+
+void SoundboardManagementProvider::replace(const QString &failedSoundId, const QVariantMap &result) {
+    report(replaceFailedSound(failedSoundId, result.value("path").toString(), result.value("fileName").toString(),
+                              result.value("mimeType").toString(), result.value("name").toString(), result.value("emoji").toString(),
+                              resultOffset(result)),
+           QStringLiteral("Звук отправлен на обработку"), QStringLiteral("Не удалось загрузить звук"));
 }
 
 } // namespace vintorra

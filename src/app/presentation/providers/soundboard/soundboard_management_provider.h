@@ -5,6 +5,7 @@
 #include "domain/entities/soundboard_catalog.h"
 #include "domain/entities/soundboard_catalog_change_type.h"
 #include "domain/use_cases/soundboard/manage_soundboard_sound_use_cases.h"
+#include "presentation/providers/soundboard/sound_preview.h"
 #include "presentation/providers/soundboard/soundboard_sounds_model.h"
 
 #include <QObject>
@@ -18,6 +19,8 @@
 namespace vintorra {
 
 class LoadSoundboardCatalogUseCase;
+class SoundboardAudioService;
+class SoundPlayerFactory;
 class SoundboardCatalogChangedEvent;
 
 // The management screen's holder of one space's own sounds: one per opened screen. It loads the
@@ -40,6 +43,9 @@ class SoundboardManagementProvider : public QObject {
     Q_PROPERTY(bool limitReached READ isCustomSoundLimitReached NOTIFY changed)
     Q_PROPERTY(bool canAdd READ canAdd NOTIFY changed)
     Q_PROPERTY(QStringList deletingSoundIds READ deletingSoundIds NOTIFY changed)
+    Q_PROPERTY(bool hasVolumeRange READ hasVolumeRange NOTIFY changed)
+    // The ready sound being listened to on its row, or "".
+    Q_PROPERTY(QString previewingSoundId READ previewingSoundId NOTIFY changed)
     // The space's own sounds; `reason` holds each row's status line.
     Q_PROPERTY(QAbstractListModel *sounds READ soundsModel CONSTANT)
 
@@ -55,6 +61,8 @@ public:
         DeleteSoundboardSoundUseCase *remove = nullptr;
         EventBus *bus = nullptr;
         Clock *clock = nullptr;
+        SoundboardAudioService *audio = nullptr;  // fetches a sound's file for its preview
+        SoundPlayerFactory *players = nullptr;
     };
 
     explicit SoundboardManagementProvider(QObject *parent = nullptr);  // the registry's use cases
@@ -81,6 +89,8 @@ public:
     bool hasQuota() const { return maxCustomSounds().has_value(); }
     QString quotaText() const;
     bool canAdd() const;
+    bool hasVolumeRange() const;
+    QString previewingSoundId() const { return m_preview.isPlaying() ? m_previewSoundId : QString(); }
     QStringList deletingSoundIds() const { return QStringList(m_deleting.cbegin(), m_deleting.cend()); }
     Q_INVOKABLE bool isDeleting(const QString &soundId) const { return m_deleting.contains(soundId); }
     bool isPolling() const { return m_poller && m_poller->isActive(); }
@@ -89,7 +99,11 @@ public:
     QCoro::Task<> loadCatalog(bool showLoading = true);
     // The file is streamed from its path. True when the sound was registered.
     QCoro::Task<bool> uploadSound(QString path, QString fileName, QString contentType, QString name, QString emoji,
-                                  std::optional<double> volumeOffsetDb);
+                                  std::optional<double> volumeOffsetDb, bool bypassLocalQuota = false);
+    // A new file for a sound whose processing failed: the failed one is deleted first (a refusal
+    // there uploads nothing), and the new one is not held to the local quota.
+    QCoro::Task<bool> replaceFailedSound(QString failedSoundId, QString path, QString fileName, QString contentType, QString name,
+                                         QString emoji, std::optional<double> volumeOffsetDb);
     QCoro::Task<bool> updateSound(QString soundId, QString name, QString emoji, std::optional<double> volumeOffsetDb);
     QCoro::Task<bool> deleteSound(QString soundId);
 
@@ -99,6 +113,10 @@ public:
     // "emoji", or (with a sound id) the new name and emoji of that sound.
     Q_INVOKABLE void add(const QVariantMap &result);
     Q_INVOKABLE void edit(const QString &soundId, const QVariantMap &result);
+    // The editor's result for a failed sound, with a new file.
+    Q_INVOKABLE void replace(const QString &failedSoundId, const QVariantMap &result);
+    // Starts or stops listening to a ready sound on this machine; taps during a start are ignored.
+    Q_INVOKABLE void togglePreview(const QString &soundId);
 
     // A ready sound's status line: "2.5 с", "Готов", "Обрабатывается", "Ошибка: …".
     static QString statusLine(const SoundboardSound &sound);
@@ -107,6 +125,8 @@ Q_SIGNALS:
     void changed();
     // The outcome of an action started from the view, for its message.
     void actionFinished(bool ok, const QString &message);
+    // A short message that is no outcome of an action (a snack bar).
+    void notice(const QString &text);
 
 private:
     void setCatalog(SoundboardCatalog catalog);
@@ -117,6 +137,9 @@ private:
     void setFailure(const ApiException &error);
     // Runs a view's action and tells its outcome: `success`, or the error text, or `fallback`.
     void report(QCoro::Task<bool> action, QString success, QString fallback);
+    QCoro::Task<> runPreview(SoundboardSound sound);
+    // A sound that changed under its preview (gone, no longer ready, another file) is not heard on.
+    void stopStalePreview();
 
     Dependencies m_deps;
     QString m_spaceId;
@@ -133,6 +156,10 @@ private:
     SoundboardSoundsModel m_sounds;
     std::vector<Subscription> m_subscriptions;
     quint64 m_generation = 0;  // bumped when the space changes: older answers are dropped
+    SoundPreview m_preview;
+    QString m_previewSoundId;
+    std::optional<QString> m_previewUrl;
+    bool m_previewStarting = false;
 };
 
 } // namespace vintorra

@@ -1,38 +1,125 @@
 #include "presentation/screens/soundboard/sound_editor_model.h"
 
 #include "core/utils/task.h"
+#include "data/services/soundboard/sound_player.h"
+#include "data/services/soundboard/soundboard_audio_service.h"
 #include "domain/use_cases/soundboard/probe_soundboard_audio_use_case.h"
 #include "presentation/providers/soundboard/soundboard_management_provider.h"
 #include "presentation/utils/registered.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace vintorra {
 
 SoundEditorModel::SoundEditorModel(QObject *parent)
-    : SoundEditorModel(registeredOrNull<ProbeSoundboardAudioUseCase>(), registeredOrNull<PrepareSoundboardAudioUseCase>(), parent) {}
+    : SoundEditorModel(registeredOrNull<ProbeSoundboardAudioUseCase>(), registeredOrNull<PrepareSoundboardAudioUseCase>(),
+                       registeredOrNull<SoundPlayerFactory>(), registeredOrNull<Clock>(), parent) {}
 
-SoundEditorModel::SoundEditorModel(ProbeSoundboardAudioUseCase *probe, PrepareSoundboardAudioUseCase *prepare, QObject *parent)
-    : QObject(parent), m_probe(probe), m_prepare(prepare) {}
+SoundEditorModel::SoundEditorModel(ProbeSoundboardAudioUseCase *probe, PrepareSoundboardAudioUseCase *prepare,
+                                   SoundPlayerFactory *players, Clock *clock, QObject *parent)
+    : QObject(parent), m_probe(probe), m_prepare(prepare), m_preview(players, clock) {
+    connect(&m_preview, &SoundPreview::changed, this, &SoundEditorModel::changed);
+}
 
 void SoundEditorModel::setProvider(SoundboardManagementProvider *provider) {
     if (provider == m_provider) return;
     if (m_provider) disconnect(m_provider, nullptr, this, nullptr);
     m_provider = provider;
     if (m_provider) connect(m_provider, &SoundboardManagementProvider::changed, this, &SoundEditorModel::changed);
+    fillFromSound();
     Q_EMIT changed();
 }
 
 void SoundEditorModel::setSoundId(const QString &soundId) {
     if (soundId == m_soundId) return;
     m_soundId = soundId;
-    if (m_provider)
-        if (const auto sound = m_provider->catalog().find(soundId)) {
-            m_name = sound->name;
-            m_emoji = sound->emoji;
-        }
+    fillFromSound();
     Q_EMIT changed();
+}
+
+void SoundEditorModel::fillFromSound() {
+    // Once, whichever of the sound and the holder the page sets first.
+    if (m_filled || m_soundId.isEmpty() || !m_provider) return;
+    if (const auto sound = m_provider->catalog().find(m_soundId)) {
+        m_name = sound->name;
+        m_emoji = sound->emoji;
+        m_volumeOffsetDb = sound->volumeOffsetDb;
+        m_filled = true;
+    }
+}
+
+void SoundEditorModel::setReupload(bool reupload) {
+    if (reupload == m_reupload) return;
+    m_reupload = reupload;
+    Q_EMIT changed();
+}
+
+QString SoundEditorModel::title() const {
+    if (editMode()) return QStringLiteral("Редактировать звук");
+    return m_reupload ? QStringLiteral("Загрузить заново") : QStringLiteral("Добавить звук");
+}
+
+bool SoundEditorModel::hasVolumeRange() const {
+    const auto l = limits();
+    return l && l->volumeOffsetDbMin && l->volumeOffsetDbMax;
+}
+
+double SoundEditorModel::volumeMin() const { return hasVolumeRange() ? *limits()->volumeOffsetDbMin : 0.0; }
+double SoundEditorModel::volumeMax() const { return hasVolumeRange() ? std::max(volumeMin(), *limits()->volumeOffsetDbMax) : 0.0; }
+
+void SoundEditorModel::setVolumeOffsetDb(double offsetDb) {
+    if (offsetDb == m_volumeOffsetDb) return;
+    m_volumeOffsetDb = offsetDb;
+    // A preview that plays follows the slider at once.
+    if (m_preview.isPlaying()) m_preview.setVolumePercent(previewVolumePercent());
+    Q_EMIT changed();
+}
+
+QString SoundEditorModel::volumeLabel() const {
+    return QString::number(std::clamp(m_volumeOffsetDb, volumeMin(), volumeMax()), 'f', 1) + QStringLiteral(" dB");
+}
+
+double SoundEditorModel::previewVolumePercent() const {
+    return hasVolumeRange() ? soundboardVolumePercent(1.0, m_volumeOffsetDb) : 100.0;
+}
+
+QString SoundEditorModel::trimAccessibleName() const {
+    QString text = QStringLiteral("Редактор обрезки звука");
+    if (previewing())
+        text += QStringLiteral(", идёт прослушивание, прошло ") + sound_editor::formatDuration(m_preview.positionMs()) +
+                QStringLiteral(" из ") + sound_editor::formatDuration(std::max<qint64>(0, selectionEnd() - selectionStart()));
+    return text;
+}
+
+void SoundEditorModel::togglePreview() {
+    if (!hasFile()) return;
+    if (m_preview.isPlaying()) return m_preview.stop();
+    spawn(runPreview(), "SoundEditorModel.preview");
+}
+
+QCoro::Task<> SoundEditorModel::runPreview() {
+    // The fragment as chosen; without a selection the whole file, as long as the probe said.
+    std::optional<qint64> start, end;
+    if (m_selection) {
+        start = m_selection->startMs;
+        end = m_selection->endMs;
+    }
+    const std::optional<qint64> length = m_selection && m_selection->startMs < m_selection->endMs ? m_selection->endMs - m_selection->startMs
+                                                                                     : m_durationMs.value_or(0);
+    QPointer<SoundEditorModel> self(this);
+    bool failed = false;
+    try {
+        const QString path = m_path;
+        const double volume = previewVolumePercent();
+        co_await m_preview.play(path, start, end, length, volume);
+    } catch (...) {
+        failed = true;
+    }
+    if (self && failed) Q_EMIT notice(QStringLiteral("Не удалось прослушать файл. Загрузку это не блокирует."));
 }
 
 void SoundEditorModel::setName(const QString &name) {
@@ -123,6 +210,7 @@ void SoundEditorModel::pickFile(const QString &pathOrUrl) {
     m_selection.reset();
     m_probeFailed = false;
     m_errorText.clear();
+    m_preview.stop();
     Q_EMIT changed();
     spawn(probeFile(path), "SoundEditorModel.probe");
 }
@@ -156,6 +244,7 @@ void SoundEditorModel::moveSelection(double startMs, double endMs) {
     const auto l = limits();
     m_selection = sound_editor::coerceTrimRange({qRound64(startMs), qRound64(endMs)}, durationMs(),
                                                 l ? l->maxDurationMs : std::nullopt, m_selection);
+    m_preview.stop();
     Q_EMIT changed();
 }
 
@@ -165,7 +254,9 @@ void SoundEditorModel::submit() {
     if (m_emoji.trimmed().isEmpty()) return Q_EMIT notice(QStringLiteral("Введите эмодзи"));
     if (const QString message = validationMessage(); !message.isEmpty()) return Q_EMIT notice(message);
     if (editMode()) {
-        Q_EMIT prepared(QVariantMap{{"name", m_name.trimmed()}, {"emoji", m_emoji.trimmed()}});
+        QVariantMap result{{"name", m_name.trimmed()}, {"emoji", m_emoji.trimmed()}};
+        if (hasVolumeRange()) result.insert(QStringLiteral("volumeOffsetDb"), m_volumeOffsetDb);
+        Q_EMIT prepared(result);
         return;
     }
     if (!hasFile()) return Q_EMIT notice(QStringLiteral("Выберите файл"));
@@ -200,11 +291,13 @@ QCoro::Task<> SoundEditorModel::runSubmit() {
         co_return;
     }
     Q_EMIT changed();
-    Q_EMIT prepared(QVariantMap{{"path", file.path},
-                                {"fileName", file.fileName},
-                                {"mimeType", file.mimeType},
-                                {"name", m_name.trimmed()},
-                                {"emoji", m_emoji.trimmed()}});
+    QVariantMap prepared{{"path", file.path},
+                         {"fileName", file.fileName},
+                         {"mimeType", file.mimeType},
+                         {"name", m_name.trimmed()},
+                         {"emoji", m_emoji.trimmed()}};
+    if (hasVolumeRange()) prepared.insert(QStringLiteral("volumeOffsetDb"), m_volumeOffsetDb);
+    Q_EMIT this->prepared(prepared);
 }
 
 } // namespace vintorra

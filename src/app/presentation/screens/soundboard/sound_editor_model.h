@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/providers/soundboard/sound_preview.h"
 #include "presentation/screens/soundboard/sound_editor_rules.h"
 
 #include <QObject>
@@ -12,15 +13,19 @@ namespace vintorra {
 class PrepareSoundboardAudioUseCase;
 class ProbeSoundboardAudioUseCase;
 class SoundboardManagementProvider;
+class SoundPlayerFactory;
 
 // The sound editor page's state: the picked file, its probe (length and waveform, read off the UI
 // thread), the fragment chosen on the trim editor, the checks against the space's limits, and the
-// preparation (trim) that ends in `prepared`. A new sound, or the name and emoji of one (edit).
+// preparation (trim) that ends in `prepared`. A new sound, a new file for a sound whose processing
+// failed (re-upload), or the name, emoji and volume of one (edit). The chosen fragment can be
+// listened to here before anything is sent.
 class SoundEditorModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(vintorra::SoundboardManagementProvider *provider READ provider WRITE setProvider NOTIFY changed)
     Q_PROPERTY(QString soundId READ soundId WRITE setSoundId NOTIFY changed)
+    Q_PROPERTY(bool reupload READ reupload WRITE setReupload NOTIFY changed)
     Q_PROPERTY(bool editMode READ editMode NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString submitLabel READ submitLabel NOTIFY changed)
@@ -47,17 +52,30 @@ class SoundEditorModel : public QObject {
     Q_PROPERTY(QString validationMessage READ validationMessage NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY changed)
+    Q_PROPERTY(bool hasVolumeRange READ hasVolumeRange NOTIFY changed)
+    Q_PROPERTY(double volumeMin READ volumeMin NOTIFY changed)
+    Q_PROPERTY(double volumeMax READ volumeMax NOTIFY changed)
+    // The stored offset; the slider shows it held within the range.
+    Q_PROPERTY(double volumeOffsetDb READ volumeOffsetDb WRITE setVolumeOffsetDb NOTIFY changed)
+    Q_PROPERTY(QString volumeLabel READ volumeLabel NOTIFY changed)
+    Q_PROPERTY(bool previewing READ previewing NOTIFY changed)
+    // How far the preview got from the fragment's start, in steps of 80 ms.
+    Q_PROPERTY(double previewPositionMs READ previewPositionMs NOTIFY changed)
+    Q_PROPERTY(QString trimAccessibleName READ trimAccessibleName NOTIFY changed)
 
 public:
     explicit SoundEditorModel(QObject *parent = nullptr);  // the registry's use cases
-    SoundEditorModel(ProbeSoundboardAudioUseCase *probe, PrepareSoundboardAudioUseCase *prepare, QObject *parent = nullptr);
+    SoundEditorModel(ProbeSoundboardAudioUseCase *probe, PrepareSoundboardAudioUseCase *prepare, SoundPlayerFactory *players,
+                     Clock *clock, QObject *parent = nullptr);
 
     SoundboardManagementProvider *provider() const { return m_provider; }
     void setProvider(SoundboardManagementProvider *provider);
     const QString &soundId() const { return m_soundId; }
     void setSoundId(const QString &soundId);
-    bool editMode() const { return !m_soundId.isEmpty(); }
-    QString title() const { return editMode() ? QStringLiteral("Редактировать звук") : QStringLiteral("Добавить звук"); }
+    bool reupload() const { return m_reupload; }
+    void setReupload(bool reupload);
+    bool editMode() const { return !m_soundId.isEmpty() && !m_reupload; }
+    QString title() const;
     QString submitLabel() const { return editMode() ? QStringLiteral("Сохранить") : QStringLiteral("Отправить"); }
     const QString &name() const { return m_name; }
     void setName(const QString &name);
@@ -90,6 +108,15 @@ public:
     const QString &errorText() const { return m_errorText; }
     bool canSubmit() const { return validationMessage().isEmpty() && !m_trimming && !m_submitting; }
     bool needsProcessing() const;
+    bool hasVolumeRange() const;
+    double volumeMin() const;
+    double volumeMax() const;
+    double volumeOffsetDb() const { return m_volumeOffsetDb; }
+    void setVolumeOffsetDb(double offsetDb);
+    QString volumeLabel() const;
+    bool previewing() const { return m_preview.isPlaying(); }
+    double previewPositionMs() const { return double(m_preview.positionMs()); }
+    QString trimAccessibleName() const;
 
     // A picked file (a local path or a file: URL); probing starts at once.
     Q_INVOKABLE void pickFile(const QString &pathOrUrl);
@@ -98,6 +125,8 @@ public:
     // Checks, trims when the fragment is not the whole file, and tells the result in `prepared`
     // (or shows why not). The opener sends it.
     Q_INVOKABLE void submit();
+    // Plays the chosen fragment (or the whole file) on this machine, or stops it.
+    Q_INVOKABLE void togglePreview();
 
 Q_SIGNALS:
     void changed();
@@ -111,11 +140,18 @@ private:
     std::optional<SoundboardLimits> limits() const;
     QCoro::Task<> probeFile(QString path);
     QCoro::Task<> runSubmit();
+    QCoro::Task<> runPreview();
+    double previewVolumePercent() const;
+    void fillFromSound();
 
     ProbeSoundboardAudioUseCase *m_probe = nullptr;
     PrepareSoundboardAudioUseCase *m_prepare = nullptr;
     QPointer<SoundboardManagementProvider> m_provider;
     QString m_soundId;
+    bool m_reupload = false;
+    bool m_filled = false;
+    double m_volumeOffsetDb = 0.0;
+    SoundPreview m_preview;
     QString m_name;
     QString m_emoji;
     QString m_path;
