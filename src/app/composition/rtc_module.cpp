@@ -38,6 +38,7 @@
 #include "presentation/providers/calls/rtc_provider.h"
 #include "presentation/providers/current_user_source.h"
 #include "presentation/providers/video_effects_provider.h"
+#include "presentation/widgets/calls/guest_participant_sheets.h"
 
 #include <QHostAddress>
 #include <QUrl>
@@ -164,6 +165,10 @@ void registerRtcDependencies(ServiceLocator &locator) {
         },
         &locator.get<ToggleRtcProducerUseCase>(), &locator.get<ApplyModerationUseCase>()}));
     joinSessionScope<RtcProvider>(locator);
+    // Profiles ask the call first whether the person is a guest of it (and call through it).
+    auto sheets = std::make_shared<GuestParticipantSheets>(locator.get<RtcProvider>());
+    locator.registerSingleton<GuestParticipantSheets>(sheets);
+    locator.registerSingleton<ProfileCallActions>(std::shared_ptr<ProfileCallActions>(sheets, sheets.get()));
     registerSoundboardDependencies(locator);
     registerGuestDependencies(locator, clock);
     locator.registerSingleton<SyncVoiceStateUseCase>(std::make_shared<SyncVoiceStateUseCase>(
