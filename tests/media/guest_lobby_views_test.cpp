@@ -51,17 +51,9 @@ struct GuestLobbyViewsTest : CallMediaFixture {
         app.locator.reset();
         const QString annId = newVerifiedUser(service, "ann").id;
         const QString spaceId = shareASpace(annId, {});
-        channelId = service.stores()
-                        .get<devservice::ConversationStore>()
-                        .create(annId, {{"space_id", spaceId}, {"type", "voice"}, {"name", "Эфир"}, {"is_public", true}})
-                        .payload.value("conversation_id")
-                        .toString();
+        channelId = newVoiceChannel(annId, spaceId, "Эфир");
         ASSERT_FALSE(channelId.isEmpty());
-        privateChannelId = service.stores()
-                               .get<devservice::ConversationStore>()
-                               .create(annId, {{"space_id", spaceId}, {"type", "voice"}, {"name", "Закрытый эфир"}, {"is_public", false}})
-                               .payload.value("conversation_id")
-                               .toString();
+        privateChannelId = newVoiceChannel(annId, spaceId, "Закрытый эфир", false);
         ASSERT_FALSE(privateChannelId.isEmpty());
         ApiConfig appConfig;
         appConfig.wsUrl = config.wsUrl;
@@ -99,19 +91,7 @@ struct GuestLobbyViewsTest : CallMediaFixture {
         return done();
     }
 
-    // The shown item of that name under `under` (the main screen keeps hidden twins of its panels).
-    static QQuickItem *shownIn(QQuickItem *under, const QString &objectName) {
-        if (!under) return nullptr;
-        QList<QQuickItem *> items{under};
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            QQuickItem *item = items.at(i);
-            if (!item->isVisible()) continue;
-            if (item->objectName() == objectName) return item;
-            items += item->childItems();
-        }
-        return nullptr;
-    }
-    QQuickItem *shown(const QString &objectName) const { return shownIn(window->root()->window()->contentItem(), objectName); }
+    QQuickItem *shown(const QString &objectName) const { return QmlHarness::shownIn(window->root()->window()->contentItem(), objectName); }
 
     void review(const QString &name) {
         auto &theme = app.locator.get<AppTheme>();
@@ -205,12 +185,12 @@ TEST_F(GuestLobbyViewsTest, AnAdmittedGuestIsAMarkedMemberOfTheChannelAndOpensAs
     ASSERT_TRUE(eventually([&] { return shown("conversationTitle") != nullptr; }));
     window->click(shown("conversationTitle"));
     const QString row = "memberRow_" + guestId;
-    ASSERT_TRUE(eventually([&] { return shownIn(shown("conversationInfoPanel"), row) != nullptr; })) << "the guest is listed";
-    EXPECT_NE(shownIn(shownIn(shown("conversationInfoPanel"), row), "guestAvatar"), nullptr) << "with the guest mark";
+    ASSERT_TRUE(eventually([&] { return QmlHarness::shownIn(shown("conversationInfoPanel"), row) != nullptr; })) << "the guest is listed";
+    EXPECT_NE(QmlHarness::shownIn(QmlHarness::shownIn(shown("conversationInfoPanel"), row), "guestAvatar"), nullptr) << "with the guest mark";
     review("channel-members-with-guest");
 
     // In the call, the guest opens as the guest's card, not as a member profile.
-    window->click(shownIn(shown("conversationInfoPanel"), row));
+    window->click(QmlHarness::shownIn(shown("conversationInfoPanel"), row));
     ASSERT_TRUE(eventually([&] { return shown("participantInfoGuestBadge") != nullptr; })) << "the guest's card opens";
     EXPECT_EQ(shown("participantInfoName")->property("text").toString(), "Гость Эфира");
     EXPECT_EQ(shown("memberProfilePanel"), nullptr);
@@ -224,13 +204,13 @@ TEST_F(GuestLobbyViewsTest, AnAdmittedGuestIsAMarkedMemberOfTheChannelAndOpensAs
         return std::none_of(calls.participants().cbegin(), calls.participants().cend(),
                             [&](const RtcParticipant &p) { return p.userId == guestId; });
     })) << "the guest left the call";
-    window->click(shownIn(shown("conversationInfoPanel"), row));
+    window->click(QmlHarness::shownIn(shown("conversationInfoPanel"), row));
     ASSERT_TRUE(eventually([&] { return shown("guestProfilePanel") != nullptr; })) << "the guest panel opens";
-    EXPECT_EQ(shownIn(shown("guestProfilePanel"), "participantInfoName")->property("text").toString(), "Гость Эфира");
-    EXPECT_EQ(shownIn(shown("guestProfilePanel"), "participantInfoModeration"), nullptr) << "no moderation outside the call";
+    EXPECT_EQ(QmlHarness::shownIn(shown("guestProfilePanel"), "participantInfoName")->property("text").toString(), "Гость Эфира");
+    EXPECT_EQ(QmlHarness::shownIn(shown("guestProfilePanel"), "participantInfoModeration"), nullptr) << "no moderation outside the call";
     EXPECT_EQ(shown("memberDisplayName"), nullptr) << "no member profile for a guest";
     review("guest-profile-panel");
-    window->click(shownIn(shown("guestProfilePanel"), "guestProfileClose"));
+    window->click(QmlHarness::shownIn(shown("guestProfilePanel"), "guestProfileClose"));
     EXPECT_TRUE(eventually([&] { return shown("guestProfilePanel") == nullptr; }));
 }
 

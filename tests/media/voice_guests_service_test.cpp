@@ -4,8 +4,6 @@
 #include "../support/guest_test_client.h"
 #include "call_media_fixture.h"
 
-#include "families/conversation_store.h"
-
 #include <QJsonArray>
 
 using namespace vintorra;
@@ -23,11 +21,7 @@ struct VoiceGuestsServiceTest : CallMediaFixture {
 
     void SetUp() override {
         const QString spaceId = shareASpace(ann->userId, {bob->userId});
-        channelId = service.stores()
-                        .get<devservice::ConversationStore>()
-                        .create(ann->userId, {{"space_id", spaceId}, {"type", "voice"}, {"name", "Эфир"}, {"is_public", true}})
-                        .payload.value("conversation_id")
-                        .toString();
+        channelId = newVoiceChannel(ann->userId, spaceId, "Эфир");
         roomId = runTask(ann->voice->createRoom(channelId)).value("room_id").toString();
         ASSERT_FALSE(roomId.isEmpty());
         const QJsonObject invite = runTask(ann->voice->generateInviteLink(roomId, GuestPermissions{}, std::nullopt, 100, 60));

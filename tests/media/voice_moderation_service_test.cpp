@@ -20,11 +20,7 @@ struct VoiceModerationServiceTest : CallMediaFixture {
 
     void SetUp() override {
         const QString spaceId = shareASpace(ann->userId, {bob->userId, cid->userId});
-        const QString channelId = service.stores()
-                                      .get<devservice::ConversationStore>()
-                                      .create(ann->userId, {{"space_id", spaceId}, {"type", "voice"}, {"name", "Эфир"}, {"is_public", true}})
-                                      .payload.value("conversation_id")
-                                      .toString();
+        const QString channelId = newVoiceChannel(ann->userId, spaceId, "Эфир");
         roomId = runTask(ann->voice->createRoom(channelId)).value("room_id").toString();
         ASSERT_FALSE(roomId.isEmpty());
         bobsJoin = runTask(bob->voice->createRoom(channelId));
