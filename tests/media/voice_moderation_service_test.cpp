@@ -122,7 +122,9 @@ TEST_F(VoiceModerationServiceTest, AMuteLocksThatMediaOfTheTargetUntilTheLockExp
         const QJsonObject reply = produceRaw(*bob, a.kind, a.appData);
         EXPECT_EQ(reply.value("code").toString() == "MEDIA_LOCKED", a.locked)
             << a.what << ": " << QJsonDocument(reply).toJson(QJsonDocument::Compact).toStdString();
-        if (a.locked) EXPECT_TRUE(reply.value("error").toString().startsWith("микрофон заблокирован модератором до ")) << a.what;
+        if (a.locked) {
+            EXPECT_TRUE(reply.value("error").toString().startsWith("микрофон заблокирован модератором до ")) << a.what;
+        }
     }
 
     // A second before the end the lock still holds; at its end a new microphone goes out.
