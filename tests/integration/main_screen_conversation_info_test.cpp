@@ -91,23 +91,10 @@ protected:
         harness->settle();
     }
 
-    // The shown item of that name inside `under`, or null.
-    static QQuickItem *shownIn(QQuickItem *under, const QString &objectName) {
-        if (!under) return nullptr;
-        QList<QQuickItem *> items{under};
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            QQuickItem *item = items.at(i);
-            if (!item->isVisible()) continue;
-            if (item->objectName() == objectName) return item;
-            items += item->childItems();
-        }
-        return nullptr;
-    }
-
     // Whether bob's row in the named panel shows the green dot.
     bool bobShownOnlineIn(const QString &panel) const {
-        QQuickItem *row = shownIn(harness->find(panel), "memberRow_" + bob->id);
-        return shownIn(row, "onlineDot") != nullptr;
+        QQuickItem *row = QmlHarness::shownIn(harness->find(panel), "memberRow_" + bob->id);
+        return QmlHarness::shownIn(row, "onlineDot") != nullptr;
     }
 };
 
@@ -117,27 +104,27 @@ TEST_F(ConversationInfoOnMainScreenTest, TheSidePanelShowsWhoIsOnlineAndATappedM
     openReleaseChannel({1280, 800});
     harness->click("conversationTitle");
     ASSERT_TRUE(settledUntil([&] { return harness->isShown("conversationInfoPanel"); }));
-    ASSERT_TRUE(settledUntil([&] { return shownIn(harness->find("conversationInfoPanel"), "memberRow_" + bob->id); }))
+    ASSERT_TRUE(settledUntil([&] { return QmlHarness::shownIn(harness->find("conversationInfoPanel"), "memberRow_" + bob->id); }))
         << "bob is listed";
     EXPECT_TRUE(settledUntil([&] { return bobShownOnlineIn("conversationInfoPanel"); })) << "bob is connected";
-    EXPECT_FALSE(shownIn(shownIn(harness->find("conversationInfoPanel"), "memberRow_" + ann->id), "guestAvatar"))
+    EXPECT_FALSE(QmlHarness::shownIn(QmlHarness::shownIn(harness->find("conversationInfoPanel"), "memberRow_" + ann->id), "guestAvatar"))
         << "a member is no guest";
     harness->saveForReview("conversation_info_1280");
 
     bobOnline.reset();
     EXPECT_TRUE(settledUntil([&] { return !bobShownOnlineIn("conversationInfoPanel"); })) << "bob went offline";
 
-    harness->click(shownIn(harness->find("conversationInfoPanel"), "memberRow_" + bob->id));
+    harness->click(QmlHarness::shownIn(harness->find("conversationInfoPanel"), "memberRow_" + bob->id));
     ASSERT_TRUE(settledUntil([&] { return harness->isShown("memberProfilePanel"); })) << "the profile beside the chat";
     EXPECT_FALSE(harness->isShown("conversationInfoPanel")) << "one right-hand panel at a time";
     EXPECT_EQ(locator.get<MemberProfileProvider>().profile()->userId, bob->id);
-    QQuickItem *name = shownIn(harness->find("memberProfilePanel"), "memberDisplayName");
+    QQuickItem *name = QmlHarness::shownIn(harness->find("memberProfilePanel"), "memberDisplayName");
     ASSERT_TRUE(name);
     EXPECT_EQ(name->property("text").toString(), "bob");
     EXPECT_FALSE(harness->isShown("memberProfileSheet"));
     harness->saveForReview("member_profile_1280");
 
-    harness->click(shownIn(harness->find("memberProfilePanel"), "closeProfile"));
+    harness->click(QmlHarness::shownIn(harness->find("memberProfilePanel"), "closeProfile"));
     EXPECT_TRUE(settledUntil([&] { return !harness->isShown("memberProfilePanel"); }));
 }
 
@@ -151,19 +138,19 @@ TEST_F(ConversationInfoOnMainScreenTest, ANarrowWindowOpensTheInformationAsAPage
     ASSERT_TRUE(settledUntil([&] { return bobShownOnlineIn("conversationInfoPagePanel"); }));
     harness->saveForReview("conversation_info_900");
 
-    harness->click(shownIn(harness->find("conversationInfoPagePanel"), "memberRow_" + bob->id));
+    harness->click(QmlHarness::shownIn(harness->find("conversationInfoPagePanel"), "memberRow_" + bob->id));
     ASSERT_TRUE(settledUntil([&] { return harness->isShown("infoPageProfileSheet"); })) << "the profile sheet";
     EXPECT_EQ(locator.get<MemberProfileProvider>().profile()->userId, bob->id);
-    EXPECT_FALSE(shownIn(harness->find("infoPageProfileSheet"), "writeButton")) << "the page's sheet offers no actions";
+    EXPECT_FALSE(QmlHarness::shownIn(harness->find("infoPageProfileSheet"), "writeButton")) << "the page's sheet offers no actions";
     EXPECT_TRUE(harness->isShown("conversationInfoPagePanel")) << "the page stays under the sheet";
     harness->saveForReview("member_profile_900");
 
-    harness->click(shownIn(harness->find("infoPageProfileSheet"), "closeProfile"));
+    harness->click(QmlHarness::shownIn(harness->find("infoPageProfileSheet"), "closeProfile"));
     ASSERT_TRUE(settledUntil([&] { return !harness->isShown("infoPageProfileSheet"); }));
     EXPECT_FALSE(locator.get<MemberProfileProvider>().hasProfile());
     EXPECT_TRUE(harness->isShown("conversationInfoPagePanel"));
 
-    harness->click(shownIn(harness->find("conversationInfoBar"), "appBarBack"));
+    harness->click(QmlHarness::shownIn(harness->find("conversationInfoBar"), "appBarBack"));
     ASSERT_TRUE(settledUntil([&] { return harness->isShown("messagesPanel"); })) << "back in the chat";
     EXPECT_FALSE(harness->isShown("conversationInfoPagePanel"));
     EXPECT_EQ(locator.get<ConversationsProvider>().selectedConversationId(), releaseChannel);
@@ -173,7 +160,7 @@ TEST_F(ConversationInfoOnMainScreenTest, ANarrowWindowOpensTheInformationAsAPage
 // taken away when the service says he left.
 TEST_F(ConversationInfoOnMainScreenTest, ADirectChatRowShowsWhetherTheCompanionIsOnline) {
     ASSERT_TRUE(showApplicationPages(harness)) << harness->errors().toStdString();
-    const auto bobsDot = [&] { return shownIn(harness->find("direct_" + directWithBob), "onlineDot"); };
+    const auto bobsDot = [&] { return QmlHarness::shownIn(harness->find("direct_" + directWithBob), "onlineDot"); };
     ASSERT_TRUE(settledUntil([&] { return bobsDot() != nullptr; })) << "bob is connected";
     bobOnline.reset();
     EXPECT_TRUE(settledUntil([&] { return bobsDot() == nullptr; })) << "bob went offline";

@@ -5,6 +5,7 @@
 // (scripts/build-sfu, linked into the build folder by the "sfu" test fixture). Media runs in real
 // time here, so every wait is bounded and these tests are kept few.
 #include "../integration/devservice_test_fixture.h"
+#include "families/conversation_store.h"
 #include "sfu_driver.h"
 #include "tone_share.h"
 
@@ -58,6 +59,15 @@ struct CallMediaFixture : DevServiceFixture {
     ApiLogger quiet{LogLevel::error};
 
     CallMediaFixture() { gstmedia::ensureGstInitialised(); }
+
+    // A voice channel of the space, made by `ownerId`; its conversation id (empty when refused).
+    QString newVoiceChannel(const QString &ownerId, const QString &spaceId, const QString &name, bool isPublic = true) {
+        return service.stores()
+            .get<devservice::ConversationStore>()
+            .create(ownerId, {{"space_id", spaceId}, {"type", "voice"}, {"name", name}, {"is_public", isPublic}})
+            .payload.value("conversation_id")
+            .toString();
+    }
 
     std::unique_ptr<CallParty> party(const QString &name, double toneHz) {
         auto p = std::make_unique<CallParty>();

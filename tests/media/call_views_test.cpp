@@ -330,8 +330,9 @@ TEST_F(CallViewsTest, ACallFromAChannelAsksBeforeLeavingIt) {
 }
 
 // Ann, who may moderate the space's voice channels, mutes bob from his card on the channel's page:
-// bob's microphone goes off on both sides and his unmute sends a new one; then she removes him
-// through the tile's menu and its confirmation, and bob's call ends with the removal's text.
+// bob's microphone goes off on both sides; while the mute's lock holds his unmute is refused and
+// says why, after it his unmute sends a new microphone; then she removes him through the tile's
+// menu and its confirmation, and bob's call ends with the removal's text.
 TEST_F(CallViewsTest, AModeratorMutesAndRemovesAMemberThroughTheTileMenus) {
     ASSERT_TRUE(eventually([&] { return app.locator.get<SpaceTagsProvider>().permissions().canModerateVoice(); }))
         << "ann's rights in the space are known";
@@ -365,7 +366,22 @@ TEST_F(CallViewsTest, AModeratorMutesAndRemovesAMemberThroughTheTileMenus) {
         << "bob's microphone is off for ann and for bob";
     EXPECT_FALSE(bob->holder->media().audioProducerId().has_value()) << "bob's client closed the producer the service closed";
 
-    // Bob unmutes: a new microphone goes out and ann's tile shows it on again.
+    // Bob unmutes at once: the service's lock refuses the new microphone, which stays off.
+    runTask(bob->holder->toggleMic(), 20000);
+    EXPECT_TRUE(bob->holder->state().isMicMuted);
+    const QString lockText = bob->holder->state().error.value_or(QString());
+    EXPECT_TRUE(lockText.startsWith("Не удалось переключить микрофон: ") && lockText.contains("микрофон заблокирован модератором до "))
+        << lockText.toStdString();
+    EXPECT_FALSE(bob->holder->media().audioProducerId().has_value());
+    window->settle();
+    EXPECT_TRUE(tileShowsMuted(*window, bobId)) << "ann still sees him muted";
+
+    // The lock runs out on the service's clock; then the unmute sends a new microphone and ann's
+    // tile shows it on again.
+    for (int i = 0; i < 12; ++i) {
+        clock.advance(5s);
+        pumpEvents();
+    }
     runTask(bob->holder->toggleMic(), 20000);
     EXPECT_FALSE(bob->holder->state().isMicMuted) << bob->holder->state().error.value_or(QString()).toStdString();
     ASSERT_TRUE(bob->holder->media().audioProducerId().has_value());

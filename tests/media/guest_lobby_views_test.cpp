@@ -46,11 +46,7 @@ struct GuestLobbyViewsTest : CallMediaFixture {
         app.locator.reset();
         const QString annId = newVerifiedUser(service, "ann").id;
         const QString spaceId = shareASpace(annId, {});
-        channelId = service.stores()
-                        .get<devservice::ConversationStore>()
-                        .create(annId, {{"space_id", spaceId}, {"type", "voice"}, {"name", "Эфир"}, {"is_public", true}})
-                        .payload.value("conversation_id")
-                        .toString();
+        channelId = newVoiceChannel(annId, spaceId, "Эфир");
         ASSERT_FALSE(channelId.isEmpty());
         ApiConfig appConfig;
         appConfig.wsUrl = config.wsUrl;

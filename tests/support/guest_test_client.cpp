@@ -44,6 +44,8 @@ void GuestTestClient::onFrame(const QString &text) {
         m_admitted = true;
     } else if (type == QLatin1String("voice.guest.rejected_notification")) {
         m_rejected = true;
+    } else if (type == QLatin1String("voice.room_ended_notification")) {
+        m_roomEnded = true;
     }
 }
 

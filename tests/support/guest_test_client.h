@@ -29,6 +29,8 @@ public:
     const std::optional<QString> &joinError() const { return m_joinError; }
     bool admitted() const { return m_admitted; }
     bool rejected() const { return m_rejected; }
+    // The room the guest waited for or sat in has ended.
+    bool roomEnded() const { return m_roomEnded; }
     const QString &displayName() const { return m_displayName; }
     void close();
 
@@ -44,6 +46,7 @@ private:
     std::optional<QString> m_joinError;
     bool m_admitted = false;
     bool m_rejected = false;
+    bool m_roomEnded = false;
 };
 
 } // namespace vintorra::testing

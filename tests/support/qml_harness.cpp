@@ -201,4 +201,16 @@ void QmlHarness::saveForReview(const QString &name) {
     saveScreenshot(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
+QQuickItem *QmlHarness::shownIn(QQuickItem *under, const QString &objectName) {
+    if (!under) return nullptr;
+    QList<QQuickItem *> items{under};
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QQuickItem *item = items.at(i);
+        if (!item->isVisible()) continue;
+        if (item->objectName() == objectName) return item;
+        items += item->childItems();
+    }
+    return nullptr;
+}
+
 } // namespace vintorra::testing

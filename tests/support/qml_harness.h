@@ -62,6 +62,9 @@ public:
     // With VINTORRA_SCREENSHOTS naming a folder, saves the settled window there as `name`.png for a
     // person to look at; otherwise does nothing.
     void saveForReview(const QString &name);
+    // The first shown item of that name under `under`, looking no deeper than shown items (pages
+    // keep hidden twins of their panels); null when there is none.
+    static QQuickItem *shownIn(QQuickItem *under, const QString &objectName);
 
 private:
     QQuickItem *attach(QObject *object, QSize size);

@@ -39,6 +39,7 @@
 #include "presentation/providers/calls/rtc_provider.h"
 #include "presentation/providers/current_user_source.h"
 #include "presentation/providers/video_effects_provider.h"
+#include "presentation/widgets/calls/guest_participant_sheets.h"
 
 #include <QHostAddress>
 #include <QUrl>
@@ -173,6 +174,10 @@ void registerRtcDependencies(ServiceLocator &locator) {
     if (!locator.isRegistered<DesktopCapturer>())
         locator.registerSingleton<DesktopCapturer>(std::shared_ptr<DesktopCapturer>(createDesktopCapturer().release()));
     joinSessionScope<RtcProvider>(locator);
+    // Profiles ask the call first whether the person is a guest of it (and call through it).
+    auto sheets = std::make_shared<GuestParticipantSheets>(locator.get<RtcProvider>());
+    locator.registerSingleton<GuestParticipantSheets>(sheets);
+    locator.registerSingleton<ProfileCallActions>(std::shared_ptr<ProfileCallActions>(sheets, sheets.get()));
     registerSoundboardDependencies(locator);
     registerGuestDependencies(locator, clock);
     locator.registerSingleton<SyncVoiceStateUseCase>(std::make_shared<SyncVoiceStateUseCase>(

@@ -294,6 +294,9 @@ ConversationStore::Outcome ConversationStore::members(const QString &caller, con
         const QString role = userId == scope.creatorId ? QStringLiteral("owner") : QStringLiteral("member");
         out.append(wire::conversationMember(*member, role, scope.spaceId));
     }
+    // Guests a call of the conversation admitted take part in it while they are there.
+    if (m_callGuests)
+        for (const QJsonValue &guest : m_callGuests(scope.id)) out.append(guest);
     return Outcome::ok({{"members", out}});
 }
 

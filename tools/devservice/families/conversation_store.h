@@ -52,6 +52,9 @@ public:
     ConversationStore(SpaceStore &spaces, AccountStore &accounts, Clock &clock);
 
     void setMessageSource(MessageSource source) { m_messages = std::move(source); }
+    // What the voice family lends: the guests a live call of the conversation has let in, as
+    // "conversation.members" lists people (the guest's id, name and member type "guest").
+    void setCallGuests(std::function<QJsonArray(const QString &conversationId)> guests) { m_callGuests = std::move(guests); }
 
     // A new space starts with one public channel; the demo spaces get channels, voice channels,
     // private channels, direct chats with a few members and threads, some of them pinned.
@@ -119,6 +122,7 @@ private:
     void seedDemo(const QString &spaceId, const QString &userId);
 
     SpaceStore &m_spaces;
+    std::function<QJsonArray(const QString &conversationId)> m_callGuests;
     AccountStore &m_accounts;
     Clock &m_clock;
     MessageSource m_messages;

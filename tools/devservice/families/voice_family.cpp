@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QUuid>
 
+#include <algorithm>
 #include <map>
 
 namespace vintorra::devservice {
@@ -54,6 +55,13 @@ struct VoiceMember {
     QString guestName;  // set for an admitted guest, who has no account
 };
 
+// A moderator's lock on one kind of a member's media (the microphone, the camera, the screen).
+struct MediaLock {
+    VoiceProducerFilter picks;
+    QDateTime until;
+    QString reason;
+};
+
 struct VoiceRoom {
     QString id;
     QString conversationId;
@@ -68,6 +76,8 @@ struct VoiceRoom {
     bool isDirect = false;
     QStringList callees;
     bool answered = false;
+    // By member, then by the media locked; a lock outlives a rejoin, not the room.
+    QHash<QString, QHash<QString, MediaLock>> locks;
 };
 
 constexpr Millis kVoiceRingTimeout = 30s;
@@ -124,6 +134,8 @@ public:
             for (const QString &roomId : roomsOf(userId)) spawn(removeMember(roomId, userId, false), "voice disconnect");
         });
         m_conversations = service.stores().find<ConversationStore>();
+        if (m_conversations)
+            m_conversations->setCallGuests([this](const QString &conversationId) { return guestsOfConversation(conversationId); });
         VoiceRoomDirectory &directory = service.stores().create<VoiceRoomDirectory>();
         directory.lookup = [this](const QString &roomId) -> std::optional<VoiceRoomView> {
             const auto it = m_rooms.constFind(roomId);
@@ -135,6 +147,11 @@ public:
             return closeProducersOf(roomId, userId, picks);
         };
         directory.removeMember = [this](const QString &roomId, const QString &userId) { return removeMember(roomId, userId, false); };
+        directory.lockMedia = [this](const QString &roomId, const QString &userId, const QString &media, const VoiceProducerFilter &picks,
+                                     const QDateTime &until, const QString &reason) {
+            if (m_rooms.contains(roomId)) m_rooms[roomId].locks[userId].insert(media, MediaLock{picks, until, reason});
+        };
+        m_directory = &directory;
         installGuestHooks(directory);
     }
 
@@ -351,6 +368,35 @@ private:
         const DevUser *user = m_service->accounts().user(userId);
         return user ? user->username : QString();
     }
+    // A guest has no account: the name it gave stands in for the user name.
+    QString nameOf(const VoiceMember &member) const {
+        return member.guestName.isEmpty() ? usernameOf(member.userId) : member.guestName;
+    }
+
+    // The admitted guests in the conversation's live room, as a conversation's members are listed.
+    QJsonArray guestsOfConversation(const QString &conversationId) const {
+        QJsonArray out;
+        const auto room = m_rooms.constFind(m_roomOfConversation.value(conversationId));
+        if (room == m_rooms.cend()) return out;
+        for (const VoiceMember &member : room->members)
+            if (!member.guestName.isEmpty())
+                out.append(QJsonObject{{"user_id", member.userId},
+                                       {"username", member.guestName},
+                                       {"role", "guest"},
+                                       {"avatar_url", ""},
+                                       {"timezone", ""},
+                                       {"space_id", room->spaceId},
+                                       {"member_type", "guest"}});
+        return out;
+    }
+
+    // Why the member may not send this producer now, or none while no lock of the service's clock holds it.
+    std::optional<QString> lockOf(const VoiceRoom &room, const QString &userId, const QString &kind, const QJsonObject &appData) const {
+        const QDateTime now = m_service->clock().now();
+        for (const MediaLock &lock : room.locks.value(userId))
+            if (now < lock.until && lock.picks(kind, appData)) return lock.reason;
+        return std::nullopt;
+    }
 
     // A direct room rings for its callees; a voice channel's room is told to everyone who sees it.
     void announceRoom(const VoiceRoom &room) {
@@ -380,7 +426,7 @@ private:
         if (room.isDirect) return;
         QJsonArray preview;
         for (const VoiceMember &member : room.members)
-            preview.append(QJsonObject{{"user_id", member.userId}, {"username", usernameOf(member.userId)}});
+            preview.append(QJsonObject{{"user_id", member.userId}, {"username", nameOf(member)}});
         const QJsonObject presence{{"conversation_id", room.conversationId},
                                    {"room_id", room.members.isEmpty() ? QJsonValue() : QJsonValue(room.id)},
                                    {"participants_count", room.members.size()},
@@ -405,6 +451,7 @@ private:
         const VoiceRoom room = m_rooms.take(roomId);
         m_roomOfConversation.remove(room.conversationId);
         m_ringTimers.erase(roomId);
+        if (m_directory && m_directory->roomEnded) m_directory->roomEnded(roomId);
         QJsonObject ended{{"room_id", roomId}};
         if (!endedBy.isEmpty()) ended.insert("ended_by_username", usernameOf(endedBy));
         for (const QString &userId : room.members.keys())
@@ -445,11 +492,16 @@ private:
         }
         for (const QString &id : closed) pushToRoom(room, userId, QStringLiteral("voice.producer_closed"), {{"producer_id", id}});
         pushToRoom(room, userId, QStringLiteral("voice.left"), {{"room_id", roomId}, {"user_id", userId}});
-        const bool ended = room.members.isEmpty() && !room.isDirect;
+        // Guests are there by a member's leave: the last member out takes them along.
+        const bool onlyGuests = std::all_of(room.members.cbegin(), room.members.cend(),
+                                            [](const VoiceMember &m) { return !m.guestName.isEmpty(); });
+        const bool ended = onlyGuests && !room.isDirect;
+        if (ended) room.members.clear();
         announcePresence(room);
         if (ended) {
             m_roomOfConversation.remove(room.conversationId);
             m_rooms.remove(roomId);
+            if (m_directory && m_directory->roomEnded) m_directory->roomEnded(roomId);
         }
         const QJsonObject request3{{"peerId", peerId(roomId, userId)}};
         co_await driver().request(QStringLiteral("closePeer"), request3);
@@ -487,6 +539,8 @@ private:
             co_return replyError(r, QStringLiteral("transport not found"), QStringLiteral("FORBIDDEN"));
         const QString roomId = room->id;
         const QJsonObject appData = p.value("app_data").toObject();
+        if (const auto locked = lockOf(*room, userId, p.value("kind").toString(), appData))
+            co_return replyError(r, *locked, QStringLiteral("MEDIA_LOCKED"));
         const QJsonObject request6{{"transportId", transportId}, {"kind", p.value("kind")}, {"rtpParameters", p.value("rtp_parameters")}, {"appData", appData}};
         const QJsonObject result = co_await driver().request(QStringLiteral("produce"), request6);
         VoiceRoom *live = memberRoom(roomId, userId);
@@ -531,6 +585,11 @@ private:
         VoiceRoom *room = roomOfOwnProducer(producerId, userId);
         if (!room) co_return replyError(r, QStringLiteral("producer not found"), QStringLiteral("FORBIDDEN"));
         const QString roomId = room->id;
+        if (!paused) {
+            const VoiceProducer &producer = room->producers[producerId];
+            if (const auto locked = lockOf(*room, userId, producer.kind, producer.appData))
+                co_return replyError(r, *locked, QStringLiteral("MEDIA_LOCKED"));
+        }
         const QJsonObject request9{{"producerId", producerId}};
         // Named, not a conditional inside the co_await: GCC 12 destroys such a temporary twice.
         const QString command = paused ? QStringLiteral("pauseProducer") : QStringLiteral("resumeProducer");
@@ -596,6 +655,7 @@ private:
     QHash<QString, QString> m_roomOfConversation;
     std::map<QString, DeferredTimer> m_ringTimers;
     ConversationStore *m_conversations = nullptr;
+    VoiceRoomDirectory *m_directory = nullptr;
 };
 
 } // namespace

@@ -4,7 +4,8 @@
 // the room who hold "voice:moderate" in the room's space manage links and decide on guests; they
 // hear a new guest ("voice.guest.waiting_notification"), every other change of the lobby
 // ("voice.guest.lobby_updated_notification") and each use of a link ("voice.invite.claimed").
-// The guest hears the decision; an admitted guest is put into the room by the voice family.
+// The guest hears the decision; an admitted guest is put into the room by the voice family. When
+// the room ends, its guests hear it ("voice.room_ended_notification") and are let go.
 #include "dev_service.h"
 #include "families/families.h"
 #include "families/space_store.h"
@@ -16,6 +17,8 @@
 #include <QPointer>
 #include <QUrl>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace vintorra::devservice {
 
@@ -42,6 +45,7 @@ struct LobbyGuest {
     QDateTime joinedAt;
     QPointer<ServiceConnection> connection;
     bool admitted = false;
+    quint64 arrival = 0;  // the lobby lists guests in the order they came
 };
 
 class VoiceGuestsFamily final : public ServiceFamily {
@@ -50,6 +54,7 @@ public:
         m_service = &service;
         m_rooms = &service.stores().get<VoiceRoomDirectory>();
         m_spaces = service.stores().find<SpaceStore>();
+        m_rooms->roomEnded = [this](const QString &roomId) { letGoOfRoom(roomId); };
         service.handleSession(QStringLiteral("voice.invite.generate"), [this](const ServiceRequest &r, const Caller &c) {
             generate(r, c.user.id);
         });
@@ -71,9 +76,13 @@ public:
         service.handleSession(QStringLiteral("voice.guest.list"), [this](const ServiceRequest &r, const Caller &c) {
             const QString roomId = r.payload().value("room_id").toString();
             if (!checkModerator(r, roomId, c.user.id)) return;
+            QList<const LobbyGuest *> waiting;
+            for (const LobbyGuest &guest : std::as_const(m_guests))
+                if (guest.roomId == roomId && !guest.admitted) waiting.append(&guest);
+            std::sort(waiting.begin(), waiting.end(), [](const LobbyGuest *a, const LobbyGuest *b) { return a->arrival < b->arrival; });
             QJsonArray guests;
-            for (const LobbyGuest &guest : std::as_const(m_guests)) {
-                if (guest.roomId != roomId || guest.admitted) continue;
+            for (const LobbyGuest *waitingGuest : std::as_const(waiting)) {
+                const LobbyGuest &guest = *waitingGuest;
                 QJsonObject entry{{"guest_id", guest.guestId},
                                   {"display_name", guest.displayName},
                                   {"joined_at", guest.joinedAt.toUTC().toString(Qt::ISODateWithMs)}};
@@ -173,7 +182,7 @@ private:
         if (displayName.isEmpty()) return replyFailure(r, QStringLiteral("Имя не указано"), QStringLiteral("INVALID_ARGUMENT"));
         ++it->usesCount;
         LobbyGuest guest{QStringLiteral("g_") + QUuid::createUuid().toString(QUuid::Id128).left(12), it->roomId,
-                         displayName, it->label, m_service->clock().now(), r.connection(), false};
+                         displayName, it->label, m_service->clock().now(), r.connection(), false, ++m_arrivals};
         m_guests.insert(guest.guestId, guest);
         if (ServiceConnection *connection = r.connection()) {
             const QString guestId = guest.guestId;
@@ -222,11 +231,25 @@ private:
         tellModerators(guest.roomId, QStringLiteral("voice.guest.lobby_updated_notification"), {{"room_id", guest.roomId}});
     }
 
+    // The room is gone: its guests, waiting or inside, hear so and are forgotten.
+    void letGoOfRoom(const QString &roomId) {
+        for (auto it = m_guests.begin(); it != m_guests.end();) {
+            if (it->roomId != roomId) {
+                ++it;
+                continue;
+            }
+            if (it->connection)
+                it->connection->sendFrame({{"type", "voice.room_ended_notification"}, {"payload", QJsonObject{{"room_id", roomId}}}});
+            it = m_guests.erase(it);
+        }
+    }
+
     DevService *m_service = nullptr;
     VoiceRoomDirectory *m_rooms = nullptr;
     const SpaceStore *m_spaces = nullptr;
     QMap<QString, GuestInvite> m_invites;  // by token
     QMap<QString, LobbyGuest> m_guests;    // by guest id
+    quint64 m_arrivals = 0;
 };
 
 } // namespace

@@ -3,12 +3,15 @@
 // that kind are closed in the SFU) or removes the member from the room. The target hears
 // "voice.moderation_applied", or "voice.kicked" when removed; the rest of the room hears the usual
 // producer-closed and left frames, and the moderation itself so it can say who was removed.
+// A mute also locks that media for a while (on the service's clock): the target's new producer or
+// resume of that kind is refused with "MEDIA_LOCKED" until "lock_expires_at".
 #include "dev_service.h"
 #include "families/conversation_store.h"
 #include "families/families.h"
 #include "families/space_store.h"
 #include "families/voice_room_directory.h"
 
+#include "core/utils/clock.h"
 #include "core/utils/task.h"
 
 #include <QJsonArray>
@@ -16,6 +19,9 @@
 namespace vintorra::devservice {
 
 namespace {
+
+// How long a mute keeps the target from switching the media back on.
+constexpr Millis kModerationLock = 60s;
 
 bool isScreenProducer(const QJsonObject &appData) { return appData.value("source").toString() == QLatin1String("screen"); }
 
@@ -28,6 +34,14 @@ std::optional<VoiceProducerFilter> moderatedProducers(const QString &action) {
     if (action == QLatin1String("mute_screen")) return [](const QString &, const QJsonObject &data) { return isScreenProducer(data); };
     if (action == QLatin1String("kick")) return [](const QString &, const QJsonObject &) { return true; };
     return std::nullopt;
+}
+
+// What the target is told when a locked media is refused.
+QString lockReason(const QString &action, const QDateTime &until) {
+    const QString time = until.toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+    if (action == QLatin1String("mute_audio")) return QStringLiteral("микрофон заблокирован модератором до %1").arg(time);
+    if (action == QLatin1String("mute_video")) return QStringLiteral("камера заблокирована модератором до %1").arg(time);
+    return QStringLiteral("демонстрация экрана заблокирована модератором до %1").arg(time);
 }
 
 class VoiceModerationFamily final : public ServiceFamily {
@@ -78,15 +92,27 @@ private:
         if (!room->members.contains(targetId)) co_return refuse(r, QStringLiteral("participant not found"), QStringLiteral("NOT_FOUND"));
 
         const VoiceProducerFilter chosen = *picks;
-        const QStringList closed = co_await m_rooms->closeProducers(roomId, targetId, chosen);
-        const QJsonObject applied{{"room_id", roomId},
-                                  {"target_user_id", targetId},
-                                  {"action", action},
-                                  {"moderator_id", moderatorId},
-                                  {"moderator_username", usernameOf(moderatorId)},
-                                  {"closed_producer_ids", QJsonArray::fromStringList(closed)}};
-        // Everyone but the moderator, who has the reply, hears it before the target leaves.
         const bool kick = action == QLatin1String("kick");
+        // Locked before the producers close, so the target's client cannot slip a new one in between.
+        const QDateTime lockedUntil = m_service->clock().now().addMSecs(kModerationLock.count());
+        if (!kick && m_rooms->lockMedia) m_rooms->lockMedia(roomId, targetId, action, chosen, lockedUntil, lockReason(action, lockedUntil));
+        const QStringList closed = co_await m_rooms->closeProducers(roomId, targetId, chosen);
+        QJsonObject applied{{"room_id", roomId},
+                            {"target_user_id", targetId},
+                            {"action", action},
+                            {"moderator_id", moderatorId},
+                            {"moderator_username", usernameOf(moderatorId)},
+                            {"closed_producer_ids", QJsonArray::fromStringList(closed)}};
+        QJsonObject reply{{"room_id", roomId},
+                          {"target_user_id", targetId},
+                          {"action", action},
+                          {"closed_producer_ids", QJsonArray::fromStringList(closed)}};
+        if (!kick) {
+            const QString expires = lockedUntil.toUTC().toString(Qt::ISODateWithMs);
+            applied.insert("lock_expires_at", expires);
+            reply.insert("lock_expires_at", expires);
+        }
+        // Everyone but the moderator, who has the reply, hears it before the target leaves.
         for (const QString &member : room->members) {
             if (member == moderatorId || (kick && member == targetId)) continue;
             m_service->pushToUser(member, QStringLiteral("voice.moderation_applied"), applied);
@@ -96,10 +122,7 @@ private:
                                   {{"room_id", roomId}, {"moderator_username", usernameOf(moderatorId)}});
             co_await m_rooms->removeMember(roomId, targetId);
         }
-        r.reply(QJsonObject{{"room_id", roomId},
-                            {"target_user_id", targetId},
-                            {"action", action},
-                            {"closed_producer_ids", QJsonArray::fromStringList(closed)}});
+        r.reply(reply);
     }
 
     DevService *m_service = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -30,12 +31,19 @@ public:
     // ("voice.producer_closed"); the closed ids.
     std::function<QCoro::Task<QStringList>(const QString &roomId, const QString &userId, const VoiceProducerFilter &picks)>
         closeProducers;
+    // Keeps the member from sending (producing or resuming) what the filter picks until `until`;
+    // a refusal carries `reason`. A later lock of the same media replaces the earlier one.
+    std::function<void(const QString &roomId, const QString &userId, const QString &media, const VoiceProducerFilter &picks,
+                       const QDateTime &until, const QString &reason)>
+        lockMedia;
     // Takes the member out of the room as if the connection dropped; the rest of the room hears it left.
     std::function<QCoro::Task<>(const QString &roomId, const QString &userId)> removeMember;
     std::optional<VoiceRoomView> find(const QString &roomId) const { return lookup ? lookup(roomId) : std::nullopt; }
     // An admitted guest enters a live room (false when the room is gone) and leaves it again.
     std::function<bool(const QString &roomId, const QString &guestId, const QString &displayName)> admitGuest;
     std::function<void(const QString &roomId, const QString &guestId)> dropGuest;
+    // Told when a room ends, so the guests family can let go of the room's guests.
+    std::function<void(const QString &roomId)> roomEnded;
 };
 
 } // namespace vintorra::devservice

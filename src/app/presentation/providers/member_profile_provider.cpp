@@ -77,6 +77,7 @@ QVariantMap MemberProfileProvider::profileMap() const {
     if (!m_profile) return {};
     const MemberProfileData &p = *m_profile;
     return {{"userId", p.userId},
+            {"isGuest", p.isGuest()},
             {"displayName", p.displayName},
             {"username", p.username},
             {"showUsername", p.displayName != p.username},

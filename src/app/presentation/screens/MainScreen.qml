@@ -13,6 +13,7 @@ FocusScope {
     readonly property bool threadOpen: ThreadProvider ? ThreadProvider.isOpen : false
     readonly property bool infoOpen: ConversationInfoProvider ? ConversationInfoProvider.isOpen : false
     readonly property bool profileOpen: MemberProfileProvider ? MemberProfileProvider.hasProfile : false
+    readonly property bool profileShowsGuest: profileOpen && MemberProfileProvider.profile.isGuest === true
 
     // A person tapped in the information panel: the profile opens beside the chat, or in the sheet
     // when the window has no room for it.
@@ -142,7 +143,8 @@ FocusScope {
                 anchors.fill: parent
                 active: !screen.threadOpen && !screen.infoOpen && screen.profileOpen && model.showRightPanel
                 visible: active
-                source: "../widgets/profile/MemberProfileView.qml"
+                // A call guest has no member profile: the guest panel takes its place.
+                source: screen.profileShowsGuest ? "../widgets/profile/GuestProfileView.qml" : "../widgets/profile/MemberProfileView.qml"
             }
         }
     }
@@ -318,6 +320,13 @@ FocusScope {
     MemberProfileSheet {
         id: profileSheet
         objectName: "memberProfileSheet"
+    }
+
+    // A guest of the current call opened from anywhere profiles open: the guest's card, not a profile.
+    ParticipantInfoSheet { id: guestInfoSheet }
+    Connections {
+        target: GuestParticipantSheets
+        function onGuestSheetRequested(userId: string, displayName: string) { guestInfoSheet.openFor(userId, displayName) }
     }
 
     // A search result opened: the list brings its message into view, highlighted, or shows the newest.

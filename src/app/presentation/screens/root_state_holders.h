@@ -22,6 +22,7 @@
 #include "presentation/providers/spaces_provider.h"
 #include "presentation/providers/thread_provider.h"
 #include "presentation/utils/qml_singleton.h"
+#include "presentation/widgets/calls/guest_participant_sheets.h"
 
 #include <QObject>
 #include <QtQml/qqml.h>
@@ -75,6 +76,7 @@ VINTORRA_REGISTRY_HOLDER_IN_QML(IntegrationWebhooksProvider)
 VINTORRA_REGISTRY_HOLDER_IN_QML(IntegrationOutgoingWebhooksProvider)
 VINTORRA_REGISTRY_HOLDER_IN_QML(SpaceInvitesProvider)
 VINTORRA_REGISTRY_HOLDER_IN_QML(SpaceInviteJoinProvider)
+VINTORRA_REGISTRY_HOLDER_IN_QML(GuestParticipantSheets)
 
 } // namespace vintorra::qmlholders
 

@@ -18,14 +18,33 @@ Popup {
     height: Math.min(implicitHeight, parent ? parent.height * 0.85 : implicitHeight)
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 16
-    background: Rectangle { radius: 12; color: Theme.scheme.surface }
+    // Raised over the page in both themes: the dialog fill with an edge, the page dimmed behind it.
+    background: Rectangle { radius: 12; color: Theme.components.dialogBackground; border.color: Theme.components.cardBorder }
+    Overlay.modal: Rectangle { color: Theme.scheme.scrim }
     onOpened: invite.open()
 
     GuestInviteSheetModel { id: invite; onLabelCleared: labelField.text = "" }
 
+    // A choice of the form, its colours from the theme so it reads on either fill.
     component Chip: Button {
+        id: chip
         checkable: true
         font.pixelSize: 12
+        leftPadding: 12
+        rightPadding: 12
+        contentItem: Text {
+            text: chip.text
+            font: chip.font
+            color: chip.checked ? Theme.scheme.primary : Theme.scheme.onSurface
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+        background: Rectangle {
+            implicitHeight: 30
+            radius: 15
+            color: chip.checked ? Qt.alpha(Theme.scheme.primary, 0.16) : chip.hovered ? Theme.hoverOverlay : "transparent"
+            border.color: chip.checked ? Theme.scheme.primary : Theme.components.cardBorder
+        }
     }
 
     Flickable {
@@ -201,10 +220,19 @@ Popup {
                     }
                 }
                 Button {
+                    id: another
                     objectName: "guestInviteAnother"
                     flat: true
                     text: "Создать ещё"
                     onClicked: invite.createAnother()
+                    contentItem: Text {
+                        text: another.text
+                        font: another.font
+                        color: Theme.components.textButtonForeground
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Rectangle { radius: 6; color: another.hovered || another.down ? Theme.hoverOverlay : "transparent" }
                 }
             }
 

@@ -16,7 +16,9 @@ Popup {
     width: Math.min(420, parent ? parent.width - 32 : 420)
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 16
-    background: Rectangle { radius: 12; color: Theme.scheme.surface }
+    // Raised over the page in both themes: the dialog fill with an edge, the page dimmed behind it.
+    background: Rectangle { radius: 12; color: Theme.components.dialogBackground; border.color: Theme.components.cardBorder }
+    Overlay.modal: Rectangle { color: Theme.scheme.scrim }
     onOpened: lobby.open()
 
     GuestLobbySheetModel { id: lobby }
@@ -123,6 +125,7 @@ Popup {
                         text: "Допустить"
                         enabled: !card.admitting
                         palette.button: Theme.success
+                        palette.buttonText: Theme.onAccent
                         onClicked: lobby.admit(card.guestId)
                     }
                 }
