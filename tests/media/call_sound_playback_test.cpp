@@ -4,7 +4,7 @@
 #include "data/infrastructure/media/gst/gst_support.h"
 #include "data/services/call_sound_player.h"
 #include "data/services/call_sound_service.h"
-#include "data/services/soundboard/sound_player.h"
+#include "data/services/soundboard/sound_player_service.h"
 #include "platform/method_channel.h"
 #include "support/async_helpers.h"
 #include "support/call_sound_requests.h"

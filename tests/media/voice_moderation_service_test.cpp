@@ -135,6 +135,10 @@ TEST_F(VoiceModerationServiceTest, AMuteLocksThatMediaOfTheTargetUntilTheLockExp
     ASSERT_TRUE(bob->media->audioProducerId().has_value());
     EXPECT_NE(bob->media->audioProducerId(), firstMicrophone);
     ASSERT_TRUE(within(5000, [&] { return framesOf(*ann, "voice.new_producer").size() >= 2; })) << "ann hears the new microphone";
+
+    // Bob's capture ends with the test: the media tests after it count the process's threads.
+    runTask(bob->voice->leaveRoom(roomId));
+    runTask(bob->media->reset());
 }
 
 } // namespace

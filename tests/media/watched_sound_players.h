@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/infrastructure/media/gst/gst_sound_player.h"
-#include "data/services/soundboard/sound_player.h"
+#include "data/services/soundboard/sound_player_service.h"
 
 #include <QFileInfo>
 #include <QStringList>

@@ -10,7 +10,7 @@
 #include "data/infrastructure/media/gst/gst_audio_decoder.h"
 #include "data/repositories/soundboard_audio_processing_repository_impl.h"
 #include "data/repositories/soundboard_repository_impl.h"
-#include "data/services/soundboard/sound_player.h"
+#include "data/services/soundboard/sound_player_service.h"
 #include "data/services/soundboard/soundboard_audio_service_impl.h"
 #include "domain/repositories/file_repository.h"
 #include "domain/repositories/storage_repository.h"

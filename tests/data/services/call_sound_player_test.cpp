@@ -2,7 +2,7 @@
 // one id replace each other, and how it hands the channel back.
 #include "data/services/call_sound_player.h"
 #include "data/services/call_sound_service.h"
-#include "data/services/soundboard/sound_player.h"
+#include "data/services/soundboard/sound_player_service.h"
 #include "platform/method_channel.h"
 
 #include "async_helpers.h"

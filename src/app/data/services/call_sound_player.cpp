@@ -3,7 +3,7 @@
 #include "core/exceptions/api_exception.h"
 #include "core/utils/task.h"
 #include "data/services/call_sound_service.h"
-#include "data/services/soundboard/sound_player.h"
+#include "data/services/soundboard/sound_player_service.h"
 #include "platform/method_channel.h"
 
 #include <QDebug>

@@ -67,7 +67,8 @@ Page {
             // Only the top corners are round.
             Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 16; color: parent.color }
         }
-        contentItem: Item {
+        // Its parts are named, so it is made at once rather than deferred; no style replaces it.
+        contentItem: Item { // qmllint disable
             Rectangle {
                 id: handle
                 anchors.horizontalCenter: parent.horizontalCenter

@@ -6,7 +6,7 @@
 
 #include "core/utils/task.h"
 #include "data/services/call_sound_player.h"
-#include "data/services/soundboard/sound_player.h"
+#include "data/services/soundboard/sound_player_service.h"
 
 #include <QFileInfo>
 

@@ -2,7 +2,7 @@
 
 #include "core/utils/clock.h"
 #include "core/utils/completer.h"
-#include "data/services/soundboard/sound_player.h"
+#include "data/services/soundboard/sound_player_service.h"
 #include "data/services/soundboard/soundboard_audio_service.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "presentation/providers/soundboard/sound_preview.h"
 
-#include "data/services/soundboard/sound_player.h"
+#include "data/services/soundboard/sound_player_service.h"
 
 #include <QPointer>
 

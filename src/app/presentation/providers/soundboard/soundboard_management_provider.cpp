@@ -1,7 +1,7 @@
 #include "presentation/providers/soundboard/soundboard_management_provider.h"
 
 #include "core/utils/task.h"
-#include "data/services/soundboard/sound_player.h"
+#include "data/services/soundboard/sound_player_service.h"
 #include "data/services/soundboard/soundboard_audio_service.h"
 #include "domain/entities/soundboard_exception.h"
 #include "domain/events/call_events.h"

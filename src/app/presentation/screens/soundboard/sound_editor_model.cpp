@@ -1,7 +1,7 @@
 #include "presentation/screens/soundboard/sound_editor_model.h"
 
 #include "core/utils/task.h"
-#include "data/services/soundboard/sound_player.h"
+#include "data/services/soundboard/sound_player_service.h"
 #include "data/services/soundboard/soundboard_audio_service.h"
 #include "domain/use_cases/soundboard/probe_soundboard_audio_use_case.h"
 #include "presentation/providers/soundboard/soundboard_management_provider.h"

@@ -13,7 +13,7 @@ Rectangle {
     property alias provider: shares.provider
     readonly property alias model: shares
 
-    color: "black"
+    color: Theme.mediaBackdrop
 
     ScreenShareLayoutModel { id: shares }
 
@@ -47,7 +47,7 @@ Rectangle {
                     anchors.centerIn: parent
                     text: chip.chipLabel
                     textFormat: Text.PlainText
-                    color: chip.selected ? "white" : Qt.alpha("white", 0.6)
+                    color: chip.selected ? Theme.onMedia : Qt.alpha(Theme.onMedia, 0.6)
                 }
                 TapHandler { onTapped: shares.selectedIndex = chip.index }
             }
@@ -82,12 +82,12 @@ Rectangle {
                         anchors.horizontalCenter: parent.horizontalCenter
                         name: "screen_share"
                         size: 48
-                        color: Qt.alpha("white", 0.6)
+                        color: Qt.alpha(Theme.onMedia, 0.6)
                     }
                     Text {
                         objectName: "screenSharePaused"
                         text: "Демонстрация приостановлена"
-                        color: Qt.alpha("white", 0.6)
+                        color: Qt.alpha(Theme.onMedia, 0.6)
                     }
                 }
                 Rectangle {
@@ -97,17 +97,17 @@ Rectangle {
                     width: captionRow.implicitWidth + 16
                     height: 28
                     radius: 6
-                    color: Qt.alpha("black", 0.6)
+                    color: Qt.alpha(Theme.mediaBackdrop, 0.6)
                     Row {
                         id: captionRow
                         anchors.centerIn: parent
                         spacing: 6
-                        MaterialIcon { name: "screen_share"; size: 16; color: "white" }
+                        MaterialIcon { name: "screen_share"; size: 16; color: Theme.onMedia }
                         Text {
                             objectName: "screenShareCaption"
                             text: shares.caption
                             textFormat: Text.PlainText
-                            color: "white"
+                            color: Theme.onMedia
                         }
                     }
                 }

@@ -56,7 +56,8 @@ Dialog {
         }
     }
 
-    contentItem: ColumnLayout {
+    // Its parts are named, so it is made at once rather than deferred; no style replaces it.
+    contentItem: ColumnLayout { // qmllint disable
         spacing: 8
         TabBar {
             id: tabs
@@ -121,7 +122,7 @@ Dialog {
                                     radius: 8
                                     color: "transparent"
                                     border.width: tile.selected ? 2 : 1
-                                    border.color: tile.selected ? "#2BA9B3" : "#D0D0D0"
+                                    border.color: tile.selected ? Theme.accent : Theme.scheme.outline
                                     ColumnLayout {
                                         anchors.fill: parent
                                         anchors.margins: 6
@@ -129,7 +130,7 @@ Dialog {
                                         Rectangle {
                                             Layout.fillWidth: true
                                             Layout.fillHeight: true
-                                            color: "#E8E8E8"
+                                            color: Theme.scheme.surfaceContainerHighest
                                             clip: true
                                             Image {
                                                 anchors.fill: parent

@@ -23,7 +23,8 @@ Dialog {
 
     VideoEffectsSheetModel { id: sheet }
 
-    contentItem: ColumnLayout {
+    // Its parts are named, so it is made at once rather than deferred; no style replaces it.
+    contentItem: ColumnLayout { // qmllint disable
         spacing: 16
         RowLayout {
             spacing: 8

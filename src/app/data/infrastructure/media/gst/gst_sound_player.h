@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/services/soundboard/sound_player.h"
+#include "data/services/soundboard/sound_player_service.h"
 
 #include <memory>
 

@@ -10,6 +10,9 @@
 
 namespace vintorra {
 
+// The local sound players the soundboard, its previews and the call sounds play through (an interface
+// of the data layer, so the holders may use it).
+
 // An audio output a sound player offers; one of them is the pseudo device named "auto".
 struct SoundPlayerDevice {
     QString name;
