@@ -13,7 +13,7 @@ FocusScope {
     readonly property bool threadOpen: ThreadProvider ? ThreadProvider.isOpen : false
     readonly property bool infoOpen: ConversationInfoProvider ? ConversationInfoProvider.isOpen : false
     readonly property bool profileOpen: MemberProfileProvider ? MemberProfileProvider.hasProfile : false
-    readonly property bool profileShowsGuest: profileOpen && MemberProfileProvider.profile["isGuest"] === true
+    readonly property bool profileShowsGuest: profileOpen && Object(MemberProfileProvider.profile).isGuest === true
 
     // A person tapped in the information panel: the profile opens beside the chat, or in the sheet
     // when the window has no room for it.

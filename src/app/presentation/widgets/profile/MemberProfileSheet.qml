@@ -47,7 +47,7 @@ Popup {
     background: Rectangle { color: Theme.scheme.surface; radius: 12 }
     contentItem: Loader {
         active: sheet.visible
-        source: sheet.holder !== null && sheet.holder.profile["isGuest"] === true ? "GuestProfileView.qml" : "MemberProfileView.qml"
+        source: sheet.holder !== null && Object(sheet.holder.profile).isGuest === true ? "GuestProfileView.qml" : "MemberProfileView.qml"
         onLoaded: {
             const memberView = item as MemberProfileView
             if (memberView) memberView.withActions = sheet.withActions
