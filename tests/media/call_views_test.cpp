@@ -6,7 +6,7 @@
 #include "../integration/composed_app.h"
 #include "calling_member.h"
 #include "private_desktop.h"
-#include "watched_sound_players.h"
+#include "support/watched_sound_players.h"
 
 #include "data/infrastructure/media/gst/gst_call_media.h"
 #include "presentation/providers/auth_provider.h"

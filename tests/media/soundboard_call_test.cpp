@@ -23,7 +23,7 @@
 #include "presentation/providers/soundboard/soundboard_audio_settings.h"
 #include "presentation/providers/soundboard/soundboard_provider.h"
 #include "presentation/providers/spaces_provider.h"
-#include "watched_sound_players.h"
+#include "support/watched_sound_players.h"
 #include "support/memory_storage_repository.h"
 #include "support/qml_harness.h"
 
