@@ -121,12 +121,6 @@ TEST_F(AudioOutputTest, ThePickedDeviceIsTheOutputOfTheCallsSound) {
 }
 
 TEST_F(AudioOutputTest, EveryVoicePlaysInOneMixThatMovesToTheNewOutputAndGoesOn) {
-#ifdef __SANITIZE_ADDRESS__
-    // An open fault: in the instrumented build this walk aborts inside GLib ("g_mutex_clear() called
-    // on uninitialised or locked mutex") while outputs are replaced or a voice leaves the mix. The
-    // plain build runs it; the instrumented one skips it until the mix's teardown is mended.
-    GTEST_SKIP() << "the mix's teardown aborts in GLib under AddressSanitizer";
-#endif
     LogCapture log;
     std::weak_ptr<gstmedia::GstPlayback> playback;
     {
@@ -134,12 +128,12 @@ TEST_F(AudioOutputTest, EveryVoicePlaysInOneMixThatMovesToTheNewOutputAndGoesOn)
         gstmedia::GstRemoteTrack low(session, options, QStringLiteral("c1"), QStringLiteral("audio"));
         auto high = std::make_unique<gstmedia::GstRemoteTrack>(session, options, QStringLiteral("c2"), QStringLiteral("audio"));
         playback = low.playback();
-        Voice lowVoice(session, low, 440.0);
+        auto lowVoice = std::make_unique<Voice>(session, low, 440.0);
         auto highVoice = std::make_unique<Voice>(session, *high, 660.0);
 
         // Both voices in the one output, behind the one echo probe the microphone's canceller reads.
         EXPECT_TRUE(spinUntil([&] {
-            const QByteArray mix = recentMix(low.outputSink(), "first");
+            const QByteArray mix = recentMix(low.outputSink().get(), "first");
             return toneShare(mix, 440.0) > 0.2 && toneShare(mix, 660.0) > 0.2;
         })) << "the first output does not carry both voices";
         ASSERT_FALSE(playback.lock()->echoProbeName().isEmpty());
@@ -151,7 +145,7 @@ TEST_F(AudioOutputTest, EveryVoicePlaysInOneMixThatMovesToTheNewOutputAndGoesOn)
         // The user picks another output while they talk: the mix goes on there.
         options.audioOutput->select(appsinkOutput("second"));
         EXPECT_TRUE(spinUntil([&] {
-            const QByteArray mix = recentMix(low.outputSink(), "second");
+            const QByteArray mix = recentMix(low.outputSink().get(), "second");
             return toneShare(mix, 440.0) > 0.2 && toneShare(mix, 660.0) > 0.2;
         })) << "the second output does not carry both voices";
 
@@ -161,22 +155,25 @@ TEST_F(AudioOutputTest, EveryVoicePlaysInOneMixThatMovesToTheNewOutputAndGoesOn)
         const QByteArray stillHeard = [&] {
             QByteArray mix;
             heard.clear();
-            spinUntil([&] { return (mix = recentMix(low.outputSink(), "second")).size() >= 48000 / 5 * 2; });
+            spinUntil([&] { return (mix = recentMix(low.outputSink().get(), "second")).size() >= 48000 / 5 * 2; });
             return mix;
         }();
         EXPECT_GT(toneShare(stillHeard, 440.0), 0.2) << "a refused output took the sound away";
         log.clear();
 
-        // One voice leaves (its consumer closes, its transport takes the branch out): the other goes on alone.
-        high->detachFromPipeline();
+        // One voice leaves (its sender is gone, then its transport takes the branch out): the other
+        // goes on alone. A source still pushing into a branch already taken out would be an error of
+        // the test's making: in a call the transport's own pad goes with the transport.
         highVoice.reset();
+        high->detachFromPipeline();
         high.reset();
         EXPECT_TRUE(spinUntil([&] {
-            const QByteArray mix = recentMix(low.outputSink(), "second");
+            const QByteArray mix = recentMix(low.outputSink().get(), "second");
             return toneShare(mix, 440.0) > 0.8 && toneShare(mix, 660.0) < 0.05;
         })) << "the remaining voice stopped, or the one that left is still heard";
         const int framesSeen = low.framesSeen();
         EXPECT_TRUE(spinUntil([&] { return low.framesSeen() > framesSeen + 5; }));
+        lowVoice.reset();
         low.detachFromPipeline();
     }
     EXPECT_TRUE(playback.expired()) << "the playback outlived the call's sound";

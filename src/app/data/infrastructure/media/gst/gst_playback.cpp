@@ -105,7 +105,10 @@ GstPlayback::GstPlayback(std::shared_ptr<GstMediaSession> session, const GstMedi
 }
 
 GstPlayback::~GstPlayback() {
-    *m_alive = false;
+    {
+        const std::lock_guard lock(m_life->mutex);
+        m_life->alive = false;
+    }
     m_session->remove(m_bin);
     gst_object_unref(m_mixer);
     gst_object_unref(m_outputQueue);
@@ -161,17 +164,17 @@ void GstPlayback::routeTo(const QString &description) {
     struct Swap {
         GstPlayback *playback;
         GstElement *fresh;
-        std::weak_ptr<bool> alive;
+        std::shared_ptr<Life> life;
     };
     gst_pad_add_probe(
         queueOut, GST_PAD_PROBE_TYPE_IDLE,
         [](GstPad *, GstPadProbeInfo *, gpointer data) -> GstPadProbeReturn {
             auto *swap = static_cast<Swap *>(data);
-            const auto alive = swap->alive.lock();
-            if (swap->fresh && alive && *alive) swap->playback->replaceSink(std::exchange(swap->fresh, nullptr));
+            const std::lock_guard lock(swap->life->mutex);
+            if (swap->fresh && swap->life->alive) swap->playback->replaceSink(std::exchange(swap->fresh, nullptr));
             return GST_PAD_PROBE_REMOVE;
         },
-        new Swap{this, fresh, m_alive},
+        new Swap{this, fresh, m_life},
         [](gpointer data) {
             auto *swap = static_cast<Swap *>(data);
             if (swap->fresh) gst_object_unref(swap->fresh);
@@ -180,17 +183,26 @@ void GstPlayback::routeTo(const QString &description) {
     gst_object_unref(queueOut);
 }
 
+std::unique_ptr<GstElement, GstObjectUnref> GstPlayback::sink() const {
+    const std::lock_guard lock(m_sinkMutex);
+    return std::unique_ptr<GstElement, GstObjectUnref>(m_sink ? GST_ELEMENT(gst_object_ref(m_sink)) : nullptr);
+}
+
 void GstPlayback::replaceSink(GstElement *fresh) {
-    if (m_sink) {
-        gst_element_unlink(m_outputQueue, m_sink);
-        gst_element_set_state(m_sink, GST_STATE_NULL);
-        gst_bin_remove(GST_BIN(m_bin), m_sink);
-        gst_object_unref(m_sink);
+    GstElement *old = nullptr;
+    {
+        const std::lock_guard lock(m_sinkMutex);
+        old = std::exchange(m_sink, fresh);
     }
-    m_sink = fresh;
-    gst_bin_add(GST_BIN(m_bin), m_sink);
-    gst_element_link(m_outputQueue, m_sink);
-    gst_element_sync_state_with_parent(m_sink);
+    if (old) {
+        gst_element_unlink(m_outputQueue, old);
+        gst_element_set_state(old, GST_STATE_NULL);
+        gst_bin_remove(GST_BIN(m_bin), old);
+        gst_object_unref(old);
+    }
+    gst_bin_add(GST_BIN(m_bin), fresh);
+    gst_element_link(m_outputQueue, fresh);
+    gst_element_sync_state_with_parent(fresh);
 }
 
 } // namespace vintorra::gstmedia

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "data/infrastructure/media/gst/gst_media_session.h"
+#include "data/infrastructure/media/gst/gst_support.h"
 
 #include <QObject>
 #include <QString>
 
 #include <memory>
+#include <mutex>
 
 #include <gst/gst.h>
 
@@ -35,8 +37,9 @@ public:
     // when another has it): a capture claims it first, and gives it back once its webrtcdsp stopped.
     bool claimEchoProbe();
     void releaseEchoProbe() { m_probeClaimed = false; }
-    // The sink bin the mix plays into now.
-    GstElement *sink() const { return m_sink; }
+    // The sink bin the mix plays into now, as a reference of the caller's own: a running mix swaps
+    // its sink on the streaming thread, which would otherwise free the bin under the caller.
+    std::unique_ptr<GstElement, GstObjectUnref> sink() const;
     // How long the mixer waits for late sound: the jitter buffer's latency and the decoder's share.
     static qint64 mixerLatencyNs(const GstMediaOptions &options);
 
@@ -51,10 +54,18 @@ private:
     GstElement *m_bin = nullptr;
     GstElement *m_mixer = nullptr;
     GstElement *m_outputQueue = nullptr;
+    // Written by replaceSink, which runs on the output queue's streaming thread while the mix plays.
+    mutable std::mutex m_sinkMutex;
     GstElement *m_sink = nullptr;
     QString m_probeName;
     bool m_probeClaimed = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Whether the playback still stands, for a sink swap waiting on the streaming thread: the swap
+    // holds the lock while it works, so the playback is not taken down under it.
+    struct Life {
+        std::mutex mutex;
+        bool alive = true;
+    };
+    std::shared_ptr<Life> m_life = std::make_shared<Life>();
 };
 
 } // namespace vintorra::gstmedia

@@ -393,7 +393,9 @@ GstRemoteTrack::~GstRemoteTrack() {
     detachFromPipeline();
 }
 
-GstElement *GstRemoteTrack::outputSink() const { return m_playback ? m_playback->sink() : nullptr; }
+std::unique_ptr<GstElement, GstObjectUnref> GstRemoteTrack::outputSink() const {
+    return m_playback ? m_playback->sink() : nullptr;
+}
 
 void GstRemoteTrack::detachFromPipeline() {
     if (!m_branch) return;

@@ -130,8 +130,9 @@ public:
     void detachFromPipeline();
     // UI-thread monotonic milliseconds of the first decoded buffer, or -1.
     qint64 firstBufferMs() const { return m_firstBufferMs; }
-    // The sink the sound plays into, with the call's other remote sound (null for video).
-    GstElement *outputSink() const;
+    // The sink the sound plays into, with the call's other remote sound (null for video); a
+    // reference of the caller's own.
+    std::unique_ptr<GstElement, GstObjectUnref> outputSink() const;
     const std::shared_ptr<GstPlayback> &playback() const { return m_playback; }
 
 private:
