@@ -1182,6 +1182,11 @@ protected:
         mine.insert("author_id", "u1");
         mine.insert("author_name", "ann");
         channel.replace(1, mine);
+        // The newer one is bob's, who gave his full name.
+        QJsonObject bobs = channel.at(0).toObject();
+        bobs.insert("author_first_name", "Борис");
+        bobs.insert("author_last_name", "Орлов");
+        channel.replace(0, bobs);
         service.handle("message.list", [this](const ServiceRequest &r) {
             r.reply({{"messages", r.payload().value("conversation_id").toString() == "c1" ? channel : QJsonArray{}}});
         });
@@ -1252,11 +1257,11 @@ TEST_F(MainScreenThreadsTest, TheMenusStartThreadCreatesItOpensItAndTheReplyGoes
     const QJsonObject asked = service.requestsOf("thread.create").first().payload;
     EXPECT_EQ(asked.value("parent_conversation_id").toString(), "c1");
 
-    // Written in the thread's composer, the reply is sent into the thread.
+    // The thread's composer has the keyboard, so the reply is typed straight into the thread.
     QQuickItem *field = nullptr;
     for (QQuickItem *item : harness->find("threadPanel")->findChildren<QQuickItem *>("composerField")) field = item;
     ASSERT_TRUE(field);
-    field->forceActiveFocus();
+    ASSERT_TRUE(spinUntil([&] { return field->hasActiveFocus(); })) << "the opened thread's composer does not take the keyboard";
     for (const char c : std::string("first reply")) QTest::keyClick(harness->window(), c);
     harness->key(Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return service.count("message.send") == 1; }));
@@ -1301,7 +1306,7 @@ TEST_F(MainScreenThreadsTest, TheKeysActOnTheHoveredMessageWhereItsMenuOffersThe
     harness->settle();
     EXPECT_TRUE(composer->property("isReplying").toBool());
     EXPECT_FALSE(composer->property("isEditing").toBool());
-    EXPECT_EQ(composer->property("replyAuthor").toString(), "bob");
+    EXPECT_EQ(composer->property("replyAuthor").toString(), "Борис Орлов") << "the name shown above the message, not the login";
 
     harness->key(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(spinUntil([&] { return harness->isShown("threadPanel"); }));

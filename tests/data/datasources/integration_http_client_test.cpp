@@ -204,11 +204,18 @@ TEST_F(IntegrationHttpTest, AStalledAnswerTimesOutOnTheClock) {
     server.hold("POST", clickPath);
     Pending<Result<ButtonClickResponse>> pending(click.execute(sampleClick()));
     ASSERT_TRUE(spinUntil([&] { return server.heldCount() == 1; }));
-    clock.advance(44s);
-    pumpEvents();
-    EXPECT_FALSE(pending.done());
-    clock.advance(1s);
+    // The wait starts again when the client hears that its request went out, which may come a
+    // little after the server holds it: so the clock moves a second at a time, and the answer must
+    // come one time-out after the start, never sooner, and not two time-outs later.
+    std::chrono::seconds waited{0};
+    while (!pending.done() && waited < 90s) {
+        clock.advance(1s);
+        waited += 1s;
+        pumpEvents();
+    }
     ASSERT_TRUE(spinUntil([&] { return pending.done(); }));
+    EXPECT_GE(waited, 45s) << "timed out before the request time-out";
+    EXPECT_LT(waited, 90s);
     const Result<ButtonClickResponse> &result = pending.value();
     ASSERT_TRUE(result.isFailure());
     auto *timeout = dynamic_cast<const TimeoutException *>(&result.error());

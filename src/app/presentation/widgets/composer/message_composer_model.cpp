@@ -219,7 +219,9 @@ QString MessageComposerModel::placeholder() const {
 
 QString MessageComposerModel::replyAuthor() const {
     if (!m_replyTo) return {};
-    return m_replyTo->authorName.isEmpty() ? m_replyTo->authorId : m_replyTo->authorName;
+    // The name the timeline shows above the message, not the login.
+    const QString name = m_replyTo->authorDisplayName();
+    return name.isEmpty() ? m_replyTo->authorId : name;
 }
 
 QString MessageComposerModel::replyText() const {

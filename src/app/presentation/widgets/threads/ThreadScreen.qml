@@ -158,6 +158,10 @@ Rectangle {
         }
     }
 
+    // A thread is opened to answer in it: its composer takes the keyboard, as the chat's does when
+    // a conversation opens.
+    Component.onCompleted: threadComposer.field.forceActiveFocus()
+
     ThreadRenameDialog {
         id: renameDialog
         onSubmitted: (threadId, typed) => thread.rename(typed)
