@@ -1169,6 +1169,43 @@ TEST_F(MainScreenNotificationsTest, TheBellMutesTheOpenConversationAndItsPushesS
     EXPECT_EQ(shownBodies(), QStringList{"снова слышно"});
 }
 
+// The popup as the user works it: the bell opens it on the open conversation, a level row and the
+// mute switch are clicked, "Готово" sends just those two changes, and the muted conversation's next
+// push stays quiet.
+TEST_F(MainScreenNotificationsTest, ThePopupsRowsSetTheLevelAndTheMuteThatDoneSends) {
+    service.handle("notify.settings.get", [](const ServiceRequest &r) { r.reply({{"settings", QJsonObject{}}}); });
+    service.handle("notify.settings.update", [](const ServiceRequest &r) { r.reply({{"settings", r.payload()}}); });
+    service.handle("notify.mute.set", [](const ServiceRequest &r) {
+        r.reply({{"mute", QJsonObject{{"scope", "CONVERSATION"}, {"scope_id", r.payload().value("scope_id")},
+                                      {"muted", true}}}});
+    });
+    openMainScreen({1280, 720});
+    windowGoes(Qt::ApplicationInactive);
+    harness->click("bellButton");
+    ASSERT_TRUE(harness->showsSoon("popupDone")) << "the bell opens no popup";
+    for (const char *row : {"level-1", "level0", "level1", "level2", "mentionsAlwaysNotify", "muteSwitch"})
+        EXPECT_TRUE(harness->isShown(row)) << row;
+    EXPECT_TRUE(harness->property("level-1", "checked").toBool()) << "a conversation without its own level follows the space";
+
+    harness->click("level1");
+    harness->click("muteSwitch");
+    ASSERT_TRUE(harness->showsSoon("muteDuration")) << "the durations come with the switch";
+    EXPECT_TRUE(harness->property("level1", "checked").toBool());
+    EXPECT_FALSE(harness->property("level-1", "checked").toBool());
+    harness->click("popupDone");
+    ASSERT_TRUE(spinUntil([&] { return service.count("notify.mute.set") == 1 && service.count("notify.settings.update") == 1; }));
+    const QJsonObject level = service.requestsOf("notify.settings.update").first().payload;
+    EXPECT_EQ(level.value("level").toString(), "MENTIONS_ONLY");
+    EXPECT_EQ(level.value("scope_id").toString(), "c1");
+    EXPECT_EQ(service.requestsOf("notify.mute.set").first().payload.value("scope_id").toString(), "c1");
+    ASSERT_TRUE(spinUntil([&] { return !harness->isShown("popupDone"); })) << "\"Готово\" leaves the popup open";
+    ASSERT_TRUE(spinUntil([&] { return harness->property("bellButton", "iconName").toString() == "notifications_off"; }));
+
+    pushMessage("c1", "тихо");
+    pumpEvents(20);
+    EXPECT_TRUE(server.shown().isEmpty()) << shownBodies().join('|').toStdString();
+}
+
 // Threads and the hovered message's keys as the user reaches them on the real main screen, against
 // the service on loopback: "Начать тред" in the menu and Ctrl+Shift+T create the thread on the
 // service and open it beside the chat, and what is written there goes into it; Ctrl+R and Ctrl+E
