@@ -706,6 +706,33 @@ TEST_F(CallViewsTest, AWindowPickedFromTheControlsIsSharedToTheOtherMemberAndSto
     bobsStage.saveForReview("screen_share_bob");
     window->saveForReview("screen_share_ann");
 
+    // The share's full-screen button puts it alone on a page of its own; its controls go 3 s after
+    // the pointer last moved and come back with a movement; the exit button leaves for the channel.
+    // (`eventually` moves the clock while it waits, so the controls are timed from a movement.)
+    Navigator &navigator = app.locator.get<Navigator>();
+    window->click("screenShareFullscreen");
+    ASSERT_TRUE(eventually([&] { return navigator.currentPage() == "ScreenShareFullscreenView"; }));
+    EXPECT_EQ(window->property("fullscreenShareCaption", "text").toString(), QStringLiteral("Вы демонстрируете экран"));
+    EXPECT_TRUE(eventually([&] { return windowShare(*window, "fullscreenSharePicture") > 0.4; }))
+        << "the page shows the shared window: " << windowShare(*window, "fullscreenSharePicture");
+    QTest::mouseMove(window->window(), QPoint(200, 200));
+    window->settle();
+    EXPECT_TRUE(window->isShown("exitFullscreen") && window->isShown("fullscreenShareCaption"));
+    window->saveForReview("screen_share_fullscreen");
+    app.clock.advance(2900ms);
+    window->settle();
+    EXPECT_TRUE(window->isShown("exitFullscreen")) << "the controls went before 3 s";
+    app.clock.advance(200ms);
+    window->settle();
+    EXPECT_FALSE(window->isShown("exitFullscreen") || window->isShown("fullscreenShareCaption")) << "the controls stay";
+    window->settle();
+    EXPECT_FALSE(window->isShown("exitFullscreen")) << "a redraw under the resting pointer counted as a movement";
+    QTest::mouseMove(window->window(), QPoint(220, 210));
+    window->settle();
+    EXPECT_TRUE(window->isShown("exitFullscreen")) << "a pointer movement does not bring the controls back";
+    window->click("exitFullscreen");
+    ASSERT_TRUE(eventually([&] { return navigator.currentPage() == "VoiceChannelScreen"; })) << navigator.currentPage().toStdString();
+    EXPECT_TRUE(app.locator.get<RtcProvider>().isScreenSharing()) << "leaving the page keeps the share";
 
     window->click("callControl_screenShare");
     ASSERT_TRUE(eventually([&] { return !app.locator.get<RtcProvider>().isScreenSharing() && bobsShares->count() == 0; }))

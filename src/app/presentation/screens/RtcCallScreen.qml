@@ -52,6 +52,7 @@ Page {
             Layout.fillHeight: true
             visible: model.count > 0
             provider: call.over ? null : call.provider
+            onFullscreenRequested: Navigator.push("ScreenShareFullscreenView")
         }
         ParticipantsGrid {
             objectName: "callGrid"

@@ -54,6 +54,7 @@ Page {
             Layout.fillHeight: true
             visible: model.count > 0
             provider: screen.connectedHere ? screen.provider : null
+            onFullscreenRequested: Navigator.push("ScreenShareFullscreenView")
         }
         ParticipantsGrid {
             objectName: "voiceChannelGrid"

@@ -71,6 +71,7 @@ void RootView::prepare() {
         navigator->registerPage(QStringLiteral("ConversationInfoScreen"), screen("ConversationInfoScreen.qml"));
         navigator->registerPage(QStringLiteral("VoiceChannelScreen"), screen("VoiceChannelScreen.qml"));
         navigator->registerPage(QStringLiteral("RtcCallScreen"), screen("RtcCallScreen.qml"));
+        navigator->registerPage(QStringLiteral("ScreenShareFullscreenView"), screen("ScreenShareFullscreenView.qml"));
         navigator->registerPage(QStringLiteral("ManageConversationAccessScreen"), screen("ManageConversationAccessScreen.qml"));
         navigator->registerPage(QStringLiteral("EditSpaceScreen"), screen("EditSpaceScreen.qml"));
         navigator->registerPage(QStringLiteral("SpaceMembersScreen"), screen("SpaceMembersScreen.qml"));

@@ -12,6 +12,8 @@ Rectangle {
 
     property alias provider: shares.provider
     readonly property alias model: shares
+    // The full-screen button: the screens open the first share on a page of its own.
+    signal fullscreenRequested()
 
     color: Theme.mediaBackdrop
 
@@ -89,6 +91,17 @@ Rectangle {
                         text: "Демонстрация приостановлена"
                         color: Qt.alpha(Theme.onMedia, 0.6)
                     }
+                }
+                IconButton {
+                    objectName: "screenShareFullscreen"
+                    anchors.top: parent.top
+                    anchors.right: parent.right
+                    anchors.margins: 8
+                    iconName: "fullscreen"
+                    iconColor: Theme.onMedia
+                    hoverColor: Qt.alpha(Theme.onMedia, 0x33 / 255)
+                    tip: "На весь экран"
+                    onClicked: layout.fullscreenRequested()
                 }
                 Rectangle {
                     anchors.left: parent.left
