@@ -136,11 +136,13 @@ TEST_F(AudioOutputTest, EveryVoicePlaysInOneMixThatMovesToTheNewOutputAndGoesOn)
             const QByteArray mix = recentMix(low.outputSink().get(), "first");
             return toneShare(mix, 440.0) > 0.2 && toneShare(mix, 660.0) > 0.2;
         })) << "the first output does not carry both voices";
-        ASSERT_FALSE(playback.lock()->echoProbeName().isEmpty());
-        GstElement *probe = gst_bin_get_by_name(GST_BIN(session->pipeline()), playback.lock()->echoProbeName().toUtf8().constData());
-        ASSERT_NE(probe, nullptr);
-        EXPECT_EQ(factoryOf(probe), "webrtcechoprobe");
-        gst_object_unref(probe);
+        ASSERT_EQ(playback.lock()->echoProbeNames().size(), 2);
+        for (const QString &name : playback.lock()->echoProbeNames()) {
+            GstElement *probe = gst_bin_get_by_name(GST_BIN(session->pipeline()), name.toUtf8().constData());
+            ASSERT_NE(probe, nullptr);
+            EXPECT_EQ(factoryOf(probe), "webrtcechoprobe");
+            gst_object_unref(probe);
+        }
 
         // The user picks another output while they talk: the mix goes on there.
         options.audioOutput->select(appsinkOutput("second"));

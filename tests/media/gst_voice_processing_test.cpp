@@ -88,8 +88,9 @@ TEST(GstVoiceProcessingTest, TheMicrophoneIsProcessedOnlyWhenTheConstraintsAskFo
         EXPECT_EQ(settings.echoCancellation, c.echoCancellation);
         // The canceller reads the far end from the probe of the playback the call's remote sound goes to.
         EXPECT_EQ(dspProbe(track->session()->pipeline()),
-                  c.echoCancellation ? track->echoReference()->echoProbeName() : QString());
+                  c.echoCancellation ? track->echoProbe() : QString());
         if (c.echoCancellation) {
+            EXPECT_TRUE(track->echoReference()->echoProbeNames().contains(track->echoProbe()));
             gstmedia::GstRemoteTrack remote(track->session(), engine.options(), QStringLiteral("c1"), QStringLiteral("audio"));
             EXPECT_EQ(remote.playback(), track->echoReference()) << "the canceller hears another playback than the call's";
         }
@@ -101,10 +102,10 @@ TEST(GstVoiceProcessingTest, TheMicrophoneIsProcessedOnlyWhenTheConstraintsAskFo
 
 } // namespace
 
-// A microphone being switched is captured anew while the old capture still runs. The echo probe
-// serves one canceller: the new capture must still start (without echo cancellation), and the
-// probe is free again for the capture after the old one stopped.
-TEST(GstVoiceProcessingTest, ASecondCaptureWhileTheFirstRunsStillStarts) {
+// A microphone being switched is captured anew while the old capture still runs: the new capture
+// has its own echo canceller, on a probe of its own. A third capture beside both still starts, only
+// without one; a stopped capture's probe serves the next.
+TEST(GstVoiceProcessingTest, AMicrophoneCapturedAnewBesideTheOldOneCancelsEchoToo) {
     gstmedia::GstMediaOptions options;
     options.testSources = true;
     options.audioSink = QStringLiteral("fakesink sync=true");
@@ -117,14 +118,32 @@ TEST(GstVoiceProcessingTest, ASecondCaptureWhileTheFirstRunsStillStarts) {
     const std::shared_ptr<gstmedia::GstLocalTrack> first = capture();
     const std::shared_ptr<gstmedia::GstLocalTrack> second = capture();
     ASSERT_TRUE(first && second);
+    // (The settings hold what was applied, as an optional: compared, not tested for presence.)
     EXPECT_EQ(first->settings().echoCancellation, true);
-    EXPECT_EQ(second->settings().echoCancellation, false);
-    EXPECT_TRUE(spinUntil([&] { return first->level() > 0.0 && second->level() > 0.0; })) << "a capture did not start";
-
-    runTask(first->stop());
+    EXPECT_EQ(second->settings().echoCancellation, true) << "the capture replacing the microphone has no echo cancellation";
+    EXPECT_NE(first->echoProbe(), second->echoProbe());
+    QStringList cancellersProbes;
+    forEachInside(first->session()->pipeline(), [&cancellersProbes](GstElement *element, const QString &factory) {
+        if (factory != QLatin1StringView("webrtcdsp")) return;
+        gchar *name = nullptr;
+        g_object_get(element, "probe", &name, nullptr);
+        cancellersProbes << QString::fromUtf8(name);
+        g_free(name);
+    });
+    EXPECT_TRUE(cancellersProbes.contains(first->echoProbe()) && cancellersProbes.contains(second->echoProbe()))
+        << cancellersProbes.join(' ').toStdString();
     const std::shared_ptr<gstmedia::GstLocalTrack> third = capture();
-    EXPECT_EQ(third->settings().echoCancellation, true) << "the stopped capture kept the probe";
-    EXPECT_TRUE(spinUntil([&] { return third->level() > 0.0; }));
+    EXPECT_EQ(third->settings().echoCancellation, false) << "a probe serves two cancellers";
+    EXPECT_TRUE(spinUntil([&] { return first->level() > 0.0 && second->level() > 0.0 && third->level() > 0.0; }))
+        << "a capture did not start";
+
+    const QString firstsProbe = first->echoProbe();
+    runTask(first->stop());
+    const std::shared_ptr<gstmedia::GstLocalTrack> fourth = capture();
+    EXPECT_EQ(fourth->settings().echoCancellation, true) << "the stopped capture kept its probe";
+    EXPECT_EQ(fourth->echoProbe(), firstsProbe);
+    EXPECT_TRUE(spinUntil([&] { return fourth->level() > 0.0; }));
     runTask(second->stop());
     runTask(third->stop());
+    runTask(fourth->stop());
 }

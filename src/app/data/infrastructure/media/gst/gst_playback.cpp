@@ -44,6 +44,9 @@ bool hasFactory(const char *name) {
     return true;
 }
 
+// One canceller for the running capture and one for a capture that replaces it.
+constexpr int kEchoProbes = 2;
+
 constexpr const char *kMixCaps = "audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=1";
 
 } // namespace
@@ -75,8 +78,12 @@ GstPlayback::GstPlayback(std::shared_ptr<GstMediaSession> session, const GstMedi
     // Without the WebRTC audio processing plugin there is no echo canceller to feed.
     QString probe = QStringLiteral("identity");
     if (hasFactory("webrtcechoprobe")) {
-        m_probeName = m_session->uniqueName(QStringLiteral("echo-probe"));
-        probe = QStringLiteral("webrtcechoprobe name=%1").arg(m_probeName);
+        QStringList probes;
+        for (int i = 0; i < kEchoProbes; ++i) {
+            m_probeNames.append(m_session->uniqueName(QStringLiteral("echo-probe")));
+            probes.append(QStringLiteral("webrtcechoprobe name=%1").arg(m_probeNames.last()));
+        }
+        probe = probes.join(QStringLiteral(" ! "));
     }
     // The mixer waits for each voice as long as its jitter buffer may hold it, so a voice that
     // joins after the silence does not arrive too late for its place in the mix.
@@ -116,10 +123,13 @@ GstPlayback::~GstPlayback() {
     gst_object_unref(m_bin);
 }
 
-bool GstPlayback::claimEchoProbe() {
-    if (m_probeName.isEmpty() || m_probeClaimed) return false;
-    m_probeClaimed = true;
-    return true;
+QString GstPlayback::claimEchoProbe() {
+    for (const QString &name : std::as_const(m_probeNames)) {
+        if (m_claimedProbes.contains(name)) continue;
+        m_claimedProbes.insert(name);
+        return name;
+    }
+    return {};
 }
 
 GstPad *GstPlayback::attach(GstPad *source) {

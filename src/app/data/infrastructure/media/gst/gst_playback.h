@@ -4,7 +4,9 @@
 #include "data/infrastructure/media/gst/gst_support.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <mutex>
@@ -30,13 +32,15 @@ public:
     GstPad *attach(GstPad *source);
     // Takes a source out of the mix before its branch stops: whatever it still pushes is dropped.
     void detach(GstPad *source, GstPad *mixerPad);
-    // The webrtcechoprobe a microphone's webrtcdsp reads the far end from; empty when the plugin
-    // is missing.
-    const QString &echoProbeName() const { return m_probeName; }
-    // The probe serves one canceller at a time (webrtcdsp takes it for itself and fails to start
-    // when another has it): a capture claims it first, and gives it back once its webrtcdsp stopped.
-    bool claimEchoProbe();
-    void releaseEchoProbe() { m_probeClaimed = false; }
+    // The webrtcechoprobes a microphone's webrtcdsp reads the far end from, one after the other in
+    // the mix's path; none when the plugin is missing.
+    const QStringList &echoProbeNames() const { return m_probeNames; }
+    // A probe serves one canceller at a time (webrtcdsp takes it for itself and fails to start when
+    // another has it). There are two, so a microphone being switched is captured anew with its
+    // canceller while the old capture still runs: a capture claims a free probe first (empty: none
+    // is free) and gives it back once its webrtcdsp stopped.
+    QString claimEchoProbe();
+    void releaseEchoProbe(const QString &name) { m_claimedProbes.remove(name); }
     // The sink bin the mix plays into now, as a reference of the caller's own: a running mix swaps
     // its sink on the streaming thread, which would otherwise free the bin under the caller.
     std::unique_ptr<GstElement, GstObjectUnref> sink() const;
@@ -57,8 +61,8 @@ private:
     // Written by replaceSink, which runs on the output queue's streaming thread while the mix plays.
     mutable std::mutex m_sinkMutex;
     GstElement *m_sink = nullptr;
-    QString m_probeName;
-    bool m_probeClaimed = false;
+    QStringList m_probeNames;
+    QSet<QString> m_claimedProbes;
     // Whether the playback still stands, for a sink swap waiting on the streaming thread: the swap
     // holds the lock while it works, so the playback is not taken down under it.
     struct Life {

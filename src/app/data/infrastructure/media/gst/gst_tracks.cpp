@@ -152,8 +152,8 @@ namespace {
 
 // WebRTC's voice processing for the microphone branch, as asked; empty when nothing is asked or
 // the element (gst-plugins-bad's webrtcdsp) is not installed. The echo canceller reads the far end
-// from the probe of `playback` (none: no echo cancellation). What it applies goes to `settings`.
-QString voiceProcessingStage(const GstAudioProcessing &asked, const GstPlayback *playback, MediaTrackSettings &settings) {
+// from the probe named `echoProbe` (none: no echo cancellation). What it applies goes to `settings`.
+QString voiceProcessingStage(const GstAudioProcessing &asked, const QString &echoProbe, MediaTrackSettings &settings) {
     settings.echoCancellation = false;
     settings.noiseSuppression = false;
     settings.autoGainControl = false;
@@ -165,14 +165,14 @@ QString voiceProcessingStage(const GstAudioProcessing &asked, const GstPlayback 
         return {};
     }
     gst_object_unref(dsp);
-    const bool echo = asked.echoCancellation && playback && !playback->echoProbeName().isEmpty();
+    const bool echo = asked.echoCancellation && !echoProbe.isEmpty();
     settings.echoCancellation = echo;
     settings.noiseSuppression = asked.noiseSuppression;
     settings.autoGainControl = asked.autoGainControl;
     const auto flag = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
     return QStringLiteral("webrtcdsp echo-cancel=%1 noise-suppression=%2 gain-control=%3%4 ! ")
         .arg(flag(echo), flag(asked.noiseSuppression), flag(asked.autoGainControl),
-             echo ? QStringLiteral(" probe=%1").arg(playback->echoProbeName()) : QString());
+             echo ? QStringLiteral(" probe=%1").arg(echoProbe) : QString());
 }
 
 // A shared screen (`screenSource`), a camera, or the test picture (`deviceId` "test-camera-2" picks the
@@ -217,18 +217,18 @@ std::shared_ptr<GstLocalTrack> GstLocalTrack::create(const GstMediaOptions &opti
                 ? QStringLiteral("audiotestsrc is-live=true wave=sine volume=0.5 samplesperbuffer=960 freq=%1").arg(options.testToneHz)
                 : (deviceId.isEmpty() ? QStringLiteral("autoaudiosrc") : QStringLiteral("pulsesrc device=\"%1\"").arg(QString(deviceId).remove(QLatin1Char('"'))));
         // The canceller finds its probe by name when it starts: the playback must be there first.
-        // A second capture while the first still runs (a microphone being switched) goes without:
-        // the probe serves one canceller.
+        // Each probe serves one canceller; with every probe taken the capture goes without.
         if (processing.echoCancellation) {
             track->m_echoReference = GstPlayback::acquire(options);
-            if (!track->m_echoReference->claimEchoProbe()) {
-                qDebug().noquote() << "🎙️ [AUDIO_DIAG] echo cancellation is not applied: another capture's canceller holds the echo probe";
+            track->m_echoProbe = track->m_echoReference->claimEchoProbe();
+            if (track->m_echoProbe.isEmpty()) {
+                qDebug().noquote() << "🎙️ [AUDIO_DIAG] echo cancellation is not applied: other captures' cancellers hold the echo probes";
                 track->m_echoReference.reset();
             }
         }
-        const QString processingStage = voiceProcessingStage(processing, track->m_echoReference.get(), track->m_settings);
+        const QString processingStage = voiceProcessingStage(processing, track->m_echoProbe, track->m_settings);
         if (!track->m_settings.echoCancellation && track->m_echoReference) {
-            track->m_echoReference->releaseEchoProbe();
+            track->m_echoReference->releaseEchoProbe(std::exchange(track->m_echoProbe, QString()));
             track->m_echoReference.reset();
         }
         description = QStringLiteral("%1 ! audioconvert ! audioresample ! audio/x-raw,rate=48000,channels=1 ! %4"
@@ -345,7 +345,7 @@ void GstLocalTrack::stopNow() {
         m_tee = nullptr;
     }
     // The canceller stopped with the source: the probe is free for the next capture.
-    if (m_echoReference) std::exchange(m_echoReference, nullptr)->releaseEchoProbe();
+    if (m_echoReference) std::exchange(m_echoReference, nullptr)->releaseEchoProbe(std::exchange(m_echoProbe, QString()));
     m_session.reset();
     Q_EMIT ended();
 }

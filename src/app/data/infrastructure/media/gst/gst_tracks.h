@@ -96,6 +96,7 @@ public:
     void replaceSource(const GstMediaOptions &options, const QString &deviceId);
     // The playback whose echo this microphone's canceller removes (null without echo cancellation).
     const std::shared_ptr<GstPlayback> &echoReference() const { return m_echoReference; }
+    const QString &echoProbe() const { return m_echoProbe; }
 
 private:
     GstLocalTrack(QString id, QString kind) : GstTrackBase(std::move(id), std::move(kind)) {}
@@ -103,6 +104,8 @@ private:
 
     std::shared_ptr<GstMediaSession> m_session;
     std::shared_ptr<GstPlayback> m_echoReference;
+    // The probe of m_echoReference this capture's canceller reads.
+    QString m_echoProbe;
     GstElement *m_source = nullptr;  // bin ending in the tee's input
     GstElement *m_tee = nullptr;
     QString m_levelName;
