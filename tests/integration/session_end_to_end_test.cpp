@@ -50,7 +50,9 @@
 #include "support/log_capture.h"
 #include "support/qml_harness.h"
 #include "presentation/providers/search/message_search_provider.h"
+#include "presentation/providers/search/search_ui_provider.h"
 #include "presentation/screens/main_screen_model.h"
+#include "presentation/widgets/search/global_search_model.h"
 #include "presentation/services/snack_bar_service.h"
 
 #include <QtTest/QTest>
@@ -59,6 +61,8 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -967,6 +971,111 @@ TEST_F(MainScreenSearchTest, AHitDeletedMeanwhileSaysTheMessageIsGone) {
     harness->key(Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return !harness->isShown("globalSearchModal"); }));
     EXPECT_EQ(locator.get<SnackBarService>().text(), "Сообщение больше недоступно.");
+}
+
+// Searching inside the open chat, as the user does it: Ctrl+F (or the chat header's search button)
+// opens the window in the chat's scope, the words are typed, the arrows step through the hits, and
+// Enter lands on the chosen one, highlighted in its conversation.
+TEST_F(MainScreenSearchTest, CtrlFSearchesTheOpenChatAndTheArrowsStepToTheHitThatOpens) {
+    hits = QJsonArray{QJsonObject{{"message_id", "m2"}, {"conversation_id", "c1"}, {"space_id", "sp1"}, {"author_name", "bob"},
+                                  {"text", "hi again"}, {"msg_index", 2}},
+                      QJsonObject{{"message_id", "m1"}, {"conversation_id", "c1"}, {"space_id", "sp1"}, {"author_name", "bob"},
+                                  {"text", "hi"}, {"msg_index", 1}}};
+    harness->key(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return harness->isShown("globalSearchModal"); }));
+    harness->settle();
+    for (const QChar c : QStringLiteral("hi")) QTest::keyClick(harness->window(), c.toLatin1());
+    clock.advance(MessageSearchProvider::kDebounce);
+    ASSERT_TRUE(spinUntil([&] { return service.count("search.messages") == 1 && harness->find("hitCard") != nullptr; }));
+    harness->settle();
+    const QJsonObject asked = service.requestsOf("search.messages").last().payload;
+    EXPECT_EQ(asked.value("conversation_id").toString(), "c1");
+    EXPECT_FALSE(asked.contains("space_ids")) << "only this chat is searched";
+
+    auto *search = harness->find("globalSearchModal")->findChild<GlobalSearchModel *>();
+    ASSERT_NE(search, nullptr);
+    ASSERT_EQ(search->rowCount(), 2);
+    harness->key(Qt::Key_Down);
+    EXPECT_EQ(search->selectedIndex(), 1);
+    harness->key(Qt::Key_Down);
+    EXPECT_EQ(search->selectedIndex(), 0) << "past the last hit, back to the first";
+    harness->key(Qt::Key_Up);
+    EXPECT_EQ(search->selectedIndex(), 1);
+    harness->saveForReview("in_chat_search_second_hit");
+
+    harness->key(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return !harness->isShown("globalSearchModal"); }));
+    auto *panelModel = harness->find("messagesPanel")->property("model").value<QObject *>();
+    auto *scroll = panelModel->property("scroll").value<QObject *>();
+    EXPECT_TRUE(spinUntil([&] { return scroll->property("highlightedMessageId").toString() == "m1"; }));
+    EXPECT_EQ(service.requestsOf("message.list").last().payload.value("around_msg_index").toInteger(), 1);
+
+    // The chat header's button opens the same search again.
+    harness->settle();
+    harness->click("chatSearchButton");
+    ASSERT_TRUE(spinUntil([&] { return harness->isShown("globalSearchModal"); }));
+    EXPECT_EQ(screenModel()->searchUi()->globalScope(), GlobalSearchScope::currentChat);
+}
+
+// While the window has a query, the conversation list behind it ranks its chats by the hits (then
+// name matches) and marks each match with its hit count; closing the window puts the list back.
+class MainScreenSearchRankingTest : public MainScreenSearchTest {
+protected:
+    void SetUp() override {
+        otherConversations = QJsonArray{
+            QJsonObject{{"conversation_id", "c2"}, {"space_id", "sp1"}, {"name", "random"}, {"type", "channel"}, {"is_public", true}},
+            QJsonObject{{"conversation_id", "c3"}, {"space_id", "sp1"}, {"name", "deploy-notes"}, {"type", "channel"},
+                        {"is_public", true}}};
+        MainScreenSearchTest::SetUp();
+        auto hit = [](const char *id, const char *conversation, qint64 index) {
+            return QJsonObject{{"message_id", id}, {"conversation_id", conversation}, {"space_id", "sp1"}, {"author_name", "bob"},
+                               {"text", "deploy"}, {"msg_index", index}};
+        };
+        hits = QJsonArray{hit("m7", "c2", 7), hit("m1", "c1", 1), hit("m8", "c2", 8)};
+    }
+    // The chats' rows from top to bottom, as drawn.
+    QStringList chatOrder() const {
+        QList<std::pair<qreal, QString>> rows;
+        for (const char *id : {"c1", "c2", "c3"})
+            if (QQuickItem *row = harness->find(QStringLiteral("conversation_") + id))
+                rows.append({row->mapToScene({0, 0}).y(), QString::fromLatin1(id)});
+        std::sort(rows.begin(), rows.end());
+        QStringList out;
+        for (const auto &[y, id] : rows) out.append(id);
+        return out;
+    }
+    QString searchBadgeOf(const QString &id) const {
+        QQuickItem *row = harness->find(QStringLiteral("conversation_") + id);
+        QQuickItem *badge = row ? row->findChild<QQuickItem *>("searchBadge") : nullptr;
+        return badge && badge->isVisible() ? badge->property("text").toString() : QString();
+    }
+};
+
+TEST_F(MainScreenSearchRankingTest, TheListRanksChatsByHitsWhileTheQueryIsActiveAndNotAfter) {
+    ASSERT_TRUE(spinUntil([&] { return chatOrder().size() == 3; }));
+    ASSERT_EQ(chatOrder(), (QStringList{"c1", "c2", "c3"}));
+    searchFor("deploy");
+    ASSERT_TRUE(spinUntil([&] { return chatOrder() == QStringList{"c2", "c1", "c3"}; })) << chatOrder().join(',').toStdString();
+    harness->settle();
+    EXPECT_EQ(searchBadgeOf("c2"), "S 2");
+    EXPECT_EQ(searchBadgeOf("c1"), "S 1");
+    EXPECT_EQ(searchBadgeOf("c3"), "") << "matched by its name, without hits";
+    EXPECT_TRUE(harness->find("conversation_c3")->property("searchMatched").toBool());
+    harness->saveForReview("search_ranked_conversation_list");
+
+    harness->key(Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return !harness->isShown("globalSearchModal"); }));
+    harness->settle();
+    EXPECT_EQ(chatOrder(), (QStringList{"c1", "c2", "c3"}));
+    EXPECT_EQ(searchBadgeOf("c2"), "");
+    EXPECT_FALSE(harness->find("conversation_c2")->property("searchMatched").toBool());
+}
+
+// The list's own search button opens the window, in the open chat's scope.
+TEST_F(MainScreenSearchRankingTest, TheListsSearchButtonOpensTheWindow) {
+    harness->click("panelSearchButton");
+    ASSERT_TRUE(spinUntil([&] { return harness->isShown("globalSearchModal"); }));
+    EXPECT_EQ(screenModel()->searchUi()->globalScope(), GlobalSearchScope::currentChat) << "a chat is open";
 }
 
 // A space's integrations as a manager reaches them on the real main screen: the space menu's

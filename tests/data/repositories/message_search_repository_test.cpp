@@ -106,10 +106,16 @@ TEST_F(MessageSearchRequestTest, ReadsHitsAndTurnsReplyErrorsIntoKinds) {
         QJsonObject reply;
         const char *kind;
         const char *message;
+        // The wait a rate limit carries, in seconds; -1 for none.
+        int retryAfterSeconds = -1;
     };
     const ErrorCase errors[] = {
         {"rate limit in any case", QJsonObject{{"error", "TOO MANY REQUESTS, slow down"}}, "RateLimitException", "Rate limit exceeded"},
-        {"rate limit exceeded", QJsonObject{{"error", "Rate limit exceeded (30s)"}}, "RateLimitException", "Rate limit exceeded"},
+        {"rate limit exceeded", QJsonObject{{"error", "Rate limit exceeded (30s)"}}, "RateLimitException", "Rate limit exceeded", 30},
+        {"the service's own wait is kept", QJsonObject{{"error", "rate limit exceeded, retry in 7s"}}, "RateLimitException",
+         "Rate limit exceeded", 7},
+        {"a wait of nothing is none", QJsonObject{{"error", "rate limit exceeded, retry in 0s"}}, "RateLimitException",
+         "Rate limit exceeded"},
         {"another error keeps its text", QJsonObject{{"error", "index offline"}}, "UnknownApiException", "index offline"},
         {"a wrong kind makes the reply malformed", QJsonObject{{"results", QJsonArray{QJsonObject{{"message_id", 5}}}}},
          "UnknownApiException", "Failed to search messages: "},
@@ -121,5 +127,8 @@ TEST_F(MessageSearchRequestTest, ReadsHitsAndTurnsReplyErrorsIntoKinds) {
         ASSERT_TRUE(failed.isFailure());
         EXPECT_EQ(failed.error().kindName(), e.kind);
         EXPECT_TRUE(failed.errorMessage().startsWith(QString::fromUtf8(e.message))) << failed.errorMessage().toStdString();
+        const auto *rateLimit = dynamic_cast<const RateLimitException *>(&failed.error());
+        const std::optional<std::chrono::milliseconds> wait = rateLimit ? rateLimit->retryAfter() : std::nullopt;
+        EXPECT_EQ(wait ? int(std::chrono::duration_cast<std::chrono::seconds>(*wait).count()) : -1, e.retryAfterSeconds);
     }
 }

@@ -1,7 +1,9 @@
 #include "core/logging/api_logger.h"
 #include "data/repositories/search_history_repository_impl.h"
+#include "data/repositories/storage_repository_impl.h"
 
 #include "async_helpers.h"
+#include "in_memory_storage_adapter.h"
 #include "manual_clock.h"
 #include "memory_storage_repository.h"
 
@@ -113,4 +115,32 @@ TEST_F(SearchHistoryTest, WritesEveryKeyAndClearsOneSpace) {
     EXPECT_EQ(queriesOf("s2"), QStringList{"x"});
     runTask(repo.clearRecentEntries("s2"));
     EXPECT_EQ(stored(), "[]");
+}
+
+// Over the program's own store, whose plain reads take a failure for "no value": the history asks
+// for the failure, so an unreadable store is never rewritten with only the newest entry.
+TEST(SearchHistoryOverTheStoreTest, AStoreThatCannotBeReadIsNotWrittenOver) {
+    ManualClock clock;
+    ApiLogger logger{LogLevel::error};
+    auto adapter = std::make_shared<vintorra::testing::InMemoryStorageAdapter>();
+    StorageRepositoryImpl storage(adapter);
+    SearchHistoryRepositoryImpl repo{storage, clock, logger};
+    const QString key(SearchHistoryRepositoryImpl::kStorageKey);
+    const QString kept = R"([{"type":"query","spaceId":"s1","query":"kept","conversationId":null,"messageId":null,)"
+                         R"("label":"kept","timestamp":"2026-01-02T10:00:00.000"}])";
+    adapter->values.insert(key, kept);
+    adapter->failingReads.insert(key);
+    const SearchRecentEntry newer{SearchRecentEntryType::query, "s1", "newer", std::nullopt, std::nullopt, "newer",
+                                  clock.now().toLocalTime()};
+
+    EXPECT_THROW(runTask(repo.saveRecentEntry(newer)), std::exception);
+    EXPECT_THROW(runTask(repo.clearRecentEntries("s1")), std::exception);
+    EXPECT_THROW(runTask(repo.getRecentEntries("s1")), std::exception);
+    EXPECT_EQ(adapter->values.value(key), kept) << "nothing written while the history could not be read";
+
+    adapter->failingReads.clear();
+    runTask(repo.saveRecentEntry(newer));
+    QStringList queries;
+    for (const SearchRecentEntry &e : runTask(repo.getRecentEntries("s1"))) queries.append(e.query);
+    EXPECT_EQ(queries, (QStringList{"newer", "kept"}));
 }

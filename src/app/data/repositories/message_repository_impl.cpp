@@ -339,7 +339,9 @@ QCoro::Task<SearchMessagesPage> MessageRepositoryImpl::searchMessages(MessageSea
             co_await m_client.send(QStringLiteral("search.messages"), messageSearchPayload(search), m_config.requestTimeout);
         const QJsonObject body = messagePayloadOf(reply);
         if (const QString error = json::stringOr(body, kError); !error.isEmpty()) {
-            if (namesRateLimit(error)) throw RateLimitException(QStringLiteral("Rate limit exceeded"), std::nullopt, std::nullopt);
+            // The service says how long to wait ("retry in 7s"); the search's cooldown follows it.
+            if (namesRateLimit(error))
+                throw RateLimitException(QStringLiteral("Rate limit exceeded"), RateLimitException::retryAfterNamedIn(error), std::nullopt);
             throw UnknownApiException(error);
         }
         co_return SearchMessagesPage::fromJson(body, &m_clock);

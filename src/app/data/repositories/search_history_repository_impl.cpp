@@ -23,7 +23,8 @@ void sortRecentsNewestFirst(QList<SearchRecentEntry> &entries) {
 
 QCoro::Task<QList<SearchRecentEntry>> SearchHistoryRepositoryImpl::readAll() {
     const QString key(kStorageKey);
-    const std::optional<QString> stored = co_await m_storage.read(key);
+    // A store that cannot be read is not an empty history: a save must not write over it.
+    const std::optional<QString> stored = co_await m_storage.readOrFail(key);
     QList<SearchRecentEntry> entries;
     if (!stored || stored->isEmpty()) co_return entries;
     const QJsonDocument document = QJsonDocument::fromJson(stored->toUtf8());

@@ -11,7 +11,8 @@ class StorageRepository;
 // The history as one JSON array under "search_recents_v1", shared by all spaces, newest first, at
 // most 20 entries per space. Each operation reads and rewrites the whole document. An entry that
 // cannot be read is skipped (and logged) rather than losing the others with it; a document that is
-// not an array reads as empty and is replaced by the next save.
+// not an array reads as empty and is replaced by the next save. A store that cannot be read fails
+// the operation: nothing is written over a history that may still be there.
 class SearchHistoryRepositoryImpl final : public SearchHistoryRepository {
 public:
     static constexpr QLatin1StringView kStorageKey{"search_recents_v1"};

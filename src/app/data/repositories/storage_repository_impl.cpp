@@ -68,6 +68,12 @@ QCoro::Task<std::optional<QString>> StorageRepositoryImpl::read(QString key) {
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<QString>> StorageRepositoryImpl::readOrFail(QString key) {
+    KeyTurn turn(this, key);
+    co_await turn.granted();
+    co_return co_await m_adapter->read(key);
+}
+
 QCoro::Task<> StorageRepositoryImpl::write(QString key, QString value) {
     KeyTurn turn(this, key);
     co_await turn.granted();

@@ -26,6 +26,7 @@ public:
     ~StorageRepositoryImpl() override;
 
     QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<std::optional<QString>> readOrFail(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;
     QCoro::Task<> remove(QString key) override;
 

@@ -254,7 +254,9 @@ FocusScope {
             id: conversationsPanel
             objectName: "conversationsPanel"
             narrow: model.narrow
+            searchUi: model.searchUi
             onCloseDrawerRequested: if (model.conversationsPanelOpen) model.toggleConversationsPanel()
+            onSearchToggleRequested: model.toggleSearch()
             x: 8
             y: membersSection.y + membersSection.height + 8
             width: parent.width - 16
@@ -293,6 +295,8 @@ FocusScope {
             id: messagesPanel
             objectName: "messagesPanel"
             onThreadRequested: messageId => conversationsPanel.panel.openThreadOfMessage(messageId)
+            // The header's search: the window in this chat's scope.
+            onSearchRequested: model.openSearch(true)
             // Without room for the right-hand panel the information is a page of its own.
             onHeaderTapped: {
                 const conversationId = conversationsPanel.panel.infoConversationId()

@@ -109,6 +109,11 @@ void MainScreenModel::closeSearch() {
     if (m_messageSearch) m_messageSearch->clearResults();
 }
 
+void MainScreenModel::toggleSearch() {
+    if (m_searchUi && m_searchUi->isGlobalSearchOpen()) closeSearch();
+    else openSearch(false);
+}
+
 QCoro::Task<> MainScreenModel::openMessageResult(SearchMessageResult hit) {
     if (!m_searchNavigation) co_return;
     QPointer<MainScreenModel> self(this);

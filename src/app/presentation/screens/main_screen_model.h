@@ -84,6 +84,9 @@ public:
     Q_INVOKABLE void openSearch(bool currentChat);
     // Closes the window and drops the message hits.
     Q_INVOKABLE void closeSearch();
+    // The conversation list's search button: closes an open window (dropping its hits), else opens
+    // it as `openSearch(false)` does.
+    Q_INVOKABLE void toggleSearch();
     // The window's open actions: navigate, then close (when this screen is still there).
     QCoro::Task<> openMessageResult(SearchMessageResult hit);
     QCoro::Task<> openConversationResult(QString conversationId);

@@ -5,6 +5,7 @@
 #include "domain/use_cases/search/search_history_use_cases.h"
 #include "domain/use_cases/spaces/get_space_members_use_case.h"
 #include "presentation/providers/search/search_ui_provider.h"
+#include "presentation/widgets/conversations/search_ranked_rows_model.h"
 
 #include "async_helpers.h"
 #include "fake_websocket_client.h"
@@ -12,6 +13,8 @@
 #include "memory_storage_repository.h"
 
 #include <QJsonArray>
+#include <QSignalSpy>
+#include <QStandardItemModel>
 
 #include <gtest/gtest.h>
 
@@ -208,4 +211,69 @@ TEST_F(SearchUiHolderTest, ClosingKeepsTheScopeAndClearsTheQuery) {
     EXPECT_FALSE(holder.conversationId().has_value());
     EXPECT_TRUE(holder.matchedConversationIds().isEmpty());
     pumpEvents();
+}
+
+// The conversation list's section over the holder: its rows follow the ranking while a query is
+// active, each with its marks, and go back to the list's order after; the rows move in place, so
+// the views' delegates stay.
+TEST_F(SearchUiHolderTest, TheListSectionFollowsTheRankingRowByRow) {
+    const QList<Conversation> list{searchConversation("a", "alpha"), searchConversation("b", "beta-deploy"),
+                                   searchConversation("c", "gamma"), searchConversation("d", "delta")};
+    QStandardItemModel rows;
+    const int idRole = Qt::UserRole + 1;
+    rows.setItemRoleNames({{idRole, "conversationId"}});
+    auto append = [&](const QString &id) {
+        auto *item = new QStandardItem;
+        item->setData(id, idRole);
+        rows.appendRow(item);
+    };
+    for (const Conversation &c : list) append(c.id);
+    SearchRankedRowsModel section;
+    section.setRows(&rows);
+    section.setSearch(&holder);
+    QSignalSpy resets(&section, &QAbstractItemModel::modelReset);
+    auto shown = [&](int role) {
+        QStringList out;
+        for (int r = 0; r < section.rowCount(); ++r) {
+            const QModelIndex i = section.index(r, 0);
+            out.append(i.data(idRole).toString() + (role < 0 ? QString() : QLatin1Char(':') + i.data(role).toString()));
+        }
+        return out;
+    };
+    auto hitIn = [](const QString &conversation, const QString &id) {
+        SearchMessageResult r;
+        r.messageId = id;
+        r.conversationId = conversation;
+        return r;
+    };
+
+    struct Case {
+        const char *name;
+        QString query;
+        QList<SearchMessageResult> hits;
+        QStringList badges;  // id:badge, top to bottom
+        QStringList matched;  // id:matched
+    };
+    const Case cases[] = {
+        {"no query: the list's order, no marks", "", {}, {"a:", "b:", "c:", "d:"}, {"a:false", "b:false", "c:false", "d:false"}},
+        {"hits first, then the name match, then the rest in order; a thread in no list is left out", "deploy",
+         {hitIn("d", "1"), hitIn("t9", "2"), hitIn("d", "3")},
+         {"d:S 2", "b:", "a:", "c:"},
+         {"d:true", "b:true", "a:false", "c:false"}},
+        {"nothing matches: the list's order", "zzz", {}, {"a:", "b:", "c:", "d:"}, {"a:false", "b:false", "c:false", "d:false"}},
+        {"a query again", "deploy", {hitIn("c", "1")}, {"c:S 1", "b:", "a:", "d:"}, {"c:true", "b:true", "a:false", "d:false"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        holder.updateSidebarMatches(list, {}, c.query, c.hits);
+        EXPECT_EQ(shown(SearchRankedRowsModel::SearchBadgeRole), c.badges);
+        EXPECT_EQ(shown(SearchRankedRowsModel::SearchMatchedRole), c.matched);
+    }
+    // A chat that arrives while ranked goes among the unmatched, after those the list already had.
+    append("e");
+    EXPECT_EQ(shown(-1), (QStringList{"c", "b", "a", "d", "e"}));
+    holder.closeGlobalSearch();
+    EXPECT_EQ(shown(-1), (QStringList{"a", "b", "c", "d", "e"}));
+    EXPECT_EQ(resets.count(), 0) << "ranking moves rows; it never resets the list";
+    EXPECT_EQ(section.roleNames().value(SearchRankedRowsModel::SearchBadgeRole), "searchBadge");
 }

@@ -5,7 +5,6 @@
 #include "domain/use_cases/search/search_messages_use_case.h"
 
 #include <QPointer>
-#include <QRegularExpression>
 #include <QSet>
 
 namespace vintorra {
@@ -45,10 +44,7 @@ std::optional<Millis> MessageSearchProvider::cooldownFor(const ApiException &err
     const auto *rateLimit = dynamic_cast<const RateLimitException *>(&error);
     if (!rateLimit && !namesSearchRateLimit(error.message())) return std::nullopt;
     if (rateLimit && rateLimit->retryAfter()) return *rateLimit->retryAfter();
-    static const QRegularExpression seconds(QStringLiteral("(\\d+)\\s*(s|sec|second|seconds)\\b"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    if (const QRegularExpressionMatch m = seconds.match(error.message()); m.hasMatch())
-        if (const qint64 n = m.captured(1).toLongLong(); n > 0) return Millis(n * 1000);
+    if (const auto named = RateLimitException::retryAfterNamedIn(error.message())) return *named;
     return kDefaultCooldown;
 }
 

@@ -14,11 +14,26 @@ Item {
     // In the narrow layout the panel is a drawer: opening a conversation or a page closes it.
     property bool narrow: false
     signal closeDrawerRequested()
+    // The global search of the screen: while it has a query, the chats and direct chats are ranked
+    // by it and its matches marked with their hit counts. None leaves the lists as they are.
+    property SearchUiProvider searchUi: null
+    // The search button: the screen opens the search window, or closes it when it is open.
+    signal searchToggleRequested()
 
     readonly property ConversationsProvider provider: ConversationsProvider
     readonly property alias panel: panelModel
 
     ConversationsPanelModel { id: panelModel }
+    SearchRankedRowsModel {
+        id: rankedChats
+        rows: root.provider ? root.provider.conversationsModel : null
+        search: root.searchUi
+    }
+    SearchRankedRowsModel {
+        id: rankedDirectChats
+        rows: root.provider ? root.provider.directChatsModel : null
+        search: root.searchUi
+    }
 
     function openConversation(id: string) {
         if (root.provider) root.provider.selectConversation(id, true)
@@ -159,13 +174,16 @@ Item {
         required property int unreadThreadCount
         required property bool selected
         required property var badge
+        property bool searchMatched: false
+        property string searchBadge
         property bool canEdit: false
         signal editRequested()
         height: 32
         hoverEnabled: true
         background: Rectangle {
             radius: 4
-            color: row.selected ? Theme.scheme.surfaceContainerHighest : (row.hovered ? Theme.hoverOverlay : "transparent")
+            color: row.selected ? Theme.scheme.surfaceContainerHighest
+                                : (row.hovered ? Theme.hoverOverlay : (row.searchMatched ? Qt.alpha(Theme.accent, 0.1) : "transparent"))
             Rectangle {
                 visible: row.selected
                 x: 0
@@ -204,6 +222,12 @@ Item {
                 implicitHeight: 22
                 contentItem: MaterialIcon { name: "settings"; size: 16; color: Theme.scheme.onSurfaceVariant }
                 onClicked: row.editRequested()
+            }
+            Pill {
+                objectName: "searchBadge"
+                iconName: "search"
+                tint: Theme.accent
+                text: row.searchBadge
             }
             Pill {
                 objectName: "threadPill"
@@ -404,11 +428,14 @@ Item {
         required property int unreadCount
         required property bool selected
         required property var badge
+        required property bool searchMatched
+        required property string searchBadge
         height: 32
         hoverEnabled: true
         background: Rectangle {
             radius: 4
-            color: direct.selected ? Theme.scheme.surfaceContainerHighest : (direct.hovered ? Theme.hoverOverlay : "transparent")
+            color: direct.selected ? Theme.scheme.surfaceContainerHighest
+                                   : (direct.hovered ? Theme.hoverOverlay : (direct.searchMatched ? Qt.alpha(Theme.accent, 0.1) : "transparent"))
         }
         contentItem: Item {
             UserAvatar {
@@ -434,13 +461,23 @@ Item {
             Text {
                 x: 32
                 anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - x - 40
+                width: parent.width - x - 40 - (directSearchBadge.visible ? directSearchBadge.width + 4 : 0)
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
                 text: direct.isDeleted ? "Удалённый аккаунт" : direct.name
                 font.pixelSize: 14
                 font.bold: direct.unreadCount > 0
                 color: direct.isDeleted ? Theme.appColors.mutedText : Theme.scheme.onSurface
+            }
+            Pill {
+                id: directSearchBadge
+                objectName: "searchBadge"
+                anchors.right: parent.right
+                anchors.rightMargin: 54
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: "search"
+                tint: Theme.accent
+                text: direct.searchBadge
             }
             MuteIndicator {
                 objectName: "muteIndicator"
@@ -533,6 +570,40 @@ Item {
             width: list.width
             spacing: 1
 
+            AbstractButton {
+                id: searchButton
+                objectName: "panelSearchButton"
+                width: column.width
+                height: 32
+                hoverEnabled: true
+                Accessible.name: "Поиск"
+                ToolTip.visible: hovered
+                ToolTip.delay: 400
+                ToolTip.text: "Поиск (Ctrl+K)"
+                onClicked: root.searchToggleRequested()
+                background: Rectangle {
+                    radius: 4
+                    color: searchButton.hovered ? Theme.hoverOverlay : Theme.scheme.surfaceContainerHigh
+                    FocusRing { shown: searchButton.visualFocus; inset: true; radius: 4 }
+                }
+                contentItem: RowLayout {
+                    spacing: 6
+                    MaterialIcon { Layout.leftMargin: 8; name: "search"; size: 16; color: Theme.appColors.mutedText }
+                    Text {
+                        Layout.fillWidth: true
+                        text: "Поиск"
+                        color: Theme.appColors.mutedText
+                        font.pixelSize: 13
+                    }
+                    Text {
+                        Layout.rightMargin: 8
+                        text: "Ctrl+K"
+                        color: Theme.appColors.mutedText
+                        font.pixelSize: 11
+                    }
+                }
+            }
+
             SectionHeader {
                 objectName: "conversationsHeader"
                 width: column.width
@@ -543,7 +614,7 @@ Item {
                 onAddClicked: root.createConversation()
             }
             Repeater {
-                model: panelModel.conversationsExpanded ? (root.provider ? root.provider.conversationsModel : null) : null
+                model: panelModel.conversationsExpanded ? rankedChats : null
                 delegate: Column {
                     id: entry
                     required property string conversationId
@@ -554,6 +625,8 @@ Item {
                     required property bool selected
                     required property var badge
                     required property var pinnedThreads
+                    required property bool searchMatched
+                    required property string searchBadge
                     width: column.width
                     ConversationRow {
                         objectName: "conversation_" + entry.conversationId
@@ -565,6 +638,8 @@ Item {
                         unreadThreadCount: entry.unreadThreadCount
                         selected: entry.selected
                         badge: entry.badge
+                        searchMatched: entry.searchMatched
+                        searchBadge: entry.searchBadge
                         canEdit: panelModel.canEdit
                         onClicked: root.openConversation(entry.conversationId)
                         onEditRequested: root.editConversation(entry.conversationId)
@@ -623,7 +698,7 @@ Item {
                 onAddClicked: root.newDirectChat()
             }
             Repeater {
-                model: panelModel.directChatsExpanded ? (root.provider ? root.provider.directChatsModel : null) : null
+                model: panelModel.directChatsExpanded ? rankedDirectChats : null
                 delegate: DirectRow {
                     objectName: "direct_" + conversationId
                     width: column.width

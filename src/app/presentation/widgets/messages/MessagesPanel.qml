@@ -18,6 +18,8 @@ EphemeralCommandListener {
     signal threadRequested(string messageId)
     // The conversation's name in the header was tapped (the information panel opens or closes).
     signal headerTapped()
+    // The header's search button: a search in this conversation.
+    signal searchRequested()
 
     MessagesPanelModel {
         id: panel
@@ -94,7 +96,7 @@ EphemeralCommandListener {
                 }
                 Column {
                     anchors.verticalCenter: parent.verticalCenter
-                    width: header.width - 124
+                    width: header.width - 168
                     TapHandler { onTapped: root.headerTapped() }
                     Text {
                         objectName: "conversationTitle"
@@ -145,6 +147,22 @@ EphemeralCommandListener {
                     switchConfirmation.ask(() => RtcProvider.requestStartCall(conversationId, name, avatarUrl, spaceId))
                 }
                 MediaSwitchConfirmation { id: switchConfirmation }
+            }
+            AbstractButton {
+                id: searchButton
+                objectName: "chatSearchButton"
+                anchors.right: parent.right
+                anchors.rightMargin: callButton.visible ? 96 : 52
+                anchors.verticalCenter: parent.verticalCenter
+                width: 36
+                height: 36
+                hoverEnabled: true
+                Accessible.name: "Поиск в этом чате"
+                ToolTip.visible: hovered
+                ToolTip.text: "Поиск в этом чате (Ctrl+F)"
+                background: Rectangle { radius: width / 2; color: searchButton.hovered ? Theme.hoverOverlay : "transparent" }
+                contentItem: MaterialIcon { name: "search"; size: 20; color: Theme.scheme.onSurfaceVariant }
+                onClicked: root.searchRequested()
             }
             NotificationBellButton {
                 objectName: "notificationBell"
