@@ -236,7 +236,9 @@ TEST_F(SearchUiHolderTest, TheListSectionFollowsTheRankingRowByRow) {
         QStringList out;
         for (int r = 0; r < section.rowCount(); ++r) {
             const QModelIndex i = section.index(r, 0);
-            out.append(i.data(idRole).toString() + (role < 0 ? QString() : QLatin1Char(':') + i.data(role).toString()));
+            QString shownRow = i.data(idRole).toString();
+            if (role >= 0) shownRow += QStringLiteral(":") + i.data(role).toString();
+            out.append(shownRow);
         }
         return out;
     };
