@@ -1,12 +1,12 @@
 #pragma once
 
+#include "presentation/providers/search/search_ui_provider.h"
+
 #include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QtQml/qqmlregistration.h>
 
 namespace vintorra {
-
-class SearchUiProvider;
 
 // A section of the conversations panel while the global search has a query: the rows the query
 // matches (by name or by message hits) first, in the search's ranking, then the others in their own
