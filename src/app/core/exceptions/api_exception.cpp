@@ -2,8 +2,6 @@
 
 #include "core/utils/json_reader.h"
 
-#include <QRegularExpression>
-
 namespace vintorra {
 
 ApiException::ApiException(QString message, std::optional<QString> code, std::optional<QString> originalError,
@@ -133,16 +131,6 @@ RateLimitException RateLimitException::fromHeaders(const QHash<QString, QString>
     std::optional<std::chrono::milliseconds> retryAfter;
     if (auto seconds = asInt(firstOf("retry-after", "Retry-After"))) retryAfter = std::chrono::seconds(*seconds);
     return tooManyRequests(asInt(firstOf("x-ratelimit-remaining", "X-RateLimit-Remaining")), retryAfter);
-}
-
-std::optional<std::chrono::milliseconds> RateLimitException::retryAfterNamedIn(const QString &text) {
-    static const QRegularExpression seconds(QStringLiteral("(\\d+)\\s*(s|sec|second|seconds)\\b"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = seconds.match(text);
-    if (!m.hasMatch()) return std::nullopt;
-    const qint64 n = m.captured(1).toLongLong();
-    if (n <= 0) return std::nullopt;
-    return std::chrono::seconds(n);
 }
 
 ValidationException::ValidationException(QString message, std::optional<QString> field,

@@ -111,9 +111,6 @@ public:
                                               std::optional<std::chrono::milliseconds> retryAfter = {});
     // Header names are matched as given: lower-case first, then the canonical spelling.
     static RateLimitException fromHeaders(const QHash<QString, QString> &headers);
-    // A wait a service names in its own words ("retry in 12s", "30 seconds"): the first number
-    // followed by s, sec, second or seconds; none without one or for 0.
-    static std::optional<std::chrono::milliseconds> retryAfterNamedIn(const QString &text);
 
 private:
     std::optional<std::chrono::milliseconds> m_retryAfter;

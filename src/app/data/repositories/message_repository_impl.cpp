@@ -1,6 +1,7 @@
 #include "data/repositories/message_repository_impl.h"
 
 #include "core/exceptions/api_exception.h"
+#include "core/exceptions/retry_wait.h"
 #include "core/exceptions/retry_policy.h"
 #include "core/logging/api_logger.h"
 #include "core/utils/clock.h"
@@ -341,7 +342,7 @@ QCoro::Task<SearchMessagesPage> MessageRepositoryImpl::searchMessages(MessageSea
         if (const QString error = json::stringOr(body, kError); !error.isEmpty()) {
             // The service says how long to wait ("retry in 7s"); the search's cooldown follows it.
             if (namesRateLimit(error))
-                throw RateLimitException(QStringLiteral("Rate limit exceeded"), RateLimitException::retryAfterNamedIn(error), std::nullopt);
+                throw RateLimitException(QStringLiteral("Rate limit exceeded"), retryAfterNamedIn(error), std::nullopt);
             throw UnknownApiException(error);
         }
         co_return SearchMessagesPage::fromJson(body, &m_clock);

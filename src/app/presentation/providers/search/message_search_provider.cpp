@@ -1,6 +1,7 @@
 #include "presentation/providers/search/message_search_provider.h"
 
 #include "core/exceptions/api_exception.h"
+#include "core/exceptions/retry_wait.h"
 #include "core/utils/task.h"
 #include "domain/use_cases/search/search_messages_use_case.h"
 
@@ -44,7 +45,7 @@ std::optional<Millis> MessageSearchProvider::cooldownFor(const ApiException &err
     const auto *rateLimit = dynamic_cast<const RateLimitException *>(&error);
     if (!rateLimit && !namesSearchRateLimit(error.message())) return std::nullopt;
     if (rateLimit && rateLimit->retryAfter()) return *rateLimit->retryAfter();
-    if (const auto named = RateLimitException::retryAfterNamedIn(error.message())) return *named;
+    if (const auto named = retryAfterNamedIn(error.message())) return *named;
     return kDefaultCooldown;
 }
 
