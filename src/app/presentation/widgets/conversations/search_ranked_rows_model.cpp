@@ -15,7 +15,7 @@ void SearchRankedRowsModel::setRows(QAbstractItemModel *rows) {
     setSourceModel(rows);
     m_idRole = rows ? rows->roleNames().key(QByteArrayLiteral("conversationId"), -1) : -1;
     followSearch();
-    emit rowsChanged();
+    Q_EMIT rowsChanged();
 }
 
 void SearchRankedRowsModel::setSearch(SearchUiProvider *search) {
@@ -24,7 +24,7 @@ void SearchRankedRowsModel::setSearch(SearchUiProvider *search) {
     m_search = search;
     if (search) m_searchConnection = connect(search, &SearchUiProvider::sidebarChanged, this, &SearchRankedRowsModel::followSearch);
     followSearch();
-    emit searchChanged();
+    Q_EMIT searchChanged();
 }
 
 QString SearchRankedRowsModel::idOf(const QModelIndex &sourceIndex) const {
@@ -46,7 +46,7 @@ void SearchRankedRowsModel::followSearch() {
         sort(0);
         setDynamicSortFilter(true);
     }
-    if (const int count = rowCount(); count > 0) emit dataChanged(index(0, 0), index(count - 1, 0), {SearchMatchedRole, SearchBadgeRole});
+    if (const int count = rowCount(); count > 0) Q_EMIT dataChanged(index(0, 0), index(count - 1, 0), {SearchMatchedRole, SearchBadgeRole});
 }
 
 bool SearchRankedRowsModel::lessThan(const QModelIndex &left, const QModelIndex &right) const {
