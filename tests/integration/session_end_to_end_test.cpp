@@ -794,6 +794,7 @@ class MainScreenReadMarksTest : public SessionEndToEndTest {
 protected:
     QJsonArray channel;  // the messages of "c1", newest first as the service lists them
     QJsonArray otherConversations;  // listed after "c1"
+    QJsonArray directChats;
 
     void SetUp() override {
         SessionEndToEndTest::SetUp();
@@ -804,7 +805,7 @@ protected:
             for (const QJsonValue &more : otherConversations) list.append(more);
             r.reply({{"conversations", list}});
         });
-        service.handle("conversation.direct_list", [](const ServiceRequest &r) { r.reply({{"chats", QJsonArray{}}}); });
+        service.handle("conversation.direct_list", [this](const ServiceRequest &r) { r.reply({{"chats", directChats}}); });
         service.handle("message.list", [this](const ServiceRequest &r) { r.reply({{"messages", channel}}); });
         for (qint64 index : {2, 1}) channel.append(message(index));
         adapter->values = AccountService::storedSession();
@@ -1026,12 +1027,14 @@ protected:
             QJsonObject{{"conversation_id", "c2"}, {"space_id", "sp1"}, {"name", "random"}, {"type", "channel"}, {"is_public", true}},
             QJsonObject{{"conversation_id", "c3"}, {"space_id", "sp1"}, {"name", "deploy-notes"}, {"type", "channel"},
                         {"is_public", true}}};
+        directChats = QJsonArray{QJsonObject{{"id", "d1"}, {"space_id", "sp1"},
+                                             {"companion", QJsonObject{{"id", "u2"}, {"nickname", "bob"}}}}};
         MainScreenSearchTest::SetUp();
         auto hit = [](const char *id, const char *conversation, qint64 index) {
             return QJsonObject{{"message_id", id}, {"conversation_id", conversation}, {"space_id", "sp1"}, {"author_name", "bob"},
                                {"text", "deploy"}, {"msg_index", index}};
         };
-        hits = QJsonArray{hit("m7", "c2", 7), hit("m1", "c1", 1), hit("m8", "c2", 8)};
+        hits = QJsonArray{hit("m7", "c2", 7), hit("m1", "c1", 1), hit("m8", "c2", 8), hit("m9", "d1", 9)};
     }
     // The chats' rows from top to bottom, as drawn.
     QStringList chatOrder() const {
@@ -1044,8 +1047,8 @@ protected:
         for (const auto &[y, id] : rows) out.append(id);
         return out;
     }
-    QString searchBadgeOf(const QString &id) const {
-        QQuickItem *row = harness->find(QStringLiteral("conversation_") + id);
+    QString searchBadgeOf(const QString &id, const QString &kind = QStringLiteral("conversation_")) const {
+        QQuickItem *row = harness->find(kind + id);
         QQuickItem *badge = row ? row->findChild<QQuickItem *>("searchBadge") : nullptr;
         return badge && badge->isVisible() ? badge->property("text").toString() : QString();
     }
@@ -1061,6 +1064,7 @@ TEST_F(MainScreenSearchRankingTest, TheListRanksChatsByHitsWhileTheQueryIsActive
     EXPECT_EQ(searchBadgeOf("c1"), "S 1");
     EXPECT_EQ(searchBadgeOf("c3"), "") << "matched by its name, without hits";
     EXPECT_TRUE(harness->find("conversation_c3")->property("searchMatched").toBool());
+    EXPECT_EQ(searchBadgeOf("d1", "direct_"), "S 1") << "direct chats are ranked and marked too";
     harness->saveForReview("search_ranked_conversation_list");
 
     harness->key(Qt::Key_Escape);
@@ -1069,6 +1073,7 @@ TEST_F(MainScreenSearchRankingTest, TheListRanksChatsByHitsWhileTheQueryIsActive
     EXPECT_EQ(chatOrder(), (QStringList{"c1", "c2", "c3"}));
     EXPECT_EQ(searchBadgeOf("c2"), "");
     EXPECT_FALSE(harness->find("conversation_c2")->property("searchMatched").toBool());
+    EXPECT_EQ(searchBadgeOf("d1", "direct_"), "");
 }
 
 // The list's own search button opens the window, in the open chat's scope.

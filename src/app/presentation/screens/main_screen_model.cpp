@@ -81,6 +81,7 @@ void MainScreenModel::createSearch() {
     m_searchNavigation = new MainScreenSearchNavigation(clock, m_spaces, m_conversations, m_messages, snackBar, this);
     connect(m_searchNavigation, &MainScreenSearchNavigation::scrollToMessageRequested, this, &MainScreenModel::scrollToMessageRequested);
     connect(m_searchNavigation, &MainScreenSearchNavigation::scrollToBottomRequested, this, &MainScreenModel::scrollToBottomRequested);
+    Q_EMIT searchCreated();
 }
 
 ConversationsProvider *MainScreenModel::conversations() const {

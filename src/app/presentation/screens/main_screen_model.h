@@ -42,9 +42,10 @@ class MainScreenModel : public QObject, public QQmlParserStatus {
     // even though the list already holds the new space, so that the picture is not dropped with it.
     Q_PROPERTY(bool firstSpaceBusy READ firstSpaceBusy WRITE setFirstSpaceBusy NOTIFY firstSpaceBusyChanged)
     // The global search of this screen (none without the search use cases): its window's state and
-    // its message hits; the window shows while it is open and a space is selected.
-    Q_PROPERTY(vintorra::SearchUiProvider *searchUi READ searchUi CONSTANT)
-    Q_PROPERTY(vintorra::MessageSearchProvider *messageSearch READ messageSearch CONSTANT)
+    // its message hits; the window shows while it is open and a space is selected. Both are made when
+    // the screen's component is complete, after the views' first bindings have read them.
+    Q_PROPERTY(vintorra::SearchUiProvider *searchUi READ searchUi NOTIFY searchCreated)
+    Q_PROPERTY(vintorra::MessageSearchProvider *messageSearch READ messageSearch NOTIFY searchCreated)
     Q_PROPERTY(bool searchShown READ searchShown NOTIFY searchShownChanged)
     // The screen's item: while the keyboard is anywhere inside it, the window's key presses that a
     // text field would otherwise keep for itself come to this screen first (see keyScope()).
@@ -135,6 +136,8 @@ signals:
     void editHoveredRequested();
     void startThreadOnHoveredRequested();
     void searchShownChanged();
+    // searchUi and messageSearch, once each, when made.
+    void searchCreated();
     void keyScopeChanged();
     // The message list should bring this message into view and highlight it.
     void scrollToMessageRequested(const QString &messageId);

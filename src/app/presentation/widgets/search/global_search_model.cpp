@@ -212,9 +212,11 @@ void GlobalSearchModel::applyQuery() {
     Q_EMIT resultsStateChanged();
 }
 
-// Keeps the conversation list's ranking in step with hits that arrive after the wait.
+// Keeps the conversation list's ranking in step with hits that arrive after the wait. A closed window
+// ranks nothing: closing empties the hits after the window, and that change must not rank the list
+// again by the words the window still holds.
 void GlobalSearchModel::syncSidebar() {
-    if (!m_ui || !m_search) return;
+    if (!m_ui || !m_search || !m_ui->isGlobalSearchOpen()) return;
     const bool messageScope = currentScope() != GlobalSearchScope::conversations;
     const QList<SearchMessageResult> hits = messageScope ? m_search->results() : QList<SearchMessageResult>();
     const QString signature = QStringList{m_text.trimmed(), QString::number(hits.size()), hits.isEmpty() ? QString() : hits.first().messageId,
