@@ -65,9 +65,11 @@ class UpdateThreadTitleUseCase;
 // what it brings after every wait, so one space's lists are never shown under another.
 class ConversationsProvider : public QObject, public SessionScoped {
     Q_OBJECT
-    Q_PROPERTY(vintorra::ConversationListModel *conversationsModel READ conversationsModel CONSTANT)
-    Q_PROPERTY(vintorra::ConversationListModel *voiceChannelsModel READ voiceChannelsModel CONSTANT)
-    Q_PROPERTY(vintorra::DirectChatListModel *directChatsModel READ directChatsModel CONSTANT)
+    // The list models reach QAbstractItemModel through a class template, a base the views' type
+    // information cannot follow: given as item models, the views can hand them to proxies too.
+    Q_PROPERTY(QAbstractItemModel *conversationsModel READ conversationsModel CONSTANT)
+    Q_PROPERTY(QAbstractItemModel *voiceChannelsModel READ voiceChannelsModel CONSTANT)
+    Q_PROPERTY(QAbstractItemModel *directChatsModel READ directChatsModel CONSTANT)
     Q_PROPERTY(QString currentSpaceId READ currentSpaceIdText NOTIFY currentSpaceChanged)
     Q_PROPERTY(bool hasSelectedConversation READ hasSelectedConversation NOTIFY selectedConversationChanged)
     Q_PROPERTY(QString selectedConversationId READ selectedConversationId NOTIFY selectedConversationChanged)

@@ -458,26 +458,27 @@ Item {
                 seedId: direct.isDeleted ? "" : direct.companionId
                 followsPresence: true
             }
-            Text {
+            // The name gives way to the search's hit badge, which keeps its whole width.
+            RowLayout {
                 x: 32
                 anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - x - 40 - (directSearchBadge.visible ? directSearchBadge.width + 4 : 0)
-                elide: Text.ElideRight
-                textFormat: Text.PlainText
-                text: direct.isDeleted ? "Удалённый аккаунт" : direct.name
-                font.pixelSize: 14
-                font.bold: direct.unreadCount > 0
-                color: direct.isDeleted ? Theme.appColors.mutedText : Theme.scheme.onSurface
-            }
-            Pill {
-                id: directSearchBadge
-                objectName: "searchBadge"
-                anchors.right: parent.right
-                anchors.rightMargin: 54
-                anchors.verticalCenter: parent.verticalCenter
-                iconName: "search"
-                tint: Theme.accent
-                text: direct.searchBadge
+                width: parent.width - x - 48
+                spacing: 4
+                Text {
+                    Layout.fillWidth: true
+                    elide: Text.ElideRight
+                    textFormat: Text.PlainText
+                    text: direct.isDeleted ? "Удалённый аккаунт" : direct.name
+                    font.pixelSize: 14
+                    font.bold: direct.unreadCount > 0
+                    color: direct.isDeleted ? Theme.appColors.mutedText : Theme.scheme.onSurface
+                }
+                Pill {
+                    objectName: "searchBadge"
+                    iconName: "search"
+                    tint: Theme.accent
+                    text: direct.searchBadge
+                }
             }
             MuteIndicator {
                 objectName: "muteIndicator"
