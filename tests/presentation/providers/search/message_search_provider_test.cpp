@@ -158,20 +158,30 @@ TEST_F(MessageSearchHolderTest, ARateLimitHoldsSearchesBackAndCountsTheCooldownD
         EXPECT_EQ(cooldown ? std::optional<qint64>(cooldown->count() / 1000) : std::nullopt, c.seconds);
     }
 
-    // The service's refusal reaches the holder as the rate-limit kind without a duration: 60 s.
-    failures.insert("deploy", "rate limit exceeded, retry in 12s");
-    searchNow("deploy");
-    ASSERT_TRUE(holder->isInCooldown());
-    EXPECT_EQ(holder->cooldownText(), "Слишком много запросов. Поиск снова через 60 с");
-    clock.advance(2500ms);
-    EXPECT_EQ(holder->cooldownText(), "Слишком много запросов. Поиск снова через 58 с");
-    searchNow("other");
-    EXPECT_EQ(searches(), 1) << "held back";
-    clock.advance(58s);
-    EXPECT_FALSE(holder->isInCooldown());
-    EXPECT_EQ(holder->cooldownText(), "");
-    searchNow("other");
-    EXPECT_EQ(shown(), (QStringList{"other1", "other2"}));
+    // Through the service: the wait it names is the one counted down; without one, 60 s.
+    struct Refusal {
+        const char *error;
+        int seconds;
+    };
+    for (const Refusal &r : {Refusal{"rate limit exceeded, retry in 12s", 12}, Refusal{"Too many requests", 60}}) {
+        SCOPED_TRACE(r.error);
+        holder->clearResults();
+        const int before = searches();
+        failures.insert("deploy", r.error);
+        searchNow("deploy");
+        ASSERT_TRUE(holder->isInCooldown());
+        EXPECT_EQ(holder->cooldownText(), QStringLiteral("Слишком много запросов. Поиск снова через %1 с").arg(r.seconds));
+        clock.advance(2500ms);
+        EXPECT_EQ(holder->cooldownText(), QStringLiteral("Слишком много запросов. Поиск снова через %1 с").arg(r.seconds - 2));
+        searchNow("other");
+        EXPECT_EQ(searches(), before + 1) << "held back";
+        clock.advance(std::chrono::seconds(r.seconds - 2));
+        EXPECT_FALSE(holder->isInCooldown());
+        EXPECT_EQ(holder->cooldownText(), "");
+        searchNow("other");
+        EXPECT_EQ(shown(), (QStringList{"other1", "other2"}));
+        clock.advance(31s);  // the next round asks the service again
+    }
 }
 
 // Hits stay only under the query they were found for.
