@@ -3,6 +3,10 @@
 //    microphone (transports, DTLS, consume, resume and the jitter buffer included);
 //  - AcceptToFirstRemoteAudio: two members with their call state holders; from the callee's
 //    accept to the first decoded buffer of the other's microphone, on each side (median of 20);
+//  - SoundboardTapToPlayOnOtherMember: two members in one room, each with the in-call soundboard
+//    holder; from A's tap on a built-in sound to B's local player reaching playing (the play
+//    command, the service's frame to the room, B's holder, its cached file and a GStreamer player
+//    into a fakesink); median of 10, one every 2.1 s as the service's cooldown allows;
 //  - CpuPerConsumed720pStream: this process's CPU while it receives and decodes one 1280×720 VP8
 //    stream, minus its idle CPU; the stream is produced by a child process (this program with
 //    --produce), so its encoding does not count;
@@ -27,6 +31,7 @@
 #include "dev_service.h"
 #include "data/datasources/websocket/voice_frame_decoder.h"
 #include "data/services/call_sound_service.h"
+
 #include "domain/events/conversation_events.h"
 #include "domain/events/voice_channel_events.h"
 #include "domain/services/rtc_media_service.h"
@@ -46,6 +51,7 @@
 #include "presentation/widgets/calls/rtc_stream_renderer.h"
 #include "support/async_helpers.h"
 #include "support/in_memory_storage_adapter.h"
+#include "support/member_soundboard.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -318,6 +324,63 @@ void AcceptToFirstRemoteAudio(benchmark::State &state) {
     state.counters["callee_median_ms"] = median(callee);
 }
 BENCHMARK(AcceptToFirstRemoteAudio)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// A member's in-call soundboard attached to the member's room, the soundboard frames decoded from
+// the member's connection.
+struct SoundboardMember {
+    SoundboardMember(Party &party, World &world) : sounds(*party.ws, world.config, world.clock, bus, party.userId) {
+        QObject::connect(party.ws.get(), &WebSocketClient::messageStream, &frames, [this](const QJsonObject &frame) {
+            const QString type = frame.value("type").toString();
+            if (type.startsWith("voice.")) frames.decode(type, frame);
+        });
+        QObject::connect(&frames, &VoiceFrameDecoder::soundboardPlayReceived, &frames,
+                         [this](const SoundboardPlayReceivedEvent &e) { bus.emit(e); });
+        sounds.holder.attachCall(true, party.roomId, std::nullopt);
+    }
+
+    EventBus bus;
+    VoiceFrameDecoder frames;
+    MemberSoundboard sounds;
+};
+
+void SoundboardTapToPlayOnOtherMember(benchmark::State &state) {
+    static World world;
+    const QString url = service().service.wsUrl().toString();
+    auto ann = world.party(url, 440.0);
+    auto bob = world.party(url, 660.0);
+    ann->roomId = runTask(ann->voice->createRoom(QStringLiteral("bench-soundboard"))).value("room_id").toString();
+    runTask(bob->voice->joinRoom(ann->roomId));
+    bob->roomId = ann->roomId;
+    SoundboardMember a(*ann, world);
+    SoundboardMember b(*bob, world);
+    spinUntil([&] { return !a.sounds.holder.catalog().bundled.isEmpty() && !b.sounds.holder.catalog().bundled.isEmpty(); }, 20000);
+    if (a.sounds.holder.catalog().bundled.isEmpty()) {
+        state.SkipWithError("no catalog");
+        return;
+    }
+    const QString soundId = a.sounds.holder.catalog().bundled.first().id;
+    QList<double> taps;
+    for (auto _ : state) {
+        const int before = b.sounds.players.playing;
+        QElapsedTimer timer;
+        timer.start();
+        a.sounds.holder.play(soundId);
+        spinUntil([&] { return b.sounds.players.playing > before; }, 10000);
+        const qint64 ms = timer.elapsed();
+        if (b.sounds.players.playing == before) {
+            const std::string why = ("B never played: " + a.sounds.holder.errorMessage().value_or(QString())).toStdString();
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        state.SetIterationTime(double(ms) / 1000.0);
+        taps.append(double(ms));
+        waitReal(2100);  // the service's cooldown per member
+    }
+    state.counters["median_ms"] = median(taps);
+    runTask(bob->voice->leaveRoom(bob->roomId));
+    runTask(ann->voice->leaveRoom(ann->roomId));
+}
+BENCHMARK(SoundboardTapToPlayOnOtherMember)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void CpuPerConsumed720pStream(benchmark::State &state) {
     const QString url = service().service.wsUrl().toString();
