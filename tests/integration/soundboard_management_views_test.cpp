@@ -18,6 +18,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -130,6 +131,18 @@ protected:
         return found;
     }
 
+    // The editor opened to add a sound, a 12-second WAV "long.wav" picked and its fragment moved to
+    // end at 8 s (so it runs from 3 s, the space's five-second limit).
+    void addFromTwelveSeconds() {
+    harness->click("soundboardAdd");
+    ASSERT_TRUE(showsSoon("soundFilePicker"));
+    const QString wav = folder.path() + "/long.wav";
+    ASSERT_TRUE(writeToneWav(wav, 12000));
+    ASSERT_TRUE(QMetaObject::invokeMethod(editor(), "pickFile", Q_ARG(QString, wav)));
+    ASSERT_TRUE(showsSoon("soundTrimEditor"));
+    ASSERT_TRUE(QMetaObject::invokeMethod(editor(), "moveSelection", Q_ARG(double, 0), Q_ARG(double, 8000)));
+    }
+
     QObject *editor() {
         QQuickItem *page = harness->find("soundEditorPage");
         return page ? page->property("editor").value<QObject *>() : nullptr;
@@ -229,20 +242,14 @@ TEST_F(SoundboardManagementViewsTest, AMemberWithoutTheRightSeesNoEntryAndIsRefu
 TEST_F(SoundboardManagementViewsTest, TheEditorPlaysTheChosenFragmentAndMovesItsPlayhead) {
     signIn("owner@example.org");
     openSoundsPage();
-    harness->click("soundboardAdd");
-    ASSERT_TRUE(showsSoon("soundFilePicker"));
-    const QString wav = folder.path() + "/long.wav";
-    ASSERT_TRUE(writeToneWav(wav, 12000));
-    ASSERT_TRUE(QMetaObject::invokeMethod(editor(), "pickFile", Q_ARG(QString, wav)));
-    ASSERT_TRUE(showsSoon("soundTrimEditor"));
-    ASSERT_TRUE(QMetaObject::invokeMethod(editor(), "moveSelection", Q_ARG(double, 0), Q_ARG(double, 8000)));
+    ASSERT_NO_FATAL_FAILURE(addFromTwelveSeconds());
     harness->settle();
     EXPECT_FALSE(harness->isShown("soundboardPlayhead"));
 
     harness->click("soundTrimPreview");
     // Only the fragment is asked for, at the file's own level (no offset chosen).
     ASSERT_TRUE(spinUntil([&] { return players->playing == 1; })) << "the preview never reached playing";
-    EXPECT_EQ(players->lastPath, wav);
+    EXPECT_EQ(players->lastPath, folder.path() + "/long.wav");
     EXPECT_EQ(players->lastStartMs, 3000);
     EXPECT_EQ(players->lastEndMs, 8000);
     EXPECT_DOUBLE_EQ(players->lastVolumePercent, 100.0);
@@ -315,6 +322,51 @@ TEST_F(SoundboardManagementViewsTest, AReadySoundIsHeardFromItsRowAndStoppedByAS
     harness->settle();
     EXPECT_EQ(button->property("iconName").toString(), "play_arrow");
     EXPECT_EQ(players->playing, 1) << "a tap on a playing row stops it and starts nothing";
+}
+
+// The service refuses the sound's name: the editor comes back with the file, the fragment and the
+// texts as they were and the refusal at its top; a shorter name then goes through.
+TEST_F(SoundboardManagementViewsTest, ARefusedSoundReopensTheEditorWithItsDraft) {
+    signIn("owner@example.org");
+    openSoundsPage();
+    ASSERT_NO_FATAL_FAILURE(addFromTwelveSeconds());
+    const QString tooLong = QStringLiteral("Очень длинное название для звука звонка");  // over the service's 32
+    ASSERT_TRUE(harness->typeInto("soundNameField", tooLong));
+    harness->find("soundEmojiField")->setProperty("text", QStringLiteral("🎺"));
+    QPointer<QObject> first = editor();
+    harness->click("soundSubmit");
+
+    // A new editor page, pre-filled, with the refusal shown.
+    ASSERT_TRUE(spinUntil([&] {
+        harness->settle();
+        return !first && editor() && harness->isShown("soundEditorError");
+    }, 30000)) << editorValue("errorText").toString().toStdString();
+    EXPECT_EQ(editorValue("title").toString(), "Добавить звук");
+    EXPECT_FALSE(harness->property("soundEditorError", "text").toString().isEmpty());
+    EXPECT_EQ(harness->property("soundNameField", "text").toString(), tooLong);
+    EXPECT_EQ(harness->property("soundEmojiField", "text").toString(), "🎺");
+    EXPECT_EQ(editorValue("fileName").toString(), "long.wav") << "the picked file, not the trimmed one";
+    ASSERT_TRUE(showsSoon("soundTrimEditor")) << "the file is probed again";
+    EXPECT_NEAR(editorValue("durationMs").toDouble(), 12000, 20);
+    EXPECT_EQ(editorValue("selectionStart").toLongLong(), 3000);
+    EXPECT_EQ(editorValue("selectionEnd").toLongLong(), 8000);
+    harness->saveForReview("soundboard_editor_reopened");
+    EXPECT_TRUE(runTask(locator.get<LoadSoundboardCatalogUseCase>().execute(space)).value().custom.isEmpty()) << "nothing was registered";
+
+    // A shorter name is sent; the editor closes and the sound arrives.
+    harness->find("soundNameField")->setProperty("text", QString());
+    ASSERT_TRUE(harness->typeInto("soundNameField", QStringLiteral("Труба")));
+    harness->click("soundSubmit");
+    ASSERT_TRUE(spinUntil([&] {
+        harness->settle();
+        return !harness->find("soundEditorPage") && harness->find("soundboardSoundList") &&
+               harness->find("soundboardSoundList")->property("count").toInt() == 1;
+    }, 30000)) << editorValue("errorText").toString().toStdString();
+    const Result<SoundboardCatalog> catalog = runTask(locator.get<LoadSoundboardCatalogUseCase>().execute(space));
+    ASSERT_TRUE(catalog.isSuccess());
+    ASSERT_EQ(catalog.value().custom.size(), 1);
+    EXPECT_EQ(catalog.value().custom.first().name, "Труба");
+    EXPECT_EQ(catalog.value().custom.first().emoji, "🎺");
 }
 
 TEST_F(SoundboardManagementViewsTest, AFailedSoundIsUploadedAgainWithANewFile) {

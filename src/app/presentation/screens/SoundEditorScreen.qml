@@ -18,6 +18,9 @@ Page {
     property SoundboardManagementProvider provider
     property string soundId
     property bool reupload: false
+    // A failed attempt's result and its failure, when the management page reopens the editor.
+    property var draft: ({})
+    property string initialError
 
     readonly property alias editor: editorModel
 
@@ -28,6 +31,8 @@ Page {
         provider: page.provider
         reupload: page.reupload
         soundId: page.soundId
+        draft: page.draft
+        initialError: page.initialError
         onNotice: text => SnackBar.show(text, 4000)
         onPrepared: result => {
             if (editorModel.editMode) page.provider.edit(page.soundId, result)

@@ -21,11 +21,17 @@ Page {
         canManage: page.canManage
         onActionFinished: (ok, message) => { if (page.pageId === 0 || Navigator.isShown(page.pageId)) SnackBar.show(message, 4000) }
         onNotice: text => { if (page.pageId === 0 || Navigator.isShown(page.pageId)) SnackBar.show(text, 4000) }
+        // A sound that could not be sent: the editor comes back with what the user gave it.
+        onEditorReopenRequested: (soundId, reupload, draft, error) => {
+            if (page.pageId === 0 || Navigator.isShown(page.pageId))
+                page.openEditor(soundId, reupload, draft, error)
+        }
     }
     Component.onCompleted: holder.reload()
 
-    function openEditor(soundId, reupload) {
-        Navigator.push("SoundEditorScreen", { provider: holder, soundId: soundId, reupload: reupload === true })
+    function openEditor(soundId, reupload, draft, initialError) {
+        Navigator.push("SoundEditorScreen", { provider: holder, soundId: soundId, reupload: reupload === true,
+                                              draft: draft || ({}), initialError: initialError || "" })
     }
 
     header: AppBar {

@@ -432,14 +432,17 @@ QCoro::Task<bool> SoundboardManagementProvider::deleteSound(QString soundId) {
 
 void SoundboardManagementProvider::reload() { spawn(loadCatalog(true), "SoundboardManagementProvider.reload"); }
 
-void SoundboardManagementProvider::report(QCoro::Task<bool> action, QString success, QString fallback) {
-    auto run = [](QPointer<SoundboardManagementProvider> holder, QCoro::Task<bool> task, QString ok, QString failed) -> QCoro::Task<> {
+void SoundboardManagementProvider::report(QCoro::Task<bool> action, QString success, QString fallback,
+                                          std::optional<EditorReopen> reopen) {
+    auto run = [](QPointer<SoundboardManagementProvider> holder, QCoro::Task<bool> task, QString ok, QString failed,
+                  std::optional<EditorReopen> again) -> QCoro::Task<> {
         const bool done = co_await std::move(task);
         if (!holder) co_return;
-        const QString &error = holder->m_errorMessage;
-        Q_EMIT holder->actionFinished(done, done ? ok : (error.isEmpty() ? failed : error));
+        const QString message = done ? ok : (holder->m_errorMessage.isEmpty() ? failed : holder->m_errorMessage);
+        Q_EMIT holder->actionFinished(done, message);
+        if (!done && again && holder) Q_EMIT holder->editorReopenRequested(again->soundId, again->reupload, again->draft, message);
     };
-    spawn(run(QPointer<SoundboardManagementProvider>(this), std::move(action), std::move(success), std::move(fallback)),
+    spawn(run(QPointer<SoundboardManagementProvider>(this), std::move(action), std::move(success), std::move(fallback), std::move(reopen)),
           "SoundboardManagementProvider.action");
 }
 
@@ -459,7 +462,7 @@ std::optional<double> resultOffset(const QVariantMap &result) {
 void SoundboardManagementProvider::add(const QVariantMap &result) {
     report(uploadSound(result.value("path").toString(), result.value("fileName").toString(), result.value("mimeType").toString(),
                        result.value("name").toString(), result.value("emoji").toString(), resultOffset(result)),
-           QStringLiteral("Звук отправлен на обработку"), QStringLiteral("Не удалось сохранить звук"));
+           QStringLiteral("Звук отправлен на обработку"), QStringLiteral("Не удалось сохранить звук"), EditorReopen{QString(), false, result});
 }
 
 void SoundboardManagementProvider::edit(const QString &soundId, const QVariantMap &result) {
@@ -471,7 +474,8 @@ void SoundboardManagementProvider::replace(const QString &failedSoundId, const Q
     report(replaceFailedSound(failedSoundId, result.value("path").toString(), result.value("fileName").toString(),
                               result.value("mimeType").toString(), result.value("name").toString(), result.value("emoji").toString(),
                               resultOffset(result)),
-           QStringLiteral("Звук отправлен на обработку"), QStringLiteral("Не удалось загрузить звук"));
+           QStringLiteral("Звук отправлен на обработку"), QStringLiteral("Не удалось загрузить звук"),
+           EditorReopen{failedSoundId, true, result});
 }
 
 } // namespace vintorra

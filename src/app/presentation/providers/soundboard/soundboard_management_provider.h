@@ -127,6 +127,8 @@ Q_SIGNALS:
     void actionFinished(bool ok, const QString &message);
     // A short message that is no outcome of an action (a snack bar).
     void notice(const QString &text);
+    // An editor's result could not be sent: the editor opens again with it as its draft.
+    void editorReopenRequested(const QString &soundId, bool reupload, const QVariantMap &draft, const QString &error);
 
 private:
     void setCatalog(SoundboardCatalog catalog);
@@ -136,7 +138,13 @@ private:
     QCoro::Task<> pollOnce();
     void setFailure(const ApiException &error);
     // Runs a view's action and tells its outcome: `success`, or the error text, or `fallback`.
-    void report(QCoro::Task<bool> action, QString success, QString fallback);
+    // On failure an editor's result goes back to a reopened editor.
+    struct EditorReopen {
+        QString soundId;
+        bool reupload = false;
+        QVariantMap draft;
+    };
+    void report(QCoro::Task<bool> action, QString success, QString fallback, std::optional<EditorReopen> reopen = std::nullopt);
     QCoro::Task<> runPreview(SoundboardSound sound);
     // A sound that changed under its preview (gone, no longer ready, another file) is not heard on.
     void stopStalePreview();

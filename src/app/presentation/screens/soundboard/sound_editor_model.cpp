@@ -52,6 +52,37 @@ void SoundEditorModel::fillFromSound() {
     }
 }
 
+void SoundEditorModel::setDraft(const QVariantMap &draft) {
+    if (draft == m_draft) return;
+    m_draft = draft;
+    // The draft wins over the sound's own values, whichever the page sets first.
+    m_filled = true;
+    m_name = draft.value(QStringLiteral("name")).toString();
+    m_emoji = draft.value(QStringLiteral("emoji")).toString();
+    const QVariant offset = draft.value(QStringLiteral("volumeOffsetDb"));
+    if (offset.isValid() && !offset.isNull()) m_volumeOffsetDb = offset.toDouble();
+    std::optional<sound_editor::Selection> kept;
+    const QVariant start = draft.value(QStringLiteral("trimStartMs"));
+    const QVariant end = draft.value(QStringLiteral("trimEndMs"));
+    if (start.isValid() && end.isValid()) kept = sound_editor::Selection{start.toLongLong(), end.toLongLong()};
+    // The file the user picked; a draft without one names at least the prepared file.
+    if (const QString source = draft.value(QStringLiteral("sourcePath")).toString(); !source.isEmpty())
+        useFile(source, draft.value(QStringLiteral("sourceFileName")).toString(), draft.value(QStringLiteral("sourceMimeType")).toString(),
+                draft.value(QStringLiteral("sourceSizeBytes")).toLongLong(), kept);
+    else if (const QString path = draft.value(QStringLiteral("path")).toString(); !path.isEmpty())
+        useFile(path, draft.value(QStringLiteral("fileName")).toString(), draft.value(QStringLiteral("mimeType")).toString(),
+                QFileInfo(path).size(), kept);
+    if (!m_initialError.isEmpty()) m_errorText = m_initialError;
+    Q_EMIT changed();
+}
+
+void SoundEditorModel::setInitialError(const QString &error) {
+    if (error == m_initialError) return;
+    m_initialError = error;
+    m_errorText = error;
+    Q_EMIT changed();
+}
+
 void SoundEditorModel::setReupload(bool reupload) {
     if (reupload == m_reupload) return;
     m_reupload = reupload;
@@ -201,15 +232,20 @@ void SoundEditorModel::pickFile(const QString &pathOrUrl) {
         return;
     }
     const QFileInfo file(path);
+    m_errorText.clear();
+    useFile(path, file.fileName(), sound_editor::mimeTypeForPickedFile(file.fileName()), file.size(), std::nullopt);
+}
+
+void SoundEditorModel::useFile(const QString &path, const QString &fileName, const QString &mimeType, qint64 sizeBytes,
+                               std::optional<sound_editor::Selection> kept) {
     m_path = path;
-    m_fileName = file.fileName();
-    m_mimeType = sound_editor::mimeTypeForPickedFile(m_fileName);
-    m_sizeBytes = file.size();
+    m_fileName = fileName;
+    m_mimeType = mimeType;
+    m_sizeBytes = sizeBytes;
     m_durationMs.reset();
     m_waveform.clear();
-    m_selection.reset();
+    m_selection = kept;
     m_probeFailed = false;
-    m_errorText.clear();
     m_preview.stop();
     Q_EMIT changed();
     spawn(probeFile(path), "SoundEditorModel.probe");
@@ -295,7 +331,15 @@ QCoro::Task<> SoundEditorModel::runSubmit() {
                          {"fileName", file.fileName},
                          {"mimeType", file.mimeType},
                          {"name", m_name.trimmed()},
-                         {"emoji", m_emoji.trimmed()}};
+                         {"emoji", m_emoji.trimmed()},
+                         {"sourcePath", m_path},
+                         {"sourceFileName", m_fileName},
+                         {"sourceMimeType", m_mimeType},
+                         {"sourceSizeBytes", m_sizeBytes}};
+    if (m_selection) {
+        prepared.insert(QStringLiteral("trimStartMs"), m_selection->startMs);
+        prepared.insert(QStringLiteral("trimEndMs"), m_selection->endMs);
+    }
     if (hasVolumeRange()) prepared.insert(QStringLiteral("volumeOffsetDb"), m_volumeOffsetDb);
     Q_EMIT this->prepared(prepared);
 }

@@ -26,6 +26,10 @@ class SoundEditorModel : public QObject {
     Q_PROPERTY(vintorra::SoundboardManagementProvider *provider READ provider WRITE setProvider NOTIFY changed)
     Q_PROPERTY(QString soundId READ soundId WRITE setSoundId NOTIFY changed)
     Q_PROPERTY(bool reupload READ reupload WRITE setReupload NOTIFY changed)
+    // An earlier attempt's result that failed to send: the page opens with its file, texts, offset
+    // and fragment, and with the failure as its error.
+    Q_PROPERTY(QVariantMap draft READ draft WRITE setDraft NOTIFY changed)
+    Q_PROPERTY(QString initialError READ initialError WRITE setInitialError NOTIFY changed)
     Q_PROPERTY(bool editMode READ editMode NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString submitLabel READ submitLabel NOTIFY changed)
@@ -74,6 +78,10 @@ public:
     void setSoundId(const QString &soundId);
     bool reupload() const { return m_reupload; }
     void setReupload(bool reupload);
+    const QVariantMap &draft() const { return m_draft; }
+    void setDraft(const QVariantMap &draft);
+    const QString &initialError() const { return m_initialError; }
+    void setInitialError(const QString &error);
     bool editMode() const { return !m_soundId.isEmpty() && !m_reupload; }
     QString title() const;
     QString submitLabel() const { return editMode() ? QStringLiteral("Сохранить") : QStringLiteral("Отправить"); }
@@ -130,7 +138,9 @@ public:
 
 Q_SIGNALS:
     void changed();
-    // What to upload: "path", "fileName", "mimeType", "name", "emoji" (no file fields in edit mode).
+    // What to upload: "path", "fileName", "mimeType", "name", "emoji", and for a draft the picked file
+    // ("sourcePath", "sourceFileName", "sourceMimeType", "sourceSizeBytes") and the fragment
+    // ("trimStartMs", "trimEndMs"); no file fields in edit mode.
     void prepared(const QVariantMap &result);
     // A refusal to show briefly (a snack bar).
     void notice(const QString &text);
@@ -143,6 +153,9 @@ private:
     QCoro::Task<> runPreview();
     double previewVolumePercent() const;
     void fillFromSound();
+    // The file to work on; `kept` is a fragment to re-check once the probe answers.
+    void useFile(const QString &path, const QString &fileName, const QString &mimeType, qint64 sizeBytes,
+                 std::optional<sound_editor::Selection> kept);
 
     ProbeSoundboardAudioUseCase *m_probe = nullptr;
     PrepareSoundboardAudioUseCase *m_prepare = nullptr;
@@ -167,6 +180,8 @@ private:
     bool m_submitting = false;
     quint64 m_probeGeneration = 0;
     QString m_errorText;
+    QVariantMap m_draft;
+    QString m_initialError;
 };
 
 } // namespace vintorra
