@@ -13,7 +13,11 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +94,30 @@ protected:
         holder.setCanManage(true);
         runTask(holder.loadCatalog());
     }
+    // `page` on a catalog of one ready sound "a" and one failed "f", with room for `maxSounds`.
+    void openWithAFailedSound(SoundboardManagementProvider &page, int maxSounds) {
+        SoundboardLimits limits;
+        limits.maxCustomSounds = maxSounds;
+        repository.catalog.limits = limits;
+        repository.catalog.custom = {managedSound("a", SoundboardSoundStatus::ready), managedSound("f", SoundboardSoundStatus::failed)};
+        page.setSpaceId("space-1");
+        page.setCanManage(true);
+        runTask(page.loadCatalog());
+    }
+
+    // A page's holder that uploads through scripted files, and a small file for it to send.
+    struct Uploading {
+        explicit Uploading(SoundboardManagementProviderTest &t)
+            : upload(files, t.repository), page({&t.load, &upload, &t.update, &t.remove, &t.bus, &t.clock}) {
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly)) file.write("RIFF....");
+        }
+        ScriptedFileRepository files;
+        UploadSoundboardSoundUseCase upload;
+        SoundboardManagementProvider page;
+        QTemporaryDir folder;
+        QString path = folder.path() + "/new.wav";
+    };
 };
 
 } // namespace
@@ -181,21 +209,11 @@ TEST_F(SoundboardManagementProviderTest, ChangesOfOtherSpacesAndUnreadableOnesAr
 // A new file for a failed sound: the failed one goes first, and only then is anything sent; the
 // replacement is not held to the local quota, which a plain upload at the limit is.
 TEST_F(SoundboardManagementProviderTest, AFailedSoundIsReplacedOnlyOnceItsDeletionWentThrough) {
-    ScriptedFileRepository files;
-    UploadSoundboardSoundUseCase upload{files, repository};
-    SoundboardManagementProvider replacing{{&load, &upload, &update, &remove, &bus, &clock}};
-    SoundboardLimits limits;
-    limits.maxCustomSounds = 1;
-    repository.catalog.limits = limits;
-    repository.catalog.custom = {managedSound("a", SoundboardSoundStatus::ready), managedSound("f", SoundboardSoundStatus::failed)};
-    replacing.setSpaceId("space-1");
-    replacing.setCanManage(true);
-    runTask(replacing.loadCatalog());
-    QTemporaryDir folder;
-    const QString path = folder.path() + "/new.wav";
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("RIFF....") > 0);
-    file.close();
+    Uploading up(*this);
+    SoundboardManagementProvider &replacing = up.page;
+    ScriptedFileRepository &files = up.files;
+    const QString &path = up.path;
+    openWithAFailedSound(replacing, 1);
 
     // At the limit a plain upload is refused here and sends nothing.
     EXPECT_FALSE(runTask(replacing.uploadSound(path, "new.wav", "audio/wav", "Новый", "🙂", 3.0)));
@@ -221,4 +239,54 @@ TEST_F(SoundboardManagementProviderTest, AFailedSoundIsReplacedOnlyOnceItsDeleti
     EXPECT_EQ(replacing.catalog().find("new-1")->volumeOffsetDb, 0.0);
     settleManagementEvents();
     EXPECT_EQ(published, QList<SoundboardCatalogChangeType>({SoundboardCatalogChangeType::deleted, SoundboardCatalogChangeType::added}));
+}
+
+// What the page's editor sends comes back to a reopened editor when sending it fails: a new sound
+// and a replacing one with their results as drafts, an edit never (its page is not reopened).
+TEST_F(SoundboardManagementProviderTest, OnlyAFailedNewOrReplacingSoundReopensTheEditor) {
+    Uploading up(*this);
+    SoundboardManagementProvider &page = up.page;
+    openWithAFailedSound(page, 2);
+    const QVariantMap result{{"path", up.path},      {"fileName", "new.wav"}, {"mimeType", "audio/wav"},
+                             {"name", "Новый"},   {"emoji", "🙂"},         {"sourcePath", up.folder.path() + "/picked.wav"},
+                             {"trimStartMs", 1000}, {"trimEndMs", 4000}};
+
+    struct Case {
+        const char *what;
+        std::function<void()> act;
+        bool ok;
+        QString reopenedFor;  // the sound id the editor reopens for; none when it stays closed
+        bool reupload;
+        QString error;
+    };
+    const std::vector<Case> cases{
+        {"a replacement whose deletion is refused",
+         [&] {
+             repository.deleteError = SoundboardException("Нет прав", "SOUNDBOARD_FORBIDDEN");
+             page.replace("f", result);
+         },
+         false, "f", true, "Нет прав"},
+        {"an edit of a sound that is not ready", [&] { page.edit("f", result); }, false, {}, false, "Можно редактировать только готовый звук"},
+        {"a new sound that goes through", [&] { page.add(result); }, true, {}, false, "Звук отправлен на обработку"},
+        {"a new sound past the space's quota", [&] { page.add(result); }, false, "", false, "Достигнут лимит звуков"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QSignalSpy finished(&page, &SoundboardManagementProvider::actionFinished);
+        QSignalSpy reopened(&page, &SoundboardManagementProvider::editorReopenRequested);
+        c.act();
+        ASSERT_TRUE(spinUntil([&] { return finished.count() == 1; }));
+        EXPECT_EQ(finished.first().at(0).toBool(), c.ok);
+        EXPECT_EQ(finished.first().at(1).toString(), c.error);
+        if (c.reopenedFor.isNull()) {
+            EXPECT_EQ(reopened.count(), 0);
+        } else {
+            ASSERT_EQ(reopened.count(), 1);
+            EXPECT_EQ(reopened.first().at(0).toString(), c.reopenedFor);
+            EXPECT_EQ(reopened.first().at(1).toBool(), c.reupload);
+            EXPECT_EQ(reopened.first().at(2).toMap(), result) << "the editor's result, untouched, as its draft";
+            EXPECT_EQ(reopened.first().at(3).toString(), c.error);
+        }
+        repository.deleteError.reset();
+    }
 }
