@@ -932,6 +932,10 @@ TEST_F(MainScreenSearchTest, EnterOnAHitOpensItsMessageHighlightedAndLoadsTheCon
     const QJsonObject asked = service.requestsOf("search.messages").last().payload;
     EXPECT_EQ(asked.value("query").toString(), "deploy");
     EXPECT_EQ(asked.value("conversation_id").toString(), "c1") << "a conversation is open: the current chat's scope";
+    QQuickItem *scope = harness->find("scopeButton");
+    ASSERT_TRUE(scope);
+    EXPECT_EQ(scope->property("contentItem").value<QQuickItem *>()->property("text").toString(), "В: general")
+        << "the scope button names another scope than the one searched";
     EXPECT_TRUE(harness->property("hitPreview", "text").toString().contains("deploy</span></b>"));
 
     const int listsBefore = listRequests();

@@ -111,10 +111,9 @@ TEST_F(MessageSearchRequestTest, ReadsHitsAndTurnsReplyErrorsIntoKinds) {
     };
     const ErrorCase errors[] = {
         {"rate limit in any case", QJsonObject{{"error", "TOO MANY REQUESTS, slow down"}}, "RateLimitException", "Rate limit exceeded"},
-        {"rate limit exceeded", QJsonObject{{"error", "Rate limit exceeded (30s)"}}, "RateLimitException", "Rate limit exceeded", 30},
-        {"the service's own wait is kept", QJsonObject{{"error", "rate limit exceeded, retry in 7s"}}, "RateLimitException",
-         "Rate limit exceeded", 7},
-        {"a wait of nothing is none", QJsonObject{{"error", "rate limit exceeded, retry in 0s"}}, "RateLimitException",
+        // The refusal carries no wait of its own, whatever its text names.
+        {"rate limit exceeded", QJsonObject{{"error", "Rate limit exceeded (30s)"}}, "RateLimitException", "Rate limit exceeded"},
+        {"a named wait is not carried", QJsonObject{{"error", "rate limit exceeded, retry in 7s"}}, "RateLimitException",
          "Rate limit exceeded"},
         {"another error keeps its text", QJsonObject{{"error", "index offline"}}, "UnknownApiException", "index offline"},
         {"a wrong kind makes the reply malformed", QJsonObject{{"results", QJsonArray{QJsonObject{{"message_id", 5}}}}},

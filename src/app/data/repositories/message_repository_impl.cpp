@@ -1,7 +1,6 @@
 #include "data/repositories/message_repository_impl.h"
 
 #include "core/exceptions/api_exception.h"
-#include "core/exceptions/retry_wait.h"
 #include "core/exceptions/retry_policy.h"
 #include "core/logging/api_logger.h"
 #include "core/utils/clock.h"
@@ -340,9 +339,9 @@ QCoro::Task<SearchMessagesPage> MessageRepositoryImpl::searchMessages(MessageSea
             co_await m_client.send(QStringLiteral("search.messages"), messageSearchPayload(search), m_config.requestTimeout);
         const QJsonObject body = messagePayloadOf(reply);
         if (const QString error = json::stringOr(body, kError); !error.isEmpty()) {
-            // The service says how long to wait ("retry in 7s"); the search's cooldown follows it.
-            if (namesRateLimit(error))
-                throw RateLimitException(QStringLiteral("Rate limit exceeded"), retryAfterNamedIn(error), std::nullopt);
+            // The refusal goes up as the rate-limit kind with no wait of its own: the search holds
+            // its own cooldown for it.
+            if (namesRateLimit(error)) throw RateLimitException(QStringLiteral("Rate limit exceeded"), std::nullopt, std::nullopt);
             throw UnknownApiException(error);
         }
         co_return SearchMessagesPage::fromJson(body, &m_clock);

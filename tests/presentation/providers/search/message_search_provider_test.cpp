@@ -158,12 +158,13 @@ TEST_F(MessageSearchHolderTest, ARateLimitHoldsSearchesBackAndCountsTheCooldownD
         EXPECT_EQ(cooldown ? std::optional<qint64>(cooldown->count() / 1000) : std::nullopt, c.seconds);
     }
 
-    // Through the service: the wait it names is the one counted down; without one, 60 s.
+    // Through the service: its refusal reaches the holder as the rate-limit kind without a wait,
+    // whatever wait its text names, so the holder's own 60 s are counted down.
     struct Refusal {
         const char *error;
         int seconds;
     };
-    for (const Refusal &r : {Refusal{"rate limit exceeded, retry in 12s", 12}, Refusal{"Too many requests", 60}}) {
+    for (const Refusal &r : {Refusal{"rate limit exceeded, retry in 12s", 60}, Refusal{"Too many requests", 60}}) {
         SCOPED_TRACE(r.error);
         holder->clearResults();
         const int before = searches();

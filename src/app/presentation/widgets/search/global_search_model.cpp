@@ -75,6 +75,9 @@ void GlobalSearchModel::bind(SearchUiProvider *ui, MessageSearchProvider *search
             Q_EMIT resultsStateChanged();
         });
     }
+    // The views read the scope before the holders came: its label and rows follow the new ones.
+    rebuildConversationRows();
+    Q_EMIT scopeChanged();
 }
 
 void GlobalSearchModel::setMatchColor(const QColor &color) {
