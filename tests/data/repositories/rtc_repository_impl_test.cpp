@@ -152,7 +152,7 @@ TEST_F(RtcRepositoryTest, RunningRoomRepliesAreSuccesses) {
         {R"({"error": "BUSY:r9:more text"})", "r9", nullptr},
         {R"({"error": "BUSY:r10"})", "r10", nullptr},
         {R"({"error": "Room already exists in this conversation", "code": "ROOM_EXISTS"})", "", nullptr},
-        {R"({"error": "Some text", "code": "ROOM_EXISTS"})", nullptr, "UnknownApiException|Some text|-"},
+        {R"({"error": "Some text", "code": "ROOM_EXISTS"})", nullptr, "UnknownApiException|Some text|ROOM_EXISTS"},
         {R"({"error": "BUSY:"})", nullptr, "UnknownApiException|BUSY:|-"},
     };
     for (const Case &c : cases) {
@@ -176,15 +176,18 @@ TEST_F(RtcRepositoryTest, TheThreeErrorDialects) {
         // "error" with a "code"
         {"voice.leave", R"({"error": "not allowed", "code": "  forbidden "})", "PermissionException|not allowed|FORBIDDEN"},
         {"voice.leave", R"({"error": "who?", "code": "UNAUTHORIZED"})", "PermissionException|who?|UNAUTHORIZED"},
-        {"voice.leave", R"({"error": "gone", "code": "NOT_FOUND"})", "UnknownApiException|gone|-"},
+        {"voice.leave", R"({"error": "gone", "code": "NOT_FOUND"})", "UnknownApiException|gone|NOT_FOUND"},
+        // the refusals the views name by their code keep it
+        {"voice.leave", R"({"error": "locked until 12:00:00", "code": "MEDIA_LOCKED"})", "UnknownApiException|locked until 12:00:00|MEDIA_LOCKED"},
+        {"voice.leave", R"({"error": "too many", "code": "SCREEN_SHARE_LIMIT"})", "UnknownApiException|too many|SCREEN_SHARE_LIMIT"},
         {"voice.leave", R"({"error": "plain"})", "UnknownApiException|plain|-"},
         {"voice.leave", R"({"code": "FORBIDDEN"})", "ok"},
         {"voice.leave", R"({"error": "", "code": "FORBIDDEN"})", "ok"},
         // "grpc_code" with an optional "grpc_error"
         {"voice.leave", R"({"grpc_code": "RATE_LIMIT"})", "RateLimitException|Rate limit exceeded|-"},
         {"voice.leave", R"({"grpc_code": "RATE_LIMIT", "grpc_error": "slow down"})", "RateLimitException|slow down|-"},
-        {"voice.leave", R"({"grpc_code": "UNAVAILABLE"})", "UnknownApiException|Server error: UNAVAILABLE|-"},
-        {"voice.leave", R"({"grpc_code": "INTERNAL", "grpc_error": "boom"})", "UnknownApiException|boom|-"},
+        {"voice.leave", R"({"grpc_code": "UNAVAILABLE"})", "UnknownApiException|Server error: UNAVAILABLE|UNAVAILABLE"},
+        {"voice.leave", R"({"grpc_code": "INTERNAL", "grpc_error": "boom"})", "UnknownApiException|boom|INTERNAL"},
         {"voice.leave", R"({"grpc_code": "permission_denied"})", "PermissionException|permission_denied|PERMISSION_DENIED"},
         // payloads of the wrong shape
         {"voice.leave", R"({"error": 5})", nullptr},

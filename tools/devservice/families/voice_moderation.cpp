@@ -57,9 +57,8 @@ public:
     }
 
 private:
-    // The code leads the text too: the client keeps only the text of a refusal that is not about rights.
     static void refuse(const ServiceRequest &r, const QString &error, const QString &code) {
-        r.reply(QJsonObject{{"error", code + QStringLiteral(": ") + error}, {"code", code}});
+        r.reply(QJsonObject{{"error", error}, {"code", code}});
     }
 
     // The space whose permissions rule the room: the one it was joined in, else its conversation's.

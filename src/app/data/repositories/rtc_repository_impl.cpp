@@ -63,7 +63,8 @@ QCoro::Task<QJsonObject> RtcRepositoryImpl::sendCommand(QString method, QJsonObj
             }
             if (error == QLatin1StringView("Room already exists in this conversation")) co_return payload;
             if (auto mapped = mapVoiceCommandError(code, error)) (*mapped)->raise();
-            throw UnknownApiException(error);
+            // The code goes with the text: callers tell a media lock or a share limit by it.
+            throw UnknownApiException(error, ErrorDetails{code, {}, {}});
         }
         const QString grpcCode = stringOr(payload, QLatin1StringView("grpc_code"));
         if (!grpcCode.isEmpty()) {
@@ -71,7 +72,7 @@ QCoro::Task<QJsonObject> RtcRepositoryImpl::sendCommand(QString method, QJsonObj
             if (auto mapped = mapVoiceCommandError(grpcCode, grpcError.value_or(QString()))) (*mapped)->raise();
             if (grpcCode == QLatin1StringView("RATE_LIMIT"))
                 throw RateLimitException(grpcError.value_or(QStringLiteral("Rate limit exceeded")), std::nullopt, std::nullopt);
-            throw UnknownApiException(grpcError.value_or(QStringLiteral("Server error: ") + grpcCode));
+            throw UnknownApiException(grpcError.value_or(QStringLiteral("Server error: ") + grpcCode), ErrorDetails{grpcCode, {}, {}});
         }
         co_return payload;
     } catch (const ApiException &) {

@@ -178,7 +178,7 @@ TEST_F(MediaControlsTest, AModeratorsCloseOfTheOwnMicrophoneMakesUnmuteProduceAn
     refuseWithMediaLock(QStringLiteral("voice.produce"));
     runTask(holder->toggleMic());
     EXPECT_TRUE(holder->state().isMicMuted);
-    EXPECT_EQ(holder->state().error, QStringLiteral("Не удалось переключить микрофон: UnknownApiException: media locked"));
+    EXPECT_EQ(holder->state().error, QStringLiteral("Не удалось переключить микрофон: media locked")) << "in the service's words";
 
     // Once the lock is gone, unmuting produces a new microphone and resumes it; no stale id is resumed.
     ws.setHandler("voice.produce", [](const FakeWebSocketClient::Request &) {
@@ -240,7 +240,7 @@ TEST_F(MediaControlsTest, ARefusedCameraResumeRollsTheCameraBackAndSaysWhy) {
     pumpEvents();
     ASSERT_TRUE(on.done());
     EXPECT_TRUE(holder->state().isCameraPaused);
-    EXPECT_EQ(holder->state().error, QStringLiteral("Не удалось включить камеру"));
+    EXPECT_EQ(holder->state().error, QStringLiteral("Не удалось включить камеру: media locked")) << "the lock says why";
     EXPECT_EQ(engine.steps.last(), "video:off") << "nothing is sent that nobody receives";
 }
 
@@ -333,6 +333,30 @@ TEST_F(MediaControlsTest, ARefusedScreenShareResumeIsUndoneHereAndOnTheServiceAn
     });
     runTask(holder->startScreenShare(QStringLiteral("screen:0")));
     EXPECT_TRUE(holder->isScreenSharing());
+}
+
+// The service's refusals of a share that are not about rights come through the voice commands
+// with their codes, which pick the text.
+TEST_F(MediaControlsTest, AShareTheServiceRefusesByCodeSaysWhichRefusal) {
+    joinChannel();
+    const struct {
+        const char *code;
+        const char *text;
+    } cases[] = {
+        {"MEDIA_LOCKED", "Демонстрация экрана заблокирована модератором"},
+        {"SCREEN_SHARE_LIMIT", "Достигнут лимит демонстраций экрана в этом канале"},
+        {"SOMETHING_ELSE", "Не удалось начать демонстрацию экрана"},
+    };
+    for (const auto &c : cases) {
+        const QString code = QString::fromLatin1(c.code);
+        ws.setHandler(QStringLiteral("voice.producer.resume"), [code](const FakeWebSocketClient::Request &) {
+            return QJsonObject{{"type", "voice.producer.resume.response"},
+                               {"payload", QJsonObject{{"error", "refused"}, {"code", code}}}};
+        });
+        runTask(holder->startScreenShare(QStringLiteral("screen:0")));
+        EXPECT_FALSE(holder->isScreenSharing()) << c.code;
+        EXPECT_EQ(holder->state().error, QString::fromUtf8(c.text)) << c.code;
+    }
 }
 
 TEST_F(MediaControlsTest, AFailedCaptureShowsItsTextAndAClosedPickerSharesNothing) {

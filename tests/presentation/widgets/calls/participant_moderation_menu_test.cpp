@@ -118,7 +118,7 @@ TEST_F(ModerationMenuTest, ARefusalSaysWhyAndKeepsTheSheetOpen) {
 
 TEST_F(ModerationMenuTest, ARemovalClosesTheConfirmationWhateverTheOutcome) {
     QSignalSpy ended(menu.get(), &ParticipantModerationMenuModel::removalEnded);
-    ws.replyWith("voice.moderation.apply", QJsonObject{{"error", "NOT_FOUND: participant not found"}, {"code", "NOT_FOUND"}});
+    ws.replyWith("voice.moderation.apply", QJsonObject{{"error", "participant not found"}, {"code", "NOT_FOUND"}});
     menu->remove();
     pumpEvents();
     EXPECT_EQ(ended.size(), 1);

@@ -130,7 +130,8 @@ QCoro::Task<bool> RtcCallSetup::runSetup(QString roomId, QJsonObject reply, quin
     TransportProduceHandler produce = [&produceUseCase, roomId, id = send.id](
                                           QString kind, QJsonObject rtp, std::optional<QJsonObject> appData) -> QCoro::Task<QString> {
         const Result<QString> produced = co_await produceUseCase.execute(roomId, id, kind, rtp, appData);
-        if (produced.isFailure()) throw std::runtime_error(produced.error().toString().toStdString());
+        // Its own kind and code: a refusal the views name by code (a media lock, a share limit) stays one.
+        if (produced.isFailure()) produced.error().raise();
         co_return QString(produced.value());
     };
     co_await media.createSendTransport(send, connectSend, produce);

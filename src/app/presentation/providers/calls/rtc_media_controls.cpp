@@ -55,6 +55,16 @@ QString RtcMediaControlsHelper::mapAudioToggleError(const QString &error) {
     return QStringLiteral("Не удалось переключить микрофон: ") + error;
 }
 
+std::optional<QString> RtcMediaControlsHelper::mediaLockReason(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException &api) {
+        if (api.code() == QLatin1StringView("MEDIA_LOCKED") && !api.message().isEmpty()) return api.message();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 bool RtcMediaControlsHelper::isAudioTrackDead() const {
     const MediaStreamPtr stream = p.media().localStream();
     if (!stream) return true;
@@ -92,7 +102,7 @@ QCoro::Task<> RtcMediaControlsHelper::toggleMic() {
             if (const auto id = p.media().audioProducerId()) {
                 const Result<void> resumed = co_await p.m_deps.resumeProducer.execute(*id);
                 if (!self) co_return;
-                if (resumed.isFailure()) throw std::runtime_error(resumed.error().toString().toStdString());
+                if (resumed.isFailure()) resumed.error().raise();
             }
         } else if (wasMuted) {
             if (isAudioTrackDead()) {
@@ -153,7 +163,8 @@ QCoro::Task<> RtcMediaControlsHelper::toggleMic() {
         const QString error = RtcCallSetup::errorText(failure);
         qDebug().noquote() << "❌ Error in toggleMic:" << error;
         RtcCallState failed = p.m_state;
-        failed.error = mapAudioToggleError(error);
+        const std::optional<QString> lock = mediaLockReason(failure);
+        failed.error = lock ? QStringLiteral("Не удалось переключить микрофон: ") + *lock : mapAudioToggleError(error);
         p.setState(failed);
     }
     if (!success) {
@@ -204,7 +215,7 @@ QCoro::Task<> RtcMediaControlsHelper::toggleCamera() {
                 const Result<void> resumed = co_await p.m_deps.resumeProducer.execute(*id);
                 if (!self) co_return;
                 // A refusal (a media lock) must not leave a camera shown on that nobody receives.
-                if (resumed.isFailure()) throw std::runtime_error(resumed.error().toString().toStdString());
+                if (resumed.isFailure()) resumed.error().raise();
             }
         } catch (...) {
             failure = std::current_exception();
@@ -221,7 +232,8 @@ QCoro::Task<> RtcMediaControlsHelper::toggleCamera() {
             if (!self) co_return;
             RtcCallState failed = p.m_state;
             failed.isCameraPaused = wasPaused;
-            failed.error = QStringLiteral("Не удалось включить камеру");
+            const std::optional<QString> lock = mediaLockReason(failure);
+            failed.error = lock ? QStringLiteral("Не удалось включить камеру: ") + *lock : QStringLiteral("Не удалось включить камеру");
             p.setState(failed);
             p.notifyStateChanged();
             co_return;

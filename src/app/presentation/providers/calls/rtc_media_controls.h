@@ -57,6 +57,9 @@ public:
 
     // The user's text for a failed microphone toggle.
     static QString mapAudioToggleError(const QString &error);
+    // The service's own words for a moderator's lock on a medium ("until HH:MM:SS"), which say
+    // more than any text of ours; none for every other failure.
+    static std::optional<QString> mediaLockReason(const std::exception_ptr &error);
     // The user's text for a failed screen-share start: by the service's error code first, then by
     // the engine's error text.
     static QString screenShareErrorText(const QString &error, const std::optional<QString> &code = std::nullopt);
