@@ -9,6 +9,7 @@
 #include "support/watched_sound_players.h"
 
 #include "data/infrastructure/media/gst/gst_call_media.h"
+#include "domain/use_cases/rtc/apply_moderation_use_case.h"
 #include "presentation/providers/auth_provider.h"
 #include "presentation/providers/conversations_provider.h"
 #include "presentation/providers/space_tags_provider.h"
@@ -21,6 +22,7 @@
 #include "data/services/call_sound_player.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QQuickItem>
 #include <QScopeGuard>
 #include <QTest>
@@ -410,6 +412,190 @@ TEST_F(CallViewsTest, AModeratorMutesAndRemovesAMemberThroughTheTileMenus) {
     EXPECT_TRUE(eventually([&] { return shownItem(*window, "kickConfirmText") == nullptr; })) << "the confirmation closed";
     EXPECT_EQ(app.locator.get<SnackBarService>().text(), "bob удалён(а) из звонка");
     EXPECT_TRUE(eventually([&] { return bobJoins.done(); }));
+}
+
+// Bob may moderate the space's calls too. He mutes ann in the channel and then in a direct call;
+// while the mute's lock holds, her unmute from the page's controls is refused, and the page tells
+// her why in the service's own words while her call goes on (no full-page error to hang up from).
+TEST_F(CallViewsTest, AnUnmuteALockRefusesSaysWhyOnTheChannelAndTheCallPage) {
+    devservice::SpaceStore &spaces = service.stores().get<devservice::SpaceStore>();
+    const QJsonObject moderators{{"name", "Модераторы"}, {"permissions", QJsonArray{"voice:moderate"}}};
+    const QString tag =
+        spaces.manageTag(annId, {{"space_id", spaceId}, {"action", "CREATE"}, {"tag", moderators}}).payload.value("tag").toObject().value("id").toString();
+    ASSERT_FALSE(tag.isEmpty());
+    spaces.manageTag(annId, {{"space_id", spaceId}, {"action", "ADD_MEMBER"}, {"tag", QJsonObject{{"id", tag}}},
+                             {"target_user_ids", QJsonArray{bob->party->userId}}});
+    RtcProvider &annsCalls = app.locator.get<RtcProvider>();
+    SnackBarService &notices = app.locator.get<SnackBarService>();
+    ApplyModerationUseCase bobModerates(*bob->party->voice);
+    const auto muteAnn = [&] {
+        const std::optional<QString> room = bob->holder->state().roomId;
+        ASSERT_TRUE(room.has_value());
+        const Result<ModerationResult> muted = runTask(bobModerates.execute(*room, annId, ModerationAction::muteAudio), 20000);
+        ASSERT_TRUE(muted.isSuccess()) << muted.error().toString().toStdString();
+        ASSERT_TRUE(eventually([&] { return annsCalls.state().isMicMuted && !annsCalls.media().audioProducerId(); }))
+            << "ann's microphone is closed";
+    };
+    const auto unmuteIsRefused = [&](const char *page, const char *controls) {
+        QList<QQuickItem *> mic;
+        collectNamed(window->find(controls), QStringLiteral("callControl_mic"), mic);
+        ASSERT_FALSE(mic.isEmpty()) << page;
+        window->click(mic.first());
+        ASSERT_TRUE(eventually([&] { return window->isShown("snackBar") && notices.text().contains("заблокирован"); }))
+            << page << ": " << notices.text().toStdString();
+        EXPECT_TRUE(window->property("snackBarText", "text").toString().startsWith(
+            "Не удалось переключить микрофон: микрофон заблокирован модератором до "))
+            << window->property("snackBarText", "text").toString().toStdString();
+        EXPECT_TRUE(annsCalls.state().isMicMuted) << page;
+        EXPECT_FALSE(annsCalls.media().audioProducerId().has_value()) << page;
+    };
+
+    std::optional<Pending<bool>> bobJoins;
+    bothInTheChannel(bobJoins);
+    ASSERT_TRUE(eventually([&] { return annsCalls.media().audioProducerId().has_value(); }));
+    muteAnn();
+    unmuteIsRefused("channel page", "voiceChannelControls");
+    EXPECT_TRUE(window->isShown("voiceChannelGrid")) << "ann stays in the channel";
+    window->saveForReview("voice_channel_unmute_refused");
+
+    // The same on the page of a direct call bob rings her with (in the space, where he moderates),
+    // answered from the strip.
+    window->click("callControl_hangUp");
+    ASSERT_TRUE(eventually([&] { return app.locator.get<Navigator>().pageNames() == QStringList{"/main"}; }));
+    runTask(bob->holder->leaveCall(), 20000);
+    app.locator.get<ConversationsProvider>().selectConversation(directChatId);
+    window->settle();
+    Pending<bool> bobCalls(bob->holder->startCall(directChatId, std::nullopt, QStringLiteral("ann"), spaceId));
+    ASSERT_TRUE(eventually([&] { return window->isShown("callBannerAccept"); })) << "ann's strip rings";
+    app.clock.advance(10s);
+    window->settle();
+    window->click("callBannerAccept");
+    ASSERT_TRUE(eventually([&] {
+        return app.locator.get<Navigator>().currentPage() == "RtcCallScreen" && tilesOf(*window, "callGrid").size() == 2 &&
+               annsCalls.state().status == RtcCallStatus::active && annsCalls.media().audioProducerId().has_value();
+    }));
+    app.clock.advance(RtcProvider::kBeforeFinalProducerSync);
+    window->settle();
+    muteAnn();
+    unmuteIsRefused("call page", "callControls");
+    EXPECT_FALSE(window->isShown("callError")) << "the call goes on without a full-page error";
+    EXPECT_EQ(annsCalls.state().status, RtcCallStatus::active);
+    window->saveForReview("direct_call_unmute_refused");
+
+    // The chat button steps aside for the chat on the main screen; the call goes on.
+    window->click("callChatButton");
+    ASSERT_TRUE(eventually([&] { return app.locator.get<Navigator>().pageNames() == QStringList{"/main"}; }));
+    EXPECT_EQ(annsCalls.state().status, RtcCallStatus::active);
+    runTask(annsCalls.endCall(), 20000);
+    EXPECT_TRUE(eventually([&] { return bobCalls.done() && bob->status() != RtcCallStatus::active; }));
+}
+
+// The channel's chat beside the call: ann opens it from the page's bar, writes in it and bob gets
+// the message; bob's answer shows in her side panel while the call goes on beside it.
+TEST_F(CallViewsTest, TheChannelsChatBesideTheCallCarriesMessagesBothWays) {
+    QStringList bobReads;
+    QObject listening;
+    QObject::connect(bob->party->ws.get(), &WebSocketClient::messageStream, &listening, [&bobReads](const QJsonObject &frame) {
+        if (frame.value("type").toString() == QLatin1String("message.new"))
+            bobReads << frame.value("payload").toObject().value("message").toObject().value("text").toString();
+    });
+    std::optional<Pending<bool>> bobJoins;
+    bothInTheChannel(bobJoins);
+    EXPECT_FALSE(window->isShown("voiceChannelChat"));
+    window->click("voiceChannelChatButton");
+    ASSERT_TRUE(window->isShown("voiceChannelChat")) << "the side chat opens beside the call";
+    EXPECT_TRUE(window->isShown("voiceChannelGrid")) << "the call stays beside it";
+
+    QQuickItem *field = window->find("voiceChannelChat")->findChild<QQuickItem *>("composerField");
+    ASSERT_NE(field, nullptr);
+    // Bob's grid opened last and has the keyboard; ann's window takes it back as her click would.
+    window->window()->requestActivate();
+    ASSERT_TRUE(eventually([&] { return window->window()->isActive(); }));
+    window->click(field);
+    field->forceActiveFocus();
+    window->settle();
+    for (const char c : std::string("hello from the call")) QTest::keyClick(window->window(), c);
+    window->settle();
+    ASSERT_EQ(field->property("text").toString(), "hello from the call");
+    EXPECT_EQ(field->property("placeholderText").toString(), "Написать в #Эфир") << "the composer writes into the channel";
+    window->saveForReview("voice_channel_side_chat_typed");
+    window->key(Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return bobReads.contains("hello from the call"); }))
+        << bobReads.join('|').toStdString() << " / field: " << field->property("text").toString().toStdString();
+
+    const QJsonObject answered = payloadOf(request(*bob->party->ws, "message.send", QJsonObject{{"conversation_id", channelId}, {"text", "bob answers"}}));
+    EXPECT_TRUE(answered.contains("message")) << QJsonDocument(answered).toJson().toStdString();
+    const auto sideChatShows = [&](const QString &text) {
+        QList<QQuickItem *> items;
+        collectNamed(window->find("voiceChannelChat"), QString(), items);
+        return std::any_of(items.begin(), items.end(), [&text](QQuickItem *item) {
+            return item->isVisible() && item->property("text").toString().contains(text);
+        });
+    };
+    ASSERT_TRUE(eventually([&] { return sideChatShows("bob answers") && sideChatShows("hello from the call"); }))
+        << "both messages show in ann's side chat";
+    window->saveForReview("voice_channel_side_chat");
+
+    window->click("voiceChannelChatButton");
+    window->settle();
+    EXPECT_FALSE(window->isShown("voiceChannelChat")) << "the button closes it again";
+    EXPECT_TRUE(window->isShown("voiceChannelGrid"));
+}
+
+// Bob answers in a thread of the channel while ann's side chat is closed: her chat button counts
+// his replies; opening the chat clears the count, and while it is open nothing is counted.
+TEST_F(CallViewsTest, TheChatButtonCountsRepliesInTheChannelsThreadUntilOpened) {
+    std::optional<Pending<bool>> bobJoins;
+    bothInTheChannel(bobJoins);
+    const QJsonObject root = payloadOf(request(*bob->party->ws, "message.send", QJsonObject{{"conversation_id", channelId}, {"text", "итоги звонка"}}));
+    const QString rootId = root.value("message").toObject().value("message_id").toString();
+    ASSERT_FALSE(rootId.isEmpty()) << QJsonDocument(root).toJson().toStdString();
+    const QString threadId = payloadOf(request(*bob->party->ws, "thread.create",
+                                               QJsonObject{{"parent_conversation_id", channelId}, {"root_message_id", rootId}, {"title", "Итоги"}}))
+                                 .value("thread_id")
+                                 .toString();
+    ASSERT_FALSE(threadId.isEmpty());
+    const auto badge = [&] { return window->isShown("voiceChannelChatBadge") ? window->property("voiceChannelChatBadge", "shownText").toString() : QString(); };
+    EXPECT_EQ(badge(), QString());
+    request(*bob->party->ws, "message.send", QJsonObject{{"conversation_id", threadId}, {"text", "первый"}});
+    ASSERT_TRUE(eventually([&] { return badge() == "1"; })) << badge().toStdString();
+    request(*bob->party->ws, "message.send", QJsonObject{{"conversation_id", threadId}, {"text", "второй"}});
+    ASSERT_TRUE(eventually([&] { return badge() == "2"; })) << badge().toStdString();
+    window->saveForReview("voice_channel_chat_badge");
+
+    window->click("voiceChannelChatButton");
+    ASSERT_TRUE(window->isShown("voiceChannelChat"));
+    EXPECT_EQ(badge(), QString()) << "opening the chat clears the count";
+    int threadReports = 0;
+    WebSocketClient &annsConnection = app.locator.get<WebSocketClient>();
+    QObject listening;
+    QObject::connect(&annsConnection, &WebSocketClient::messageStream, &listening, [&threadReports](const QJsonObject &frame) {
+        if (frame.value("type").toString() == QLatin1String("message.update")) ++threadReports;
+    });
+    request(*bob->party->ws, "message.send", QJsonObject{{"conversation_id", threadId}, {"text", "третий"}});
+    ASSERT_TRUE(eventually([&] { return threadReports > 0; })) << "ann's client hears of the third reply";
+    window->settle();
+    EXPECT_EQ(badge(), QString()) << "nothing is counted while the chat is open";
+}
+
+// In a window too narrow for a side panel, the channel's chat takes the page; closing it brings
+// the call back.
+TEST_F(CallViewsTest, InANarrowWindowTheChannelsChatTakesThePage) {
+    window->click(window->find("voice_" + channelId));
+    ASSERT_TRUE(eventually([&] { return window->isShown("voiceChannelGrid"); }));
+    window->resize(QSize(699, 720));
+    window->settle();
+    window->click("voiceChannelChatButton");
+    window->settle();
+    ASSERT_TRUE(window->isShown("voiceChannelChat"));
+    EXPECT_EQ(window->find("voiceChannelChat")->width(), 699);
+    EXPECT_FALSE(window->isShown("voiceChannelGrid")) << "the chat has the page";
+    window->saveForReview("voice_channel_chat_narrow");
+    window->click(shownItem(*window, "voiceChatClose"));
+    window->settle();
+    EXPECT_FALSE(window->isShown("voiceChannelChat"));
+    EXPECT_TRUE(window->isShown("voiceChannelGrid")) << "the call is back";
+    EXPECT_TRUE(app.locator.get<RtcProvider>().isInVoiceChannel());
 }
 
 // Bob has a name besides his user name: the views call him by it.

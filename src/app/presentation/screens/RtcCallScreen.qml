@@ -25,11 +25,33 @@ Page {
 
     CallRemovalDialog { onAcknowledged: Navigator.close(page.pageId) }
 
+    CallChatBadge {
+        id: chatBadge
+        conversationId: call.conversationId
+    }
+
     header: AppBar {
         objectName: "callBar"
         title: call.title
         popOnBack: false
         onBackClicked: Navigator.close(page.pageId)
+        // The call's chat is the conversation on the main screen: the page steps aside for it,
+        // the call going on.
+        IconButton {
+            objectName: "callChatButton"
+            visible: call.conversationId.length > 0
+            iconName: "chat"
+            iconColor: Theme.components.appBarForeground
+            tip: "Чат"
+            onClicked: {
+                chatBadge.clear()
+                Navigator.close(page.pageId)
+            }
+            CallButtonBadge {
+                objectName: "callChatBadge"
+                count: chatBadge.count
+            }
+        }
     }
 
     Text {
@@ -81,7 +103,7 @@ Page {
     Rectangle {
         objectName: "callError"
         anchors.fill: parent
-        visible: call.error.length > 0
+        visible: call.errorOverlay
         color: Qt.alpha(Theme.mediaBackdrop, 0.85)
         Column {
             anchors.centerIn: parent

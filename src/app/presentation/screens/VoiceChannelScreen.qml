@@ -22,6 +22,19 @@ Page {
         onCloseRequested: Navigator.close(page.pageId)
     }
 
+    VoiceChannelChatModel {
+        id: chat
+        conversationId: page.conversationId
+    }
+    // Below this width the chat takes the whole page instead of sitting beside the call.
+    readonly property bool narrow: page.width < 700
+
+    CallChatBadge {
+        id: chatBadge
+        conversationId: page.conversationId
+        chatOpen: chat.open
+    }
+
     // A moderator's notices; removed from the call, the user acknowledges it and the page closes.
     VideoEffectsDialog { id: effectsDialog }
 
@@ -34,6 +47,22 @@ Page {
         subtitleName: "voiceChannelSubtitle"
         popOnBack: false
         onBackClicked: Navigator.close(page.pageId)
+        // The channel's chat beside the call (on the main screen in a narrow window).
+        IconButton {
+            objectName: "voiceChannelChatButton"
+            visible: screen.connectedHere && screen.hasRoom
+            iconName: "chat"
+            iconColor: Theme.components.appBarForeground
+            tip: "Чат"
+            onClicked: {
+                chatBadge.clear()
+                chat.toggle()
+            }
+            CallButtonBadge {
+                objectName: "voiceChannelChatBadge"
+                count: chatBadge.count
+            }
+        }
         // Guest invites and the lobby, for moderators in this channel's call.
         CallGuestButtons {
             objectName: "voiceChannelGuests"
@@ -41,10 +70,41 @@ Page {
         }
     }
 
+    Item {
+        id: body
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.right: chatPanel.visible && !page.narrow ? chatDivider.left : parent.right
+        visible: !(chatPanel.visible && page.narrow)
+    }
+
+    Rectangle {
+        id: chatDivider
+        visible: chatPanel.visible && !page.narrow
+        anchors.right: chatPanel.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: 1
+        color: Theme.scheme.outlineVariant
+    }
+
+    VoiceChannelChatPanel {
+        id: chatPanel
+        objectName: "voiceChannelChat"
+        visible: chat.open
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: page.narrow ? page.width : 350
+        messages: chat.messages
+        onCloseRequested: chat.close()
+    }
+
     ColumnLayout {
         objectName: "voiceChannelCall"
-        anchors.fill: parent
-        visible: screen.connectedHere
+        anchors.fill: body
+        visible: screen.connectedHere && body.visible
         spacing: 0
 
         ScreenShareLayout {
@@ -87,8 +147,8 @@ Page {
 
     Column {
         objectName: "voiceChannelConnecting"
-        anchors.centerIn: parent
-        visible: screen.connectingHere
+        anchors.centerIn: body
+        visible: screen.connectingHere && body.visible
         spacing: 16
         BusySpinner { anchors.horizontalCenter: parent.horizontalCenter; running: parent.visible }
         Text {
@@ -101,9 +161,9 @@ Page {
 
     Column {
         objectName: "voiceChannelIdle"
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 32, 420)
-        visible: !screen.connectedHere && !screen.connectingHere
+        anchors.centerIn: body
+        width: Math.min(body.width - 32, 420)
+        visible: !screen.connectedHere && !screen.connectingHere && body.visible
         spacing: 16
         MaterialIcon {
             anchors.horizontalCenter: parent.horizontalCenter

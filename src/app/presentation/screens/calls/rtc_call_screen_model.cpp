@@ -4,16 +4,19 @@
 #include "core/utils/task.h"
 #include "presentation/providers/calls/rtc_provider.h"
 #include "presentation/providers/conversations_provider.h"
+#include "presentation/services/snack_bar_service.h"
 #include "presentation/widgets/calls/call_banner_model.h"
 
 namespace vintorra {
 
 RtcCallScreenModel::RtcCallScreenModel(QObject *parent)
     : RtcCallScreenModel(ServiceLocator::instance().find<RtcProvider>(), parent,
-                         ServiceLocator::instance().find<ConversationsProvider>()) {}
+                         ServiceLocator::instance().find<ConversationsProvider>(),
+                         ServiceLocator::instance().find<SnackBarService>()) {}
 
-RtcCallScreenModel::RtcCallScreenModel(RtcProvider *provider, QObject *parent, ConversationsProvider *conversations)
-    : QObject(parent), m_provider(provider), m_conversations(conversations) {
+RtcCallScreenModel::RtcCallScreenModel(RtcProvider *provider, QObject *parent, ConversationsProvider *conversations,
+                                       SnackBarService *notices)
+    : QObject(parent), m_provider(provider), m_conversations(conversations), m_errorNotice(notices) {
     if (provider) connect(provider, &RtcProvider::callChanged, this, &RtcCallScreenModel::onCallChanged);
     if (conversations) connect(conversations, &ConversationsProvider::listsChanged, this, &RtcCallScreenModel::changed);
 }
@@ -37,7 +40,20 @@ bool RtcCallScreenModel::over() const {
 
 QString RtcCallScreenModel::error() const { return m_provider ? m_provider->state().error.value_or(QString()) : QString(); }
 
+namespace {
+bool callIsLive(const RtcProvider *provider) {
+    return provider && (provider->state().status == RtcCallStatus::active || provider->state().status == RtcCallStatus::connecting);
+}
+} // namespace
+
+QString RtcCallScreenModel::conversationId() const {
+    return m_provider ? m_provider->state().conversationId.value_or(QString()) : QString();
+}
+
+bool RtcCallScreenModel::errorOverlay() const { return !error().isEmpty() && !callIsLive(m_provider); }
+
 void RtcCallScreenModel::onCallChanged() {
+    m_errorNotice.follow(error(), callIsLive(m_provider));
     Q_EMIT changed();
     if (over() && !m_closeAsked) {
         m_closeAsked = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presentation/screens/calls/live_call_error_notice.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -10,6 +12,7 @@
 namespace vintorra {
 
 class ConversationsProvider;
+class SnackBarService;
 
 class RtcProvider;
 
@@ -23,11 +26,16 @@ class RtcCallScreenModel : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(bool over READ over NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
+    // The full-page error: a call that failed or ended with an error. A live call's media failure
+    // is a notice instead, so hanging up is not the only way past it.
+    Q_PROPERTY(bool errorOverlay READ errorOverlay NOTIFY changed)
+    // The call's conversation (its chat); empty before the call has one.
+    Q_PROPERTY(QString conversationId READ conversationId NOTIFY changed)
 
 public:
     explicit RtcCallScreenModel(QObject *parent = nullptr);
     explicit RtcCallScreenModel(RtcProvider *provider, QObject *parent = nullptr,
-                                ConversationsProvider *conversations = nullptr);
+                                ConversationsProvider *conversations = nullptr, SnackBarService *notices = nullptr);
 
     RtcProvider *provider() const { return m_provider; }
     // The direct chat's person, else the caller's name, else the first participant who is not the
@@ -36,6 +44,8 @@ public:
     // Idle or ended without an error.
     bool over() const;
     QString error() const;
+    bool errorOverlay() const;
+    QString conversationId() const;
 
     Q_INVOKABLE void endCall();
     // Leaves what is left of a failed call; the page then closes.
@@ -52,6 +62,7 @@ private:
 
     QPointer<RtcProvider> m_provider;
     QPointer<ConversationsProvider> m_conversations;
+    LiveCallErrorNotice m_errorNotice;
     bool m_ending = false;
     bool m_closeAsked = false;
 };

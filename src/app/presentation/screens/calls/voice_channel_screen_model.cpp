@@ -18,11 +18,16 @@ QString participantCountText(int count) {
 
 VoiceChannelScreenModel::VoiceChannelScreenModel(QObject *parent)
     : VoiceChannelScreenModel(ServiceLocator::instance().find<RtcProvider>(),
-                              ServiceLocator::instance().find<ConversationsProvider>(), parent) {}
+                              ServiceLocator::instance().find<ConversationsProvider>(),
+                              ServiceLocator::instance().find<SnackBarService>(), parent) {}
 
-VoiceChannelScreenModel::VoiceChannelScreenModel(RtcProvider *provider, ConversationsProvider *conversations, QObject *parent)
-    : QObject(parent), m_provider(provider), m_conversations(conversations) {
-    if (provider) connect(provider, &RtcProvider::callChanged, this, &VoiceChannelScreenModel::changed);
+VoiceChannelScreenModel::VoiceChannelScreenModel(RtcProvider *provider, ConversationsProvider *conversations,
+                                                 SnackBarService *notices, QObject *parent)
+    : QObject(parent), m_provider(provider), m_conversations(conversations), m_errorNotice(notices) {
+    if (provider) {
+        connect(provider, &RtcProvider::callChanged, this, &VoiceChannelScreenModel::changed);
+        connect(provider, &RtcProvider::callChanged, this, &VoiceChannelScreenModel::noticeCallError);
+    }
     if (conversations) connect(conversations, &ConversationsProvider::listsChanged, this, &VoiceChannelScreenModel::changed);
 }
 
@@ -59,6 +64,10 @@ QString VoiceChannelScreenModel::subtitle() const {
 QString VoiceChannelScreenModel::error() const {
     return m_provider ? m_provider->state().error.value_or(QString()) : QString();
 }
+
+void VoiceChannelScreenModel::noticeCallError() { m_errorNotice.follow(error(), connectedHere()); }
+
+bool VoiceChannelScreenModel::hasRoom() const { return m_provider && m_provider->state().roomId.has_value(); }
 
 void VoiceChannelScreenModel::join() {
     if (!m_provider || m_conversationId.isEmpty() || connectedHere() || connectingHere()) return;

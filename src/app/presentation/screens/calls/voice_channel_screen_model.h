@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presentation/screens/calls/live_call_error_notice.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -9,13 +11,15 @@ namespace vintorra {
 
 class ConversationsProvider;
 class RtcProvider;
+class SnackBarService;
 
 // The count of a call's participants in Russian: "1 участник", "2 участника", "5 участников".
 QString participantCountText(int count);
 
 // The page of one voice channel: whether the user is connected to this channel, connecting to it
 // or elsewhere, its title and head count, and the two ways in and out. Leaving the page is not
-// leaving the channel; only `leave` does that, and then asks once for the page to close.
+// leaving the channel; only `leave` does that, and then asks once for the page to close. While
+// connected, a failure of the call's media is a notice: the error line is the not-connected view's.
 class VoiceChannelScreenModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -27,10 +31,13 @@ class VoiceChannelScreenModel : public QObject {
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(bool leaving READ leaving NOTIFY changed)
+    // The call has its room (the chat and guest buttons act on it).
+    Q_PROPERTY(bool hasRoom READ hasRoom NOTIFY changed)
 
 public:
     explicit VoiceChannelScreenModel(QObject *parent = nullptr);
-    VoiceChannelScreenModel(RtcProvider *provider, ConversationsProvider *conversations, QObject *parent = nullptr);
+    VoiceChannelScreenModel(RtcProvider *provider, ConversationsProvider *conversations, SnackBarService *notices,
+                            QObject *parent = nullptr);
 
     QString conversationId() const { return m_conversationId; }
     void setConversationId(const QString &id);
@@ -41,6 +48,7 @@ public:
     QString subtitle() const;
     QString error() const;
     bool leaving() const { return m_leaving; }
+    bool hasRoom() const;
 
     // Joins this channel; the call state holder leaves any other room first.
     Q_INVOKABLE void join();
@@ -53,8 +61,11 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
+    void noticeCallError();
+
     QPointer<RtcProvider> m_provider;
     QPointer<ConversationsProvider> m_conversations;
+    LiveCallErrorNotice m_errorNotice;
     QString m_conversationId;
     bool m_leaving = false;
 };

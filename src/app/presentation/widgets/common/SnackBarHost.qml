@@ -60,7 +60,8 @@ Item {
                     objectName: "snackBarText"
                     width: parent.width
                     text: SnackBar.text
-                    textFormat: root.titled ? Text.PlainText : Text.AutoText
+                    // Notices carry names and texts of other people and of the service: never markup.
+                    textFormat: Text.PlainText
                     color: root.textColor
                     font.pixelSize: Theme.sp(14)
                     font.weight: root.titled ? Font.Medium : Font.Normal
