@@ -44,6 +44,7 @@ struct CallViewsTest : CallMediaFixture {
     QString spaceId;
     QString channelId;
     QString directChatId;
+    QString privateChatId;  // ann's and bob's private channel: its information lists bob
     // Bob's name as people see it, when the test gives him one (else his user name stands for it).
     QString bobsFirstName, bobsLastName;
 
@@ -80,6 +81,13 @@ struct CallViewsTest : CallMediaFixture {
                            .payload.value("conversation_id")
                            .toString();
         ASSERT_FALSE(directChatId.isEmpty());
+        privateChatId = service.stores()
+                            .get<devservice::ConversationStore>()
+                            .create(annId, {{"space_id", spaceId}, {"name", "Совет"}, {"is_public", false},
+                                            {"member_ids", QJsonArray{bob->party->userId}}})
+                            .payload.value("conversation_id")
+                            .toString();
+        ASSERT_FALSE(privateChatId.isEmpty());
 
         // The program's composition, its call media on test sources in real time.
         ApiConfig appConfig;
@@ -323,6 +331,34 @@ TEST_F(CallViewsTest, ACallFromAChannelAsksBeforeLeavingIt) {
 
     window->click("startCallButton");
     ASSERT_TRUE(window->isShown("mediaSwitchConfirmation"));
+    window->click(shownItem(*window, "mediaSwitchConfirm"));
+    ASSERT_TRUE(eventually([&] { return bob->status() == RtcCallStatus::incoming; })) << "bob's client rings";
+    EXPECT_FALSE(calls.isInVoiceChannel());
+    runTask(calls.leaveCall(), 20000);
+    EXPECT_TRUE(eventually([&] { return bob->status() != RtcCallStatus::incoming; }));
+    runTask(bob->holder->clearState(), 20000);
+}
+
+// From a voice channel, "Позвонить" on bob's profile (opened from a channel's member list) asks
+// the same question as the chat's call button; confirmed, ann leaves the channel and bob rings.
+TEST_F(CallViewsTest, ACallFromAProfileAsksBeforeLeavingTheChannel) {
+    RtcProvider &calls = app.locator.get<RtcProvider>();
+    window->click(window->find("voice_" + channelId));
+    ASSERT_TRUE(eventually([&] { return window->isShown("voiceChannelGrid"); }));
+    backFromChannelPage();
+    ASSERT_TRUE(eventually([&] { return app.locator.get<Navigator>().pageNames() == QStringList{"/main"}; }));
+    app.locator.get<ConversationsProvider>().selectConversation(privateChatId);
+    ASSERT_TRUE(eventually([&] { return shownItem(*window, "conversationTitle") != nullptr; }));
+    window->click(shownItem(*window, "conversationTitle"));
+    const QString bobsRow = "memberRow_" + bob->party->userId;
+    ASSERT_TRUE(eventually([&] { return shownItem(*window, bobsRow) != nullptr; })) << "the channel lists bob";
+    window->click(shownItem(*window, bobsRow));
+    ASSERT_TRUE(eventually([&] { return shownItem(*window, "callButton") != nullptr; })) << "bob's profile offers a call";
+
+    window->click(shownItem(*window, "callButton"));
+    ASSERT_TRUE(eventually([&] { return shownItem(*window, "mediaSwitchTitle") != nullptr; })) << "the call asks first";
+    EXPECT_EQ(shownItem(*window, "mediaSwitchTitle")->property("text").toString(), "Покинуть голосовой канал?");
+    window->saveForReview("media_switch_from_profile");
     window->click(shownItem(*window, "mediaSwitchConfirm"));
     ASSERT_TRUE(eventually([&] { return bob->status() == RtcCallStatus::incoming; })) << "bob's client rings";
     EXPECT_FALSE(calls.isInVoiceChannel());

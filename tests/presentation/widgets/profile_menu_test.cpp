@@ -307,4 +307,10 @@ TEST_F(MemberProfileOpenerTest, CallsGoToTheDirectChatOfThisSpaceOrToThePerson) 
     calls.answer = true;
     runTask(opener.performCall(bob));
     EXPECT_EQ(calls.calls.size(), 3);
+
+    // The panel's button asked already: no second question, whose no would drop the call.
+    calls.answer = false;
+    runTask(opener.performCall(bob, true));
+    EXPECT_EQ(calls.questions.size(), 2);
+    EXPECT_EQ(calls.calls.size(), 4);
 }

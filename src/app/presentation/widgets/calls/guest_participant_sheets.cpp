@@ -38,8 +38,8 @@ std::optional<QString> GuestParticipantSheets::currentMediaActivity() const {
 }
 
 QCoro::Task<bool> GuestParticipantSheets::confirmMediaSwitch(QString activity) {
-    // No view asks yet whether to leave the running call: the running call stays and the new one
-    // is not started, so nobody is dropped from a call without being asked.
+    // The views ask before they call (MediaSwitchConfirmation): a caller that did not ask is
+    // answered no, so the running call stays and nobody is dropped from it without being asked.
     Q_UNUSED(activity);
     co_return false;
 }

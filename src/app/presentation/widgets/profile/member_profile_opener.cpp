@@ -95,10 +95,10 @@ void MemberProfileOpener::performWriteMessage(const MemberProfileData &data) {
     m_deps.chats->openDirectChatFromMember(nonEmpty(data.avatarUrl), data.userId, data.displayName, spaceId);
 }
 
-QCoro::Task<> MemberProfileOpener::performCall(MemberProfileData data) {
+QCoro::Task<> MemberProfileOpener::performCall(MemberProfileData data, bool switchConfirmed) {
     if (isGuestId(data.userId) || !m_deps.calls) co_return;
     QPointer<MemberProfileOpener> self(this);
-    if (const auto activity = m_deps.calls->currentMediaActivity()) {
+    if (const auto activity = switchConfirmed ? std::optional<QString>() : m_deps.calls->currentMediaActivity()) {
         const bool switchOver = co_await m_deps.calls->confirmMediaSwitch(*activity);
         if (!self || !switchOver) co_return;
     }

@@ -62,7 +62,9 @@ public:
     bool canCall(const MemberProfileData &data) const { return !isSelf(data.userId) && !data.isBot; }
 
     void performWriteMessage(const MemberProfileData &data);
-    QCoro::Task<> performCall(MemberProfileData data);
+    // `switchConfirmed`: the view already asked whether to leave the running call or channel (the
+    // panel's "Позвонить" asks before it gets here), so asking again would only say no.
+    QCoro::Task<> performCall(MemberProfileData data, bool switchConfirmed = false);
 
 private:
     bool isGuestShown(const QString &userId, const QString &displayName);

@@ -80,7 +80,8 @@ void MemberProfileOpenerViewModel::writeToShown() {
 void MemberProfileOpenerViewModel::callShown() {
     auto &profiles = getIt<MemberProfileProvider>();
     if (!profiles.profile()) return;
-    spawn(performCall(*profiles.profile()), "direct call from a profile");
+    // The view asked before it called here whether to leave the running call or channel.
+    spawn(performCall(*profiles.profile(), true), "direct call from a profile");
     profiles.closeProfile();
 }
 

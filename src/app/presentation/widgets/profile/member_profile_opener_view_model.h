@@ -23,6 +23,7 @@ public:
     Q_INVOKABLE bool canWriteToShown() const;
     Q_INVOKABLE bool canCallShown() const;
     Q_INVOKABLE void writeToShown();
+    // Only after the view asked whether to leave the running call or channel.
     Q_INVOKABLE void callShown();
 
 private:
