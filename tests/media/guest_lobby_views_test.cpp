@@ -3,7 +3,8 @@
 // SFU, the moderator makes an invite link on the sheet and copies it; guests without an account
 // (a test client each) open the link and wait in the lobby; the lobby sheet shows them, admit lets
 // one into the room and reject refuses another. The invite token and the join address never reach
-// the log.
+// the log. An admitted guest is among the members of a private channel, marked as a guest, and
+// opens as a guest's card or panel, never as a member profile.
 #include "../integration/composed_app.h"
 #include "../support/guest_test_client.h"
 #include "../support/log_capture.h"
@@ -12,7 +13,10 @@
 #include "data/infrastructure/media/gst/gst_call_media.h"
 #include "domain/entities/appearance_settings.h"
 #include "presentation/providers/auth_provider.h"
+#include "domain/repositories/rtc_repository.h"
+#include "presentation/navigation/navigator.h"
 #include "presentation/providers/calls/guest_lobby_provider.h"
+#include "presentation/providers/calls/rtc_provider.h"
 #include "presentation/providers/conversations_provider.h"
 #include "presentation/providers/spaces_provider.h"
 #include "theme/app_theme.h"
@@ -32,6 +36,7 @@ struct GuestLobbyViewsTest : CallMediaFixture {
     ComposedApp app;
     std::unique_ptr<QmlHarness> window;
     QString channelId;
+    QString privateChannelId;  // only its members see it: its member list is shown
 
     GuestLobbyViewsTest() {
         MethodChannel(CallSoundService::channelName()).setMethodCallHandler([](const MethodCall &) { return MethodResult::success(); });
@@ -48,6 +53,8 @@ struct GuestLobbyViewsTest : CallMediaFixture {
         const QString spaceId = shareASpace(annId, {});
         channelId = newVoiceChannel(annId, spaceId, "Эфир");
         ASSERT_FALSE(channelId.isEmpty());
+        privateChannelId = newVoiceChannel(annId, spaceId, "Закрытый эфир", false);
+        ASSERT_FALSE(privateChannelId.isEmpty());
         ApiConfig appConfig;
         appConfig.wsUrl = config.wsUrl;
         // Every frame goes to the log, as a developer's build writes them.
@@ -83,6 +90,8 @@ struct GuestLobbyViewsTest : CallMediaFixture {
         }
         return done();
     }
+
+    QQuickItem *shown(const QString &objectName) const { return QmlHarness::shownIn(window->root()->window()->contentItem(), objectName); }
 
     void review(const QString &name) {
         auto &theme = app.locator.get<AppTheme>();
@@ -153,6 +162,57 @@ TEST_F(GuestLobbyViewsTest, AModeratorInvitesByLinkAndDecidesOnTheGuestsInTheLob
     EXPECT_FALSE(log.joined().contains(token)) << "the invite token is in the log";
     EXPECT_FALSE(log.joined().contains(joinUrl)) << "the join address is in the log";
     EXPECT_TRUE(log.joined().contains("voice.invite.generate")) << "the frames were logged at all";
+}
+
+TEST_F(GuestLobbyViewsTest, AnAdmittedGuestIsAMarkedMemberOfTheChannelAndOpensAsAGuest) {
+    window->click(window->find("voice_" + privateChannelId));
+    ASSERT_TRUE(eventually([&] { return window->isShown("voiceChannelGrid"); })) << "ann is in the private channel's call";
+    RtcProvider &calls = app.locator.get<RtcProvider>();
+    const QString roomId = calls.state().roomId.value_or(QString());
+    ASSERT_FALSE(roomId.isEmpty());
+    const QJsonObject invite =
+        runTask(app.locator.get<RtcRepository>().generateInviteLink(roomId, GuestPermissions{}, std::nullopt, 1, 60));
+    GuestTestClient guest(service.wsUrl(), "Гость Эфира");
+    guest.open(QUrl(invite.value("join_url").toString()));
+    ASSERT_TRUE(eventually([&] { return guest.guestId().has_value(); })) << guest.joinError().value_or("").toStdString();
+    const QString guestId = *guest.guestId();
+    runTask(app.locator.get<GuestLobbyProvider>().admitGuest(roomId, guestId));
+    ASSERT_TRUE(eventually([&] { return guest.admitted() && window->find("tile_" + guestId) != nullptr; }));
+
+    // The channel's information, opened from its page, lists the guest with the guest's avatar.
+    window->click("voiceChannelInfo");
+    ASSERT_TRUE(eventually([&] { return shown("conversationInfoPagePanel") != nullptr; })) << "the information page opens";
+    const QString row = "memberRow_" + guestId;
+    const auto guestRow = [&] { return QmlHarness::shownIn(shown("conversationInfoPagePanel"), row); };
+    ASSERT_TRUE(eventually([&] { return guestRow() != nullptr; })) << "the guest is listed";
+    EXPECT_NE(QmlHarness::shownIn(guestRow(), "guestAvatar"), nullptr) << "with the guest mark";
+    EXPECT_NE(QmlHarness::shownIn(shown("conversationInfoPagePanel"), "userAvatar"), nullptr) << "ann is no guest";
+    review("channel-members-with-guest");
+
+    // In the call, the guest opens as the guest's card, not as a member profile.
+    window->click(guestRow());
+    ASSERT_TRUE(eventually([&] { return shown("participantInfoGuestBadge") != nullptr; })) << "the guest's card opens";
+    EXPECT_EQ(shown("participantInfoName")->property("text").toString(), "Гость Эфира");
+    EXPECT_NE(QmlHarness::shownIn(shown("participantInfoName")->parentItem(), "guestAvatar"), nullptr) << "the card's guest form";
+    EXPECT_EQ(shown("memberProfilePanel"), nullptr);
+    review("guest-card-from-members");
+    window->click(shown("participantInfoClose"));
+    ASSERT_TRUE(eventually([&] { return shown("participantInfoName") == nullptr; }));
+
+    // Gone from the call, the guest opens as the guest panel in the page's sheet.
+    guest.close();
+    ASSERT_TRUE(eventually([&] {
+        return std::none_of(calls.participants().cbegin(), calls.participants().cend(),
+                            [&](const RtcParticipant &p) { return p.userId == guestId; });
+    })) << "the guest left the call";
+    window->click(guestRow());
+    ASSERT_TRUE(eventually([&] { return shown("guestProfilePanel") != nullptr; })) << "the guest panel opens";
+    EXPECT_EQ(QmlHarness::shownIn(shown("guestProfilePanel"), "participantInfoName")->property("text").toString(), "Гость Эфира");
+    EXPECT_EQ(QmlHarness::shownIn(shown("guestProfilePanel"), "participantInfoModeration"), nullptr) << "no moderation outside the call";
+    EXPECT_EQ(shown("memberDisplayName"), nullptr) << "no member profile for a guest";
+    review("guest-profile-panel");
+    window->click(QmlHarness::shownIn(shown("guestProfilePanel"), "guestProfileClose"));
+    EXPECT_TRUE(eventually([&] { return shown("guestProfilePanel") == nullptr; }));
 }
 
 } // namespace

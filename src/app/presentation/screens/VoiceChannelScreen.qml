@@ -68,6 +68,15 @@ Page {
             objectName: "voiceChannelGuests"
             conversationId: page.conversationId
         }
+        // The channel's information and who belongs to it, guests of its call included: this page
+        // has no chat header to open it from.
+        IconButton {
+            objectName: "voiceChannelInfo"
+            iconName: "info_outline"
+            iconColor: Theme.components.appBarForeground
+            tip: "О канале"
+            onClicked: Navigator.push("ConversationInfoScreen", { conversationId: page.conversationId })
+        }
     }
 
     Item {

@@ -29,13 +29,14 @@ ColumnLayout {
         iconName: "close"
         onClicked: card.closeRequested()
     }
-    UserAvatar {
+    // A guest takes the same amber guest form as in member lists (no initials of the name).
+    UserAvatarWithStatus {
         Layout.alignment: Qt.AlignHCenter
         size: 64
         url: card.avatarUrl
         name: card.displayName
         seedId: card.userId
-        iconName: card.isGuest ? "person_outline" : ""
+        guest: card.isGuest
     }
     AppText {
         objectName: "participantInfoName"

@@ -15,6 +15,20 @@ Popup {
     readonly property MemberProfileProvider holder: MemberProfileProvider
     readonly property bool wanted: shown && holder !== null && holder.hasProfile
 
+    // Opens or closes to match `wanted` when told, not from a handler of `wanted` itself: closing
+    // writes `shown`, which `wanted` reads.
+    function follow() {
+        // Read afresh: `wanted` may not have caught up with the change that called here.
+        const want = sheet.shown && sheet.holder !== null && sheet.holder.hasProfile
+        if (want && !sheet.visible) sheet.open()
+        else if (!want && sheet.visible) sheet.close()
+    }
+    onShownChanged: follow()
+    Connections {
+        target: sheet.holder
+        function onChanged() { sheet.follow() }
+    }
+
     // Opens a tapped person's profile as the window's width allows: "rightPanel", "bottomSheet",
     // "guestSheet" or "" (nothing; also without the profile area).
     function openFor(userId: string, username: string, displayName: string, avatarUrl: string, windowWidth: real): string {
@@ -38,7 +52,6 @@ Popup {
     height: parent ? Math.round(parent.height * 0.6) : 0
     x: 0
     y: parent ? parent.height - height : 0
-    onWantedChanged: wanted ? open() : close()
     onClosed: {
         shown = false
         if (holder !== null && holder.hasProfile) holder.closeProfile()
