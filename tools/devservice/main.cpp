@@ -1,4 +1,4 @@
-// The local devservice: `vintorra_devservice [--port N] [--sfu-dir FOLDER] [--seed-messages COUNT]` keeps an in-memory service on 127.0.0.1,
+// The local devservice: `vintorra_devservice [--port N] [--sfu-dir FOLDER] [--seed-messages COUNT] [--seed-members COUNT]` keeps an in-memory service on 127.0.0.1,
 // the WebSocket endpoint at ws://127.0.0.1:N/ws and the HTTP side on the same port.
 #include "dev_service.h"
 
@@ -28,11 +28,16 @@ int main(int argc, char *argv[]) {
                                        QStringLiteral("Messages in the first channel of a demo space (default 3000)."),
                                        QStringLiteral("count"));
     parser.addOption(seedOption);
+    const QCommandLineOption membersOption(QStringLiteral("seed-members"),
+                                           QStringLiteral("Members of the largest demo space (default 1400)."),
+                                           QStringLiteral("count"));
+    parser.addOption(membersOption);
     parser.process(app);
 
     bool ok = false;
     if (parser.isSet(sfuOption)) qputenv("VINTORRA_SFU_DIR", parser.value(sfuOption).toLocal8Bit());
     if (parser.isSet(seedOption)) qputenv("VINTORRA_DEVSERVICE_SEED_MESSAGES", parser.value(seedOption).toLocal8Bit());
+    if (parser.isSet(membersOption)) qputenv("VINTORRA_DEVSERVICE_SEED_MEMBERS", parser.value(membersOption).toLocal8Bit());
     const uint port = parser.value(portOption).toUInt(&ok);
     if (!ok || port == 0 || port > 65535) {
         std::fprintf(stderr, "vintorra_devservice: bad port \"%s\"\n", qPrintable(parser.value(portOption)));

@@ -14,6 +14,9 @@ public:
     void install(DevService &service) override {
         m_service = &service;
         m_store = &service.stores().create<SpaceStore>(service.accounts(), service.clock());
+        // A larger largest space for trying the members page at scale (`--seed-members`).
+        if (const int count = qEnvironmentVariableIntValue("VINTORRA_DEVSERVICE_SEED_MEMBERS"); count > 0)
+            m_store->setLargeSpaceSize(count);
         // A space's picture is a confirmed upload of type "space_avatar" that its uploader reserved for
         // that very space; the service serves one size for all three variants.
         m_store->setPictureLookup([&service](const QString &userId, const QString &spaceId,

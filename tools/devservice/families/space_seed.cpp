@@ -2,6 +2,7 @@
 
 #include "core/utils/clock.h"
 
+#include <algorithm>
 #include <random>
 
 // The demo data: a handful of spaces of very different sizes around the demo user, so the selector,
@@ -62,7 +63,8 @@ void SpaceStore::seedDemo(const QString &userId, const QStringList &companions, 
     const QDateTime now = m_clock.now();
 
     // The crowd: people without accounts here, shared between spaces where the ranges overlap.
-    constexpr int kPeople = 1420;
+    // The largest space holds people [20, 20 + its size); the others fit in the first 1420.
+    const int kPeople = std::max(1420, 20 + m_largeSpaceSize);
     QStringList people;
     QSet<QString> usernames;
     for (int i = 0; i < kPeople; ++i) {
@@ -106,7 +108,7 @@ void SpaceStore::seedDemo(const QString &userId, const QStringList &companions, 
          {14, 2, 1, 1, 3}, 2},
         {"Дизайн-студия «Контур»", "kontur_design", "Интерфейсы, иллюстрации и всё, что между ними", 230, 120, "admin",
          {5, 0, 2, 0, 0}, 3},
-        {"Open Source Hub", "oss_hub", "Сообщество открытого кода: вопросы, ревью, встречи", 20, 1400, "member",
+        {"Open Source Hub", "oss_hub", "Сообщество открытого кода: вопросы, ревью, встречи", 20, m_largeSpaceSize, "member",
          {120, 0, 0, 0, 0}, 4},
         {"Книжный клуб", "book_club", "Читаем по книге в месяц и спорим о ней по пятницам", 60, 38, "member", {}, 1},
         {"Бег по выходным", "weekend_run", "", 1390, 12, "member", {0, 0, 0, 1, 0}, 0},

@@ -64,6 +64,8 @@ public:
     // rest), hundreds of members, tags and activity; the companions are plain members of every one,
     // carrying no tag. The same seed gives the same data.
     void seedDemo(const QString &userId, const QStringList &companions = {}, quint32 seed = 20261214);
+    // How many people the largest demo space gets (a large space for trying the members page).
+    void setLargeSpaceSize(int size) { m_largeSpaceSize = size; }
 
     SpaceOutcome list(const QString &caller) const;
     SpaceOutcome create(const QString &caller, const QJsonObject &payload);
@@ -147,6 +149,7 @@ private:
     QHash<QString, Space> m_spaces;
     QHash<QString, SpacePerson> m_people;
     quint64 m_nextId = 1;
+    int m_largeSpaceSize = 1400;
 };
 
 } // namespace vintorra::devservice

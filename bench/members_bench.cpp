@@ -1,0 +1,139 @@
+// The members page of a large space, as a user meets it: the composed client (every area registered
+// as at start-up, the page stack with the real main screen, the demo member signed in to the
+// devservice in-process) opens the members page of its largest space (20,000 members), pages down
+// through ten pages of the table, searches, clears the search and leaves. Measured: the heap in use,
+// the resident size and the CPU over five seconds untouched, before the first visit and after each of
+// three visits; and the CPU each visit took. Leaving the page must give back what it held and leave
+// nothing running: the heap after a visit stays near the heap before, and the rest costs nothing.
+#include "composed_client_rig.h"
+
+#include "families/space_store.h"
+
+#include <QAbstractEventDispatcher>
+
+#include <malloc.h>
+
+using namespace vintorra;
+using namespace vintorra::testing;
+
+namespace {
+
+constexpr int kLargeSpaceMembers = 20'000;
+constexpr int kPagesVisited = 10;
+constexpr int kRestSeconds = 5;
+
+double heapInUseMiB() { return double(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+
+struct RestFigures {
+    double cpuPercent = 0;
+    double wakeUpsPerSecond = 0;
+    int frames = 0;
+    double heapMiB = 0;
+    double rssMiB = 0;
+};
+
+struct MembersRig : ComposedClientRig {
+    QString largestSpaceId;
+
+    bool pickLargestSpace() {
+        auto &store = service.stores().get<devservice::SpaceStore>();
+        qsizetype most = -1;
+        for (const Space &space : spaces().spaces()) {
+            const qsizetype size = store.memberIdsOf(space.spaceId).size();
+            if (size > most) {
+                most = size;
+                largestSpaceId = space.spaceId;
+            }
+        }
+        return most >= kLargeSpaceMembers;
+    }
+
+    RestFigures rest() {
+        settleFor(1500);  // the page's closing transition and the replies still on their way end first
+        RestFigures figures;
+        auto *dispatcher = QAbstractEventDispatcher::instance();
+        int wakeUps = 0;
+        const auto wakes = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, [&] { ++wakeUps; },
+                                            Qt::DirectConnection);
+        const auto framesSeen = QObject::connect(harness->window(), &QQuickWindow::afterRendering, harness->window(),
+                                                 [&] { ++figures.frames; }, Qt::DirectConnection);
+        const double cpuBefore = processCpuSeconds();
+        QEventLoop loop;
+        QTimer::singleShot(kRestSeconds * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        figures.cpuPercent = 100.0 * (processCpuSeconds() - cpuBefore) / kRestSeconds;
+        QObject::disconnect(wakes);
+        QObject::disconnect(framesSeen);
+        figures.wakeUpsPerSecond = double(wakeUps) / kRestSeconds;
+        figures.heapMiB = heapInUseMiB();
+        figures.rssMiB = residentMiB();
+        return figures;
+    }
+
+    // Open, page down through the table, search, clear the search, leave.
+    void visitLargeMembersPage() {
+        openMembers(largestSpaceId);
+        settleFor(1500);
+        for (int page = 1; page < kPagesVisited; ++page) {
+            if (QQuickItem *table = harness->find(QStringLiteral("membersTable")))
+                QMetaObject::invokeMethod(table, "positionViewAtEnd");
+            harness->settle();
+            QQuickItem *more = harness->find(QStringLiteral("loadMore"));
+            if (!more || !more->isVisible()) break;
+            harness->click(more);
+            settleFor(300);
+        }
+        searchMembers(QStringLiteral("an"));
+        settleFor(1500);
+        if (QQuickItem *clear = harness->find(QStringLiteral("clearSearch"))) harness->click(clear);
+        settleFor(1000);
+        locator.get<Navigator>().pop();
+    }
+};
+
+void report(benchmark::State &state, const char *prefix, const RestFigures &f) {
+    const std::string p(prefix);
+    state.counters[p + "_heap_MiB"] = f.heapMiB;
+    state.counters[p + "_rss_MiB"] = f.rssMiB;
+    state.counters[p + "_cpu_percent"] = f.cpuPercent;
+    state.counters[p + "_wakeups_per_s"] = f.wakeUpsPerSecond;
+    state.counters[p + "_frames"] = f.frames;
+}
+
+void BM_MembersPageOfLargeSpace(benchmark::State &state) {
+    MembersRig *rig = sharedComposedRig<MembersRig>(state);
+    if (!rig) return;
+    if (!rig->pickLargestSpace()) {
+        state.SkipWithError("no large space seeded");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        const RestFigures before = rig->rest();
+        state.ResumeTiming();
+        double visitCpu = 0;
+        RestFigures after;
+        for (int visit = 1; visit <= 3; ++visit) {
+            const double cpu = processCpuSeconds();
+            rig->visitLargeMembersPage();
+            visitCpu += processCpuSeconds() - cpu;
+            after = rig->rest();
+            std::fprintf(stderr, "after visit %d: heap %.1f MiB (%+.1f), rss %.1f MiB, cpu %.1f %%, %.1f wake-ups/s, %d frames\n",
+                         visit, after.heapMiB, after.heapMiB - before.heapMiB, after.rssMiB, after.cpuPercent,
+                         after.wakeUpsPerSecond, after.frames);
+        }
+        report(state, "before", before);
+        report(state, "after", after);
+        state.counters["heap_growth_MiB"] = after.heapMiB - before.heapMiB;
+        state.counters["visit_cpu_s"] = visitCpu / 3;
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_MembersPageOfLargeSpace)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv) {
+    qputenv("VINTORRA_DEVSERVICE_SEED_MEMBERS", QByteArray::number(kLargeSpaceMembers));
+    return vintorra::testing::runComposedClientBenchmarks(argc, argv);
+}
