@@ -159,6 +159,33 @@ TEST_F(FileRepositoryTest, ARefusedConnectionIsANetworkFailure) {
     EXPECT_TRUE(message.startsWith("Network error during upload: ")) << message.toStdString();
 }
 
+// A file several times the socket's write-ahead goes out whole from disk, to the address exactly as
+// the reservation gave it (a signed query must reach the storage byte for byte).
+TEST_F(FileRepositoryTest, AFileLargerThanTheWriteAheadArrivesWholeAtItsSignedAddress) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.bin");
+    QByteArray content;
+    for (int i = 0; i < 3 * 1024 * 1024 + 12345; ++i) content.append(char(i * 7 + i / 4096));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    http.route("PUT", "/bucket/a b", {200, {}, {}, true});
+    QUrl address = http.url("/bucket/a b");
+    address.setQuery(QStringLiteral("X-Amz-Credential=k%2F2026&X-Amz-Signature=ab12"), QUrl::StrictMode);
+    int reports = 0;
+    runTask(repository.uploadFileToUrlWithProgress(address.toString(QUrl::FullyEncoded), UploadSource::fromFile(path),
+                                                   "application/octet-stream", [&](double) { ++reports; }),
+            20000);
+    const auto put = http.requestsTo("/bucket/a b").last();
+    EXPECT_EQ(put.body.size(), content.size());
+    EXPECT_TRUE(put.body == content);
+    EXPECT_EQ(put.query.queryItemValue("X-Amz-Credential", QUrl::FullyDecoded), "k/2026");
+    EXPECT_EQ(put.query.queryItemValue("X-Amz-Signature"), "ab12");
+    EXPECT_EQ(put.header("content-length"), QByteArray::number(content.size()));
+    EXPECT_EQ(reports, (content.size() + 65535) / 65536);
+}
+
 TEST_F(FileRepositoryTest, AvatarUploadRunsTheThreeStepsAsPng) {
     UploadAvatarUseCase upload(repository);
     const auto result = runTask(upload.execute("png", "avatar_cropped.png"));
@@ -256,6 +283,26 @@ struct FileDownloadTest : FileRepositoryTest {
 };
 
 } // namespace
+
+// A storage that takes the body and never answers ends the upload as a network failure once nothing
+// has moved for the stall time on the clock, not before.
+TEST_F(FileDownloadTest, AnUnansweredPutFailsAfterTheStallTime) {
+    http.hold("PUT", "/upload/slow");
+    Pending<void> put(downloads.uploadFileToUrlWithProgress(http.url("/upload/slow").toString(), QByteArray(100000, 'u'),
+                                                            "text/plain", [](double) {}));
+    ASSERT_TRUE(spinUntil([&] { return !http.requestsTo("/upload/slow").isEmpty(); }));
+    clock.advance(FileRepositoryImpl::kTransferStallTimeout - 1s);
+    for (int i = 0; i < 20; ++i) pumpEvents();
+    EXPECT_FALSE(put.done());
+    clock.advance(2s);
+    ASSERT_TRUE(spinUntil([&] { return put.done(); }));
+    try {
+        put.value();
+        ADD_FAILURE() << "the stalled PUT succeeded";
+    } catch (const NetworkException &e) {
+        EXPECT_TRUE(e.message().startsWith("Network error during upload: ")) << e.message().toStdString();
+    }
+}
 
 TEST_F(FileDownloadTest, TheAddressIsReusedUntilFiveMinutesBeforeItsExpiry) {
     const QString first = runTask(downloads.getDownloadUrl("f1"));

@@ -8,6 +8,7 @@
 #include "data/datasources/websocket/frame_redactor.h"
 #include "data/datasources/websocket/websocket_client.h"
 #include "data/repositories/file_download.h"
+#include "data/repositories/streamed_put.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -23,41 +24,6 @@ namespace vintorra {
 
 namespace {
 
-// Serves the body from its source in fixed slices and reports each slice's end just before its
-// first byte is read.
-class SlicedBodyDevice final : public QIODevice {
-public:
-    SlicedBodyDevice(std::unique_ptr<QIODevice> source, qint64 size, qint64 slice, FileRepository::Progress progress)
-        : m_source(std::move(source)), m_size(size), m_slice(slice), m_progress(std::move(progress)) {}
-    bool isSequential() const override { return false; }
-    qint64 size() const override { return m_size; }
-    bool seek(qint64 pos) override {
-        QIODevice::seek(pos);
-        return m_source->seek(pos);
-    }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override {
-        const qint64 position = pos();
-        if (position >= m_size) return 0;
-        const qint64 sliceEnd = std::min<qint64>((position / m_slice + 1) * m_slice, m_size);
-        if (position % m_slice == 0 && position / m_slice >= m_reported) {
-            m_reported = position / m_slice + 1;
-            if (m_progress) m_progress(double(sliceEnd) / double(m_size));
-        }
-        if (m_source->pos() != position && !m_source->seek(position)) return -1;
-        return m_source->read(data, std::min(maxSize, sliceEnd - position));
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    std::unique_ptr<QIODevice> m_source;
-    qint64 m_size;
-    qint64 m_slice;
-    FileRepository::Progress m_progress;
-    qint64 m_reported = 0;
-};
-
 bool isErrorReply(const QJsonObject &reply) {
     const QString type = json::stringOr(reply, QLatin1StringView("type"));
     return type == QLatin1String("error") || type.endsWith(QLatin1String(".error"));
@@ -68,12 +34,6 @@ void throwIfErrorReply(const QJsonObject &reply, const QString &defaultMessage) 
     const QJsonObject payload = json::objectOr(reply, QLatin1StringView("payload"));
     FileRepositoryImpl::throwErrorCode(json::optString(payload, QLatin1StringView("code")),
                                        json::stringOr(payload, QLatin1StringView("message"), defaultMessage));
-}
-
-// Network-layer failures of a transfer (refused, reset, unreachable, stalled), as opposed to
-// protocol or content failures.
-bool isSocketFailure(QNetworkReply::NetworkError error) {
-    return error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
 }
 
 } // namespace
@@ -157,32 +117,22 @@ QCoro::Task<> FileRepositoryImpl::uploadFileToUrlWithProgress(QString uploadUrl,
                                                               QString contentType, Progress onProgress) {
     std::unique_ptr<QIODevice> reader = source.open();
     if (!reader) throw UnknownApiException(QStringLiteral("Failed to upload file: cannot read ") + source.path());
-    QNetworkRequest request{QUrl(uploadUrl)};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    request.setHeader(QNetworkRequest::ContentLengthHeader, source.size());
-    request.setTransferTimeout(int(kTransferStallTimeout.count()));
-    QIODevice *body = onProgress && source.size() > 0
-                          ? new SlicedBodyDevice(std::move(reader), source.size(), kUploadSliceBytes, std::move(onProgress))
-                          : reader.release();
-    if (!body->isOpen()) body->open(QIODevice::ReadOnly);
-    QNetworkReply *reply = m_network->put(request, body);
-    body->setParent(reply);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
-
-    co_await qCoro(reply).waitForFinished();
-    reply->readAll();
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (statusAttribute.isValid()) {
-        const int status = statusAttribute.toInt();
-        if (status != 200) throw UnknownApiException(QStringLiteral("S3 upload failed with status %1").arg(status));
-        m_logger.debug(QStringLiteral("File uploaded to S3, status: %1").arg(status));
-        co_return;
+    std::unique_ptr<StreamedPut, void (*)(StreamedPut *)> put(
+        new StreamedPut(QUrl(uploadUrl), contentType.toUtf8(), std::move(reader), source.size(), kUploadSliceBytes,
+                        std::move(onProgress), m_clock, kTransferStallTimeout),
+        [](StreamedPut *p) { p->deleteLater(); });
+    const Completer<int> outcome = put->start();
+    int status = 0;
+    try {
+        status = co_await outcome.wait();
+    } catch (const NetworkException &) {
+        throw;
+    } catch (const ApiException &failure) {
+        m_logger.error(QStringLiteral("Failed to upload file to S3: ") + failure.message());
+        throw;
     }
-    if (isSocketFailure(reply->error()))
-        throw NetworkException(QStringLiteral("Network error during upload: ") + reply->errorString());
-    const QString error = reply->errorString();
-    m_logger.error(QStringLiteral("Failed to upload file to S3: ") + error);
-    throw UnknownApiException(QStringLiteral("Failed to upload file: ") + error);
+    if (status != 200) throw UnknownApiException(QStringLiteral("S3 upload failed with status %1").arg(status));
+    m_logger.debug(QStringLiteral("File uploaded to S3, status: %1").arg(status));
 }
 
 QCoro::Task<> FileRepositoryImpl::uploadFileToUrl(QString uploadUrl, QByteArray bytes) {
