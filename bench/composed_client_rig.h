@@ -49,6 +49,35 @@ inline double processCpuSeconds() {
     return fields.size() > 12 ? (fields.at(11).toDouble() + fields.at(12).toDouble()) / 100.0 : 0;
 }
 
+// What keeps the animation driver going: every animation or busy indicator still running, named by
+// the item it belongs to, whether that item is visible, and its place in the window.
+inline QStringList runningAnimations(QQuickWindow *window) {
+    QStringList found;
+    const auto describe = [](QObject *o) {
+        QString text = QString::fromLatin1(o->metaObject()->className());
+        if (!o->objectName().isEmpty()) text += QLatin1Char(' ') + o->objectName();
+        if (auto *item = qobject_cast<QQuickItem *>(o)) text += item->isVisible() ? QStringLiteral(" (visible)") : QStringLiteral(" (hidden)");
+        return text;
+    };
+    for (QObject *o : window->contentItem()->findChildren<QObject *>()) {
+        const bool animation = o->inherits("QQuickAbstractAnimation") || o->inherits("QAbstractAnimation");
+        const bool indicator = o->inherits("QQuickBusyIndicator");
+        if (indicator && !o->property("running").toBool()) {
+            auto *content = o->property("contentItem").value<QQuickItem *>();
+            if (content && content->opacity() > 0) {
+                QString chain = QStringLiteral("stopped yet drawn at opacity %1: ").arg(content->opacity()) + describe(o);
+                for (QObject *up = o->parent(); up && chain.size() < 400; up = up->parent()) chain += QStringLiteral(" < ") + describe(up);
+                found.append(chain);
+            }
+        }
+        if (!(animation || indicator) || !o->property("running").toBool()) continue;
+        QString chain = describe(o);
+        for (QObject *up = o->parent(); up && chain.size() < 400; up = up->parent()) chain += QStringLiteral(" < ") + describe(up);
+        found.append(chain);
+    }
+    return found;
+}
+
 struct ComposedClientRig : ComposedApp {
     QStringList console;
     devservice::DevService service{clock};

@@ -118,6 +118,10 @@ void BM_MembersPageOfLargeSpace(benchmark::State &state) {
             rig->visitLargeMembersPage();
             visitCpu += processCpuSeconds() - cpu;
             after = rig->rest();
+            for (const QString &running : runningAnimations(rig->harness->window()))
+                std::fprintf(stderr, "after visit %d: running: %s\n", visit, qPrintable(running));
+            std::fprintf(stderr, "after visit %d: %lld objects in the window\n", visit,
+                         qint64(rig->harness->window()->findChildren<QObject *>().size()));
             std::fprintf(stderr, "after visit %d: heap %.1f MiB (%+.1f), rss %.1f MiB, cpu %.1f %%, %.1f wake-ups/s, %d frames\n",
                          visit, after.heapMiB, after.heapMiB - before.heapMiB, after.rssMiB, after.cpuPercent,
                          after.wakeUpsPerSecond, after.frames);

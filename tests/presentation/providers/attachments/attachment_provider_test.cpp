@@ -89,6 +89,24 @@ TEST_F(AttachmentProviderTest, AnAddedFileUploadsAndItsPayloadFollowsItsState) {
     EXPECT_EQ(provider.attachments()[0].progress, 1.0);
 }
 
+// A large file reports its progress thousands of times; the strip hears only the fractions that
+// change the percent it shows, and the last one it shows is where the upload stands.
+TEST_F(AttachmentProviderTest, ProgressReachesTheStripOnlyWhenItsPercentChanges) {
+    files.putProgress.clear();
+    for (int i = 1; i <= 1600; ++i) files.putProgress.append(double(i) / 1600.0);
+    files.held["confirm"] = true;
+    int told = 0;
+    QObject::connect(&provider, &AttachmentProvider::changed, [&] { ++told; });
+    ASSERT_TRUE(provider.addAttachment(request(file("big.bin"), "application/octet-stream")));
+    ASSERT_TRUE(spinUntil([&] { return provider.attachments()[0].progress == 1.0; }));
+    EXPECT_LE(told, 110);
+    EXPECT_GE(told, 100);
+    EXPECT_EQ(statuses(), QStringList({"uploading"}));
+    files.held["confirm"] = false;
+    files.release("confirm");
+    ASSERT_TRUE(spinUntil([&] { return statuses() == QStringList({"uploaded"}); }));
+}
+
 // After a send the sent files leave the composer while their uploads go on; clearing the composer
 // cancels only what was never sent.
 TEST_F(AttachmentProviderTest, SentAttachmentsLeaveWithoutCancellingTheirUploads) {

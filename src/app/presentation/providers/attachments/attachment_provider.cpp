@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <cmath>
+
 namespace vintorra {
 
 AttachmentProvider::AttachmentProvider(FileUploadService &uploads, EventBus &bus, QObject *parent)
@@ -98,25 +100,38 @@ void AttachmentProvider::unfollow(const QString &id) {
     m_streams.remove(id);
 }
 
+namespace {
+
+int shownPercent(double fraction) { return int(std::lround(fraction * 100)); }
+
+} // namespace
+
 void AttachmentProvider::onProgress(const QString &id, const FileUploadProgress &event) {
     if (m_disposed) return;
     const auto it = std::find_if(m_attachments.begin(), m_attachments.end(), [&](const PendingAttachment &a) { return a.id == id; });
     if (it == m_attachments.end()) return;
+    bool shown = false;
     if (event.fileId && !it->fileId) {
         it->fileId = event.fileId;
         it->fileType = event.fileType;
         it->status = AttachmentUploadStatus::uploading;
+        shown = true;
     }
     if (event.done) {
         it->status = AttachmentUploadStatus::uploaded;
         it->progress = 1.0;
+        shown = true;
     } else if (event.failed) {
         it->status = AttachmentUploadStatus::failed;
         it->error = event.error;
+        shown = true;
     } else {
+        // A large file reports every 64 KiB, thousands of times; the strip shows whole percents, so
+        // only a fraction that moves the percent shown reaches it.
+        shown = shown || shownPercent(event.progress) != shownPercent(it->progress);
         it->progress = event.progress;
     }
-    notify();
+    if (shown) notify();
 }
 
 // A confirmation that arrives late (after a reconnection) makes the attachment with that file id
