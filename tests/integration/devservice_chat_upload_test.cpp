@@ -8,6 +8,7 @@
 
 #include "core/logging/api_logger.h"
 #include "core/services/file_cache_service.h"
+#include "core/utils/completer.h"
 #include "data/datasources/websocket/frame_router.h"
 #include "data/datasources/websocket/message_frame_decoder.h"
 #include "data/repositories/file_repository_impl.h"
@@ -36,6 +37,9 @@ class ChatUploadFilesWithAfterPut final : public FileRepository {
 public:
     explicit ChatUploadFilesWithAfterPut(FileRepository &inner) : m_inner(inner) {}
     std::function<void()> afterPut;
+    // Holds the upload after its PUT until released: the message naming the file goes out first, as
+    // when the file takes longer to send than its message, however fast the loopback PUT is.
+    std::optional<Completer<bool>> holdAfterPut;
 
     QCoro::Task<UploadUrlResult> getUploadUrl(QString fileName, qint64 fileSize, QString fileType, QString mimeType,
                                               std::optional<QString> spaceId, std::optional<QString> conversationId) override {
@@ -44,6 +48,10 @@ public:
     QCoro::Task<> uploadFileToUrlWithProgress(QString uploadUrl, UploadSource body, QString contentType,
                                               Progress onProgress) override {
         co_await m_inner.uploadFileToUrlWithProgress(uploadUrl, body, contentType, onProgress);
+        if (holdAfterPut) {
+            const Completer<bool> gate = *holdAfterPut;
+            co_await gate.wait();
+        }
         if (afterPut) std::exchange(afterPut, {})();
     }
     QCoro::Task<> uploadFileToUrl(QString uploadUrl, QByteArray bytes) override { return m_inner.uploadFileToUrl(uploadUrl, bytes); }
@@ -137,6 +145,7 @@ struct DevServiceChatUploadTest : DevServiceFixture {
     // composer does: the message goes out with the file still uploading).
     Outcome sendWithFile(ChatUploadMember &from) {
         Outcome out;
+        from.sender.holdAfterPut = Completer<bool>();
         UploadProgressStream *stream = from.uploads.startUpload(
             {"att-1", channel, space, UploadSource(bytes), "data.bin", std::nullopt, "application/octet-stream"});
         QPointer<UploadProgressStream> open(stream);
@@ -151,6 +160,7 @@ struct DevServiceChatUploadTest : DevServiceFixture {
         file.fileType = "file";
         file.status = FileAttachmentStatus::uploading;
         runTask(from.messages.sendMessage(channel, "файл", OutgoingMessage{{OutgoingAttachment::of(file)}, {}, std::nullopt}));
+        from.sender.holdAfterPut->complete(true);
         EXPECT_TRUE(spinUntil([&] { return !open; })) << "the upload task ends";
         return out;
     }
