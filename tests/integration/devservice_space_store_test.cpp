@@ -92,6 +92,36 @@ TEST_F(SpaceStoreTest, DemoSpacesGiveTheSelectorAndPagingSomethingToShow) {
     EXPECT_EQ(pages, seen.size() / 100);
 }
 
+// The largest space seeded at another size keeps the other spaces as they were, and its people stay
+// unique, so paging and search work on it as on the default one.
+TEST_F(SpaceStoreTest, TheLargestSpaceCanBeSeededLarger) {
+    ManualClock otherClock;
+    AccountStore otherAccounts{otherClock};
+    SpaceStore large{otherAccounts, otherClock};
+    const QString user = std::get<DevUser *>(otherAccounts.createUser("demo", "demo@vintorra.local", "password1"))->id;
+    large.setLargeSpaceSize(5000);
+    large.seedDemo(user);
+    const QJsonArray spaces = large.list(user).payload.value("spaces").toArray();
+    const QJsonArray usual = store.list(demo).payload.value("spaces").toArray();
+    ASSERT_EQ(spaces.size(), usual.size());
+    for (qsizetype i = 0; i < spaces.size(); ++i) {
+        const qsizetype count = large.memberIdsOf(spaces.at(i).toObject().value("space_id").toString()).size();
+        const qsizetype before = store.memberIdsOf(usual.at(i).toObject().value("space_id").toString()).size();
+        if (i == 2) {
+            EXPECT_GE(count, 5000);
+        } else {
+            EXPECT_EQ(count, before) << i;
+        }
+    }
+    const QStringList ids = large.memberIdsOf(spaces.at(2).toObject().value("space_id").toString());
+    EXPECT_EQ(QSet<QString>(ids.cbegin(), ids.cend()).size(), ids.size());
+    const QJsonArray found =
+        large.members(user, {{"space_id", spaces.at(2).toObject().value("space_id")}, {"limit", 100}, {"search_query", "anna"}})
+            .payload.value("members")
+            .toArray();
+    EXPECT_FALSE(found.isEmpty());
+}
+
 TEST_F(SpaceStoreTest, MemberSearchAndLookupById) {
     const QJsonArray all = store.members(demo, {{"space_id", joined}, {"limit", 500}}).payload.value("members").toArray();
     const QJsonObject someone = all.at(7).toObject();
