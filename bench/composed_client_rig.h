@@ -20,6 +20,7 @@
 #include "quiet_benchmark_main.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
@@ -48,6 +49,22 @@ inline double processCpuSeconds() {
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
     return fields.size() > 12 ? (fields.at(11).toDouble() + fields.at(12).toDouble()) / 100.0 : 0;
 }
+
+// Counts timer events by the class of the object they reach, so a benchmark run names who woke.
+class TimerEventCounter : public QObject {
+public:
+    int total = 0;
+    QHash<QByteArray, int> byReceiver;
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Timer) {
+            ++total;
+            QByteArray name = watched->metaObject()->className();
+            if (!watched->objectName().isEmpty()) name += " " + watched->objectName().toUtf8();
+            ++byReceiver[name];
+        }
+        return false;
+    }
+};
 
 // What keeps the animation driver going: every animation or busy indicator still running, named by
 // the item it belongs to, whether that item is visible, and its place in the window.

@@ -22,22 +22,6 @@ namespace {
 constexpr int kIdleLongChannelMessages = 20'000;
 constexpr int kRestSeconds = 10;
 
-// Counts timer events by the class of the object they reach, so a benchmark run names who woke.
-class TimerEventCounter : public QObject {
-public:
-    int total = 0;
-    QHash<QByteArray, int> byReceiver;
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Timer) {
-            ++total;
-            QByteArray name = watched->metaObject()->className();
-            if (!watched->objectName().isEmpty()) name += " " + watched->objectName().toUtf8();
-            ++byReceiver[name];
-        }
-        return false;
-    }
-};
-
 struct RestFigures {
     int frames = 0;
     int wakeUps = 0;

@@ -30,6 +30,7 @@ struct RestFigures {
     int frames = 0;
     double heapMiB = 0;
     double rssMiB = 0;
+    QString busiest;  // who the timer events woke, most first
 };
 
 struct MembersRig : ComposedClientRig {
@@ -57,11 +58,16 @@ struct MembersRig : ComposedClientRig {
                                             Qt::DirectConnection);
         const auto framesSeen = QObject::connect(harness->window(), &QQuickWindow::afterRendering, harness->window(),
                                                  [&] { ++figures.frames; }, Qt::DirectConnection);
+        TimerEventCounter timers;
+        QCoreApplication::instance()->installEventFilter(&timers);
         const double cpuBefore = processCpuSeconds();
         QEventLoop loop;
         QTimer::singleShot(kRestSeconds * 1000, &loop, &QEventLoop::quit);
         loop.exec();
         figures.cpuPercent = 100.0 * (processCpuSeconds() - cpuBefore) / kRestSeconds;
+        QCoreApplication::instance()->removeEventFilter(&timers);
+        for (auto it = timers.byReceiver.cbegin(); it != timers.byReceiver.cend(); ++it)
+            if (it.value() > kRestSeconds) figures.busiest += QStringLiteral("%1×%2 ").arg(it.value()).arg(QString::fromUtf8(it.key()));
         QObject::disconnect(wakes);
         QObject::disconnect(framesSeen);
         figures.wakeUpsPerSecond = double(wakeUps) / kRestSeconds;
@@ -120,8 +126,7 @@ void BM_MembersPageOfLargeSpace(benchmark::State &state) {
             after = rig->rest();
             for (const QString &running : runningAnimations(rig->harness->window()))
                 std::fprintf(stderr, "after visit %d: running: %s\n", visit, qPrintable(running));
-            std::fprintf(stderr, "after visit %d: %lld objects in the window\n", visit,
-                         qint64(rig->harness->window()->findChildren<QObject *>().size()));
+            if (!after.busiest.isEmpty()) std::fprintf(stderr, "after visit %d: timer events: %s\n", visit, qPrintable(after.busiest));
             std::fprintf(stderr, "after visit %d: heap %.1f MiB (%+.1f), rss %.1f MiB, cpu %.1f %%, %.1f wake-ups/s, %d frames\n",
                          visit, after.heapMiB, after.heapMiB - before.heapMiB, after.rssMiB, after.cpuPercent,
                          after.wakeUpsPerSecond, after.frames);
