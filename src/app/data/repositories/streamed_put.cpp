@@ -34,7 +34,10 @@ QByteArray StreamedPut::requestHead(const QUrl &url, const QByteArray &contentTy
     if (host.contains(':')) host = '[' + host + ']';
     const int defaultPort = url.scheme() == QLatin1String("https") ? 443 : 80;
     if (url.port() != -1 && url.port() != defaultPort) host += ':' + QByteArray::number(url.port());
-    return "PUT " + path + " HTTP/1.1\r\nHost: " + host + "\r\nContent-Type: " + contentType +
+    // The type may come from elsewhere: a line break in it must not start a header of its own.
+    QByteArray type = contentType;
+    type.removeIf([](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+    return "PUT " + path + " HTTP/1.1\r\nHost: " + host + "\r\nContent-Type: " + type +
            "\r\nContent-Length: " + QByteArray::number(size) + "\r\nConnection: close\r\n\r\n";
 }
 
@@ -110,6 +113,12 @@ void StreamedPut::onReadable() {
     const int status = words.size() >= 2 && words.at(0).startsWith("HTTP/") ? words.at(1).toInt(&ok) : 0;
     if (!ok || status < 100 || status > 599) {
         failWith(UnknownApiException(QStringLiteral("Failed to upload file: bad answer")));
+        return;
+    }
+    if (status < 200) {
+        // An interim answer ("100 Continue"): the final one follows it.
+        m_answer.remove(0, end + 4);
+        if (!m_answer.isEmpty()) onReadable();
         return;
     }
     m_done = true;
