@@ -836,8 +836,10 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return messages().messages().size() == 2 && !messages().isLoading(); }));
         pumpEvents();
     }
-    // Another member writes in the open conversation; the message shows on the list.
+    // Another member writes in the open conversation, a frame after anything else arrived; the
+    // message shows on the list.
     void arrives(qint64 index) {
+        clock.advance(MessagesProvider::kArrivalFrame);
         service.pushEvent("message.new", message(index));
         ASSERT_TRUE(spinUntil([&] { return !messages().messages().isEmpty() && messages().messages().first().msgIndex == index; }));
         pumpEvents();

@@ -135,6 +135,7 @@ TEST_F(MessagesHistoryTest, OneReadMarkInFlightAndOnlyTheHighestWaits) {
     client.holdReplies("message.mark_read");
     open();
     for (qint64 i = 11; i <= 110; ++i) push("message.new", messageJson(QStringLiteral("n%1").arg(i), i));
+    clock.advance(MessagesProvider::kArrivalFrame);  // the burst's frame ends
     runTask(provider->markAsRead("c1", 50));
     ASSERT_EQ(client.count("message.mark_read"), 1);
 
@@ -168,6 +169,7 @@ TEST_F(MessagesHistoryTest, RefusedReadMarkKeepsTheHighestWaitingForTheRetry) {
     open();
     provider->activate();
     for (qint64 i = 11; i <= 20; ++i) push("message.new", messageJson(QStringLiteral("n%1").arg(i), i));
+    clock.advance(MessagesProvider::kArrivalFrame);  // the burst's frame ends
     client.release("message.mark_read");
     pumpEvents();
     EXPECT_EQ(client.count("message.mark_read"), 1);

@@ -166,14 +166,15 @@ TEST_F(MessagesRealtimeTest, DuplicateArrivalAddsNothing) {
     EXPECT_EQ(ids().count("m3"), 1);
 }
 
-// Each new message is highlighted for three seconds from its own arrival; a burst arms no timer per
-// message, and opening another conversation ends every highlight.
+// Each new message is highlighted for three seconds from its own arrival (not from the end of the
+// frame it waited for); a burst arms no timer per message (one for the highlights, one for the
+// frame), and opening another conversation ends every highlight.
 TEST_F(MessagesRealtimeTest, NewMessageHighlightsEndInArrivalOrder) {
     const int timersBefore = clock.activeTimerCount();
     push("message.new", messageJson("n1", 11));
     clock.advance(1s);
     for (int i = 12; i < 112; ++i) push("message.new", messageJson(QStringLiteral("n%1").arg(i - 10), i));
-    EXPECT_LE(clock.activeTimerCount(), timersBefore + 1);
+    EXPECT_LE(clock.activeTimerCount(), timersBefore + 2);
     clock.advance(2s);
     EXPECT_FALSE(provider->isNewMessage("n1"));
     EXPECT_TRUE(provider->isNewMessage("n2"));

@@ -22,6 +22,7 @@
 
 using namespace vintorra;
 using namespace vintorra::testing;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -49,6 +50,13 @@ protected:
         QQuickItem *timeline = harness->showTimeline();
         EXPECT_TRUE(timeline) << harness->errors().toStdString();
         return timeline;
+    }
+
+    // The shown timeline's list and the rows it draws.
+    std::pair<QQuickItem *, QAbstractItemModel *> shownList() {
+        if (!showTimeline()) return {};
+        QQuickItem *list = harness->find("timelineList");
+        return {list, list ? qobject_cast<QAbstractItemModel *>(list->property("model").value<QObject *>()) : nullptr};
     }
 
     void screenshot(const QString &name) {
@@ -375,6 +383,8 @@ TEST_F(MessageTimelineView, TheListFollowsTheNewestMessageFromTheBottomAndAfterO
     const auto burstFromOthers = [&] {
         QString id;
         for (int i = 0; i < 30; ++i) id = arriveFromOthers();
+        // The rest of a burst joins the list when its frame is over.
+        clock.advance(MessagesProvider::kArrivalFrame);
         return id;
     };
     std::vector<std::unique_ptr<Pending<SendOutcome>>> sending;
@@ -416,39 +426,119 @@ TEST_F(MessageTimelineView, TheListFollowsTheNewestMessageFromTheBottomAndAfterO
     for (const auto &send : sending) EXPECT_EQ(send->value(), SendOutcome::sent);
 }
 
-// The arrivals of one event-loop turn reach the view as one insert at the top, and a list that
-// stood at the bottom still shows the newest of them.
-TEST_F(MessageTimelineView, ArrivalsOfOneTurnReachTheViewAsOneInsert) {
-    QQuickItem *timeline = showTimeline();
-    ASSERT_TRUE(timeline);
-    QQuickItem *list = harness->find("timelineList");
-    ASSERT_TRUE(list);
-    auto *model = qobject_cast<QAbstractItemModel *>(list->property("model").value<QObject *>());
-    ASSERT_TRUE(model);
+// Arrivals reach the view at most once a frame, as one insert at the top in their order: the first
+// after a quiet frame at the end of its turn, the rest of a burst (spread over many turns) when the
+// frame is over. Nothing is lost, each is highlighted, the read mark names the newest, a list that
+// stood at the bottom shows the newest and one scrolled back stays where the user left it.
+TEST_F(MessageTimelineView, ArrivalsOfAFrameReachTheViewAsOneInsert) {
+    const auto [shownView, shownModel] = shownList();
+    QQuickItem *list = shownView;
+    QAbstractItemModel *model = shownModel;
+    ASSERT_TRUE(list && model);
+    provider->activate();
+    harness->click(list);
+    qint64 next = 83;
+    const auto pushBurst = [&](int count, int perTurn) {
+        for (int sent = 0; sent < count; ++sent) {
+            client.pushEvent(QJsonObject{{"type", "message.new"},
+                                         {"payload", messageJson(QStringLiteral("m%1").arg(next), next, "u2", "c1", "burst")}});
+            ++next;
+            if ((sent + 1) % perTurn == 0) pumpEvents();
+        }
+        pumpEvents();
+    };
+    const auto newestRowInView = [&] {
+        QQuickItem *row = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, 0));
+        if (!row || row->property("messageId").toString() != ids().first()) return false;
+        const double top = list->property("contentY").toDouble();
+        return row->y() >= top - 0.5 && row->y() + row->height() <= top + list->height() + 0.5;
+    };
+
+    struct Case {
+        const char *name;
+        bool scrolledBack;
+        int perTurn;  // arrivals handled in one event-loop turn
+    };
+    const Case cases[] = {
+        {"at the bottom, all in one turn", false, 50},
+        {"at the bottom, one a turn", false, 1},
+        {"scrolled back, a few a turn", true, 7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.advance(1s);  // a quiet moment before the burst
+        harness->key(c.scrolledBack ? Qt::Key_Home : Qt::Key_End);
+        harness->settle();
+        const double contentYBefore = list->property("contentY").toDouble();
+        const QString oldestShownBefore = ids().last();
+        const qint64 first = next;
+        const int rowsBefore = model->rowCount();
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+
+        // The first arrival after the quiet moment is listed at the end of its turn.
+        pushBurst(1, 1);
+        ASSERT_EQ(inserted.size(), 1);
+        EXPECT_EQ(ids().first(), QStringLiteral("m%1").arg(first));
+        inserted.clear();
+
+        // The rest of the burst waits for the frame to end, then comes as one insert, in order.
+        pushBurst(49, c.perTurn);
+        harness->settle();
+        EXPECT_EQ(inserted.size(), 0) << "listed before its frame was over";
+        clock.advance(MessagesProvider::kArrivalFrame);
+        pumpEvents();
+        harness->settle();
+        ASSERT_EQ(inserted.size(), 1);
+        EXPECT_EQ(inserted.first().at(1).toInt(), 0);
+        EXPECT_EQ(inserted.first().at(2).toInt(), 48);
+        EXPECT_EQ(model->rowCount(), rowsBefore + 50);
+        for (int i = 0; i < 50; ++i) ASSERT_EQ(ids().at(i), QStringLiteral("m%1").arg(next - 1 - i)) << "row " << i;
+        EXPECT_EQ(ids().last(), oldestShownBefore);
+        EXPECT_TRUE(provider->isNewMessage(QStringLiteral("m%1").arg(first + 1)));
+        EXPECT_TRUE(provider->isNewMessage(QStringLiteral("m%1").arg(next - 1)));
+        EXPECT_EQ(payloadsOf("message.mark_read").last().value("msg_index").toInteger(), next - 1);
+        EXPECT_EQ(newestRowInView(), !c.scrolledBack);
+        EXPECT_EQ(harness->isShown("scrollToBottom"), c.scrolledBack);
+        if (c.scrolledBack) {
+            EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), contentYBefore);
+        }
+    }
+    screenshot("timeline_after_burst");
+}
+
+// A burst longer than the list's window lists only its newest window: the rows it would push out
+// go first and the older arrivals are never inserted only to be trimmed; they page in again.
+TEST_F(MessageTimelineView, ABurstLongerThanTheWindowListsOnlyItsNewestWindow) {
+    const auto [shownView, shownModel] = shownList();
+    QQuickItem *list = shownView;
+    QAbstractItemModel *model = shownModel;
+    ASSERT_TRUE(list && model);
     harness->click(list);
     harness->key(Qt::Key_End);
     harness->settle();
-    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
     const int rowsBefore = model->rowCount();
-    for (qint64 index = 83; index <= 132; ++index)
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    constexpr qint64 kFirst = 83;
+    const qint64 last = kFirst + MessagesProvider::kWindowLimit + 499;
+    for (qint64 index = kFirst; index <= last; ++index)
         client.pushEvent(QJsonObject{{"type", "message.new"},
                                      {"payload", messageJson(QStringLiteral("m%1").arg(index), index, "u2", "c1", "burst")}});
     pumpEvents();
     harness->settle();
+
     ASSERT_EQ(inserted.size(), 1);
-    EXPECT_EQ(inserted.first().at(1).toInt(), 0);
-    EXPECT_EQ(inserted.first().at(2).toInt(), 49);
-    EXPECT_EQ(model->rowCount(), rowsBefore + 50);
-    EXPECT_EQ(ids().first(), "m132");
-    EXPECT_EQ(ids().at(49), "m83");
-    EXPECT_TRUE(provider->isNewMessage("m83") && provider->isNewMessage("m132"));
-    QQuickItem *row = nullptr;
-    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, 0));
-    ASSERT_TRUE(row);
-    EXPECT_EQ(row->property("messageId").toString(), "m132");
-    const double top = list->property("contentY").toDouble();
-    EXPECT_GE(row->y(), top - 0.5);
-    EXPECT_LE(row->y() + row->height(), top + list->height() + 0.5);
+    EXPECT_EQ(inserted.first().at(2).toInt() - inserted.first().at(1).toInt() + 1, MessagesProvider::kWindowLimit);
+    int removedRows = 0;
+    for (const auto &r : removed) removedRows += r.at(2).toInt() - r.at(1).toInt() + 1;
+    EXPECT_EQ(removedRows, rowsBefore) << "only the rows listed before the burst leave";
+    EXPECT_EQ(model->rowCount(), MessagesProvider::kWindowLimit);
+    EXPECT_EQ(ids().first(), QStringLiteral("m%1").arg(last));
+    EXPECT_EQ(ids().last(), QStringLiteral("m%1").arg(last - MessagesProvider::kWindowLimit + 1));
+    EXPECT_TRUE(provider->hasMore()) << "the older arrivals page in again";
+    EXPECT_TRUE(provider->isNewMessage(QStringLiteral("m%1").arg(last)));
+    EXPECT_FALSE(provider->isNewMessage(QStringLiteral("m%1").arg(kFirst)));
     EXPECT_FALSE(harness->isShown("scrollToBottom"));
 }
 
@@ -689,7 +779,7 @@ TEST_F(MessageTimelineView, ALongBodyShowsItsStartUntilTheUserAsksForTheRest) {
         SCOPED_TRACE(c.name);
         const QString id = QStringLiteral("m%1").arg(index);
         push("message.new", messageJson(id, index++, "u2", "c1", c.text));
-        pumpEvents();
+        clock.advance(MessagesProvider::kArrivalFrame);  // each its own frame
         harness->settle();
         QQuickItem *row = rowOf(id);
         ASSERT_TRUE(row);
@@ -702,7 +792,7 @@ TEST_F(MessageTimelineView, ALongBodyShowsItsStartUntilTheUserAsksForTheRest) {
     // Long, yet cheap enough to lay out whole here.
     const QString longer = QString("слово ").repeated(1000);
     push("message.new", messageJson("m90", 90, "u2", "c1", longer));
-    pumpEvents();
+    clock.advance(MessagesProvider::kArrivalFrame);
     harness->settle();
     QQuickItem *row = rowOf("m90");
     ASSERT_TRUE(row);

@@ -91,8 +91,7 @@ MessagesProvider::~MessagesProvider() { dispose(); }
 void MessagesProvider::dispose() {
     if (m_disposed) return;
     m_disposed = true;
-    m_arrivals.clear();
-    m_arrivalIds.clear();
+    dropArrivals();
     m_attentionTimer.reset();
     forgetNewMessages();
     m_uploadTimers.clear();
@@ -319,9 +318,14 @@ void MessagesProvider::resetMessages(const QList<Message> &newestFirst) {
 
 // The list is emptied for another binding (or none): what arrived for the last one goes too.
 void MessagesProvider::emptyMessages() {
+    dropArrivals();
+    m_model.resetTo({});
+}
+
+void MessagesProvider::dropArrivals() {
     m_arrivals.clear();
     m_arrivalIds.clear();
-    m_model.resetTo({});
+    m_arrivalsTimer.reset();
 }
 
 void MessagesProvider::insertNewest(const Message &message) {
@@ -362,11 +366,14 @@ bool MessagesProvider::gatherArrival(const Message &message) {
     if (m_disposed || message.isLocal() || message.parentMessageId ||
         (!m_currentUserId.isEmpty() && message.authorId == m_currentUserId))
         return false;
-    const qint64 newest = !m_arrivals.isEmpty() ? m_arrivals.constLast().msgIndex : m_model.count() > 0 ? m_model.at(0).msgIndex : -1;
+    const qint64 newest = !m_arrivals.empty() ? m_arrivals.back().message.msgIndex : m_model.count() > 0 ? m_model.at(0).msgIndex : -1;
     if (message.msgIndex <= newest) return false;
-    m_arrivals.append(message);
+    const qint64 now = m_deps.clock.monotonicMs();
+    m_arrivals.push_back({message, now});
     m_arrivalIds.insert(message.id);
-    if (!m_arrivalsQueued) {
+    if (m_arrivalsQueued || m_arrivalsTimer) return true;
+    const qint64 sinceFlush = m_lastArrivalsFlushMs ? now - *m_lastArrivalsFlushMs : kArrivalFrame.count();
+    if (sinceFlush >= kArrivalFrame.count()) {
         m_arrivalsQueued = true;
         QMetaObject::invokeMethod(
             this,
@@ -375,21 +382,33 @@ bool MessagesProvider::gatherArrival(const Message &message) {
                 flushArrivals();
             },
             Qt::QueuedConnection);
+    } else {
+        m_arrivalsTimer = m_deps.clock.startTimer(Millis(kArrivalFrame.count() - sinceFlush), false, this, [this] { flushArrivals(); });
     }
     return true;
 }
 
 void MessagesProvider::flushArrivals() {
-    if (m_arrivals.isEmpty() || m_disposed) return;
-    QList<Message> newestFirst;
-    newestFirst.reserve(m_arrivals.size());
-    for (auto it = m_arrivals.crbegin(); it != m_arrivals.crend(); ++it) newestFirst.append(*it);
-    m_arrivals.clear();
+    m_arrivalsTimer.reset();
+    if (m_arrivals.empty() || m_disposed) return;
+    m_lastArrivalsFlushMs = m_deps.clock.monotonicMs();
+    std::vector<Arrival> arrivals;
+    arrivals.swap(m_arrivals);
     m_arrivalIds.clear();
+    // Rows past the window would be trimmed as soon as they were inserted: only the newest window of
+    // a long burst is listed, the list's older rows go first, and what is left out pages in again.
+    const qsizetype listed = std::min<qsizetype>(qsizetype(arrivals.size()), kWindowLimit);
+    if (m_model.count() + listed > kWindowLimit) {
+        m_model.trimOldest(kWindowLimit - listed);
+        m_loading->setHasMore(true);
+    }
+    QList<Message> newestFirst;
+    newestFirst.reserve(listed);
+    for (auto it = arrivals.crbegin(); it != arrivals.crbegin() + listed; ++it) newestFirst.append(it->message);
     m_model.insertNewest(newestFirst);
-    keepWindow();
     m_realtime->applyPendingConfirmations();
-    for (const Message &m : newestFirst) markAsNew(m.id);
+    // Oldest first: the highlights end in arrival order.
+    for (auto it = arrivals.cend() - listed; it != arrivals.cend(); ++it) markAsNew(it->message.id, it->atMs);
     notifyStateChanged();
     if (m_isActive && m_currentConversationId) spawn(markAsRead(*m_currentConversationId, newestFirst.constFirst().msgIndex), "markAsRead");
 }
@@ -442,9 +461,9 @@ void MessagesProvider::forgetReadMentionsUpTo(qint64 msgIndex) {
     }
 }
 
-void MessagesProvider::markAsNew(const QString &messageId) {
+void MessagesProvider::markAsNew(const QString &messageId, std::optional<qint64> arrivedAtMs) {
     if (m_disposed) return;
-    const qint64 end = m_deps.clock.monotonicMs() + kNewMessageHighlight.count();
+    const qint64 end = arrivedAtMs.value_or(m_deps.clock.monotonicMs()) + kNewMessageHighlight.count();
     m_newMessageIds.insert(messageId, end);
     m_newMessageEnds.emplace_back(end, messageId);
     if (!m_newMessageTimer) armNewMessageTimer();

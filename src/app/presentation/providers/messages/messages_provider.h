@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace vintorra {
 
@@ -182,7 +183,8 @@ public:
     void handleIncomingReactionAttention(qint64 msgIndex);
     void handleReactionAttentionRemoved();
     void updateUnreadThreadIds(const QSet<QString> &ids);
-    void markAsNew(const QString &messageId);
+    // Highlighted for a while from `arrivedAtMs` (the clock's monotonic time; now when not given).
+    void markAsNew(const QString &messageId, std::optional<qint64> arrivedAtMs = std::nullopt);
     bool isNewMessage(const QString &messageId) const { return m_newMessageIds.contains(messageId); }
     Message internalEnrichMessageAuthorFromMemberCache(const Message &message) const;
 
@@ -242,11 +244,14 @@ public:
     bool replaceMessage(const Message &message);
     bool removeMessage(const QString &id);
     void sortMessages();
-    // Another member's message newer than every listed one waits for the end of this event-loop
-    // turn and joins the list with the turn's other arrivals as one insert (a burst of thousands a
-    // second would otherwise insert, lay out and trim row by row). False when it cannot wait (one's
-    // own, a reply, out of order): the caller places it at once.
+    // Another member's message newer than every listed one waits and joins the list with the other
+    // arrivals of its frame as one insert: the first after a quiet frame at the end of its event-loop
+    // turn, the rest of a burst when the frame is over (a burst of thousands a second would
+    // otherwise insert, lay out and scroll the list many times between two frames). False when it
+    // cannot wait (one's own, a reply, out of order): the caller places it at once.
     bool gatherArrival(const Message &message);
+    // At most one insert of gathered arrivals per this much time on the clock.
+    static constexpr Millis kArrivalFrame = 16ms;
     // Lists the waiting arrivals now; every other change of the list does this first, so it never
     // acts on a list that lacks them.
     void flushArrivals();
@@ -335,10 +340,17 @@ private:
     bool m_disposed = false;
     Told m_told;
     std::vector<QMetaObject::Connection> m_frameConnections;
-    // This turn's arrivals, oldest first, and their ids.
-    QList<Message> m_arrivals;
+    // This frame's arrivals, oldest first, each with its time of arrival, and their ids.
+    struct Arrival {
+        Message message;
+        qint64 atMs = 0;
+    };
+    std::vector<Arrival> m_arrivals;
     QSet<QString> m_arrivalIds;
     bool m_arrivalsQueued = false;
+    DeferredTimer m_arrivalsTimer;
+    std::optional<qint64> m_lastArrivalsFlushMs;
+    void dropArrivals();
     Subscription m_syncSub;
     Subscription m_connectedSub;
     Subscription m_uploadConfirmedSub;
