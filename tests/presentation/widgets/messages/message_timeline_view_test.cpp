@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QImage>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -540,6 +541,35 @@ TEST_F(MessageTimelineView, ABurstLongerThanTheWindowListsOnlyItsNewestWindow) {
     EXPECT_TRUE(provider->isNewMessage(QStringLiteral("m%1").arg(last)));
     EXPECT_FALSE(provider->isNewMessage(QStringLiteral("m%1").arg(kFirst)));
     EXPECT_FALSE(harness->isShown("scrollToBottom"));
+}
+
+// Opening another conversation lets the rows built for the last one go, those the list pooled for
+// reuse included: after paging through a long list, no more rows stay than the new list shows.
+TEST_F(MessageTimelineView, AnotherConversationLetsTheLastOnesRowsGo) {
+    const auto [shownView, shownModel] = shownList();
+    QQuickItem *list = shownView;
+    ASSERT_TRUE(list && shownModel);
+    QQuickItem *content = list->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(content);
+    QList<QPointer<QQuickItem>> built;
+    const auto collect = [&] {
+        for (QQuickItem *row : content->childItems())
+            if (row->property("messageId").isValid() && !built.contains(row)) built.append(row);
+    };
+    harness->click(list);
+    for (int page = 0; page < 30; ++page) {
+        harness->key(Qt::Key_PageUp);
+        harness->settle();
+        collect();
+    }
+    ASSERT_GT(built.size(), 20);
+
+    history.fill("c2", 1, 2);
+    open("c2");
+    harness->settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const qsizetype alive = std::count_if(built.cbegin(), built.cend(), [](const QPointer<QQuickItem> &row) { return !row.isNull(); });
+    EXPECT_LE(alive, shownModel->rowCount()) << "of " << built.size() << " rows built for the last conversation";
 }
 
 // The composer grows (an attachment strip, the edit bar) and the list above it gets shorter: a

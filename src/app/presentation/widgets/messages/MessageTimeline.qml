@@ -102,6 +102,17 @@ Item {
     Component.onCompleted: if (driver) driver.attachList(scroller)
     Component.onDestruction: if (driver) driver.detachList(scroller)
 
+    // Rows the list pooled for reuse stay built until it next scrolls them back in, so another
+    // conversation would keep the last one's rows: once the list has let them go (its count moved
+    // after the conversation changed), its pool is emptied.
+    readonly property string conversationId: root.panel.timeline.conversationId
+    property bool poolStale: false
+    onConversationIdChanged: root.poolStale = true
+    function emptyPool() {
+        list.reuseItems = false
+        list.reuseItems = true
+    }
+
     ListView {
         id: list
         objectName: "timelineList"
@@ -128,7 +139,13 @@ Item {
             }
         }
         TapHandler { onTapped: list.forceActiveFocus() }
-        onCountChanged: root.reportScroll()
+        onCountChanged: {
+            root.reportScroll()
+            if (root.poolStale) {
+                root.poolStale = false
+                Qt.callLater(root.emptyPool)
+            }
+        }
         // Not a component of this file: the list could not create one bound to it.
         footer: Qt.createComponent("TimelineLoadingRow.qml")
         onFooterItemChanged: {
