@@ -112,6 +112,12 @@ Item {
         list.reuseItems = false
         list.reuseItems = true
     }
+    // At the next turn of the event loop, once the list has let the last conversation's rows go.
+    Timer {
+        id: poolEmptier
+        interval: 0
+        onTriggered: root.emptyPool()
+    }
 
     ListView {
         id: list
@@ -143,7 +149,7 @@ Item {
             root.reportScroll()
             if (root.poolStale) {
                 root.poolStale = false
-                Qt.callLater(root.emptyPool)
+                poolEmptier.restart()
             }
         }
         // Not a component of this file: the list could not create one bound to it.
