@@ -473,8 +473,6 @@ TEST_F(CallViewsTest, AnUnmuteALockRefusesSaysWhyOnTheChannelAndTheCallPage) {
             << "ann's microphone is closed";
     };
     const auto unmuteIsRefused = [&](const char *page, const char *controls) {
-        // The controls are laid out again after the mute: the button is pressed where it is drawn.
-        window->settle();
         QList<QQuickItem *> mic;
         collectNamed(window->find(controls), QStringLiteral("callControl_mic"), mic);
         ASSERT_FALSE(mic.isEmpty()) << page;

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QPointer>
 #include <QTest>
 
 namespace vintorra::testing {
@@ -117,6 +118,11 @@ bool QmlHarness::showsSoon(const QString &objectName, int guardMs) {
 
 void QmlHarness::click(QQuickItem *item) {
     if (!item) return;
+    // Pressed where the window draws it: a change just made may still have to be laid out (a row
+    // of buttons after one came or went), and the old place would hold another button by then.
+    QPointer<QQuickItem> target(item);
+    settle();
+    if (!target) return;
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     settle();
