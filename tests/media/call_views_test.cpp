@@ -202,6 +202,13 @@ struct CallViewsTest : CallMediaFixture {
         bobJoins.emplace(bob->holder->joinVoiceChannel(channelId));
         ASSERT_TRUE(eventually([&] { return tilesOf(*bobsGrid).size() == 2 && tilesOf(*window, "voiceChannelGrid").size() == 2; }));
     }
+    // Bob leaves the call he joined with `bothInTheChannel` and his join ends: a member torn down
+    // still in a room leaves requests unanswered, and his connection answers them as it closes,
+    // after the holders that wait for them have gone.
+    void bobLeaves(std::optional<Pending<bool>> &bobJoins) {
+        runTask(bob->holder->leaveCall(), 20000);
+        EXPECT_TRUE(eventually([&] { return bobJoins && bobJoins->done(); }));
+    }
     static bool tileShowsMuted(const QmlHarness &view, const QString &userId) {
         QList<QQuickItem *> tiles;
         collectNamed(view.root(), QStringLiteral("tile_") + userId, tiles);
@@ -576,6 +583,7 @@ TEST_F(CallViewsTest, TheChannelsChatBesideTheCallCarriesMessagesBothWays) {
     window->settle();
     EXPECT_FALSE(window->isShown("voiceChannelChat")) << "the button closes it again";
     EXPECT_TRUE(window->isShown("voiceChannelGrid"));
+    bobLeaves(bobJoins);
 }
 
 // Bob answers in a thread of the channel while ann's side chat is closed: her chat button counts
@@ -612,6 +620,7 @@ TEST_F(CallViewsTest, TheChatButtonCountsRepliesInTheChannelsThreadUntilOpened) 
     ASSERT_TRUE(eventually([&] { return threadReports > 0; })) << "ann's client hears of the third reply";
     window->settle();
     EXPECT_EQ(badge(), QString()) << "nothing is counted while the chat is open";
+    bobLeaves(bobJoins);
 }
 
 // In a window too narrow for a side panel, the channel's chat takes the page; closing it brings
