@@ -185,6 +185,16 @@ struct CallViewsTest : CallMediaFixture {
         ASSERT_FALSE(back.isEmpty());
         window->click(back.first());
     }
+    // Ann joins the channel from its row, goes back to the main screen (still in the channel) and
+    // opens `conversationId` there.
+    void inTheChannelOnTheMainScreenAt(const QString &conversationId) {
+        window->click(window->find("voice_" + channelId));
+        ASSERT_TRUE(eventually([&] { return window->isShown("voiceChannelGrid"); }));
+        backFromChannelPage();
+        ASSERT_TRUE(eventually([&] { return app.locator.get<Navigator>().pageNames() == QStringList{"/main"}; }));
+        app.locator.get<ConversationsProvider>().selectConversation(conversationId);
+        window->settle();
+    }
 
     // The share of a participant's tile (inset from its edge) near `colour` (a test picture's).
     static double colourShare(QmlHarness &view, const QString &userId, const QColor &colour) {
@@ -313,12 +323,8 @@ TEST_F(CallViewsTest, TheConnectedBarShowsTheChannelAndActsOnIt) {
 // confirmed, she leaves it and bob rings.
 TEST_F(CallViewsTest, ACallFromAChannelAsksBeforeLeavingIt) {
     RtcProvider &calls = app.locator.get<RtcProvider>();
-    window->click(window->find("voice_" + channelId));
-    ASSERT_TRUE(eventually([&] { return window->isShown("voiceChannelGrid"); }));
-    backFromChannelPage();
-    ASSERT_TRUE(eventually([&] { return app.locator.get<Navigator>().pageNames() == QStringList{"/main"}; }));
-    app.locator.get<ConversationsProvider>().selectConversation(directChatId);
-    window->settle();
+    inTheChannelOnTheMainScreenAt(directChatId);
+    if (HasFatalFailure()) return;
 
     window->click("startCallButton");
     ASSERT_TRUE(window->isShown("mediaSwitchConfirmation")) << "the call asks first";
@@ -350,11 +356,8 @@ TEST_F(CallViewsTest, ACallFromAChannelAsksBeforeLeavingIt) {
 // the same question as the chat's call button; confirmed, ann leaves the channel and bob rings.
 TEST_F(CallViewsTest, ACallFromAProfileAsksBeforeLeavingTheChannel) {
     RtcProvider &calls = app.locator.get<RtcProvider>();
-    window->click(window->find("voice_" + channelId));
-    ASSERT_TRUE(eventually([&] { return window->isShown("voiceChannelGrid"); }));
-    backFromChannelPage();
-    ASSERT_TRUE(eventually([&] { return app.locator.get<Navigator>().pageNames() == QStringList{"/main"}; }));
-    app.locator.get<ConversationsProvider>().selectConversation(privateChatId);
+    inTheChannelOnTheMainScreenAt(privateChatId);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(eventually([&] { return shownItem(*window, "conversationTitle") != nullptr; }));
     window->click(shownItem(*window, "conversationTitle"));
     const QString bobsRow = "memberRow_" + bob->party->userId;
