@@ -19,6 +19,8 @@
 #include "qml_harness.h"
 #include "quiet_benchmark_main.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QEventLoop>
@@ -65,6 +67,38 @@ public:
         return false;
     }
 };
+
+// The window left untouched for `seconds` with the event loop running as the program's does: the
+// frames it drew, the wake-ups and timer events of the loop (by receiver; the watcher's own timer
+// not counted), and the process's CPU time meanwhile.
+struct RestWatch {
+    int frames = 0;
+    int wakeUps = 0;
+    int timerEvents = 0;
+    QHash<QByteArray, int> timersByReceiver;
+    double cpuSeconds = 0;
+};
+inline RestWatch watchRest(QQuickWindow *window, int seconds) {
+    RestWatch rest;
+    auto *dispatcher = QAbstractEventDispatcher::instance();
+    TimerEventCounter timers;
+    QCoreApplication::instance()->installEventFilter(&timers);
+    const auto framesSeen = QObject::connect(window, &QQuickWindow::afterRendering, window, [&] { ++rest.frames; },
+                                             Qt::DirectConnection);
+    const auto wakes = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, [&] { ++rest.wakeUps; },
+                                        Qt::DirectConnection);
+    const double cpuBefore = processCpuSeconds();
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    rest.cpuSeconds = processCpuSeconds() - cpuBefore;
+    QObject::disconnect(framesSeen);
+    QObject::disconnect(wakes);
+    QCoreApplication::instance()->removeEventFilter(&timers);
+    rest.timerEvents = timers.total - 1;
+    rest.timersByReceiver = timers.byReceiver;
+    return rest;
+}
 
 // What keeps the animation driver going: every animation or busy indicator still running, named by
 // the item it belongs to, whether that item is visible, and its place in the window.

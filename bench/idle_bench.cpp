@@ -39,29 +39,18 @@ struct IdleRig : ComposedClientRig {
         settleFor(1500);  // what the last step started (a page's closing transition) ends first
         RestFigures figures;
         QQuickWindow *window = harness->window();
-        auto *dispatcher = QAbstractEventDispatcher::instance();
-        TimerEventCounter timers;
-        QCoreApplication::instance()->installEventFilter(&timers);
-        const auto framesSeen = QObject::connect(window, &QQuickWindow::afterRendering, window,
-                                                 [&] { ++figures.frames; }, Qt::DirectConnection);
-        const auto wakes = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher,
-                                            [&] { ++figures.wakeUps; }, Qt::DirectConnection);
-        const double cpuBefore = processCpuSeconds();
-        QEventLoop loop;
-        QTimer::singleShot(kRestSeconds * 1000, &loop, &QEventLoop::quit);
-        loop.exec();
-        figures.cpuSeconds = processCpuSeconds() - cpuBefore;
-        QObject::disconnect(framesSeen);
-        QObject::disconnect(wakes);
-        QCoreApplication::instance()->removeEventFilter(&timers);
-        figures.timerEvents = timers.total - 1;  // the benchmark's own ten-second timer
+        const RestWatch rest = watchRest(window, kRestSeconds);
+        figures.frames = rest.frames;
+        figures.wakeUps = rest.wakeUps;
+        figures.cpuSeconds = rest.cpuSeconds;
+        figures.timerEvents = rest.timerEvents;
         figures.rssMiB = residentMiB();
         figures.running = runningAnimations(window);
         if (QQuickItem *focused = window->activeFocusItem())
             figures.focused = QString::fromLatin1(focused->metaObject()->className()) + QLatin1Char(' ') + focused->objectName() +
                               QLatin1String(" < ") + (focused->parentItem() ? focused->parentItem()->objectName() : QString());
         QList<std::pair<int, QByteArray>> ranked;
-        for (auto it = timers.byReceiver.cbegin(); it != timers.byReceiver.cend(); ++it) ranked.append({it.value(), it.key()});
+        for (auto it = rest.timersByReceiver.cbegin(); it != rest.timersByReceiver.cend(); ++it) ranked.append({it.value(), it.key()});
         std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
         for (qsizetype i = 0; i < std::min<qsizetype>(ranked.size(), 4); ++i)
             figures.busiest += QStringLiteral("%1×%2 ").arg(ranked.at(i).first).arg(QString::fromUtf8(ranked.at(i).second));

@@ -52,25 +52,12 @@ struct MembersRig : ComposedClientRig {
     RestFigures rest() {
         settleFor(1500);  // the page's closing transition and the replies still on their way end first
         RestFigures figures;
-        auto *dispatcher = QAbstractEventDispatcher::instance();
-        int wakeUps = 0;
-        const auto wakes = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, [&] { ++wakeUps; },
-                                            Qt::DirectConnection);
-        const auto framesSeen = QObject::connect(harness->window(), &QQuickWindow::afterRendering, harness->window(),
-                                                 [&] { ++figures.frames; }, Qt::DirectConnection);
-        TimerEventCounter timers;
-        QCoreApplication::instance()->installEventFilter(&timers);
-        const double cpuBefore = processCpuSeconds();
-        QEventLoop loop;
-        QTimer::singleShot(kRestSeconds * 1000, &loop, &QEventLoop::quit);
-        loop.exec();
-        figures.cpuPercent = 100.0 * (processCpuSeconds() - cpuBefore) / kRestSeconds;
-        QCoreApplication::instance()->removeEventFilter(&timers);
-        for (auto it = timers.byReceiver.cbegin(); it != timers.byReceiver.cend(); ++it)
+        const RestWatch rest = watchRest(harness->window(), kRestSeconds);
+        figures.frames = rest.frames;
+        figures.cpuPercent = 100.0 * rest.cpuSeconds / kRestSeconds;
+        figures.wakeUpsPerSecond = double(rest.wakeUps) / kRestSeconds;
+        for (auto it = rest.timersByReceiver.cbegin(); it != rest.timersByReceiver.cend(); ++it)
             if (it.value() > kRestSeconds) figures.busiest += QStringLiteral("%1×%2 ").arg(it.value()).arg(QString::fromUtf8(it.key()));
-        QObject::disconnect(wakes);
-        QObject::disconnect(framesSeen);
-        figures.wakeUpsPerSecond = double(wakeUps) / kRestSeconds;
         figures.heapMiB = heapInUseMiB();
         figures.rssMiB = residentMiB();
         return figures;
