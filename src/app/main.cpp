@@ -14,21 +14,59 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 namespace vintorra {
 
 namespace {
 
-QCoro::Task<> startClient(QStringList arguments, QPointer<RootView> root, AppHost *host) {
+void printStartMarker(const char *name, const QElapsedTimer &sinceStart) {
+    std::printf("%s %lld\n", name, static_cast<long long>(sinceStart.elapsed()));
+    std::fflush(stdout);
+}
+
+// The timeline list when it holds rows and at least one of them is laid out in view.
+bool conversationRowsShown(QQuickItem *item) {
+    if (!item || !item->isVisible()) return false;
+    if (item->objectName() == QLatin1String("timelineList")) {
+        auto *content = item->property("contentItem").value<QQuickItem *>();
+        if (!content || item->property("count").toInt() == 0) return false;
+        const QRectF view(0, 0, item->width(), item->height());
+        for (QQuickItem *row : content->childItems())
+            if (row->isVisible() && row->height() > 0 && view.intersects(item->mapRectFromItem(row, row->boundingRect())))
+                return true;
+        return false;
+    }
+    for (QQuickItem *child : item->childItems())
+        if (conversationRowsShown(child)) return true;
+    return false;
+}
+
+// Measured from outside by bench/startup_signed_in: the first frame that shows rows of the open
+// conversation. Looked for after each frame only until found.
+void watchForConversationFrame(QQuickWindow *window, QElapsedTimer sinceStart) {
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, sinceStart, connection] {
+        if (!conversationRowsShown(window->contentItem())) return;
+        QObject::disconnect(*connection);
+        printStartMarker("VINTORRA_CONVERSATION_FRAME", sinceStart);
+    });
+}
+
+QCoro::Task<> startClient(QStringList arguments, QPointer<RootView> root, AppHost *host, QElapsedTimer sinceStart) {
     co_await runStartupSteps(standardStartupSteps(ServiceLocator::instance(), arguments));
     if (!root) co_return;
     if (!root->show(host->windowCreated)) {
         qWarning().noquote() << "The main window could not be created";
         QCoreApplication::exit(1);
+        co_return;
     }
+    if (qEnvironmentVariableIsSet("VINTORRA_CONVERSATION_FRAME_MARKER")) watchForConversationFrame(root->window(), sinceStart);
 }
 
 // The end of the client, in a fixed order while the application object still lives: first the
@@ -79,13 +117,11 @@ int appMain(int argc, char **argv, AppHost &host) {
 
     // Measured from outside by bench/startup.
     if (qEnvironmentVariableIsSet("VINTORRA_FIRST_FRAME_MARKER")) {
-        QObject::connect(root, &RootView::firstFrameSwapped, root, [sinceStart] {
-            std::printf("VINTORRA_FIRST_FRAME %lld\n", static_cast<long long>(sinceStart.elapsed()));
-            std::fflush(stdout);
-        });
+        QObject::connect(root, &RootView::firstFrameSwapped, root,
+                         [sinceStart] { printStartMarker("VINTORRA_FIRST_FRAME", sinceStart); });
     }
 
-    spawn(startClient(arguments, root, &host), "startClient");
+    spawn(startClient(arguments, root, &host, sinceStart), "startClient");
     const int exitCode = QGuiApplication::exec();
     shutDown(root);
     return exitCode;
