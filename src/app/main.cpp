@@ -6,6 +6,7 @@
 #include "core/di/service_locator.h"
 #include "core/logging/api_logger.h"
 #include "core/utils/task.h"
+#include "data/infrastructure/media/gst/gst_call_media.h"
 #include "presentation/screens/root_view.h"
 #include "presentation/services/app_locale.h"
 #include "startup_sequence.h"
@@ -91,6 +92,8 @@ int appMain(int argc, char **argv, AppHost &host) {
     QElapsedTimer sinceStart;
     sinceStart.start();
     const QStringList arguments = QCoreApplication::arguments().mid(1);
+    // Done meanwhile on a worker thread; the call engine of the composition below waits for it.
+    startGstInitialisationInBackground();
 
     // Russian before anything formats a date or loads a view.
     applyRussianLocale(*qApp);

@@ -5,6 +5,8 @@
 #include "data/infrastructure/media/gst/gst_webrtc_engine.h"
 #include "data/infrastructure/media/mediasoup_rtc_media_client.h"
 
+#include <QThreadPool>
+
 namespace vintorra {
 
 namespace {
@@ -26,6 +28,8 @@ private:
 };
 
 } // namespace
+
+void startGstInitialisationInBackground() { QThreadPool::globalInstance()->start([] { gstmedia::ensureGstInitialised(); }); }
 
 std::unique_ptr<CallMediaEngine> createGstCallMedia(const CallMediaOptions &options, const LoggerInterface &logger,
                                                     Clock &clock) {

@@ -42,6 +42,11 @@ public:
     virtual void followAudioOutput(QObject *context, std::function<void(const QString &deviceId)> follow) = 0;
 };
 
+// Starts GStreamer's one-time initialisation (its plug-in registry) on a worker thread, so that the
+// call engine made while the registry is filled finds it done instead of doing it on the UI thread
+// before the first frame. Whoever needs GStreamer earlier waits for it to finish, as before.
+void startGstInitialisationInBackground();
+
 std::unique_ptr<CallMediaEngine> createGstCallMedia(const CallMediaOptions &options, const LoggerInterface &logger,
                                                     Clock &clock);
 
