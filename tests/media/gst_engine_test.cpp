@@ -3,10 +3,13 @@
 #include "data/infrastructure/media/gst/gst_media_session.h"
 #include "data/infrastructure/media/gst/gst_sfu_client.h"
 #include "data/infrastructure/media/gst/gst_support.h"
+#include "data/infrastructure/media/gst/gst_webrtc_engine.h"
 #include "data/infrastructure/media/mediasoup_client_base.h"
 #include "support/async_helpers.h"
 
 #include <gtest/gtest.h>
+
+#include <QJsonObject>
 
 using namespace vintorra;
 using namespace vintorra::testing;
@@ -108,4 +111,36 @@ TEST(GstEngineTest, ClosingATransportEndsWhatWebrtcbinWasStillToAnswer) {
         pumpEvents();
     }
     EXPECT_EQ(gstmedia::livePipelineCount(), before);
+}
+
+// Views of a capture come and go while it runs (a tile, a full-screen page, a preview): each takes
+// its pictures through a branch of its own off the capture. Neither a branch joining nor one
+// leaving may stop the capture for the views and the call that stay (a branch not yet running, or
+// already stopped, refuses the picture the capture is handing it, and the capture takes that as
+// the end of the stream).
+TEST(GstEngineTest, ViewsComingAndGoingNeverStopACaptureForTheOthers) {
+    gstmedia::ensureGstInitialised();
+    gstmedia::GstMediaOptions options;
+    options.testSources = true;
+    options.audioSink = QStringLiteral("fakesink");
+    gstmedia::GstWebRtcEngine engine(options);
+    const MediaStreamPtr camera = runTask(engine.getUserMedia(QJsonObject{{"video", true}}));
+    ASSERT_EQ(camera->videoTracks().size(), 1);
+    const std::unique_ptr<VideoRenderer> staying = engine.createVideoRenderer();
+    runTask(staying->initialize());
+    staying->setSource(camera);
+    ASSERT_TRUE(spinUntil([&] { return staying->frames()->published() > 0; })) << "the first view shows nothing";
+
+    for (int i = 0; i < 150; ++i) {
+        const std::unique_ptr<VideoRenderer> passing = engine.createVideoRenderer();
+        runTask(passing->initialize());
+        passing->setSource(camera);
+        if (i % 3 == 0) spinUntil([&] { return passing->frames()->published() > 0; }, 200);
+        runTask(passing->dispose());
+    }
+    const qint64 before = staying->frames()->published();
+    EXPECT_TRUE(spinUntil([&] { return staying->frames()->published() > before + 5; }))
+        << "the capture stopped for the view that stayed";
+    staying->setSource(nullptr);
+    runTask(camera->videoTracks().first()->stop());
 }

@@ -297,11 +297,13 @@ std::function<void()> GstLocalTrack::attachBranch(GstElement *branch, bool ownBr
     if (m_stopped || !m_tee) throw MediaEngineError(QStringLiteral("the track is stopped"));
     gst_object_ref_sink(branch);
     if (!GST_OBJECT_PARENT(branch)) m_session->add(branch);
+    // Running before it is linked: a branch still stopped refuses the picture the tee hands it, and
+    // the tee passes that refusal up to the capture, which then stops for every branch.
+    gst_element_sync_state_with_parent(branch);
     GstPad *teePad = gst_element_request_pad_simple(m_tee, "src_%u");
     GstPad *sink = gst_element_get_static_pad(branch, "sink");
     gst_pad_link(teePad, sink);
     gst_object_unref(sink);
-    gst_element_sync_state_with_parent(branch);
     std::shared_ptr<GstMediaSession> session = m_session;
     GstElement *tee = m_tee;
     gst_object_ref(tee);
@@ -317,8 +319,10 @@ std::function<void()> GstLocalTrack::attachBranch(GstElement *branch, bool ownBr
                 return GST_PAD_PROBE_REMOVE;
             },
             nullptr, nullptr);
-        if (ownBranch) session->remove(branch);
+        // The tee lets go of the pad before the branch stops, for the same reason as above: the tee
+        // forgets what a pad it no longer has answers, and waits here for a picture still on its way.
         gst_element_release_request_pad(tee, teePad);
+        if (ownBranch) session->remove(branch);
         gst_object_unref(teePad);
         gst_object_unref(tee);
         gst_object_unref(branch);
