@@ -3,7 +3,9 @@
 // own) while member B writes on a plain connection, both against the devservice on loopback. A's
 // window is in the background. A mutes the channel for a quarter of an hour from the bell's popup:
 // the bell and the list's mark are crossed with the end time, B's messages stay quiet, and when the
-// clock reaches the end the marks go and B's next message is heard again.
+// clock reaches the end the marks go and B's next message is heard again. Quiet hours that the
+// service reports hold back every message but let a call through, and the user's break-through
+// lets messages in again.
 #include "composed_app.h"
 #include "devservice_test_fixture.h"
 #include "families/conversation_store.h"
@@ -154,6 +156,33 @@ TEST_F(NotificationViewsTest, AQuarterHourMuteFromThePopupHoldsTheChannelBackUnt
     write("снова слышно");
     ASSERT_TRUE(spinUntil([&] { return server.shown().size() == 2; }, 3000)) << shownBodies().join('|').toStdString();
     EXPECT_EQ(shownBodies().last(), "снова слышно");
+}
+
+TEST_F(NotificationViewsTest, QuietHoursHoldBackMessagesButNotACallAndTheBreakThroughLetsMessagesIn) {
+    auto &holder = locator.get<NotificationProvider>();
+    auto &prefs = service.stores().get<NotifyStore>().of(alice->id);
+    prefs.dnd = true;
+    service.pushToUser(alice->id, QStringLiteral("notify.dnd.updated"), {{"dnd", QJsonObject{{"enabled", true}}}});
+    ASSERT_TRUE(spinUntil([&] { return holder.dndState() && holder.dndState()->enabled; }));
+
+    write("в тихие часы");
+    settleTraffic();
+    EXPECT_TRUE(server.shown().isEmpty()) << shownBodies().join('|').toStdString();
+
+    service.pushToUser(alice->id, QStringLiteral("voice.room_created_notification"),
+                       {{"room_id", "room_1"}, {"conversation_id", channel}, {"created_by", bob->id},
+                        {"created_by_username", "bob"}, {"is_direct", false}});
+    ASSERT_TRUE(spinUntil([&] { return server.shown().size() == 1; }, 3000)) << "a call comes through quiet hours";
+    EXPECT_TRUE(server.shown().last().body.startsWith("Звонок в #")) << server.shown().last().body.toStdString();
+
+    // The user lets messages break through (changed elsewhere, reported by the service).
+    prefs.allowBreakDnd = true;
+    service.pushToUser(alice->id, QStringLiteral("notify.settings.updated"),
+                       {{"scope", "GLOBAL"}, {"settings", service.stores().get<NotifyStore>().globalSettingsJson(alice->id)}});
+    ASSERT_TRUE(spinUntil([&] { return holder.globalSettings() && holder.globalSettings()->allowBreakDnd; }));
+    write("пробилось");
+    ASSERT_TRUE(spinUntil([&] { return server.shown().size() == 2; }, 3000)) << shownBodies().join('|').toStdString();
+    EXPECT_EQ(shownBodies().last(), "пробилось");
 }
 
 } // namespace
