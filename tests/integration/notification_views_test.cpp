@@ -19,6 +19,7 @@
 #include "support/qml_harness.h"
 
 #include <QGuiApplication>
+#include <QWindow>
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QTest>
@@ -183,6 +184,25 @@ TEST_F(NotificationViewsTest, QuietHoursHoldBackMessagesButNotACallAndTheBreakTh
     write("пробилось");
     ASSERT_TRUE(spinUntil([&] { return server.shown().size() == 2; }, 3000)) << shownBodies().join('|').toStdString();
     EXPECT_EQ(shownBodies().last(), "пробилось");
+}
+
+// On the desktop the notification server only reports the click; the window that is behind
+// another one or minimized has to come forward itself, or the opened place stays out of sight.
+TEST_F(NotificationViewsTest, AClickOnANotificationBringsTheMinimizedWindowForward) {
+    QWindow other;
+    other.resize(200, 200);
+    other.show();
+    other.requestActivate();
+    harness->window()->setWindowStates(Qt::WindowMinimized);
+    ASSERT_TRUE(spinUntil([&] { return QGuiApplication::focusWindow() == &other; }));
+
+    write("откройся");
+    ASSERT_TRUE(spinUntil([&] { return server.shown().size() == 1; }, 3000));
+    pumpEvents(20);
+    server.invoke(server.shown().first().id);
+    EXPECT_TRUE(spinUntil([&] { return QGuiApplication::focusWindow() == harness->window(); }))
+        << "the window stays behind the other one";
+    EXPECT_FALSE(harness->window()->windowStates() & Qt::WindowMinimized);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/logging/api_logger.h"
 #include "core/utils/clock.h"
 #include "core/utils/task.h"
+#include "domain/events/notification_events.h"
 #include "domain/services/connection_manager.h"
 #include "domain/use_cases/search/search_history_use_cases.h"
 #include "domain/use_cases/search/search_messages_use_case.h"
@@ -57,6 +58,9 @@ void MainScreenModel::componentComplete() {
         connect(m_conversations, &ConversationsProvider::selectedConversationChanged, this,
                 &MainScreenModel::selectedConversationChanged);
     }
+    if (locator.isRegistered<EventBus>())
+        m_notificationTaps = locator.get<EventBus>().on<PushNotificationTappedEvent>(
+            this, [this](const PushNotificationTappedEvent &) { bringWindowForward(); });
     createSearch();
     tellPushHandler();
     rebuild();
@@ -158,6 +162,15 @@ void MainScreenModel::tellPushHandler() {
     handler.setWindowActive(m_inFront);
     handler.setActiveConversationId(m_selectedConversationId.isEmpty() ? std::nullopt
                                                                        : std::optional<QString>(m_selectedConversationId));
+}
+
+void MainScreenModel::bringWindowForward() {
+    if (!m_keyWindow) return;
+    if (m_keyWindow->windowStates() & Qt::WindowMinimized)
+        m_keyWindow->setWindowStates(m_keyWindow->windowStates() & ~Qt::WindowMinimized);
+    if (!m_keyWindow->isVisible()) m_keyWindow->show();
+    m_keyWindow->raise();
+    m_keyWindow->requestActivate();
 }
 
 void MainScreenModel::rebuild() {

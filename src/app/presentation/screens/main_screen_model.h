@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/events/event_bus.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
@@ -160,8 +162,13 @@ private:
     template <typename Change>
     void changeLayout(Change &&change);
 
+    // A click on a desktop notification opens its place in this window; the notification server
+    // does not bring the window forward, so it comes forward itself.
+    void bringWindowForward();
+
     QPointer<QQuickItem> m_keyScope;
     QPointer<QQuickWindow> m_keyWindow;
+    Subscription m_notificationTaps;
     QPointer<SessionStateSource> m_session;
     QPointer<SpaceListSource> m_spaces;
     QPointer<ConversationsProvider> m_conversations;
