@@ -4,17 +4,21 @@
 // A voice channel joined from the conversation list, and a direct call rung from the direct chat
 // and answered from the call strip. Media runs in real time, bounded by every wait.
 #include "../integration/composed_app.h"
+#include "../support/guest_test_client.h"
 #include "calling_member.h"
 #include "private_desktop.h"
 #include "support/watched_sound_players.h"
 
 #include "data/infrastructure/media/gst/gst_call_media.h"
+#include "domain/repositories/rtc_repository.h"
 #include "domain/use_cases/rtc/apply_moderation_use_case.h"
 #include "presentation/providers/auth_provider.h"
+#include "presentation/providers/calls/guest_lobby_provider.h"
 #include "presentation/providers/conversations_provider.h"
 #include "presentation/providers/space_tags_provider.h"
 #include "presentation/services/snack_bar_service.h"
 #include "presentation/providers/spaces_provider.h"
+#include "presentation/providers/thread_provider.h"
 #include "presentation/widgets/calls/rtc_stream_renderer.h"
 #include "presentation/widgets/calls/screen_share_layout_model.h"
 #include "presentation/widgets/calls/voice_channel_bar_model.h"
@@ -176,6 +180,26 @@ struct CallViewsTest : CallMediaFixture {
                     ++near;
             }
         return all ? double(near) / all : 0.0;
+    }
+
+    // Ann types `text` into a composer field of her window. Bob's grid opened last and has the
+    // keyboard; her window takes it back as her click would.
+    void typeInto(QQuickItem *field, const std::string &text) {
+        window->window()->requestActivate();
+        ASSERT_TRUE(eventually([&] { return window->window()->isActive(); }));
+        window->click(field);
+        field->forceActiveFocus();
+        window->settle();
+        for (const char c : text) QTest::keyClick(window->window(), c);
+        window->settle();
+    }
+    // Some shown item under `under` has a text holding `text`.
+    static bool showsText(QQuickItem *under, const QString &text) {
+        QList<QQuickItem *> items;
+        collectNamed(under, QString(), items);
+        return std::any_of(items.begin(), items.end(), [&text](QQuickItem *item) {
+            return item->isVisible() && item->property("text").toString().contains(text);
+        });
     }
 
     // The voice channel page's back arrow, as the user leaves the page.
@@ -554,14 +578,7 @@ TEST_F(CallViewsTest, TheChannelsChatBesideTheCallCarriesMessagesBothWays) {
 
     QQuickItem *field = window->find("voiceChannelChat")->findChild<QQuickItem *>("composerField");
     ASSERT_NE(field, nullptr);
-    // Bob's grid opened last and has the keyboard; ann's window takes it back as her click would.
-    window->window()->requestActivate();
-    ASSERT_TRUE(eventually([&] { return window->window()->isActive(); }));
-    window->click(field);
-    field->forceActiveFocus();
-    window->settle();
-    for (const char c : std::string("hello from the call")) QTest::keyClick(window->window(), c);
-    window->settle();
+    typeInto(field, "hello from the call");
     ASSERT_EQ(field->property("text").toString(), "hello from the call");
     EXPECT_EQ(field->property("placeholderText").toString(), "Написать в #Эфир") << "the composer writes into the channel";
     window->saveForReview("voice_channel_side_chat_typed");
@@ -571,13 +588,7 @@ TEST_F(CallViewsTest, TheChannelsChatBesideTheCallCarriesMessagesBothWays) {
 
     const QJsonObject answered = payloadOf(request(*bob->party->ws, "message.send", QJsonObject{{"conversation_id", channelId}, {"text", "bob answers"}}));
     EXPECT_TRUE(answered.contains("message")) << QJsonDocument(answered).toJson().toStdString();
-    const auto sideChatShows = [&](const QString &text) {
-        QList<QQuickItem *> items;
-        collectNamed(window->find("voiceChannelChat"), QString(), items);
-        return std::any_of(items.begin(), items.end(), [&text](QQuickItem *item) {
-            return item->isVisible() && item->property("text").toString().contains(text);
-        });
-    };
+    const auto sideChatShows = [&](const QString &text) { return showsText(window->find("voiceChannelChat"), text); };
     ASSERT_TRUE(eventually([&] { return sideChatShows("bob answers") && sideChatShows("hello from the call"); }))
         << "both messages show in ann's side chat";
     window->saveForReview("voice_channel_side_chat");
@@ -644,6 +655,108 @@ TEST_F(CallViewsTest, InANarrowWindowTheChannelsChatTakesThePage) {
     EXPECT_FALSE(window->isShown("voiceChannelChat"));
     EXPECT_TRUE(window->isShown("voiceChannelGrid")) << "the call is back";
     EXPECT_TRUE(app.locator.get<RtcProvider>().isInVoiceChannel());
+}
+
+// A guest comes into the channel's call, and the call gets a chat of its own: a thread of the
+// channel on the service's "guest_call_thread" notice, which both members' rooms name. Before
+// that ann's chat button shows the channel's messages; after it, bob's answers in the call's chat
+// count on her button, the button opens that chat in the side panel, what ann writes there reaches
+// bob in the thread, and the back arrow returns to the channel, whose notice leads back in.
+TEST_F(CallViewsTest, OnceAGuestIsInTheChatButtonLeadsIntoTheCallsOwnChat) {
+    std::optional<Pending<bool>> bobJoins;
+    bothInTheChannel(bobJoins);
+    RtcProvider &calls = app.locator.get<RtcProvider>();
+    const QString roomId = calls.state().roomId.value_or(QString());
+    ASSERT_FALSE(roomId.isEmpty());
+    window->click("voiceChannelChatButton");
+    ASSERT_TRUE(window->isShown("voiceChannelChat"));
+    EXPECT_FALSE(window->isShown("voiceChatThread")) << "a call without guests has no chat of its own";
+    window->click("voiceChannelChatButton");
+    ASSERT_FALSE(window->isShown("voiceChannelChat"));
+
+    const QJsonObject invite = runTask(app.locator.get<RtcRepository>().generateInviteLink(roomId, GuestPermissions{}, std::nullopt, 1, 60));
+    GuestTestClient guest(service.wsUrl(), "Гость Эфира");
+    guest.open(QUrl(invite.value("join_url").toString()));
+    ASSERT_TRUE(eventually([&] { return guest.guestId().has_value(); })) << guest.joinError().value_or("").toStdString();
+    runTask(app.locator.get<GuestLobbyProvider>().admitGuest(roomId, *guest.guestId()));
+    const auto threadOf = [](const RtcProvider &holder) {
+        return holder.currentRoom() ? holder.currentRoom()->callThreadConversationId.value_or(QString()) : QString();
+    };
+    ASSERT_TRUE(eventually([&] { return guest.admitted() && !threadOf(calls).isEmpty() && !threadOf(*bob->holder).isEmpty(); }))
+        << "both members' rooms name the call's chat: admitted " << guest.admitted() << ", ann's "
+        << threadOf(calls).toStdString() << ", bob's " << threadOf(*bob->holder).toStdString();
+    const QString threadId = threadOf(calls);
+    EXPECT_EQ(threadOf(*bob->holder), threadId);
+    EXPECT_EQ(calls.currentRoom()->callThreadAnchorId, threadId) << "the notice's thread goes by the notice's id";
+
+    QStringList bobReads;  // texts of the call's chat as bob's connection hears them
+    QObject listening;
+    QObject::connect(bob->party->ws.get(), &WebSocketClient::messageStream, &listening, [&bobReads, threadId](const QJsonObject &frame) {
+        const QJsonObject message = frame.value("payload").toObject().value("message").toObject();
+        if (frame.value("type").toString() == QLatin1String("message.new") && message.value("conversation_id").toString() == threadId)
+            bobReads << message.value("text").toString();
+    });
+    const auto badge = [&] { return window->isShown("voiceChannelChatBadge") ? window->property("voiceChannelChatBadge", "shownText").toString() : QString(); };
+    const QJsonObject answered = payloadOf(request(*bob->party->ws, "message.send", QJsonObject{{"conversation_id", threadId}, {"text", "гость с нами"}}));
+    ASSERT_TRUE(answered.contains("message")) << QJsonDocument(answered).toJson().toStdString();
+    ASSERT_TRUE(eventually([&] { return badge() == "1"; })) << badge().toStdString();
+
+    window->click("voiceChannelChatButton");
+    ASSERT_TRUE(eventually([&] { return window->isShown("voiceChatThread"); })) << "the button opens the call's chat";
+    EXPECT_EQ(badge(), QString()) << "opening it clears the count";
+    QQuickItem *threadPanel = window->find("voiceChatThread");
+    QQuickItem *title = QmlHarness::shownIn(threadPanel, "threadTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->property("text").toString(), "Чат звонка");
+    const auto threadShows = [&](const QString &text) { return showsText(threadPanel, text); };
+    ASSERT_TRUE(eventually([&] { return threadShows("гость с нами"); })) << "bob's message is in it";
+    EXPECT_TRUE(window->isShown("voiceChannelGrid")) << "the call stays beside it";
+
+    QQuickItem *field = QmlHarness::shownIn(threadPanel, "composerField");
+    ASSERT_NE(field, nullptr);
+    typeInto(field, "see you");
+    ASSERT_EQ(field->property("text").toString(), "see you");
+    window->saveForReview("voice_channel_call_thread");
+    window->key(Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return bobReads.contains("see you") && threadShows("see you"); }))
+        << "ann's message reaches bob in the call's chat: " << bobReads.join('|').toStdString();
+    EXPECT_EQ(badge(), QString()) << "her own message counts for nobody at her button";
+
+    window->click(QmlHarness::shownIn(threadPanel, "threadBack"));
+    ASSERT_TRUE(eventually([&] { return !window->isShown("voiceChatThread") && window->isShown("voiceChatTimeline"); }))
+        << "the back arrow returns to the channel's messages";
+    // The channel's notice carries the call's chat with its two answers; it leads back in.
+    QQuickItem *summary = nullptr;
+    ASSERT_TRUE(eventually([&] { return (summary = QmlHarness::shownIn(window->find("voiceChannelChat"), "threadSummary")) != nullptr; }));
+    window->saveForReview("voice_channel_call_thread_notice");
+    window->click(summary);
+    ASSERT_TRUE(eventually([&] { return window->isShown("voiceChatThread") && threadShows("see you"); }));
+    window->resize(QSize(699, 720));
+    window->settle();
+    EXPECT_EQ(window->find("voiceChannelChat")->width(), 699) << "in a narrow window the call's chat takes the page";
+    EXPECT_TRUE(window->isShown("voiceChatThread"));
+    EXPECT_FALSE(window->isShown("voiceChannelGrid"));
+    window->saveForReview("voice_channel_call_thread_narrow");
+    window->click("voiceChannelChatButton");
+    EXPECT_FALSE(window->isShown("voiceChannelChat"));
+    EXPECT_FALSE(app.locator.get<ThreadProvider>().isOpen()) << "the call's chat closes with the panel";
+
+    // A new page for the channel, whose chat has loaded nothing yet: the button leads straight in.
+    window->resize(QSize(1280, 800));
+    backFromChannelPage();
+    ASSERT_TRUE(eventually([&] { return app.locator.get<Navigator>().pageNames() == QStringList{"/main"}; }));
+    window->click(window->find("voice_" + channelId));
+    ASSERT_TRUE(eventually([&] { return window->isShown("voiceChannelGrid"); }));
+    window->click("voiceChannelChatButton");
+    ASSERT_TRUE(eventually([&] { return window->isShown("voiceChatThread"); }));
+    threadPanel = window->find("voiceChatThread");
+    title = QmlHarness::shownIn(threadPanel, "threadTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->property("text").toString(), "Чат звонка");
+    EXPECT_EQ(app.locator.get<ThreadProvider>().threadIdText(), threadId);
+    ASSERT_TRUE(eventually([&] { return threadShows("гость с нами") && threadShows("see you"); }));
+    window->saveForReview("voice_channel_call_thread_fresh_page");
+    bobLeaves(bobJoins);
 }
 
 // Bob has a name besides his user name: the views call him by it.

@@ -96,11 +96,12 @@ inline std::unique_ptr<CallingMember> newCallingMember(CallMediaFixture &f, cons
         const QString type = frame.value("type").toString();
         if (type.startsWith("voice.")) frames->decode(type, frame);
     });
-    // The moderation frames reach the member's own bus, as the calls module republishes them.
+    // The moderation and guest frames reach the member's own bus, as the calls module republishes them.
     EventBus *bus = &m->bus;
     QObject::connect(frames, &VoiceFrameDecoder::moderationApplied, frames,
                      [bus](const ModerationAppliedEvent &event) { bus->emit(event); });
     QObject::connect(frames, &VoiceFrameDecoder::kicked, frames, [bus](const ParticipantKickedEvent &event) { bus->emit(event); });
+    QObject::connect(frames, &VoiceFrameDecoder::guestAdmitted, frames, [bus](const GuestAdmittedEvent &event) { bus->emit(event); });
     const User user{m->party->userId, name};
     m->holder = std::make_unique<RtcProvider>(RtcProvider::Dependencies{
         *m->createRoom, *m->joinRoom, *m->leaveRoom, *m->getRoomState, *m->connectTransport, *m->produce,

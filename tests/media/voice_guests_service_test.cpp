@@ -1,6 +1,7 @@
 // The devservice's call guests in a voice channel's room on the real SFU, as the hosts and the
 // channel's audience see them: the lobby in the order the guests came, an admitted guest named in
-// the channel's preview, and a room that ends when its last member leaves even with guests inside.
+// the channel's preview, a room that ends when its last member leaves even with guests inside, and
+// the call's own chat that the first guest brings.
 #include "../support/guest_test_client.h"
 #include "call_media_fixture.h"
 
@@ -89,6 +90,53 @@ TEST_F(VoiceGuestsServiceTest, AnAdmittedGuestIsNamedInThePreviewAndLeavesWithTh
     const QJsonArray inNext = runTask(bob->voice->listParticipants(next));
     ASSERT_EQ(inNext.size(), 1);
     EXPECT_EQ(inNext.first().toObject().value("user_id").toString(), bob->userId);
+}
+
+// Guests do not see the channel, so the first one admitted brings the call a chat of its own: a
+// "guest_call_thread" notice in the channel and a thread on it under the notice's id, named in the
+// room's state. The members in the room hear of each admission (their clients fetch the room
+// again); the channel's audience sees the notice and may write in the thread. A second guest
+// opens no second chat.
+TEST_F(VoiceGuestsServiceTest, TheFirstAdmittedGuestOpensTheCallsChatInItsChannelOnce) {
+    const auto roomState = [&] { return payloadOf(request(*ann->ws, "voice.state.get", QJsonObject{{"room_id", roomId}})); };
+    const QJsonObject before = roomState();
+    ASSERT_TRUE(before.contains("room"));
+    EXPECT_FALSE(before.contains("call_thread_anchor_id")) << "no chat before a guest";
+    EXPECT_FALSE(before.contains("call_thread_conversation_id"));
+
+    const auto admitted = [](const CallParty &p) {
+        QStringList guestIds;
+        for (const QJsonObject &frame : p.frames)
+            if (frame.value("type").toString() == "voice.guest.admitted_notification")
+                guestIds << frame.value("payload").toObject().value("guest_id").toString();
+        return guestIds;
+    };
+    QStringList guestIds;
+    for (const char *name : {"Первый гость", "Второй гость"}) {
+        GuestTestClient &guest = guestArrives(QString::fromUtf8(name));
+        runTask(ann->voice->admitGuest(roomId, *guest.guestId()));
+        ASSERT_TRUE(within(5000, [&] { return guest.admitted(); }));
+        guestIds << *guest.guestId();
+    }
+    ASSERT_TRUE(within(5000, [&] { return admitted(*ann) == guestIds; })) << admitted(*ann).join(',').toStdString();
+    EXPECT_TRUE(admitted(*bob).isEmpty()) << "only the room's members are told";
+
+    const QJsonObject after = roomState();
+    const QString anchorId = after.value("call_thread_anchor_id").toString();
+    ASSERT_FALSE(anchorId.isEmpty());
+    EXPECT_EQ(after.value("call_thread_conversation_id").toString(), anchorId);
+    EXPECT_EQ(after.value("room").toObject().value("room_id").toString(), roomId);
+
+    const QJsonArray listed = payloadOf(request(*bob->ws, "message.list", QJsonObject{{"conversation_id", channelId}})).value("messages").toArray();
+    QStringList notices;
+    for (const QJsonValue &value : listed)
+        if (value.toObject().value("system_type").toString() == "guest_call_thread") notices << value.toObject().value("message_id").toString();
+    EXPECT_EQ(notices, QStringList{anchorId}) << "one notice for the call, whatever the number of guests";
+    const QJsonObject thread = payloadOf(request(*bob->ws, "thread.get", QJsonObject{{"thread_id", anchorId}}));
+    EXPECT_EQ(thread.value("root_message_id").toString(), anchorId);
+    EXPECT_EQ(thread.value("title").toString(), "Чат звонка");
+    const QJsonObject sent = payloadOf(request(*bob->ws, "message.send", QJsonObject{{"conversation_id", anchorId}, {"text", "добро пожаловать"}}));
+    EXPECT_EQ(sent.value("message").toObject().value("conversation_id").toString(), anchorId) << "the channel's audience writes in it";
 }
 
 } // namespace

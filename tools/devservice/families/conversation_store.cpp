@@ -387,6 +387,21 @@ ConversationStore::Outcome ConversationStore::attentionSeen(const QString &calle
 
 // --- threads ------------------------------------------------------------------------------------
 
+ConversationRecord ConversationStore::threadOn(const Record &parent, const QString &id, const QString &rootMessageId,
+                                               const QString &creatorId, const QString &name) {
+    Record record;
+    record.id = id;
+    record.type = QStringLiteral("thread");
+    record.spaceId = parent.spaceId;
+    record.parentId = parent.id;
+    record.rootMessageId = rootMessageId;
+    record.isPublic = parent.isPublic;
+    record.creatorId = creatorId;
+    record.name = name;
+    record.memberIds = {creatorId};
+    return record;
+}
+
 ConversationStore::Outcome ConversationStore::threadGet(const QString &caller, const QJsonObject &payload) const {
     const Record *thread = find(text(payload, "thread_id"));
     if (!thread || !thread->isThread() || !canSee(*thread, caller)) return Outcome::refuse(kThreadNotFound);
@@ -414,15 +429,7 @@ ConversationStore::Outcome ConversationStore::threadCreate(const QString &caller
     if (const Record *existing = threadOfRoot(rootId)) return Outcome::ok(wire::thread(*existing, existing->readers.value(caller)));
 
     const QString title = optString(payload, QLatin1StringView("title")).value_or(QString()).trimmed();
-    Record record;
-    record.id = newId("thread");
-    record.type = QStringLiteral("thread");
-    record.spaceId = parent->spaceId;
-    record.parentId = parent->id;
-    record.rootMessageId = rootId;
-    record.isPublic = parent->isPublic;
-    record.creatorId = caller;
-    record.name = title.isEmpty() ? QStringLiteral("Thread") : title.left(kMaxNameLength);
+    Record record = threadOn(*parent, newId("thread"), rootId, caller, title.isEmpty() ? QStringLiteral("Thread") : title.left(kMaxNameLength));
     record.memberIds = uniqueIds(QStringList{caller} + stringList(payload, QLatin1StringView("member_ids")));
     const Record &added = add(std::move(record));
     // Whoever sees the parent sees the root message take its thread.
@@ -432,6 +439,14 @@ ConversationStore::Outcome ConversationStore::threadCreate(const QString &caller
                                          {"root_message_id", added.rootMessageId},
                                          {"conversation_id", added.parentId},
                                          {"title", added.name}}}});
+}
+
+const ConversationRecord *ConversationStore::openCallThread(const QString &channelId, const QString &rootMessageId,
+                                                           const QString &creatorId) {
+    if (const Record *existing = threadOfRoot(rootMessageId)) return existing;
+    const Record *parent = find(channelId);
+    if (!parent || parent->isThread() || rootMessageId.isEmpty() || find(rootMessageId)) return nullptr;
+    return &add(threadOn(*parent, rootMessageId, rootMessageId, creatorId, QStringLiteral("Чат звонка")));
 }
 
 ConversationStore::Outcome ConversationStore::threadList(const QString &caller, const QJsonObject &payload) const {

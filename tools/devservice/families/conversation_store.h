@@ -88,6 +88,10 @@ public:
     QStringList audience(const QString &conversationId) const;
     // The thread started on this message, if any.
     const ConversationRecord *threadOfRoot(const QString &rootMessageId) const;
+    // The chat of a call with guests: a thread of the call's channel on the service's notice
+    // `rootMessageId`, under that message's own id (clients open such a notice's thread by it).
+    // Answers the thread (the one that exists when asked again), none for an unknown channel.
+    const ConversationRecord *openCallThread(const QString &channelId, const QString &rootMessageId, const QString &creatorId);
     // A new message by `authorId`: answers its msg_index (0 for an unknown conversation). The author
     // has read up to it; mentioned people (everyone, for an "all"/"here" mention) get a mention.
     qint64 addMessage(const QString &conversationId, const QString &authorId, const QStringList &mentionedUserIds = {},
@@ -113,6 +117,9 @@ private:
     bool holds(const QString &spaceId, const QString &userId, const char *permission) const;
     QString newId(const char *prefix);
     Record &add(Record record);
+    // A thread of `parent` on its message `rootMessageId`, its creator its one member.
+    static Record threadOn(const Record &parent, const QString &id, const QString &rootMessageId, const QString &creatorId,
+                           const QString &name);
     QJsonObject companionOf(const Record &chat, const QString &viewer) const;
     QJsonObject threadInfo(const Record &thread, const QString &viewer) const;
     QJsonObject pinnedPayload(const Record &thread) const;

@@ -163,7 +163,8 @@ QString MessageStore::reactionValue(const QString &spaceId, const QString &key) 
 // --- requests ---------------------------------------------------------------------------------------
 
 QList<MessageStore::Push> MessageStore::postNotice(const QString &conversationId, const QString &authorId,
-                                                   const QString &systemType, const QString &text) {
+                                                   const QString &systemType, const QString &text,
+                                                   QString *postedId) {
     const ConversationRecord *conversation = m_conversations.find(conversationId);
     if (!conversation) return {};
     MessageRecord m;
@@ -176,6 +177,7 @@ QList<MessageStore::Push> MessageStore::postNotice(const QString &conversationId
     m.sentAt = m.modifiedAt = m_clock.now();
     m.index = m_conversations.addMessage(conversationId, authorId);
     const MessageRecord &stored = append(std::move(m));
+    if (postedId) *postedId = stored.id;
     return toEveryone(conversationId, QStringLiteral("message.new"),
                       [&](const QString &viewer) { return QJsonObject{{"message", json(stored, viewer)}}; });
 }

@@ -62,9 +62,10 @@ public:
 
     Outcome send(const QString &caller, const QJsonObject &payload);
     // A notice of the service in a conversation (someone joined, a call ended …), about `authorId`,
-    // with its type and text; the frames to push to everyone who can see it.
+    // with its type and text; the frames to push to everyone who can see it. `postedId`, when given,
+    // learns the notice's message id.
     QList<Push> postNotice(const QString &conversationId, const QString &authorId, const QString &systemType,
-                           const QString &text);
+                           const QString &text, QString *postedId = nullptr);
     Outcome edit(const QString &caller, const QJsonObject &payload);
     // A bot's or webhook's edit of its own message {"message_id", "text"?, "bot_metadata_json"}: the
     // metadata is replaced (an empty text clears it), the text kept unless given. Members are told as

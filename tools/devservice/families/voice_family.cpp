@@ -13,6 +13,7 @@
 #include "dev_service.h"
 #include "families/conversation_store.h"
 #include "families/families.h"
+#include "families/message_store.h"
 #include "families/voice_room_directory.h"
 #include "sfu_driver.h"
 
@@ -78,6 +79,10 @@ struct VoiceRoom {
     bool answered = false;
     // By member, then by the media locked; a lock outlives a rejoin, not the room.
     QHash<QString, QHash<QString, MediaLock>> locks;
+    // The call's chat, opened in its channel when the first guest comes in (guests do not see the
+    // channel): the notice that anchors it and the thread's conversation; empty until then.
+    QString callThreadAnchorId;
+    QString callThreadConversationId;
 };
 
 constexpr Millis kVoiceRingTimeout = 30s;
@@ -104,7 +109,12 @@ public:
         service.handleSession(QStringLiteral("voice.state.get"), [this](const ServiceRequest &r, const Caller &c) {
             const VoiceRoom *room = visibleRoom(r.payload().value("room_id").toString(), c.user.id);
             if (!room) return replyError(r, QStringLiteral("room not found"), QStringLiteral("NOT_FOUND"));
-            r.reply(QJsonObject{{"room", roomJson(*room)}});
+            QJsonObject state{{"room", roomJson(*room)}};
+            if (!room->callThreadAnchorId.isEmpty()) {
+                state.insert("call_thread_anchor_id", room->callThreadAnchorId);
+                state.insert("call_thread_conversation_id", room->callThreadConversationId);
+            }
+            r.reply(state);
         });
         service.handleSession(QStringLiteral("voice.participants.list"), [this](const ServiceRequest &r, const Caller &c) {
             const VoiceRoom *room = visibleRoom(r.payload().value("room_id").toString(), c.user.id);
@@ -134,6 +144,7 @@ public:
             for (const QString &roomId : roomsOf(userId)) spawn(removeMember(roomId, userId, false), "voice disconnect");
         });
         m_conversations = service.stores().find<ConversationStore>();
+        m_messages = service.stores().find<MessageStore>();
         if (m_conversations)
             m_conversations->setCallGuests([this](const QString &conversationId) { return guestsOfConversation(conversationId); });
         VoiceRoomDirectory &directory = service.stores().create<VoiceRoomDirectory>();
@@ -162,8 +173,12 @@ private:
             const auto it = m_rooms.find(roomId);
             if (it == m_rooms.end() || it->members.contains(guestId)) return false;
             it->members.insert(guestId, VoiceMember{guestId, m_service->clock().now(), {}, {}, {}, name});
+            openCallThread(*it);
             pushToRoom(*it, guestId, QStringLiteral("voice.joined"),
                        QJsonObject{{"room_id", roomId}, {"user_id", guestId}, {"username", name}, {"is_guest", true}});
+            // The members fetch the room again, and with it the call's chat.
+            pushToRoom(*it, guestId, QStringLiteral("voice.guest.admitted_notification"),
+                       QJsonObject{{"room_id", roomId}, {"guest_id", guestId}});
             announcePresence(*it);
             return true;
         };
@@ -174,6 +189,23 @@ private:
             pushToRoom(*it, guestId, QStringLiteral("voice.left"), {{"room_id", roomId}, {"user_id", guestId}});
             announcePresence(*it);
         };
+    }
+
+    // A voice channel's call gets its chat once: a "guest_call_thread" notice in the channel and
+    // the thread on it, which the channel's members and the call's guests share.
+    void openCallThread(VoiceRoom &room) {
+        if (room.isDirect || !room.callThreadAnchorId.isEmpty() || !m_conversations || !m_messages) return;
+        if (!m_conversations->find(room.conversationId)) return;
+        QString anchorId;
+        const QList<SpacePush> pushes =
+            m_messages->postNotice(room.conversationId, room.createdBy, QStringLiteral("guest_call_thread"),
+                                   QStringLiteral("Чат звонка"), &anchorId);
+        const ConversationRecord *thread = m_conversations->openCallThread(room.conversationId, anchorId, room.createdBy);
+        if (!thread) return;
+        room.callThreadAnchorId = anchorId;
+        room.callThreadConversationId = thread->id;
+        for (const SpacePush &push : pushes)
+            for (const QString &userId : push.userIds) m_service->pushToUser(userId, push.type, push.payload);
     }
 
     static void replyError(const ServiceRequest &r, const QString &error, const QString &code) {
@@ -655,6 +687,7 @@ private:
     QHash<QString, QString> m_roomOfConversation;
     std::map<QString, DeferredTimer> m_ringTimers;
     ConversationStore *m_conversations = nullptr;
+    MessageStore *m_messages = nullptr;
     VoiceRoomDirectory *m_directory = nullptr;
 };
 

@@ -25,6 +25,7 @@ Page {
     VoiceChannelChatModel {
         id: chat
         conversationId: page.conversationId
+        onFailed: text => SnackBar.show(text, 3000)
     }
     // Below this width the chat takes the whole page instead of sitting beside the call.
     readonly property bool narrow: page.width < 700
@@ -106,7 +107,7 @@ Page {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         width: page.narrow ? page.width : 350
-        messages: chat.messages
+        chat: chat
         onCloseRequested: chat.close()
     }
 

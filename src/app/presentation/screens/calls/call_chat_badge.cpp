@@ -3,6 +3,7 @@
 #include "core/di/service_locator.h"
 #include "data/datasources/websocket/message_frame_decoder.h"
 #include "presentation/providers/calls/rtc_provider.h"
+#include "presentation/providers/conversations_provider.h"
 
 #include <QDebug>
 
@@ -12,14 +13,16 @@ namespace vintorra {
 
 CallChatBadge::CallChatBadge(QObject *parent)
     : CallChatBadge(ServiceLocator::instance().find<MessageFrameDecoder>(), ServiceLocator::instance().find<RtcProvider>(),
-                    parent) {}
+                    ServiceLocator::instance().find<ConversationsProvider>(), parent) {}
 
-CallChatBadge::CallChatBadge(MessageFrameDecoder *frames, RtcProvider *calls, QObject *parent)
-    : QObject(parent), m_calls(calls) {
+CallChatBadge::CallChatBadge(MessageFrameDecoder *frames, RtcProvider *calls, ConversationsProvider *conversations,
+                             QObject *parent)
+    : QObject(parent), m_calls(calls), m_conversations(conversations) {
     if (frames) {
         connect(frames, &MessageFrameDecoder::threadUpdated, this, &CallChatBadge::onThreadUpdated);
         connect(frames, &MessageFrameDecoder::conversationMessageArrived, this, &CallChatBadge::onMessageArrived);
     }
+    if (calls) connect(calls, &RtcProvider::callChanged, this, &CallChatBadge::registerRoomThread);
 }
 
 void CallChatBadge::setConversationId(const QString &id) {
@@ -45,6 +48,12 @@ void CallChatBadge::rememberRoomThread() {
     const std::optional<RtcRoom> &room = m_calls->currentRoom();
     if (room && room->callThreadConversationId && !room->callThreadConversationId->isEmpty())
         m_threadConversationId = room->callThreadConversationId;
+}
+
+void CallChatBadge::registerRoomThread() {
+    if (m_threadConversationId) return;
+    rememberRoomThread();
+    if (m_threadConversationId && m_conversations) m_conversations->registerKnownThreadConversation(*m_threadConversationId);
 }
 
 void CallChatBadge::onThreadUpdated(const MessageThreadFrame &frame) {

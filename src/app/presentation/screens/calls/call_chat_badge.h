@@ -9,6 +9,7 @@
 
 namespace vintorra {
 
+class ConversationsProvider;
 class MessageFrameDecoder;
 class RtcProvider;
 struct IncomingMessageFrame;
@@ -17,7 +18,8 @@ struct MessageThreadFrame;
 // The unread count on a call page's chat button: the call's chat thread as the service reports it
 // ("message.update" of the call's conversation with its thread's unread count), plus one for each
 // new message in that thread written by someone else. Nothing changes while the page's own chat
-// panel is open; opening the chat clears it.
+// panel is open; opening the chat clears it. The thread the room names is registered as a thread's
+// conversation, so that its messages do not count as an ordinary conversation's.
 class CallChatBadge : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -28,7 +30,8 @@ class CallChatBadge : public QObject {
 
 public:
     explicit CallChatBadge(QObject *parent = nullptr);
-    CallChatBadge(MessageFrameDecoder *frames, RtcProvider *calls, QObject *parent = nullptr);
+    CallChatBadge(MessageFrameDecoder *frames, RtcProvider *calls, ConversationsProvider *conversations,
+                  QObject *parent = nullptr);
 
     QString conversationId() const { return m_conversationId; }
     void setConversationId(const QString &id);
@@ -43,10 +46,12 @@ Q_SIGNALS:
 
 private:
     void rememberRoomThread();
+    void registerRoomThread();
     void onThreadUpdated(const MessageThreadFrame &frame);
     void onMessageArrived(const IncomingMessageFrame &frame);
 
     QPointer<RtcProvider> m_calls;
+    QPointer<ConversationsProvider> m_conversations;
     QString m_conversationId;
     // The call thread's conversation, once the room or a thread report named it.
     std::optional<QString> m_threadConversationId;

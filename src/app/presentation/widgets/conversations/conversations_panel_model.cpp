@@ -9,6 +9,7 @@
 #include "presentation/widgets/conversations/registry_lookups.h"
 #include "presentation/providers/space_tags_provider.h"
 #include "presentation/providers/thread_provider.h"
+#include "presentation/widgets/threads/thread_opening.h"
 #include "presentation/widgets/threads/thread_rules.h"
 #include "domain/entities/message.h"
 
@@ -173,33 +174,14 @@ void ConversationsPanelModel::openThreadOfMessage(const QString &messageId) {
     if (!m_deps.messages || !m_deps.threads || !m_deps.conversations) return;
     const Message *message = m_deps.messages->getMessageById(messageId);
     if (!message) return;
-    if (message->thread && !message->thread->threadId.isEmpty()) {
-        const QString threadId = message->thread->threadId;
-        m_deps.conversations->clearPinnedThreadUnread(threadId);
-        m_deps.threads->openThread(threadId, message->conversationId, *message, message->thread->replyCount);
-        return;
-    }
-    // A guest call's notice is its call's thread already, under its own id.
-    if (message->isSystem && message->systemType == QLatin1String("guest_call_thread")) {
-        m_deps.threads->openThread(message->id, message->conversationId, *message);
-        return;
-    }
-    spawn(handleStartThread(*message), "ConversationsPanelModel.startThread");
+    spawn(handleOpenThread(*message), "ConversationsPanelModel.openThread");
 }
 
-QCoro::Task<> ConversationsPanelModel::handleStartThread(Message root) {
+QCoro::Task<> ConversationsPanelModel::handleOpenThread(Message message) {
     QPointer<ConversationsPanelModel> self(this);
-    // Registered for the application's life; only this model may go while the thread is created.
-    ConversationsProvider *conversations = m_deps.conversations;
-    // Named first: GCC 12 destroys a temporary built inside a co_await expression twice.
-    ThreadRootMessage rootMessage{root.id, root.conversationId, root.authorId, root.text, root.mentionDetails};
-    const std::optional<QString> threadId = co_await conversations->createThread(std::move(rootMessage));
-    if (!self) co_return;
-    if (!threadId) {
-        Q_EMIT snackbar(QStringLiteral("Failed to create thread: ") + conversations->createErrorText());
-        co_return;
-    }
-    if (m_deps.threads) m_deps.threads->openThread(*threadId, root.conversationId, root, 0);
+    // Registered for the application's life; only this model may go while a thread is started.
+    const std::optional<QString> failure = co_await vintorra::openThreadOfMessage(std::move(message), m_deps.conversations, m_deps.threads);
+    if (self && failure) Q_EMIT snackbar(*failure);
 }
 
 QString ConversationsPanelModel::infoConversationId() const {

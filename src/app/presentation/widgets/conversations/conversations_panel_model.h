@@ -86,7 +86,7 @@ public:
     // A message's thread action: its thread opens; a message without one gets a new thread first,
     // and a failure to make it is told on the snack bar.
     Q_INVOKABLE void openThreadOfMessage(const QString &messageId);
-    QCoro::Task<> handleStartThread(Message root);
+    QCoro::Task<> handleOpenThread(Message message);
     // The header's name of a chat or channel: the information panel opens, or closes when it shows it.
     Q_INVOKABLE void toggleInfo();
     // The conversation whose information the header's name leads to: the selected chat or channel,

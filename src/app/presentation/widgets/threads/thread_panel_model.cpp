@@ -36,6 +36,8 @@ QString ThreadPanelModel::title() const {
     const auto &root = m_deps.threads->rootMessage();
     std::optional<QString> rootTitle;
     if (root && !root->text.trimmed().isEmpty()) rootTitle = ConversationsProvider::threadTitleFor(root->text);
+    // A guest call's notice speaks for the service, not for a person: its thread is the call's chat.
+    else if (root && root->isSystem && root->systemType == QLatin1String("guest_call_thread")) rootTitle = QStringLiteral("Чат звонка");
     return threadrules::resolveTitle(m_deps.conversations->allPinnedThreads(), m_deps.threads->threadIdText(), rootTitle);
 }
 
