@@ -600,6 +600,49 @@ TEST_F(CallViewsTest, TheChannelsChatBesideTheCallCarriesMessagesBothWays) {
     bobLeaves(bobJoins);
 }
 
+// "Начать тред" on bob's message in the side chat starts its thread, which takes the panel beside
+// the call; ann's reply goes into it, and the back arrow returns to the channel's messages.
+TEST_F(CallViewsTest, AThreadStartedInTheSideChatShowsBesideTheCall) {
+    std::optional<Pending<bool>> bobJoins;
+    bothInTheChannel(bobJoins);
+    const QJsonObject sent = payloadOf(request(*bob->party->ws, "message.send", QJsonObject{{"conversation_id", channelId}, {"text", "план на вечер"}}));
+    const QString bobsMessage = sent.value("message").toObject().value("message_id").toString();
+    ASSERT_FALSE(bobsMessage.isEmpty()) << QJsonDocument(sent).toJson().toStdString();
+    window->click("voiceChannelChatButton");
+    ASSERT_TRUE(eventually([&] { return showsText(window->find("voiceChannelChat"), "план на вечер"); }));
+
+    QQuickItem *timeline = window->find("voiceChatTimeline");
+    ASSERT_NE(timeline, nullptr);
+    QMetaObject::invokeMethod(timeline, "openMenu", Q_ARG(int, 0), Q_ARG(QString, bobsMessage), Q_ARG(double, 100.0),
+                              Q_ARG(double, 100.0), Q_ARG(QString, QString()));
+    window->settle();
+    QQuickItem *start = shownItem(*window, "menu_create_thread");
+    ASSERT_NE(start, nullptr) << "the side chat's rows offer a thread";
+    window->click(start);
+    ASSERT_TRUE(eventually([&] { return window->isShown("voiceChatThread"); })) << "the new thread takes the panel";
+    EXPECT_TRUE(window->isShown("voiceChannelGrid")) << "the call stays beside it";
+    const ThreadProvider &threads = app.locator.get<ThreadProvider>();
+    const QString threadId = threads.threadIdText();
+    ASSERT_FALSE(threadId.isEmpty());
+    EXPECT_EQ(threads.rootMessage()->id, bobsMessage);
+
+    QQuickItem *threadPanel = window->find("voiceChatThread");
+    QQuickItem *field = QmlHarness::shownIn(threadPanel, "composerField");
+    ASSERT_NE(field, nullptr);
+    typeInto(field, "count me in");
+    window->key(Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return showsText(threadPanel, "count me in"); }));
+    const QJsonArray inThread = payloadOf(request(*bob->party->ws, "message.list", QJsonObject{{"conversation_id", threadId}})).value("messages").toArray();
+    ASSERT_EQ(inThread.size(), 1);
+    EXPECT_EQ(inThread.first().toObject().value("text").toString(), "count me in");
+    window->saveForReview("voice_channel_side_thread");
+
+    window->click(QmlHarness::shownIn(threadPanel, "threadBack"));
+    ASSERT_TRUE(eventually([&] { return !window->isShown("voiceChatThread") && window->isShown("voiceChatTimeline"); }));
+    EXPECT_FALSE(threads.isOpen());
+    bobLeaves(bobJoins);
+}
+
 // Bob answers in a thread of the channel while ann's side chat is closed: her chat button counts
 // his replies; opening the chat clears the count, and while it is open nothing is counted.
 TEST_F(CallViewsTest, TheChatButtonCountsRepliesInTheChannelsThreadUntilOpened) {
@@ -688,6 +731,8 @@ TEST_F(CallViewsTest, OnceAGuestIsInTheChatButtonLeadsIntoTheCallsOwnChat) {
     const QString threadId = threadOf(calls);
     EXPECT_EQ(threadOf(*bob->holder), threadId);
     EXPECT_EQ(calls.currentRoom()->callThreadAnchorId, threadId) << "the notice's thread goes by the notice's id";
+    EXPECT_TRUE(app.locator.get<ConversationsProvider>().isKnownThreadConversation(threadId))
+        << "its messages count as a thread's, not as an unknown conversation's";
 
     QStringList bobReads;  // texts of the call's chat as bob's connection hears them
     QObject listening;
