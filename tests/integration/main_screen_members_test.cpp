@@ -12,6 +12,7 @@
 #include "presentation/providers/auth_provider.h"
 #include "presentation/providers/conversations_provider.h"
 #include "presentation/providers/messages/messages_provider.h"
+#include "presentation/providers/space_members_provider.h"
 #include "presentation/providers/spaces_provider.h"
 #include "presentation/services/snack_bar_service.h"
 #include "support/qml_harness.h"
@@ -20,6 +21,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickTextDocument>
 #include <QTest>
@@ -464,4 +466,35 @@ TEST_F(MainScreenMembersTest, ATimelineHiddenBehindAnotherPageKeepsMakingOnlyThe
     pumpEvents();
     harness->settle();
     EXPECT_LE(madeRows(), shownRows + 2) << "rows made behind the page";
+}
+
+// Leaving the members page lets go of what it held: the page itself and the rows of the space's
+// members. The holder outlives the page, and a large space's rows stayed behind for good.
+TEST_F(MainScreenMembersTest, LeavingTheMembersPageLetsItsPageAndRowsGo) {
+    openApp();
+    auto &members = locator.get<SpaceMembersProvider>();
+    harness->click("membersSection");
+    ASSERT_TRUE(spinUntil([&] {
+        harness->settle();
+        return harness->isShown("membersTable") && members.count() == 2;
+    }));
+    QPointer<QQuickItem> page = harness->find("memberSearch");
+    while (page && !page->inherits("QQuickPage")) page = page->parentItem();
+    ASSERT_TRUE(page);
+
+    harness->click("appBarBack");
+    ASSERT_TRUE(spinUntil([&] {
+        harness->settle();
+        return page.isNull();
+    })) << "the page is destroyed once it is left";
+    EXPECT_EQ(members.count(), 0);
+    EXPECT_FALSE(members.currentSpaceId().has_value());
+    EXPECT_TRUE(harness->isShown("membersSection"));
+
+    // Coming back loads the list again.
+    harness->click("membersSection");
+    ASSERT_TRUE(spinUntil([&] {
+        harness->settle();
+        return harness->isShown("membersTable") && members.count() == 2;
+    }));
 }

@@ -306,6 +306,11 @@ void SpaceMembersProvider::reset() {
     notifyListeners();
 }
 
+void SpaceMembersProvider::releaseList() {
+    if (m_listHolders > 0 && --m_listHolders > 0) return;
+    reset();
+}
+
 QCoro::Task<> SpaceMembersProvider::resetForSignOut() {
     reset();
     co_return;

@@ -60,6 +60,12 @@ public:
     std::optional<SpaceMember> memberById(const QString &userId) const;
     QCoro::Task<std::optional<QString>> inviteMember(QString spaceId, QString email);
     void reset();
+    // The members page holds the list while it is open. When the last holder lets go, the rows,
+    // the key and any page still on its way are dropped: a space of many thousands of members
+    // would otherwise keep every page the user scrolled through, and a reconnection would reload
+    // a list nobody shows.
+    void holdList() { ++m_listHolders; }
+    void releaseList();
     QCoro::Task<> resetForSignOut() override;
     void dispose();
 
@@ -118,6 +124,7 @@ private:
     QSet<QString> m_profileFetchesInFlight;
     QSet<QString> m_profileFetchAttempts;
     bool m_disposed = false;
+    int m_listHolders = 0;
     // What the groups were last told.
     struct Told {
         int count = 0;

@@ -30,6 +30,8 @@ SpaceMembersScreenModel::SpaceMembersScreenModel(QObject *parent)
 SpaceMembersScreenModel::SpaceMembersScreenModel(Dependencies dependencies, QObject *parent)
     : QObject(parent), m_deps(dependencies) {
     if (m_deps.members) {
+        m_heldList = m_deps.members;
+        m_deps.members->holdList();
         connect(m_deps.members, &SpaceMembersProvider::listChanged, this, &SpaceMembersScreenModel::changed);
         connect(m_deps.members, &SpaceMembersProvider::statusChanged, this, &SpaceMembersScreenModel::changed);
     }
@@ -47,7 +49,10 @@ SpaceMembersScreenModel::SpaceMembersScreenModel(Dependencies dependencies, QObj
     }
 }
 
-SpaceMembersScreenModel::~SpaceMembersScreenModel() = default;
+SpaceMembersScreenModel::~SpaceMembersScreenModel() {
+    // The list is the page's: leaving the page lets it go.
+    if (m_heldList) m_heldList->releaseList();
+}
 
 void SpaceMembersScreenModel::bump() {
     ++m_tick;

@@ -113,6 +113,8 @@ private:
     void bump();
 
     Dependencies m_deps;
+    // The holder whose list this page holds; it may go first when the application closes.
+    QPointer<SpaceMembersProvider> m_heldList;
     QString m_spaceId;
     QString m_currentUserId;
     QString m_search;
