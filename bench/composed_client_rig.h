@@ -225,19 +225,27 @@ struct ComposedClientRig : ComposedApp {
         typeText(text);
     }
 
+    // Back, as the program goes back: from a handler inside the event loop (a click's), so what the
+    // page stack lets go is deleted at the loop's next turn as in the program. Called from outside
+    // any loop, the page's deferred deletion can wait for a loop level that never comes back.
+    void goBack() {
+        QTimer::singleShot(0, harness->window(), [this] { locator.get<Navigator>().pop(); });
+        settleFor(100);
+    }
+
     // The members page of the selected space, a search typed into it, and back.
     void visitMembers() {
         openMembers(spaces().selectedSpaceId());
         settleFor(2000);
         searchMembers(QStringLiteral("an"));
         settleFor(1500);
-        locator.get<Navigator>().pop();
+        goBack();
     }
 
     void visitPage(const QString &page) {
         locator.get<Navigator>().push(page);
         settleFor(1500);
-        locator.get<Navigator>().pop();
+        goBack();
     }
 };
 

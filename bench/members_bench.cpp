@@ -80,7 +80,7 @@ struct MembersRig : ComposedClientRig {
         settleFor(1500);
         if (QQuickItem *clear = harness->find(QStringLiteral("clearSearch"))) harness->click(clear);
         settleFor(1000);
-        locator.get<Navigator>().pop();
+        goBack();
     }
 };
 
