@@ -14,6 +14,7 @@
 #include "presentation/providers/messages/messages_provider.h"
 #include "presentation/providers/space_members_provider.h"
 #include "presentation/providers/spaces_provider.h"
+#include "presentation/services/caret_rest.h"
 #include "presentation/services/snack_bar_service.h"
 #include "support/qml_harness.h"
 #include "theme/app_theme.h"
@@ -24,6 +25,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickTextDocument>
+#include <QStyleHints>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -497,4 +499,35 @@ TEST_F(MainScreenMembersTest, LeavingTheMembersPageLetsItsPageAndRowsGo) {
         harness->settle();
         return harness->isShown("membersTable") && members.count() == 2;
     }));
+}
+
+// A focused composer left alone stops blinking its caret (each blink redraws the window) and keeps
+// it lit; the next key blinks it again and reaches the field.
+TEST_F(MainScreenMembersTest, AnIdleCaretStopsBlinkingUntilTheNextKey) {
+    auto *hints = QGuiApplication::styleHints();
+    struct FlashTimeBack {
+        QStyleHints *hints;
+        int flashTime;
+        ~FlashTimeBack() { hints->setCursorFlashTime(flashTime); }
+    } back{hints, hints->cursorFlashTime()};
+    hints->setCursorFlashTime(20);  // the blinks are what the rest is counted in
+    openApp();
+    auto &caret = locator.get<CaretRest>();
+    QQuickItem *field = harness->find("composerField");
+    ASSERT_TRUE(field);
+    harness->click(field);
+    ASSERT_TRUE(field->hasActiveFocus());
+    EXPECT_FALSE(caret.resting());
+
+    ASSERT_TRUE(spinUntil([&] { return caret.resting(); }, 10'000)) << "the caret rests after its blinks";
+    EXPECT_EQ(hints->cursorFlashTime(), 0);
+    EXPECT_TRUE(field->property("cursorVisible").toBool()) << "lit, not hidden";
+    EXPECT_TRUE(field->hasActiveFocus());
+
+    harness->key(Qt::Key_A);
+    EXPECT_FALSE(caret.resting());
+    EXPECT_EQ(hints->cursorFlashTime(), 20);
+    EXPECT_TRUE(field->property("cursorVisible").toBool());
+    harness->settle();
+    EXPECT_EQ(field->property("text").toString(), "a");
 }

@@ -5,6 +5,7 @@
 #include "domain/repositories/storage_repository.h"
 #include "platform/native_appearance_service.h"
 #include "presentation/providers/appearance_provider.h"
+#include "presentation/services/caret_rest.h"
 
 namespace vintorra {
 
@@ -15,6 +16,7 @@ void registerAppearanceDependencies(ServiceLocator &locator) {
     auto nativeService = std::make_shared<NativeAppearanceService>();
     locator.registerSingleton<NativeAppearanceServiceInterface>(nativeService);
     locator.registerSingleton<AppearanceProvider>(std::make_shared<AppearanceProvider>(nativeService, repository));
+    locator.registerSingleton<CaretRest>(std::make_shared<CaretRest>());
 }
 
 } // namespace vintorra
