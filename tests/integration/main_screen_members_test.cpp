@@ -523,6 +523,7 @@ TEST_F(MainScreenMembersTest, AnIdleCaretStopsBlinkingUntilTheNextKey) {
     EXPECT_EQ(hints->cursorFlashTime(), 0);
     EXPECT_TRUE(field->property("cursorVisible").toBool()) << "lit, not hidden";
     EXPECT_TRUE(field->hasActiveFocus());
+    harness->saveForReview("composer_caret_at_rest");
 
     harness->key(Qt::Key_A);
     EXPECT_FALSE(caret.resting());
