@@ -1,7 +1,8 @@
 // A picture attached into a long conversation, as a user does it: the composed client (every area
 // registered as at start-up, the page stack with the real main screen, the demo member signed in to
 // the devservice in-process) with a channel of 20,000 messages open, scrolled up through older pages
-// so the timeline holds many rows, then a picture handed to the composer's attach path (what the file
+// so the timeline holds many rows (or after the members page was opened, searched and left, where a
+// picture once froze the window), then a picture handed to the composer's attach path (what the file
 // picker does when a file is chosen). Measured from the attach until the upload has settled: the
 // objects created and the timeline rows among them still alive (rows built again show up here), the
 // longest the event loop went without coming back (the window frozen), the CPU taken and the rows the timeline
@@ -122,6 +123,7 @@ void BM_AttachPictureIntoLongConversation(benchmark::State &state) {
         state.SkipWithError("no composer on the main screen");
         return;
     }
+    if (state.range(1)) rig->visitMembers();
     rig->scrollUp(int(state.range(0)));
     int attached = 0;
     for (auto _ : state) {
@@ -159,8 +161,14 @@ void BM_AttachPictureIntoLongConversation(benchmark::State &state) {
 
 } // namespace
 
-// The argument: Page Up presses before the attach (older pages brought into the timeline).
-BENCHMARK(BM_AttachPictureIntoLongConversation)->Arg(0)->Arg(40)->Iterations(1)->Unit(benchmark::kMillisecond);
+// The arguments: Page Up presses before the attach (older pages brought into the timeline), and
+// whether the members page was opened, searched and left first.
+BENCHMARK(BM_AttachPictureIntoLongConversation)
+    ->Args({0, 0})
+    ->Args({40, 0})
+    ->Args({0, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     qputenv("VINTORRA_DEVSERVICE_SEED_MESSAGES", QByteArray::number(kAttachLongChannelMessages));
