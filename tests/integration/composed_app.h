@@ -146,8 +146,11 @@ struct ComposedApp {
         harness = std::make_unique<QmlHarness>();
         if (!harness->loadInline(R"(
             Item {
-                AppPageStack { anchors.fill: parent }
-                SnackBarHost { anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom }
+                AppPageStack { id: pages; anchors.fill: parent }
+                SnackBarHost {
+                    anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
+                    clearance: pages.noticeClearance
+                }
             })",
                                  size))
             return false;

@@ -883,6 +883,71 @@ TEST_F(NamedCallViewsTest, ADirectCallRingsOnTheStripOpensTheCallPageAndClosesIt
     EXPECT_TRUE(eventually([&] { return bobCalls.done() && bobAnswers.done(); }));
 }
 
+// A notice never hides what the user has to press: while one shows, the ringing strip's "Принять"
+// and the call's controls (on the channel's page and on the call page) stay clear of it, in the
+// full window and at 900 wide, and the accept is taken at the first click. The notice is the
+// window's own snack bar as the call's error and moderation notices raise it, with a long text.
+TEST_F(CallViewsTest, ANoticeLeavesTheAcceptButtonAndTheCallControlsUncovered) {
+    Navigator &navigator = app.locator.get<Navigator>();
+    RtcProvider &annsCalls = app.locator.get<RtcProvider>();
+    SnackBarService &notices = app.locator.get<SnackBarService>();
+    const QString longNotice = QStringLiteral("Не удалось переключить микрофон: микрофон заблокирован модератором до 23:59:59");
+    const auto sceneRect = [](QQuickItem *item) { return item->mapRectToScene(item->boundingRect()); };
+    // The shown notice's card and the named control, both on screen and apart.
+    const auto noticeLeavesFree = [&](const QString &control, const std::string &where) {
+        notices.showMessage(longNotice, 3s);
+        window->settle();
+        QQuickItem *bar = shownItem(*window, "snackBar");
+        QQuickItem *item = shownItem(*window, control);
+        ASSERT_NE(bar, nullptr) << where;
+        ASSERT_NE(item, nullptr) << where << ": " << control.toStdString();
+        const QRectF covered = sceneRect(bar).intersected(sceneRect(item));
+        EXPECT_TRUE(covered.isEmpty()) << where << ": the notice covers " << control.toStdString() << " by " << covered.width()
+                                       << "x" << covered.height();
+    };
+    ASSERT_TRUE(eventually([&] { return annsCalls.isKnownConversation(directChatId); }));
+
+    for (const int width : {1280, 900}) {
+        const std::string at = std::to_string(width) + " wide";
+        window->resize(QSize(width, 800));
+
+        // The channel's page and its controls.
+        std::optional<Pending<bool>> bobJoins;
+        bothInTheChannel(bobJoins);
+        noticeLeavesFree("voiceChannelControls", "channel page, " + at);
+        window->saveForReview(QStringLiteral("voice_channel_notice_%1").arg(width));
+        window->click("callControl_hangUp");
+        ASSERT_TRUE(eventually([&] { return navigator.pageNames() == QStringList{"/main"}; })) << at;
+        bobLeaves(bobJoins);
+        ASSERT_TRUE(eventually([&] { return annsCalls.state().status == RtcCallStatus::idle; })) << at;
+
+        // Bob rings in the direct chat while a notice shows: ann answers at the first click.
+        app.locator.get<ConversationsProvider>().selectConversation(directChatId);
+        window->settle();
+        Pending<bool> bobCalls(bob->holder->startCall(directChatId, std::nullopt, QStringLiteral("ann")));
+        ASSERT_TRUE(eventually([&] { return window->isShown("callBannerAccept"); })) << at << ": ann's strip rings";
+        noticeLeavesFree("callBannerAccept", "ringing strip, " + at);
+        noticeLeavesFree("callBannerDecline", "ringing strip, " + at);
+        window->saveForReview(QStringLiteral("direct_call_ringing_notice_%1").arg(width));
+        window->click("callBannerAccept");
+        ASSERT_TRUE(eventually([&] {
+            return navigator.currentPage() == "RtcCallScreen" && annsCalls.state().status == RtcCallStatus::active;
+        })) << at << ": the accept was taken";
+        app.clock.advance(RtcProvider::kBeforeFinalProducerSync);
+        window->settle();
+        noticeLeavesFree("callControls", "call page, " + at);
+        window->saveForReview(QStringLiteral("direct_call_notice_%1").arg(width));
+
+        window->click("callControl_hangUp");
+        ASSERT_TRUE(eventually([&] { return navigator.pageNames() == QStringList{"/main"}; })) << at;
+        ASSERT_TRUE(eventually([&] { return bobCalls.done() && bob->status() != RtcCallStatus::active; })) << at;
+        app.clock.advance(RtcProvider::kClearAfterRoomEnded);
+        ASSERT_TRUE(eventually([&] { return annsCalls.state().status == RtcCallStatus::idle; })) << at;
+        runTask(bob->holder->clearState(), 20000);
+        notices.dismiss();
+    }
+}
+
 // A direct chat opened with someone for the first time exists only on ann's side until its first
 // message: her call from its header goes to that person, who rings.
 TEST_F(CallViewsTest, ACallFromADirectChatNotYetCreatedRingsThePerson) {

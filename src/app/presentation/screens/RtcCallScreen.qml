@@ -15,6 +15,9 @@ Page {
 
     background: Rectangle { color: Theme.mediaBackdrop }
 
+    // Notices rise above the call's controls while they show.
+    readonly property real noticeClearance: controls.visible ? controls.height + controls.Layout.bottomMargin : 0
+
     RtcCallScreenModel {
         id: call
         onCloseRequested: Navigator.close(page.pageId)

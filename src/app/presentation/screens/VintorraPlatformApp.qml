@@ -49,6 +49,7 @@ ApplicationWindow {
     }
 
     AppPageStack {
+        id: pages
         anchors.fill: parent
     }
 
@@ -61,6 +62,7 @@ ApplicationWindow {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
+        clearance: pages.noticeClearance
     }
 
     // Full-screen media (the image viewer, the video player) over every page.

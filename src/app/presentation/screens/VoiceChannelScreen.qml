@@ -29,6 +29,8 @@ Page {
     }
     // Below this width the chat takes the whole page instead of sitting beside the call.
     readonly property bool narrow: page.width < 700
+    // Notices rise above the call's controls while they show.
+    readonly property real noticeClearance: callBody.visible ? controlsStrip.height : 0
 
     CallChatBadge {
         id: chatBadge
@@ -112,6 +114,7 @@ Page {
     }
 
     ColumnLayout {
+        id: callBody
         objectName: "voiceChannelCall"
         anchors.fill: body
         visible: screen.connectedHere && body.visible
@@ -136,6 +139,7 @@ Page {
             showAloneHint: true
         }
         Rectangle {
+            id: controlsStrip
             Layout.fillWidth: true
             Layout.preferredHeight: controls.implicitHeight + 16
             color: Theme.mediaBackdrop

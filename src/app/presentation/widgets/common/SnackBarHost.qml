@@ -9,7 +9,10 @@ Item {
     id: root
     // Messages up to this serial are not this host's to show (they belong beneath it).
     property int hidesUpTo: 0
-    height: bar.visible ? bar.height + 16 : 0
+    // Room kept free at the bottom edge for what the page beneath keeps there (a call's controls),
+    // so a notice never hides the buttons the user acts on.
+    property real clearance: 0
+    height: bar.visible ? bar.height + 16 + clearance : 0
     readonly property bool titled: SnackBar.title.length > 0
     readonly property color textColor: root.titled || SnackBar.isError ? Theme.onAccent : Theme.scheme.onInverseSurface
 
@@ -19,7 +22,7 @@ Item {
         visible: SnackBar.shown && SnackBar.serial > root.hidesUpTo
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 16
+        anchors.bottomMargin: 16 + root.clearance
         width: Math.min(root.width - 32, Math.max(320, row.implicitWidth + 32))
         height: row.implicitHeight + 24
         radius: 8
