@@ -11,10 +11,11 @@
 //    stream, minus its idle CPU; the stream is produced by a child process (this program with
 //    --produce), so its encoding does not count;
 //  - FourRemote720pStreamsInTiles: four 1280×720 cameras (four child processes) received through
-//    the SFU and drawn by four stream views in a 1280×720 window (a real one under Xvfb when
+//    the SFU (the devservice a program of its own here) and drawn by four stream views in a 1280×720 window (a real one under Xvfb when
 //    DISPLAY is set): this process's CPU above idle, pictures drawn per second per view, pictures
-//    decoded and dropped, and the UI thread's time per window frame (goal under 8 ms): the
-//    scene-graph sync it is held for (mean and longest), and all its CPU time over the frames.
+//    decoded and dropped, and the UI thread's time per window frame (goal under 8 ms): its part
+//    of each frame (animations, polish and sync; mean and longest), the sync alone, and all its
+//    CPU time over the frames.
 // Needs scripts/build-sfu (the SFU folder is VINTORRA_SFU_DIR or <build>/sfu).
 #include "core/config/api_config.h"
 #include "core/events/event_bus.h"
@@ -55,13 +56,17 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QJsonDocument>
 #include <QFile>
 #include <QProcess>
 #include <QSocketNotifier>
+#include <QTcpServer>
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -164,10 +169,12 @@ double cpuSeconds() {
     return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
 }
 
+// Lets real time pass with the event loop asleep between events: spinning it (processEvents with a
+// time limit never waits) would count a busy core into every CPU figure taken over the wait.
 void waitReal(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    spinUntil([&] { return timer.elapsed() >= ms; }, ms + 1000);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 struct Service {
@@ -430,9 +437,40 @@ double threadCpuMs() {
     return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
 }
 
+// The devservice as a program of its own, so the client's UI thread does only the client's work.
+struct ServiceProgram {
+    QProcess process;
+    QString url;
+    ServiceProgram() {
+        quint16 port = 0;
+        {
+            QTcpServer probe;
+            probe.listen(QHostAddress::LocalHost);
+            port = probe.serverPort();
+        }
+        process.setProgram(QStringLiteral(VINTORRA_BENCH_DEVSERVICE));
+        process.setArguments({QStringLiteral("--port"), QString::number(port)});
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start();
+        QByteArray said;
+        if (process.waitForStarted() &&
+            spinUntil([&] { return (said += process.readAllStandardOutput()).contains("listening"); }, 20000))
+            url = QStringLiteral("ws://127.0.0.1:%1/ws").arg(port);
+    }
+    ~ServiceProgram() {
+        process.terminate();
+        if (!process.waitForFinished(5000)) process.kill();
+    }
+};
+
 void FourRemote720pStreamsInTiles(benchmark::State &state) {
     constexpr int kStreams = 4;
-    const QString url = service().service.wsUrl().toString();
+    ServiceProgram program;
+    if (program.url.isEmpty()) {
+        state.SkipWithError("the devservice program did not start");
+        return;
+    }
+    const QString url = program.url;
     std::vector<std::unique_ptr<QProcess>> producers;
     QStringList rooms;
     for (int i = 0; i < kStreams; ++i) {
@@ -473,14 +511,45 @@ void FourRemote720pStreamsInTiles(benchmark::State &state) {
     int windowFrames = 0;
     double longestSyncMs = 0;
     double totalSyncMs = 0;
+    // The UI thread's part of each window frame: from the animations' advance through polish to
+    // the end of the sync it is held for (the render thread draws on after it).
+    int uiFrames = 0;
+    double longestUiFrameMs = 0;
+    double totalUiFrameMs = 0;
+    // Of that, the UI thread's own CPU (the rest it waits, mostly for the render thread to finish
+    // drawing the frame before).
+    double totalUiFrameCpuMs = 0;
+    double uiFrameCpuStart = 0;
+    clockid_t uiClock{};
+    pthread_getcpuclockid(pthread_self(), &uiClock);
+    const auto uiCpuMs = [&uiClock] {
+        timespec now{};
+        clock_gettime(uiClock, &now);
+        return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+    };
     QElapsedTimer sync;
+    QElapsedTimer uiFrame;
     QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { ++windowFrames; }, Qt::DirectConnection);
+    QObject::connect(&window, &QQuickWindow::afterAnimating, &window,
+                     [&] {
+                         uiFrame.start();
+                         uiFrameCpuStart = uiCpuMs();
+                     },
+                     Qt::DirectConnection);
     QObject::connect(&window, &QQuickWindow::beforeSynchronizing, &window, [&] { sync.start(); }, Qt::DirectConnection);
     QObject::connect(&window, &QQuickWindow::afterSynchronizing, &window,
                      [&] {
                          const double ms = sync.nsecsElapsed() / 1e6;
                          longestSyncMs = std::max(longestSyncMs, ms);
                          totalSyncMs += ms;
+                         if (uiFrame.isValid()) {
+                             const double frameMs = uiFrame.nsecsElapsed() / 1e6;
+                             longestUiFrameMs = std::max(longestUiFrameMs, frameMs);
+                             totalUiFrameMs += frameMs;
+                             totalUiFrameCpuMs += uiCpuMs() - uiFrameCpuStart;
+                             ++uiFrames;
+                             uiFrame.invalidate();
+                         }
                      },
                      Qt::DirectConnection);
 
@@ -522,6 +591,10 @@ void FourRemote720pStreamsInTiles(benchmark::State &state) {
         const int framesBefore = windowFrames;
         longestSyncMs = 0;
         totalSyncMs = 0;
+        uiFrames = 0;
+        longestUiFrameMs = 0;
+        totalUiFrameMs = 0;
+        totalUiFrameCpuMs = 0;
         const double uiStart = threadCpuMs();
         const double busyStart = cpuSeconds();
         waitReal(5000);
@@ -540,9 +613,14 @@ void FourRemote720pStreamsInTiles(benchmark::State &state) {
         state.counters["decoded_per_s_per_view_min"] = arrived;
         state.counters["dropped_per_s_all_views"] = dropped;
         state.counters["window_frames_per_s"] = frames / 5.0;
-        // All the UI thread did (four members' signalling included) over the frames drawn, and the
-        // part of a frame it is held for by the scene graph (polish and sync).
+        // All the UI thread did over the frames drawn (four members' signalling included, so an
+        // upper bound), the part of each frame the scene graph holds it
+        // for (animations, polish and sync; in wall time, and the CPU it spends in it), and the sync
+        // alone, where the views hand their pictures over.
         state.counters["ui_thread_cpu_ms_per_frame"] = frames > 0 ? uiMs / frames : 0;
+        state.counters["ui_frame_ms_mean"] = uiFrames > 0 ? totalUiFrameMs / uiFrames : 0;
+        state.counters["ui_frame_ms_longest"] = longestUiFrameMs;
+        state.counters["ui_frame_cpu_ms_mean"] = uiFrames > 0 ? totalUiFrameCpuMs / uiFrames : 0;
         state.counters["sync_ms_mean"] = frames > 0 ? totalSyncMs / frames : 0;
         state.counters["sync_ms_longest"] = longestSyncMs;
     }
