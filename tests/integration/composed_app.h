@@ -33,6 +33,8 @@
 #include "support/in_memory_storage_adapter.h"
 #include "support/manual_clock.h"
 #include "support/qml_harness.h"
+#include "domain/entities/appearance_settings.h"
+#include "theme/app_theme.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -156,6 +158,20 @@ struct ComposedApp {
             return false;
         locator.get<Navigator>().replaceAll("/main");
         return true;
+    }
+
+    // With VINTORRA_SCREENSHOTS set, the window as it is now in the light and the dark theme
+    // (`name`-light.png, `name`-dark.png) for a person to look at; the light theme stays.
+    void reviewInBothThemes(QmlHarness &window, const QString &name) {
+        auto &theme = locator.get<AppTheme>();
+        for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+            theme.setThemeMode(mode);
+            theme.settle();
+            window.settle();
+            window.saveForReview(name + (mode == ThemeMode::Light ? "-light" : "-dark"));
+        }
+        theme.setThemeMode(ThemeMode::Light);
+        theme.settle();
     }
 
     // Moves the clock by `total` in steps, letting what is ready on loopback run after each.

@@ -915,7 +915,7 @@ TEST_F(CallViewsTest, ANoticeLeavesTheAcceptButtonAndTheCallControlsUncovered) {
         std::optional<Pending<bool>> bobJoins;
         bothInTheChannel(bobJoins);
         noticeLeavesFree("voiceChannelControls", "channel page, " + at);
-        window->saveForReview(QStringLiteral("voice_channel_notice_%1").arg(width));
+        app.reviewInBothThemes(*window, QStringLiteral("voice_channel_notice_%1").arg(width));
         window->click("callControl_hangUp");
         ASSERT_TRUE(eventually([&] { return navigator.pageNames() == QStringList{"/main"}; })) << at;
         bobLeaves(bobJoins);
@@ -928,7 +928,7 @@ TEST_F(CallViewsTest, ANoticeLeavesTheAcceptButtonAndTheCallControlsUncovered) {
         ASSERT_TRUE(eventually([&] { return window->isShown("callBannerAccept"); })) << at << ": ann's strip rings";
         noticeLeavesFree("callBannerAccept", "ringing strip, " + at);
         noticeLeavesFree("callBannerDecline", "ringing strip, " + at);
-        window->saveForReview(QStringLiteral("direct_call_ringing_notice_%1").arg(width));
+        app.reviewInBothThemes(*window, QStringLiteral("direct_call_ringing_notice_%1").arg(width));
         window->click("callBannerAccept");
         ASSERT_TRUE(eventually([&] {
             return navigator.currentPage() == "RtcCallScreen" && annsCalls.state().status == RtcCallStatus::active;
@@ -936,7 +936,7 @@ TEST_F(CallViewsTest, ANoticeLeavesTheAcceptButtonAndTheCallControlsUncovered) {
         app.clock.advance(RtcProvider::kBeforeFinalProducerSync);
         window->settle();
         noticeLeavesFree("callControls", "call page, " + at);
-        window->saveForReview(QStringLiteral("direct_call_notice_%1").arg(width));
+        app.reviewInBothThemes(*window, QStringLiteral("direct_call_notice_%1").arg(width));
 
         window->click("callControl_hangUp");
         ASSERT_TRUE(eventually([&] { return navigator.pageNames() == QStringList{"/main"}; })) << at;

@@ -93,17 +93,7 @@ struct GuestLobbyViewsTest : CallMediaFixture {
 
     QQuickItem *shown(const QString &objectName) const { return QmlHarness::shownIn(window->root()->window()->contentItem(), objectName); }
 
-    void review(const QString &name) {
-        auto &theme = app.locator.get<AppTheme>();
-        for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
-            theme.setThemeMode(mode);
-            theme.settle();
-            window->settle();
-            window->saveForReview(name + (mode == ThemeMode::Light ? "-light" : "-dark"));
-        }
-        theme.setThemeMode(ThemeMode::Light);
-        theme.settle();
-    }
+    void review(const QString &name) { app.reviewInBothThemes(*window, name); }
 };
 
 TEST_F(GuestLobbyViewsTest, AModeratorInvitesByLinkAndDecidesOnTheGuestsInTheLobby) {
