@@ -928,6 +928,16 @@ TEST_F(CallViewsTest, ANoticeLeavesTheAcceptButtonAndTheCallControlsUncovered) {
         ASSERT_TRUE(eventually([&] { return window->isShown("callBannerAccept"); })) << at << ": ann's strip rings";
         noticeLeavesFree("callBannerAccept", "ringing strip, " + at);
         noticeLeavesFree("callBannerDecline", "ringing strip, " + at);
+        // The decline reads red on the strip in either theme (a flat button's text is not its
+        // button text colour).
+        for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+            app.locator.get<AppTheme>().setThemeMode(mode);
+            app.locator.get<AppTheme>().settle();
+            EXPECT_GT(colourShare(*window, shownItem(*window, "callBannerDecline"), AppTheme::danger()), 0.005)
+                << at << (mode == ThemeMode::Dark ? ", dark" : ", light");
+        }
+        app.locator.get<AppTheme>().setThemeMode(ThemeMode::Light);
+        app.locator.get<AppTheme>().settle();
         app.reviewInBothThemes(*window, QStringLiteral("direct_call_ringing_notice_%1").arg(width));
         window->click("callBannerAccept");
         ASSERT_TRUE(eventually([&] {

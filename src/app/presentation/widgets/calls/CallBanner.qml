@@ -87,6 +87,8 @@ Rectangle {
             flat: true
             text: "Отклонить"
             palette.buttonText: Theme.danger
+            // A flat button draws its text in the window text colour.
+            palette.windowText: Theme.danger
             onClicked: bannerModel.decline()
         }
         Button {
@@ -103,6 +105,8 @@ Rectangle {
             flat: true
             text: "Отмена"
             palette.buttonText: Theme.danger
+            // A flat button draws its text in the window text colour.
+            palette.windowText: Theme.danger
             onClicked: bannerModel.endCall()
         }
         Button {

@@ -52,6 +52,8 @@ Rectangle {
             flat: true
             text: "Отклонить"
             palette.buttonText: Theme.danger
+            // A flat button draws its text in the window text colour.
+            palette.windowText: Theme.danger
             onClicked: pendingModel.declinePending()
         }
         Button {
