@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,15 +24,20 @@ public:
     void OnTestEnd(const ::testing::TestInfo &) override { m_current = "(outside a test)"; }
     void OnTestPartResult(const ::testing::TestPartResult &result) override {
         if (!result.failed()) return;
-        std::string line = m_current;
-        line += " at " + std::string(result.file_name() ? result.file_name() : "?") + ":" + std::to_string(result.line_number());
         // One line each, so that a log's tail keeps as many as it can.
+        std::string line = m_current;
+        line.append(" at ").append(result.file_name() ? result.file_name() : "?");
+        line.append(":").append(std::to_string(result.line_number())).append(": ");
         std::string message = result.message();
         for (char &c : message)
             if (c == '\n') c = ' ';
         constexpr std::size_t kKept = 600;
-        if (message.size() > kKept) message = message.substr(0, kKept) + "…";
-        m_failures.push_back(line + ": " + message);
+        if (message.size() > kKept) {
+            message.resize(kKept);
+            message.append("…");
+        }
+        line.append(message);
+        m_failures.push_back(std::move(line));
     }
     void OnTestProgramEnd(const ::testing::UnitTest &) override {
         if (m_failures.empty()) return;
