@@ -4,9 +4,13 @@
 
 #include "domain/events/conversation_events.h"
 
+#include <QJsonArray>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
 
 using namespace vintorra;
 using namespace vintorra::testing;
@@ -216,4 +220,161 @@ TEST_F(CounterTest, AttentionSeenClearsOnlyAttentionAndTheSelectionFollowsTheCou
     counters.handleNewMessage(message("c3", "u2"), 104);
     EXPECT_EQ(provider.selectedConversation()->lastMessageIndex, 104);
     EXPECT_EQ(provider.selectedConversation()->unreadCount, 4);
+}
+
+namespace {
+
+// One step of a burst: a message (author, index, whether it mentions the user) or a read mark by the
+// user, or the conversation opened and active.
+struct BurstStep {
+    enum Kind { message, readMark, open } kind;
+    const char *conversation;
+    qint64 index = 0;
+    const char *author = "u2";
+    bool mentionsMe = false;
+};
+
+struct Counts {
+    qint64 unread = 0, mentions = 0, lastRead = 0, lastMessage = 0;
+    bool operator==(const Counts &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const Counts &c) {
+    return out << "unread " << c.unread << " mentions " << c.mentions << " read " << c.lastRead << " last " << c.lastMessage;
+}
+
+// The counters of every listed conversation, as the lists hold them and as their models show them.
+struct BurstFixture : ConversationsFixture {
+    BurstFixture() {
+        serveLists({conversationJson("c1", "channel", {}, {{"last_message_index", 10}, {"last_read_index", 10}}),
+                    conversationJson("c2", "channel", {}, {{"unread_count", 3}, {"last_message_index", 10}, {"last_read_index", 7}})},
+                   {directChatJson("d1", "u2", {{"unread_count", 1}})});
+        load();
+    }
+
+    void apply(const BurstStep &s) {
+        switch (s.kind) {
+        case BurstStep::message: {
+            QJsonObject message{{"author_id", s.author}};
+            if (s.mentionsMe) message.insert("mention_details", QJsonArray{QJsonObject{{"type", "user"}, {"target_id", "me"}}});
+            provider.realtimeHandler().handleNewMessage(
+                *IncomingMessageFrame::fromJson({{"conversation_id", s.conversation}, {"msg_index", s.index}, {"message", message}}));
+            break;
+        }
+        case BurstStep::readMark: provider.realtimeHandler().handleReadMark({s.conversation, "me", s.index}); break;
+        case BurstStep::open:
+            provider.selectConversation(s.conversation);
+            messages.active = true;
+            break;
+        }
+    }
+
+    static qint64 modelValue(QAbstractItemModel *model, const QString &id, const QByteArray &roleName) {
+        const int idRole = model->roleNames().key("conversationId");
+        const int role = model->roleNames().key(roleName, -1);
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->index(row, 0).data(idRole).toString() == id) return role < 0 ? 0 : model->index(row, 0).data(role).toLongLong();
+        return -1;
+    }
+
+    QMap<QString, Counts> listed() const {
+        QMap<QString, Counts> out;
+        for (const Conversation &c : provider.conversations())
+            out.insert(c.id, {c.unreadCount, c.mentionCount, c.lastReadIndex, c.lastMessageIndex});
+        for (const DirectChat &c : provider.directChats()) out.insert(c.id, {c.unreadCount, 0, 0, 0});
+        return out;
+    }
+
+    QMap<QString, Counts> shown() {
+        QMap<QString, Counts> out;
+        for (const Conversation &c : provider.conversations())
+            out.insert(c.id, {modelValue(provider.conversationsModel(), c.id, "unreadCount"),
+                              modelValue(provider.conversationsModel(), c.id, "mentionCount"), c.lastReadIndex, c.lastMessageIndex});
+        for (const DirectChat &c : provider.directChats())
+            out.insert(c.id, {modelValue(provider.directChatsModel(), c.id, "unreadCount"), 0, 0, 0});
+        return out;
+    }
+};
+
+} // namespace
+
+// A burst read in one turn updates each conversation's row once, and leaves every counter as the same
+// frames taken one at a time (each told at once) would.
+TEST(CounterBurstTest, AGatheredBurstCountsAsOneByOne) {
+    using S = BurstStep;
+    struct Case {
+        const char *what;
+        std::vector<BurstStep> steps;
+    };
+    const std::vector<Case> cases = {
+        {"plain messages", {{S::message, "c1", 11}, {S::message, "c1", 12}, {S::message, "c1", 13}}},
+        {"own messages in between",
+         {{S::message, "c1", 11}, {S::message, "c1", 12, "me"}, {S::message, "c1", 13}, {S::message, "c1", 14}}},
+        {"mentions", {{S::message, "c2", 11, "u2", true}, {S::message, "c2", 12}, {S::message, "c2", 13, "u3", true}}},
+        {"own mention of self", {{S::message, "c2", 11, "me", true}, {S::message, "c2", 12, "u2", true}}},
+        {"a read mark in between",
+         {{S::message, "c2", 11, "u2", true}, {S::message, "c2", 12}, {S::readMark, "c2", 12}, {S::message, "c2", 13},
+          {S::message, "c2", 14, "u2", true}}},
+        {"a read mark behind the burst", {{S::message, "c1", 11}, {S::message, "c1", 12}, {S::readMark, "c1", 11}, {S::message, "c1", 13}}},
+        {"opened midway", {{S::message, "c1", 11}, {S::message, "c1", 12}, {S::open, "c1"}, {S::message, "c1", 13}}},
+        {"several conversations and a direct chat",
+         {{S::message, "c1", 11}, {S::message, "d1", 0}, {S::message, "c2", 11}, {S::message, "d1", 0}, {S::message, "c1", 12},
+          {S::message, "d1", 0, "me"}}},
+        {"a conversation the lists do not know", {{S::message, "c9", 5}, {S::message, "c1", 11}, {S::message, "c9", 6}}},
+    };
+    for (const Case &c : cases) {
+        BurstFixture oneByOne;
+        for (const BurstStep &s : c.steps) {
+            oneByOne.apply(s);
+            pumpEvents();
+            oneByOne.clock.advance(kListFrame);
+            pumpEvents();
+        }
+
+        BurstFixture gathered;
+        pumpEvents();
+        QSignalSpy lists(&gathered.provider, &ConversationsProvider::listsChanged);
+        QSignalSpy rows(gathered.provider.conversationsModel(), &QAbstractItemModel::dataChanged);
+        for (const BurstStep &s : c.steps) gathered.apply(s);
+        pumpEvents();
+        gathered.clock.advance(kListFrame);  // a read mark told in between: the rest follows a frame later
+        pumpEvents();
+
+        EXPECT_EQ(gathered.listed(), oneByOne.listed()) << c.what;
+        EXPECT_EQ(gathered.shown(), oneByOne.shown()) << c.what;
+        EXPECT_EQ(gathered.shown(), gathered.listed()) << c.what;
+        EXPECT_EQ(oneByOne.shown(), oneByOne.listed()) << c.what;
+        EXPECT_GE(lists.count(), 1) << c.what;
+        // Without a read mark, a selection or a reload in between, one list update and one row update
+        // for each channel the burst touched.
+        const bool plain = std::all_of(c.steps.cbegin(), c.steps.cend(), [](const BurstStep &s) {
+            return s.kind == BurstStep::message && QString(s.conversation) != "c9";
+        });
+        if (plain) {
+            QSet<QString> touched;
+            for (const BurstStep &s : c.steps)
+                if (QString(s.conversation).startsWith('c')) touched.insert(s.conversation);
+            EXPECT_EQ(lists.count(), 1) << c.what;
+            EXPECT_EQ(rows.count(), touched.size()) << c.what;
+        }
+    }
+}
+
+// A burst's rows reach the lists within a frame even while the event loop stays busy with frames.
+TEST(CounterBurstTest, TheRowsFollowAtTheNextFrame) {
+    BurstFixture f;
+    pumpEvents();
+    BurstStep first{BurstStep::message, "c1", 11};
+    f.apply(first);
+    pumpEvents();
+    EXPECT_EQ(BurstFixture::modelValue(f.provider.conversationsModel(), "c1", "unreadCount"), 1);
+    // Within the frame after a flush the next row waits for the clock.
+    BurstStep second{BurstStep::message, "c1", 12};
+    f.apply(second);
+    pumpEvents();
+    EXPECT_EQ(f.conversation("c1").unreadCount, 2);
+    EXPECT_EQ(BurstFixture::modelValue(f.provider.conversationsModel(), "c1", "unreadCount"), 1);
+    f.clock.advance(kListFrame);
+    pumpEvents();
+    EXPECT_EQ(BurstFixture::modelValue(f.provider.conversationsModel(), "c1", "unreadCount"), 2);
 }

@@ -79,9 +79,8 @@ void ConversationRealtimeHandler::updateDirectChatLastMessage(const IncomingMess
     ConversationsProvider &p = m_provider;
     const qsizetype row = p.m_directChats.indexOf(frame.conversationId);
     if (row < 0) return;
-    p.replaceDirectChatAt(row, p.m_directChats.at(row).copyWith({.lastMessage = frame.message}));
+    p.replaceDirectChatSoon(row, p.m_directChats.at(row).copyWith({.lastMessage = frame.message}));
     p.syncSelectedConversation(frame.conversationId);
-    p.notifyListeners();
 }
 
 void ConversationRealtimeHandler::handleReadMark(const ConversationReadMark &mark) {

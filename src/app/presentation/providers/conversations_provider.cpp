@@ -144,6 +144,20 @@ void ConversationsProvider::replaceConversationAt(qsizetype row, Conversation co
     m_listsDirty = true;
 }
 
+void ConversationsProvider::replaceConversationSoon(qsizetype row, Conversation conversation) {
+    m_pendingRows.insert(conversation.id);
+    m_conversations.replace(row, std::move(conversation));
+    m_listsDirty = true;
+    m_rowGate.request();
+}
+
+void ConversationsProvider::replaceDirectChatSoon(qsizetype row, DirectChat chat) {
+    m_pendingRows.insert(chat.id);
+    m_directChats.replace(row, std::move(chat));
+    m_listsDirty = true;
+    m_rowGate.request();
+}
+
 void ConversationsProvider::replaceVoiceChannelAt(qsizetype row, Conversation conversation) {
     m_voiceChannels.replace(row, std::move(conversation));
     m_voiceModel.putRow(rowFor(m_voiceChannels.at(row)));
@@ -240,6 +254,11 @@ bool ConversationsProvider::isSelectedAndActive(const QString &conversationId) c
 }
 
 void ConversationsProvider::notifyListeners() {
+    if (!m_pendingRows.isEmpty()) {
+        const QSet<QString> pending = std::exchange(m_pendingRows, {});
+        for (const QString &id : pending) refreshRow(id);
+        m_rowGate.flushed();
+    }
     if (std::exchange(m_listsDirty, false)) Q_EMIT listsChanged();
     if (std::exchange(m_threadsDirty, false)) Q_EMIT threadsChanged();
     if (!sameSelection(m_selected, m_toldSelected)) {
@@ -427,6 +446,7 @@ QCoro::Task<> ConversationsProvider::resetForSignOut() {
 
 void ConversationsProvider::dispose() {
     m_disposed = true;
+    m_rowGate.cancel();
     for (const auto &connection : m_frameConnections) QObject::disconnect(connection);
     m_loader->dispose();
     m_threads->dispose();

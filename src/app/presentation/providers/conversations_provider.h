@@ -4,6 +4,7 @@
 #include "core/session/session_scoped.h"
 #include "core/exceptions/result.h"
 #include "core/utils/clock.h"
+#include "core/utils/frame_gate.h"
 #include "domain/entities/conversation.h"
 #include "domain/entities/conversation_frames.h"
 #include "domain/entities/direct_chat.h"
@@ -18,6 +19,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -247,6 +249,11 @@ private:
     void replaceConversationAt(qsizetype row, Conversation conversation);
     void replaceVoiceChannelAt(qsizetype row, Conversation conversation);
     void replaceDirectChatAt(qsizetype row, DirectChat chat);
+    // The list changes now; its model row and the listeners hear of it at most once a frame (a burst
+    // of messages changes a conversation's counters thousands of times a second). Any other
+    // notification tells them first.
+    void replaceConversationSoon(qsizetype row, Conversation conversation);
+    void replaceDirectChatSoon(qsizetype row, DirectChat chat);
     void appendConversation(Conversation conversation);
     void appendVoiceChannel(Conversation conversation);
     void setChannelLists(QList<Conversation> conversations, QList<Conversation> voiceChannels);
@@ -297,6 +304,12 @@ private:
     ConversationListModel m_conversationModel;
     ConversationListModel m_voiceModel;
     DirectChatListModel m_directModel;
+
+    // Rows changed without their model row put yet, by id; told at most once a frame.
+    QSet<QString> m_pendingRows;
+    FrameGate m_rowGate{m_clock, kListFrame, this, [this] {
+                            if (!m_disposed) notifyListeners();
+                        }};
 
     // What listeners were last told.
     bool m_listsDirty = false;

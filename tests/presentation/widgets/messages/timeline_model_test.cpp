@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QUrl>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace vintorra;
@@ -400,4 +402,44 @@ TEST_F(TimelineFixture, BotContentPartsComeFromTheKnownKindsInTheirOrder) {
     system.isSystem = true;
     messages.replace(system);
     EXPECT_TRUE(at(1, TimelineModel::BotContentRole).toList().isEmpty());
+}
+
+// A change of a record re-sends the row's body only when the text or the names it shows changed: a
+// new body list makes the view build the row's text again, and a read mark reaches every row.
+TEST_F(TimelineFixture, ABodyIsResentOnlyWhenItsTextCouldHaveChanged) {
+    struct Case {
+        const char *what;
+        std::function<void(Message &)> change;
+        bool body;
+        bool attachments;
+        const char *shows = "";  // in the row's text after the change
+    };
+    const std::vector<Case> cases = {
+        {"read by the others", [](Message &m) { m.status = MessageStatus::read; }, false, false},
+        {"reactions", [](Message &m) { m.reactionCount = 2; }, false, false},
+        {"edited text", [](Message &m) { m.text = "changed @anna"; }, true, false, "changed"},
+        {"a mention's name", [](Message &m) { m.mentionDetails[0].displayName = "Анна К."; }, true, false},
+        {"deleted", [](Message &m) { m.isDeleted = true; }, true, true},
+        {"an attachment", [](Message &m) { m.attachments.append(FileAttachment{.fileId = "f1", .fileName = "a.txt"}); }, false, true},
+        {"a change no field names", [](Message &m) { m.systemData = QJsonObject{{"k", 1}}; }, true, true},
+    };
+    for (const Case &c : cases) {
+        Message m = message("a", "ann", 0, 1);
+        m.text = "hi @anna";
+        m.mentionDetails = {MentionDetail{.type = "user", .targetId = "u7", .displayName = "anna"}};
+        messages.resetTo({m});
+        QSignalSpy changed(&timeline, &QAbstractItemModel::dataChanged);
+        c.change(m);
+        messages.replace(m);
+        QList<int> roles;
+        for (const auto &args : changed) roles += args.at(2).value<QList<int>>();
+        EXPECT_EQ(roles.contains(TimelineModel::SegmentsRole), c.body) << c.what;
+        EXPECT_EQ(roles.contains(TimelineModel::BodyCutRole), c.body) << c.what;
+        EXPECT_EQ(roles.contains(TimelineModel::AttachmentGroupsRole), c.attachments) << c.what;
+        EXPECT_TRUE(roles.contains(TimelineModel::HeaderRole)) << c.what;
+        if (*c.shows) {
+            const QString html = at(0, TimelineModel::SegmentsRole).toList().value(0).toMap().value("html").toString();
+            EXPECT_TRUE(html.contains(QString::fromUtf8(c.shows))) << c.what;
+        }
+    }
 }

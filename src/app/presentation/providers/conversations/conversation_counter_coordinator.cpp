@@ -163,16 +163,17 @@ bool ConversationCounterCoordinator::handleNewMessage(const IncomingMessageFrame
         const Conversation &c = m_provider.m_conversations.at(found->index);
         const qint64 readIndex = active || own ? msgIndex : c.lastReadIndex;
         const qint64 mentions = c.mentionCount + (me && !own && message.mentionsUser(*me) ? 1 : 0);
-        m_provider.replaceConversationAt(found->index, c.copyWith({.unreadCount = clampCount(msgIndex - readIndex),
-                                                                   .mentionCount = mentions,
-                                                                   .lastMessageIndex = msgIndex,
-                                                                   .lastReadIndex = readIndex}));
+        m_provider.replaceConversationSoon(found->index, c.copyWith({.unreadCount = clampCount(msgIndex - readIndex),
+                                                                     .mentionCount = mentions,
+                                                                     .lastMessageIndex = msgIndex,
+                                                                     .lastReadIndex = readIndex}));
     } else {
         const DirectChat &chat = m_provider.m_directChats.at(found->index);
-        m_provider.replaceDirectChatAt(found->index, chat.copyWith({.unreadCount = active || own ? 0 : chat.unreadCount + 1}));
+        m_provider.replaceDirectChatSoon(found->index, chat.copyWith({.unreadCount = active || own ? 0 : chat.unreadCount + 1}));
     }
+    // The counters are exact at once (a read mark that follows works on them); the lists' rows and
+    // listeners hear of a burst once a frame.
     m_provider.syncSelectedConversation(message.conversationId);
-    m_provider.notifyListeners();
     return true;
 }
 

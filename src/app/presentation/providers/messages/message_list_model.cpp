@@ -33,6 +33,14 @@ bool sameAttachments(const QList<FileAttachment> &a, const QList<FileAttachment>
     return true;
 }
 
+// Mentions are equal by whom they name; the body shows their names as well.
+bool sameMentionNames(const QList<MentionDetail> &a, const QList<MentionDetail> &b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (!(a.at(i) == b.at(i)) || a.at(i).displayName != b.at(i).displayName) return false;
+    return true;
+}
+
 // What a meme view needs; the identity is the file id once the service stored the item.
 QVariantList memesOf(const Message &m) {
     QVariantList out;
@@ -115,7 +123,8 @@ QList<int> MessageListModel::changedRoles(const MessageRow &before, const Messag
     const Message &a = *before.message;
     const Message &b = *after.message;
     QList<int> roles;
-    if (a.text != b.text) roles << TextRole;
+    // The body is built from the text and the names its mentions show.
+    if (a.text != b.text || !sameMentionNames(a.mentionDetails, b.mentionDetails)) roles << TextRole;
     if (a.editedAt != b.editedAt) roles << EditedAtRole;
     if (a.status != b.status || a.deliveryStatuses.has_value() != b.deliveryStatuses.has_value() ||
         (a.deliveryStatuses && *a.deliveryStatuses != *b.deliveryStatuses) || a.deliveryStatusSummary() != b.deliveryStatusSummary())

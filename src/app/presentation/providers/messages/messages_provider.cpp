@@ -325,7 +325,7 @@ void MessagesProvider::emptyMessages() {
 void MessagesProvider::dropArrivals() {
     m_arrivals.clear();
     m_arrivalIds.clear();
-    m_arrivalsTimer.reset();
+    m_arrivalGate.cancel();
 }
 
 void MessagesProvider::insertNewest(const Message &message) {
@@ -371,27 +371,16 @@ bool MessagesProvider::gatherArrival(const Message &message) {
     const qint64 now = m_deps.clock.monotonicMs();
     m_arrivals.push_back({message, now});
     m_arrivalIds.insert(message.id);
-    if (m_arrivalsQueued || m_arrivalsTimer) return true;
-    const qint64 sinceFlush = m_lastArrivalsFlushMs ? now - *m_lastArrivalsFlushMs : kArrivalFrame.count();
-    if (sinceFlush >= kArrivalFrame.count()) {
-        m_arrivalsQueued = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_arrivalsQueued = false;
-                flushArrivals();
-            },
-            Qt::QueuedConnection);
-    } else {
-        m_arrivalsTimer = m_deps.clock.startTimer(Millis(kArrivalFrame.count() - sinceFlush), false, this, [this] { flushArrivals(); });
-    }
+    m_arrivalGate.request();
     return true;
 }
 
 void MessagesProvider::flushArrivals() {
-    m_arrivalsTimer.reset();
-    if (m_arrivals.empty() || m_disposed) return;
-    m_lastArrivalsFlushMs = m_deps.clock.monotonicMs();
+    if (m_arrivals.empty() || m_disposed) {
+        m_arrivalGate.cancel();
+        return;
+    }
+    m_arrivalGate.flushed();
     std::vector<Arrival> arrivals;
     arrivals.swap(m_arrivals);
     m_arrivalIds.clear();

@@ -4,6 +4,7 @@
 #include "core/exceptions/result.h"
 #include "core/session/session_scoped.h"
 #include "core/utils/clock.h"
+#include "core/utils/frame_gate.h"
 #include "domain/entities/conversation.h"
 #include "domain/entities/message.h"
 #include "domain/entities/message_frames.h"
@@ -251,7 +252,7 @@ public:
     // cannot wait (one's own, a reply, out of order): the caller places it at once.
     bool gatherArrival(const Message &message);
     // At most one insert of gathered arrivals per this much time on the clock.
-    static constexpr Millis kArrivalFrame = 16ms;
+    static constexpr Millis kArrivalFrame = kListFrame;
     // Lists the waiting arrivals now; every other change of the list does this first, so it never
     // acts on a list that lacks them.
     void flushArrivals();
@@ -347,9 +348,7 @@ private:
     };
     std::vector<Arrival> m_arrivals;
     QSet<QString> m_arrivalIds;
-    bool m_arrivalsQueued = false;
-    DeferredTimer m_arrivalsTimer;
-    std::optional<qint64> m_lastArrivalsFlushMs;
+    FrameGate m_arrivalGate{m_deps.clock, kArrivalFrame, this, [this] { flushArrivals(); }};
     void dropArrivals();
     Subscription m_syncSub;
     Subscription m_connectedSub;

@@ -80,16 +80,30 @@ void TimelineModel::setMessages(MessageListModel *messages) {
                     refreshNeighbour(destination - 1);
                     refreshNeighbour(destination);
                 });
-        // What a row shows is derived from its record: a changed record changes all of it.
-        connect(messages, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
-            QList<int> derived;
-            for (int role : roleNames().keys())
-                if (role >= GroupedRole) derived << role;
-            Q_EMIT dataChanged(index(topLeft.row(), 0), index(bottomRight.row(), 0), derived);
-            refreshNeighbour(topLeft.row() - 1);
-        });
+        // What a row shows is derived from its record: a changed record changes all of it, but the
+        // body and the attachments only when their own fields did. A new body list makes the row build
+        // its text again, and a read mark reaches every row of a burst.
+        connect(messages, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) {
+                    Q_EMIT dataChanged(index(topLeft.row(), 0), index(bottomRight.row(), 0), derivedRoles(roles));
+                    refreshNeighbour(topLeft.row() - 1);
+                });
     }
     Q_EMIT messagesChanged();
+}
+
+QList<int> TimelineModel::derivedRoles(const QList<int> &changed) const {
+    const bool everything = changed.isEmpty() || changed.contains(MessageListModel::IsDeletedRole);
+    const bool body = everything || changed.contains(MessageListModel::TextRole);
+    const bool attachments = everything || changed.contains(MessageListModel::AttachmentsRole);
+    QList<int> derived;
+    for (int role : roleNames().keys()) {
+        if (role < GroupedRole) continue;
+        if (!body && (role == SegmentsRole || role == BodyCutRole)) continue;
+        if (!attachments && role == AttachmentGroupsRole) continue;
+        derived << role;
+    }
+    return derived;
 }
 
 void TimelineModel::refreshNeighbour(int row) {

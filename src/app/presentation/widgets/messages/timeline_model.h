@@ -134,6 +134,8 @@ signals:
 
 private:
     void contextRolesChanged(const QList<int> &roles);
+    // The own roles a change of the record's named fields reaches (all of them for an unnamed change).
+    QList<int> derivedRoles(const QList<int> &changed) const;
     void refreshNeighbour(int row);
     timeline::RowActions actionsFor(const Message &message) const;
 
