@@ -267,15 +267,17 @@ Rig *sharedComposedRig(benchmark::State &state) {
 // it is an offscreen window.
 inline int runComposedClientBenchmarks(int argc, char **argv) {
     qputenv("QT_QUICK_BACKEND", "software");
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) return runQuietBenchmarks(argc, argv);
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY");
+    qputenv("QT_QPA_PLATFORM", display ? "xcb" : "offscreen");
+    if (!display) qputenv("QT_LOGGING_RULES", "*.debug=false");
     QGuiApplication app(argc, argv);
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::fflush(nullptr);
-    // The composed client is left standing for all the figures; it would outlive the application.
+    // The composed client is left standing for all the figures; it would outlive the application
+    // (under either platform, whichever figures a filter picked).
     std::_Exit(0);
 }
 
