@@ -138,6 +138,9 @@ TEST_F(ConversationsModuleTest, MessageFramesMoveTheCountersAndBadgesOncePerFram
     // Only inside the message: still its conversation's.
     push("message.new", {{"message", message("d1", 5, "u2")}});
     push("message.new", {{"message", message("d1", 6, "u2")}});
+    // The list's rows follow a burst once a frame.
+    clock->advance(kListFrame);
+    pumpEvents();
     EXPECT_EQ(directBadge("d1"), 2) << "each frame counts once";
 
     push("conversation.read", {{"conversation_id", "c1"}, {"reader_id", "u2"}, {"last_read_index", 13}});

@@ -8,7 +8,8 @@ StackView {
     id: stack
     objectName: "rootStack"
     // What the page on top keeps free of notices at its bottom edge (its `noticeClearance`).
-    readonly property real noticeClearance: currentItem && currentItem.noticeClearance !== undefined ? currentItem.noticeClearance : 0
+    // (Read through Object(): only some pages declare it.)
+    readonly property real noticeClearance: currentItem ? Number(Object(currentItem).noticeClearance) || 0 : 0
     // The start screens replace each other at once.
     pushEnter: null
     pushExit: null
