@@ -414,8 +414,15 @@ TEST_F(MessageTimelineView, TheListFollowsTheNewestMessageFromTheBottomAndAfterO
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         harness->key(c.scrolledBack ? Qt::Key_Home : Qt::Key_End);
-        harness->settle();
-        const double before = list->property("contentY").toDouble();
+        // The jump first settles (rows made on the way may still be laid out on a slow run), so
+        // that only the arrival can move the list afterwards.
+        double before = list->property("contentY").toDouble();
+        for (int round = 0; round < 20; ++round) {
+            harness->settle();
+            const double now = list->property("contentY").toDouble();
+            if (round > 0 && now == before) break;
+            before = now;
+        }
         const QString id = c.arrive();
         harness->settle();
         EXPECT_EQ(newestInView(id), c.follows);
