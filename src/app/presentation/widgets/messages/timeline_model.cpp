@@ -97,8 +97,9 @@ QList<int> TimelineModel::derivedRoles(const QList<int> &changed) const {
     const bool body = everything || changed.contains(MessageListModel::TextRole);
     const bool attachments = everything || changed.contains(MessageListModel::AttachmentsRole);
     QList<int> derived;
-    for (int role : roleNames().keys()) {
-        if (role < GroupedRole) continue;
+    // The derived roles are this model's own, one range of the enum: no role table is built for
+    // each change (a read mark over a burst changes every row in view).
+    for (int role = GroupedRole; role <= SystemTypeRole; ++role) {
         if (!body && (role == SegmentsRole || role == BodyCutRole)) continue;
         if (!attachments && role == AttachmentGroupsRole) continue;
         derived << role;

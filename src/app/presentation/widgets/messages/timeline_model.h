@@ -62,7 +62,7 @@ public:
         ReactionChipsRole,   // ReactionChipsContent
         ThreadStripRole,     // ThreadStripContent
         SystemTextRole,      // a system row's decoded text
-        SystemTypeRole,
+        SystemTypeRole,  // the last: a change reaches the roles from GroupedRole to here
     };
     Q_ENUM(Role)
 
