@@ -52,9 +52,9 @@ int drawnWidth(const QImage &image) {
     return right < left ? 0 : right - left + 1;
 }
 
-// A body's text as its view shows it: the rich text set, the emoji made pictures, laid out in the
-// body's typefaces (whose last one is the colour emoji font).
-void showBody(const QString &text, QTextDocument &document) {
+// A body's text as its view shows it: the rich text set, the emoji attached to their places, laid
+// out in the body's typefaces (whose last one is the colour emoji font).
+void showBody(const QString &text, QTextDocument &document, double width = 600) {
     QFont bodyFont;
     bodyFont.setFamilies(AppTheme::fontFamilies());
     bodyFont.setPixelSize(14);
@@ -67,20 +67,25 @@ void showBody(const QString &text, QTextDocument &document) {
         emoji += shown;
     }
     document.setHtml(html);
-    messagerichtext::showEmojiPictures(document, emoji);
-    document.setTextWidth(600);
+    messagerichtext::attachEmoji(document, emoji);
+    document.setTextWidth(width);
     document.documentLayout()->documentSize();
 }
 
-// The pictures of a document in order, as "<address> <width>".
-QStringList picturesOf(const QTextDocument &document) {
+// The emoji places of a document in order, as "<emoji> <side>".
+QStringList placesOf(const QTextDocument &document) {
     QStringList out;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-        for (auto it = block.begin(); !it.atEnd(); ++it)
-            if (const QTextCharFormat format = it.fragment().charFormat(); format.isImageFormat())
-                for (int i = 0; i < it.fragment().length(); ++i)
-                    out << format.toImageFormat().name() + " " + QString::number(format.toImageFormat().width());
+    for (const messagerichtext::EmojiPlace &place : messagerichtext::emojiPlaces(document))
+        out << place.emoji + " " + QString::number(place.side);
     return out;
+}
+
+// Where a document's place at `position` starts on its line and how wide it is laid out.
+std::pair<double, double> laidOut(const QTextDocument &document, int position) {
+    const QTextBlock block = document.findBlock(position);
+    const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
+    const double x = line.cursorToX(position - block.position());
+    return {x, line.cursorToX(position - block.position() + 2) - x};
 }
 
 bool hasEmojiFont() { return QFontDatabase::hasFamily(QString(emojitext::kEmojiFontFamily)); }
@@ -158,12 +163,12 @@ TEST(EmojiText, AJoinedSequenceDrawsAsOneGlyphInChipsPickerAndBody) {
     const int single = drawnWidth(EmojiImageProvider::draw(QStringLiteral("🔥"), 64));
     EXPECT_NEAR(drawnWidth(EmojiImageProvider::draw(kHeartOnFire, 64)), single, 6);
 
-    // The body: the whole sequence is one picture of the emoji as its font draws it, and none of its
-    // pieces is a glyph of any font (its text font holds a black heart of its own). An object
-    // character of the text itself takes no emoji's place.
+    // The body: the whole sequence is one place for one picture of the emoji as its font draws it,
+    // and none of its pieces is a glyph of any font (its text font holds a black heart of its own).
+    // An object character of the text itself draws nothing and goes.
     QTextDocument document;
     showBody(QString::fromUcs4(U"огонь\uFFFC ") + kHeartOnFire + " ok", document);
-    EXPECT_EQ(picturesOf(document), QStringList{EmojiImageProvider::textSourceFor(kHeartOnFire, 18) + " 18"});
+    EXPECT_EQ(placesOf(document), QStringList{kHeartOnFire + " 18"});
     const QStringList runs = glyphsOf(document.firstBlock().layout()->lineAt(0));
     EXPECT_TRUE(runs.filter("Noto Color Emoji:").isEmpty()) << runs.join(", ").toStdString();
     EXPECT_TRUE(runs.filter("DejaVu").isEmpty()) << "no piece of the sequence in a fallback font: " << runs.join(", ").toStdString();
@@ -201,50 +206,71 @@ TEST(EmojiText, ABodysPictureHoldsTheScreensPixels) {
         EXPECT_EQ(size, QSize(c.pixels, c.pixels)) << c.pixelRatio << " " << c.side;
     }
 
-    // Shown in a view, the picture keeps the text's size whatever pixels it holds.
-    QTextDocument document;
-    QFont bodyFont;
-    bodyFont.setPixelSize(14);
-    document.setDefaultFont(bodyFont);
-    QStringList emoji;
-    document.setHtml(messagerichtext::toHtml({MarkdownSpan{.text = "ok 🔥"}}, {}, 14, &emoji));
-    messagerichtext::showEmojiPictures(document, emoji, 2);
-    const QString source = EmojiImageProvider::textSourceFor("🔥", 18, 2);
-    EXPECT_EQ(picturesOf(document), QStringList{source + " 18"});
-    // The document holds the picture itself: drawing it asks no engine (this one has none).
-    const QImage held = document.resource(QTextDocument::ImageResource, QUrl(source)).value<QImage>();
-    EXPECT_EQ(held.size(), QSize(36, 36));
-    if (hasEmojiFont()) {
-        EXPECT_GT(drawnWidth(held), 18);
-    }
 }
 
-// A body of 2,000 emoji is laid out from pictures of a known size, never from colour glyphs, whose
+// A body of 2,000 emoji is laid out from places of a known width, never from colour glyphs, whose
 // metrics Qt works out anew from the font's bitmaps for every glyph of every layout (2.9 s for such
 // a message on arrival, 4 s on every reopening); and a selection of it copies as the emoji it shows.
-TEST(EmojiText, ABodyOfManyEmojiIsLaidOutFromPicturesAndCopiesAsText) {
+TEST(EmojiText, ABodyOfManyEmojiIsLaidOutFromPlacesAndCopiesAsText) {
     QString body;
     const QStringList kinds = {"😀", "👍🏽", kHeartOnFire, "🇷🇺", "✅"};
     for (int i = 0; i < 2000; ++i) body += kinds.at(i % kinds.size());
     QTextDocument document;
     showBody("начало " + body + " конец\n# " + kinds.first(), document);
-    const QStringList pictures = picturesOf(document);
-    ASSERT_EQ(pictures.size(), 2001);
-    for (int i = 0; i < kinds.size(); ++i) EXPECT_EQ(pictures.at(i), EmojiImageProvider::textSourceFor(kinds.at(i), 18) + " 18");
+    const QStringList places = placesOf(document);
+    ASSERT_EQ(places.size(), 2001);
+    for (int i = 0; i < kinds.size(); ++i) EXPECT_EQ(places.at(i), kinds.at(i) + " 18");
     // As large as the text it stands in: a heading's emoji is a heading's size.
-    EXPECT_EQ(pictures.last(), EmojiImageProvider::textSourceFor(kinds.first(), 30) + " 30");
+    EXPECT_EQ(places.last(), kinds.first() + " 30");
     int glyphRuns = 0;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
         for (int i = 0; i < block.layout()->lineCount(); ++i)
             glyphRuns += glyphsOf(block.layout()->lineAt(i)).filter("Noto Color Emoji:").size();
     EXPECT_EQ(glyphRuns, 0);
 
-    // Shown again (the view asks each time its text is set), nothing changes.
-    messagerichtext::showEmojiPictures(document, QStringList(2001, "🎉"));
-    EXPECT_EQ(picturesOf(document), pictures);
-
-    // The view holds one object character per picture; what a selection copies is the emoji.
-    EXPECT_EQ(messagerichtext::plainText(document, 9, 12), kinds.at(2) + kinds.at(3) + kinds.at(4));
+    // Each emoji holds two characters of the view (from 7, after "начало "); what a selection copies
+    // is the emoji whose first half it holds, never a piece of one.
+    const struct {
+        int from, to;
+        QString copied;
+    } ranges[] = {
+        {11, 17, kinds.at(2) + kinds.at(3) + kinds.at(4)},
+        {12, 17, kinds.at(3) + kinds.at(4)},  // from the second half of one
+        {11, 16, kinds.at(2) + kinds.at(3) + kinds.at(4)},  // to the first half of one
+        {12, 13, ""},
+        {0, 9, "начало " + kinds.at(0)},
+    };
+    for (const auto &r : ranges)
+        EXPECT_EQ(messagerichtext::plainText(document, r.from, r.to), r.copied) << r.from << "-" << r.to;
     EXPECT_TRUE(messagerichtext::plainText(document, 0, document.characterCount() - 1) == "начало " + body + " конец\n" + kinds.first())
         << "the whole body copies as its text";
+}
+
+// An emoji takes its width in the line, and a line breaks between two emoji as between words, never
+// inside one: a run of emoji without spaces fills each line; text keeps its own breaks.
+TEST(EmojiText, ALineOfEmojiBreaksBetweenThemAndNeverInsideOne) {
+    const struct {
+        const char *what;
+        QString text;
+        double width;
+        QList<int> lineStarts;  // positions in the document
+    } cases[] = {
+        // 18 wide each: 5 fit in 100.
+        {"a run of emoji", QString("🎉").repeated(12), 100, {0, 10, 20}},
+        {"emoji after a word", "ок " + QString("🎉").repeated(7), 100, {0, 11}},
+        {"a word after emoji", QString("🎉").repeated(4) + " словечко", 100, {0, 9}},
+        {"text alone", "раз два три четыре пять", 100, {0, 12}},
+    };
+    for (const auto &c : cases) {
+        QTextDocument document;
+        showBody(c.text, document, c.width);
+        const QTextLayout *layout = document.firstBlock().layout();
+        QList<int> starts;
+        for (int i = 0; i < layout->lineCount(); ++i) starts << layout->lineAt(i).textStart();
+        EXPECT_EQ(starts, c.lineStarts) << c.what;
+        for (const messagerichtext::EmojiPlace &place : messagerichtext::emojiPlaces(document)) {
+            EXPECT_NEAR(laidOut(document, place.position).second, 18, 0.01) << c.what << " at " << place.position;
+            EXPECT_FALSE(starts.contains(place.position + 1)) << c.what << ": a line starts inside an emoji";
+        }
+    }
 }

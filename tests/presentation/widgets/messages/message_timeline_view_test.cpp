@@ -2,6 +2,7 @@
 #include "platform/native_appearance_service.h"
 #include "presentation/providers/appearance_provider.h"
 #include "presentation/providers/messages_fixture.h"
+#include "presentation/widgets/messages/emoji_layer.h"
 #include "presentation/widgets/messages/messages_panel_model.h"
 
 #include "timeline_harness.h"
@@ -721,7 +722,7 @@ TEST_F(MessageTimelineView, BodiesFollowTheChatTextSize) {
     EXPECT_TRUE(newestBody().contains("font-size:12px")) << newestBody().toStdString();
 }
 
-// A body shows its emoji as pictures; a selection of it copies as the emoji it shows, from the copy
+// A body shows its emoji as pictures over their places; a selection of it copies as the emoji it shows, from the copy
 // key and from the menu, with its line breaks as line breaks.
 TEST_F(MessageTimelineView, ASelectionWithEmojiCopiesAsTheEmojiItShows) {
     QQuickItem *timeline = showTimeline();
@@ -753,8 +754,8 @@ TEST_F(MessageTimelineView, ASelectionWithEmojiCopiesAsTheEmojiItShows) {
     EXPECT_GT(green, shown.width() * shown.height() / 4) << "the tick's picture is not drawn";
     screenshot("timeline_emoji");
     const QString expected = "ок ✅🎉\nдальше 👍🏽";
-    // "ок " and two pictures, the line break, "дальше " and one picture.
-    QMetaObject::invokeMethod(body, "select", Q_ARG(int, 0), Q_ARG(int, 14));
+    // "ок " and two emoji of two characters each, the line break, "дальше " and one emoji.
+    QMetaObject::invokeMethod(body, "select", Q_ARG(int, 0), Q_ARG(int, 17));
 
     QGuiApplication::clipboard()->clear();
     body->forceActiveFocus();
@@ -843,4 +844,52 @@ TEST_F(MessageTimelineView, ALongBodyShowsItsStartUntilTheUserAsksForTheRest) {
     ASSERT_TRUE(row);
     EXPECT_FALSE(shownOf(row).link);
     EXPECT_EQ(shownOf(row).characters, longer.trimmed().size());
+}
+
+// The emoji of a body are drawn over their places, by one layer, wherever the text puts them: on
+// arrival, and again when the body wraps anew at another width. A body without emoji has no layer.
+TEST_F(MessageTimelineView, EmojiAreDrawnOverTheirPlacesAsTheBodyWraps) {
+    QQuickItem *timeline = showTimeline();
+    ASSERT_TRUE(timeline);
+    QString many = "много: ";
+    for (int i = 0; i < 60; ++i) many += QStringList{"😀", "🇷🇺", "👩‍💻", "✅"}.at(i % 4);
+    push("message.new", messageJson("m83", 83, "u2", "c1", many + " и текст"));
+    clock.advance(MessagesProvider::kArrivalFrame);
+    harness->settle();
+    QQuickItem *list = harness->find("timelineList");
+    const auto bodyOf = [&](int index) -> QQuickItem * {
+        QQuickItem *row = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
+        for (QList<QQuickItem *> items{row}; row && !items.isEmpty();) {
+            QQuickItem *item = items.takeFirst();
+            if (item->objectName() == "bodyText" && item->isVisible()) return item;
+            items += item->childItems();
+        }
+        return nullptr;
+    };
+    QQuickItem *body = bodyOf(0);
+    ASSERT_TRUE(body);
+    EXPECT_FALSE(EmojiLayer::of(bodyOf(1))) << "a body without emoji keeps no layer";
+    // Each emoji starts where its place does, on its place's line, as wide as the place.
+    const auto expectOverPlaces = [&](const char *when) {
+        const EmojiLayer *layer = EmojiLayer::of(body);
+        ASSERT_TRUE(layer) << when;
+        const QList<QRectF> rects = layer->emojiRects();
+        ASSERT_EQ(rects.size(), 60) << when;
+        for (int i = 0; i < rects.size(); ++i) {
+            const int position = 7 + 2 * i;
+            QRectF start, end;
+            QMetaObject::invokeMethod(body, "positionToRectangle", Q_RETURN_ARG(QRectF, start), Q_ARG(int, position));
+            QMetaObject::invokeMethod(body, "positionToRectangle", Q_RETURN_ARG(QRectF, end), Q_ARG(int, position + 1));
+            EXPECT_NEAR(rects.at(i).x(), start.x(), 0.5) << when << ": emoji " << i;
+            EXPECT_NEAR(rects.at(i).width(), 2 * (end.x() - start.x()), 0.5) << when << ": emoji " << i;
+            EXPECT_TRUE(rects.at(i).center().y() > start.top() && rects.at(i).center().y() < start.bottom()) << when << ": emoji " << i;
+        }
+    };
+    expectOverPlaces("on arrival");
+    const double lines = body->property("lineCount").toDouble();
+    timeline->parentItem()->setWidth(timeline->width() / 2);
+    harness->settle();
+    ASSERT_GT(body->property("lineCount").toDouble(), lines) << "the body wraps anew";
+    expectOverPlaces("narrower");
 }

@@ -14,9 +14,9 @@ namespace vintorra {
 //
 // "image://emojitext/<pixels>/<code points>" (a second provider, `kTextProviderId`) is the same emoji
 // drawn to fill a square of `pixels` as the font fills a line, for the emoji inside a message body:
-// there too a colour glyph costs far more to lay out than a picture of a known size. A text view
-// shows only pictures it receives at once (one loaded off the UI thread never appears in it), so
-// these are drawn on the UI thread, once per emoji and size: the engine keeps them.
+// there too a colour glyph costs far more to lay out than a picture of a known size. A body's
+// `EmojiLayer` takes them at once on the UI thread (`textPicture`), drawn once per emoji and size
+// and kept.
 class EmojiImageProvider final : public QQuickImageProvider {
 public:
     static constexpr const char *kProviderId = "emoji";
@@ -42,10 +42,7 @@ public:
     // (empty for any other address).
     static QString textSourceFor(const QString &emoji, int side, double pixelRatio = 1);
     static QString emojiOfTextSource(const QString &source);
-    // The picture a text address names, drawn once and kept; null for any other address. A body's
-    // view is handed its pictures with it, so laying out and drawing an emoji finds its picture in
-    // the document instead of asking the engine for it (a search through the document's parents
-    // and the engine's images each time, for every emoji).
+    // The picture a text address names, drawn once and kept; null for any other address.
     static QImage textPicture(const QString &source);
     // The id of an emoji: its code points ("2764-fe0f-200d-1f525").
     static QString idOf(const QString &emoji);

@@ -2,11 +2,11 @@ import QtQuick
 import Vintorra
 
 // A quote in a message or in a bot's text: a box with a bar on its start side and selectable text.
-// Its emoji are pictures in the view; the copy key and the selection menu give them back as emoji.
+// Its emoji are drawn over invisible places; the copy key and the selection menu give them back as emoji.
 Rectangle {
     id: root
 
-    // The quote's text as escaped rich text, and the emoji placed into it as pictures.
+    // The quote's text as escaped rich text, and the emoji drawn over their places in it.
     property string html
     property var emoji: []
 
@@ -32,8 +32,8 @@ Rectangle {
         textFormat: TextEdit.RichText
         text: root.html
         color: Theme.scheme.onSurfaceVariant
-        onTextChanged: MessageTextRules.showEmoji(quoteText.textDocument, root.emoji)
-        Component.onCompleted: MessageTextRules.showEmoji(quoteText.textDocument, root.emoji)
+        onTextChanged: MessageTextRules.showEmoji(quoteText, root.emoji)
+        Component.onCompleted: MessageTextRules.showEmoji(quoteText, root.emoji)
         onLinkActivated: link => root.linkActivated(link)
         Keys.onPressed: event => {
             if (!event.matches(StandardKey.Copy) || quoteText.selectionStart === quoteText.selectionEnd) return

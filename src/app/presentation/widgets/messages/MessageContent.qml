@@ -54,12 +54,12 @@ Column {
                 text: segment.kind === "inline" ? segment.modelData.html : ""
                 color: root.textColor
                 font.pixelSize: 14
-                // Each emoji is a picture: far cheaper to lay out than a colour glyph.
+                // The emoji are drawn by one layer over their places: far cheaper than colour glyphs or pictures.
                 // Only text segments carry emoji: a code block's has no list to pass.
-                onTextChanged: if (segment.kind === "inline") MessageTextRules.showEmoji(inline.textDocument, segment.modelData.emoji)
-                Component.onCompleted: if (segment.kind === "inline") MessageTextRules.showEmoji(inline.textDocument, segment.modelData.emoji)
+                onTextChanged: if (segment.kind === "inline") MessageTextRules.showEmoji(inline, segment.modelData.emoji)
+                Component.onCompleted: if (segment.kind === "inline") MessageTextRules.showEmoji(inline, segment.modelData.emoji)
                 onLinkActivated: link => root.linkActivated(link)
-                // Emoji are pictures in the view: the copy key copies them as the emoji they show.
+                // Emoji are drawn over invisible places: the copy key copies them as the emoji they show.
                 Keys.onPressed: event => {
                     if (!event.matches(StandardKey.Copy) || inline.selectionStart === inline.selectionEnd) return
                     MessageTextRules.copySelection(inline.textDocument, inline.selectionStart, inline.selectionEnd)
@@ -113,7 +113,7 @@ Column {
     }
 
     // Quotes and plain code keep a selection menu of their own instead of the message menu. A
-    // quote's emoji are pictures in the view: they are copied as the emoji they show. The menu is
+    // quote's emoji are drawn over invisible places: they are copied as the emoji they show. The menu is
     // made when asked for, not with every row.
     function openSelectionMenu(view: Item, at: point) {
         const p = view.mapToItem(root, at.x, at.y)

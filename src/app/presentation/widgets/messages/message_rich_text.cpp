@@ -4,10 +4,7 @@
 #include "presentation/utils/message_links.h"
 #include "presentation/widgets/emoji/emoji_image_provider.h"
 
-#include <QSet>
 #include <QTextBlock>
-#include <QUrl>
-#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
 
@@ -28,26 +25,44 @@ QString cssColor(const QColor &color) {
 constexpr double kHeadingSizes[] = {24, 20, 16, 14, 14, 14};
 
 constexpr QChar kObjectCharacter{0xFFFC};
+// An emoji's place in the text: a zero-width no-break space and a zero-width space, spaced apart to
+// the emoji's width. Both are invisible in every font and shaped like plain text; the pair lets a
+// line break after each emoji but never inside one (a run of zero-width spaces alone breaks nowhere).
+constexpr QChar kPlaceStart{0xFEFF};
+constexpr QChar kPlaceEnd{0x200B};
+// The dynamic property of a document holding the emoji its places stand for, in order.
+constexpr const char *kEmojiProperty = "vintorraShownEmoji";
 
-// The text escaped, each emoji one object character, listed in `emoji`. An object character of the
-// text itself goes: it would take an emoji's place.
-QString escapedWithEmoji(const QString &text, QStringList &emoji) {
+// The text escaped, each emoji a place of its size (`side`), listed in `emoji`. Emoji side by side
+// share one span, so the document holds one fragment for a run of them. An object character of the
+// text itself goes: it draws nothing.
+QString escapedWithEmoji(const QString &text, double side, QStringList &emoji) {
     QString html;
+    QString places;
+    const auto flushPlaces = [&] {
+        if (places.isEmpty()) return;
+        // Half the side after each of the two characters; the size gives the line the emoji's height.
+        html += QStringLiteral("<span style=\"font-size:%1px;letter-spacing:%2px\">%3</span>")
+                    .arg(QString::number(side), QString::number(side / 2), places);
+        places.clear();
+    };
     for (const emojitext::Run &run : emojitext::splitRuns(text)) {
         if (run.emoji) {
             emoji.append(run.text);
-            html += kObjectCharacter;
+            places += kPlaceStart;
+            places += kPlaceEnd;
         } else {
+            flushPlaces();
             html += escaped(QString(run.text).remove(kObjectCharacter));
         }
     }
+    flushPlaces();
     return html;
 }
 
-// The emoji a picture of the document stands for; empty for anything else.
-QString emojiOfPicture(const QTextFormat &format) {
-    if (!format.isImageFormat()) return {};
-    return EmojiImageProvider::emojiOfTextSource(format.toImageFormat().name());
+// Whether a fragment's format is that of emoji places: nothing else in a body is letter-spaced.
+bool isPlaceFormat(const QTextCharFormat &format) {
+    return format.fontLetterSpacingType() == QFont::AbsoluteSpacing && format.fontLetterSpacing() > 0;
 }
 
 } // namespace
@@ -112,7 +127,7 @@ QString toHtml(const QList<MarkdownSpan> &spans, const MessageTextColors &colors
         }
         style << QStringLiteral("text-decoration:%1").arg(decorations.isEmpty() ? QStringLiteral("none")
                                                                                 : decorations.join(QLatin1Char(' ')));
-        const QString text = escapedWithEmoji(span.text, shown);
+        const QString text = escapedWithEmoji(span.text, EmojiImageProvider::textSide(fontSizeOf(span, baseFontSize)), shown);
         const QString body = QStringLiteral("<span style=\"%1\">%2</span>").arg(style.join(QLatin1Char(';')), text);
         if (anchor.isEmpty()) {
             html += body;
@@ -129,71 +144,54 @@ QString toHtml(const QList<MarkdownSpan> &spans, const MessageTextColors &colors
     return QStringLiteral("<!--%1-->").arg(ids.join(QLatin1Char(' '))) + html;
 }
 
-void showEmojiPictures(QTextDocument &document, const QStringList &emoji, double pixelRatio) {
-    struct Placeholder {
-        int position;
-        QString emoji;
-        QTextCharFormat format;
-    };
-    // The object characters in order stand for the emoji in order; those already pictures count too.
-    QList<Placeholder> placeholders;
-    qsizetype next = 0;
-    for (QTextBlock block = document.begin(); block.isValid() && next < emoji.size(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd() && next < emoji.size(); ++it) {
+void attachEmoji(QTextDocument &document, const QStringList &emoji) { document.setProperty(kEmojiProperty, emoji); }
+
+QList<EmojiPlace> emojiPlaces(const QTextDocument &document) {
+    QList<EmojiPlace> places;
+    const QStringList emoji = document.property(kEmojiProperty).toStringList();
+    for (QTextBlock block = document.begin(); block.isValid() && places.size() < emoji.size(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd() && places.size() < emoji.size(); ++it) {
             const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (!isPlaceFormat(format)) continue;
             const QString text = fragment.text();
-            const bool picture = fragment.charFormat().isImageFormat();
-            for (int i = 0; i < text.size() && next < emoji.size(); ++i) {
-                if (text.at(i) != kObjectCharacter) continue;
-                if (!picture) placeholders.append({fragment.position() + i, emoji.at(next), fragment.charFormat()});
-                ++next;
+            for (int i = 0; i < text.size() && places.size() < emoji.size(); ++i) {
+                if (text.at(i) != kPlaceStart) continue;
+                places.append({fragment.position() + i, format.fontLetterSpacing() * 2, emoji.at(places.size())});
             }
         }
     }
-    if (placeholders.isEmpty()) return;
-    const double defaultSize = document.defaultFont().pixelSize() > 0 ? document.defaultFont().pixelSize()
-                                                                       : document.defaultFont().pointSizeF() * 4 / 3;
-    // One edit: the view lays the text out once, after the last picture is in.
-    QSet<QString> handed;
-    QTextCursor cursor(&document);
-    cursor.beginEditBlock();
-    for (const Placeholder &p : std::as_const(placeholders)) {
-        QTextImageFormat picture;
-        picture.merge(p.format);
-        const int pixelSize = p.format.font().pixelSize();
-        const int side = EmojiImageProvider::textSide(pixelSize > 0 ? pixelSize : defaultSize);
-        const QString source = EmojiImageProvider::textSourceFor(p.emoji, side, pixelRatio);
-        if (!handed.contains(source)) {
-            handed.insert(source);
-            document.addResource(QTextDocument::ImageResource, QUrl(source), EmojiImageProvider::textPicture(source));
-        }
-        picture.setName(source);
-        picture.setWidth(side);
-        picture.setHeight(side);
-        picture.setVerticalAlignment(QTextCharFormat::AlignMiddle);
-        cursor.setPosition(p.position);
-        cursor.setPosition(p.position + 1, QTextCursor::KeepAnchor);
-        cursor.insertImage(picture);
-    }
-    cursor.endEditBlock();
+    return places;
 }
 
 QString plainText(const QTextDocument &document, int from, int to) {
     QString out;
     if (to <= from) return out;
-    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
+    const QStringList emoji = document.property(kEmojiProperty).toStringList();
+    qsizetype met = 0;  // the places before this point, which stand for the emoji in order
+    for (QTextBlock block = document.begin(); block.isValid() && block.position() < to; block = block.next()) {
+        const bool inside = block.position() + block.length() > from;
         // A paragraph's end counts as one character of the document.
-        if (block.position() > from) out += QLatin1Char('\n');
+        if (inside && block.position() > from) out += QLatin1Char('\n');
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            const int start = std::max(from, fragment.position());
-            const int end = std::min(to, fragment.position() + fragment.length());
-            if (start >= end) continue;
-            const QString emoji = emojiOfPicture(fragment.charFormat());
+            const bool places = isPlaceFormat(fragment.charFormat());
+            if (!places && (!inside || fragment.position() + fragment.length() <= from)) continue;
             const QString text = fragment.text();
-            for (const QChar c : QStringView(text).mid(start - fragment.position(), end - start)) {
-                if (c == kObjectCharacter && !emoji.isEmpty()) out += emoji;
-                else if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator) out += QLatin1Char('\n');
+            for (int i = 0; i < text.size(); ++i) {
+                const int at = fragment.position() + i;
+                if (at >= to) break;
+                const QChar c = text.at(i);
+                if (places && (c == kPlaceStart || c == kPlaceEnd)) {
+                    // An emoji is copied when the first half of its place is selected.
+                    if (c == kPlaceStart) {
+                        if (at >= from && met < emoji.size()) out += emoji.at(met);
+                        ++met;
+                    }
+                    continue;
+                }
+                if (at < from) continue;
+                if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator) out += QLatin1Char('\n');
                 else if (c == QChar::Nbsp) out += QLatin1Char(' ');
                 else out += c;
             }

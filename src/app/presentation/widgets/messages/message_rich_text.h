@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 class QTextDocument;
@@ -29,24 +30,31 @@ inline constexpr QRgb kMentionColor = 0xFF2BA9B3;
 double fontSizeOf(const MarkdownSpan &span, double baseFontSize);
 int weightOf(const MarkdownSpan &span);
 
-// Each emoji is one object character standing for its picture, the emoji listed in order in
-// `emoji` (when given); the view turns the characters into the pictures with `showEmojiPictures`.
-// As glyphs of the colour emoji font, every emoji cost well over a millisecond each time a body was
-// laid out (Qt scales the font's bitmaps again for each glyph's metrics), and pictures written as
-// HTML images cost the same again in the rich-text reader, which works over the whole paragraph
-// once for each image: one message of 2,000 emoji held the window for seconds on arrival and on
-// every reopening.
+// Each emoji is a place in the text as wide as the emoji (two invisible characters, letter-spaced),
+// the emoji listed in order in `emoji` (when given); the view draws them over their places
+// (`EmojiLayer`). As glyphs of the colour emoji font, every emoji cost well over a millisecond each
+// time a body was laid out (Qt scales the font's bitmaps again for each glyph's metrics), and as
+// pictures inside the text each was a scene node and a texture of its own, so the software renderer
+// worked out the damage of thousands of nodes at every frame: one message of 2,000 emoji held the
+// window for seconds, then for several times as long as a text of the same length.
 QString toHtml(const QList<MarkdownSpan> &spans, const MessageTextColors &colors, double baseFontSize,
                QStringList *emoji = nullptr);
 
-// Puts the pictures of `emoji` (of the colour emoji font's advance at their text's size, drawn once
-// per emoji and size by the provider, with the pixels of a screen of `pixelRatio`) in place of the
-// object characters `toHtml` wrote for them, in order and all in one edit. Characters already
-// pictures are left as they are.
-void showEmojiPictures(QTextDocument &document, const QStringList &emoji, double pixelRatio = 1);
+// An emoji's place in a document: the position of its first character, its side, the emoji.
+struct EmojiPlace {
+    int position = 0;
+    double side = 0;
+    QString emoji;
+};
 
-// The document's text from `from` to `to` as plain text: each emoji picture as its emoji, line and
-// paragraph ends as "\n", non-breaking spaces as spaces.
+// Tells the document which emoji its places stand for, in order (the list `toHtml` gave).
+void attachEmoji(QTextDocument &document, const QStringList &emoji);
+// The places of the emoji attached to the document, in order.
+QList<EmojiPlace> emojiPlaces(const QTextDocument &document);
+
+// The document's text from `from` to `to` as plain text: each emoji place as its emoji (when the
+// first of its two characters is in the range), line and paragraph ends as "\n", non-breaking spaces
+// as spaces.
 QString plainText(const QTextDocument &document, int from, int to);
 
 // Escapes a text from other people for a rich-text view (line breaks kept).

@@ -1,5 +1,6 @@
 #include "presentation/widgets/messages/message_text_rules.h"
 
+#include "presentation/widgets/messages/emoji_layer.h"
 #include "presentation/widgets/messages/message_rich_text.h"
 
 #include <QClipboard>
@@ -9,11 +10,7 @@
 
 namespace vintorra {
 
-void MessageTextRules::showEmoji(QQuickTextDocument *document, const QStringList &emoji) const {
-    // The sharpest screen's pixels: a window moved to it later shows the same pictures sharp.
-    if (document && document->textDocument() && !emoji.isEmpty())
-        messagerichtext::showEmojiPictures(*document->textDocument(), emoji, qGuiApp->devicePixelRatio());
-}
+void MessageTextRules::showEmoji(QQuickItem *view, const QStringList &emoji) const { EmojiLayer::show(view, emoji); }
 
 QString MessageTextRules::selection(QQuickTextDocument *document, int start, int end) const {
     if (!document || !document->textDocument()) return {};

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <qqmlintegration.h>
 
+class QQuickItem;
 class QQuickTextDocument;
 
 namespace vintorra {
@@ -17,14 +18,14 @@ class MessageTextRules : public QObject {
 public:
     using QObject::QObject;
 
-    // The emoji of a body's text as pictures (`messagerichtext::showEmojiPictures`); the view asks
-    // each time its text is set.
-    Q_INVOKABLE void showEmoji(QQuickTextDocument *document, const QStringList &emoji) const;
-    // The view's text between two positions as plain text, its emoji pictures as the emoji they show
+    // Draws the emoji of a body's text view (a TextEdit) over their places (`EmojiLayer`); the view
+    // asks each time its text is set.
+    Q_INVOKABLE void showEmoji(QQuickItem *view, const QStringList &emoji) const;
+    // The view's text between two positions as plain text, its emoji places as the emoji they show
     // (`messagerichtext::plainText`).
     Q_INVOKABLE QString selection(QQuickTextDocument *document, int start, int end) const;
-    // The same put on the clipboard, for the copy key: the view's own copy would give the pictures'
-    // object characters instead of the emoji. Nothing when the range is empty.
+    // The same put on the clipboard, for the copy key: the view's own copy would give the places'
+    // invisible characters instead of the emoji. Nothing when the range is empty.
     Q_INVOKABLE void copySelection(QQuickTextDocument *document, int start, int end) const;
 };
 
