@@ -881,8 +881,9 @@ TEST_F(MessageTimelineView, EmojiAreDrawnOverTheirPlacesAsTheBodyWraps) {
             QRectF start, end;
             QMetaObject::invokeMethod(body, "positionToRectangle", Q_RETURN_ARG(QRectF, start), Q_ARG(int, position));
             QMetaObject::invokeMethod(body, "positionToRectangle", Q_RETURN_ARG(QRectF, end), Q_ARG(int, position + 1));
-            EXPECT_NEAR(rects.at(i).x(), start.x(), 0.5) << when << ": emoji " << i;
-            EXPECT_NEAR(rects.at(i).width(), 2 * (end.x() - start.x()), 0.5) << when << ": emoji " << i;
+            // Drawn on whole pixels, so within half a pixel of the place.
+            EXPECT_NEAR(rects.at(i).x(), start.x(), 0.51) << when << ": emoji " << i;
+            EXPECT_NEAR(rects.at(i).width(), 2 * (end.x() - start.x()), 0.01) << when << ": emoji " << i;
             EXPECT_TRUE(rects.at(i).center().y() > start.top() && rects.at(i).center().y() < start.bottom()) << when << ": emoji " << i;
         }
     };

@@ -145,7 +145,8 @@ void EmojiLayer::updatePolish() {
         const double top = origin.y() + line.y() + line.ascent() - middles.value(place.side) - place.side / 2;
         for (qsizetype i = first; i <= last; ++i) {
             const messagerichtext::EmojiPlace &shown = places.at(i);
-            const QRectF rect(origin.x() + firstX + step * double(i - first), top, shown.side, shown.side);
+            // On whole pixels: a picture of the screen's pixels is then copied, not filtered.
+            const QRectF rect(std::round(origin.x() + firstX + step * double(i - first)), std::round(top), shown.side, shown.side);
             const std::pair<QString, int> key{shown.emoji, qRound(shown.side)};
             auto picture = pictures.constFind(key);
             if (picture == pictures.constEnd())
