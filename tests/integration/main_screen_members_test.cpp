@@ -501,6 +501,49 @@ TEST_F(MainScreenMembersTest, LeavingTheMembersPageLetsItsPageAndRowsGo) {
     }));
 }
 
+// A tap on a mention of everyone lists the space's members, although no members page holds the
+// list (it is let go when the page closes): the sheet asks for them, and once the page was visited
+// and left it asks again.
+TEST_F(MainScreenMembersTest, AMentionOfEveryoneListsTheSpacesMembersWithoutTheMembersPage) {
+    const QString everyone = bobConnection->request("message.send", {{"conversation_id", general},
+                                                                     {"text", "@all ship it"},
+                                                                     {"mention_details", QJsonArray{QJsonObject{
+                                                                          {"type", "all"}, {"target_id", "all"}, {"display_name", "all"}}}}})
+                                 .value("message").toObject().value("message_id").toString();
+    ASSERT_FALSE(everyone.isEmpty());
+    openApp();
+    const auto tapEveryone = [&](const QString &shot) {
+        ASSERT_TRUE(spinUntil([&] {
+            harness->settle();
+            return rowOf(everyone) && namedIn(rowOf(everyone), "bodyText");
+        }));
+        QMetaObject::invokeMethod(namedIn(rowOf(everyone), "bodyText"), "linkActivated", Q_ARG(QString, QString("mention:0")));
+        ASSERT_TRUE(spinUntil([&] {
+            harness->settle();
+            return harness->isShown("mentionCount");
+        })) << "the sheet lists the members";
+        EXPECT_EQ(harness->property("mentionTitle", "text").toString(), "Все участники");
+        EXPECT_EQ(harness->property("mentionCount", "text").toString(), "2 участника");
+        harness->saveForReview(shot);
+        harness->key(Qt::Key_Escape);
+        harness->settle();
+        EXPECT_FALSE(harness->isShown("mentionTitle"));
+    };
+    tapEveryone("mention_everyone_sheet");
+
+    harness->click("membersSection");
+    ASSERT_TRUE(spinUntil([&] {
+        harness->settle();
+        return harness->isShown("membersTable");
+    }));
+    harness->click("appBarBack");
+    ASSERT_TRUE(spinUntil([&] {
+        harness->settle();
+        return !harness->isShown("membersTable") && !locator.get<SpaceMembersProvider>().currentSpaceId().has_value();
+    }));
+    tapEveryone("mention_everyone_sheet_after_members_page");
+}
+
 // A focused composer left alone stops blinking its caret (each blink redraws the window) and keeps
 // it lit; the next key blinks it again and reaches the field.
 TEST_F(MainScreenMembersTest, AnIdleCaretStopsBlinkingUntilTheNextKey) {

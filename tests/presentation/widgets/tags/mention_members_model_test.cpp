@@ -36,6 +36,55 @@ TEST_F(MentionMembersModelTest, EveryHeldMemberByName) {
     EXPECT_EQ(mention.count(), 0);
 }
 
+// The space's list is let go while no members page shows it: a mention of everyone then asks the
+// service for the space's members instead of showing an empty sheet; a list held for that space is
+// shown as it is, and one held for another space is not taken for this one.
+TEST_F(MentionMembersModelTest, EveryoneOfASpaceWhoseListIsNotHeldIsAskedOfTheService) {
+    struct Case {
+        const char *name;
+        const char *heldSpace;  // the space the list holds, if any
+        int memberRequests;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"nothing held", nullptr, 1, {"u1", "u2", "u3", "u4"}},
+        {"another space held", "s2", 1, {"u1", "u2", "u3", "u4"}},
+        {"this space held", "s1", 0, {"u1", "u2", "u3", "u4"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        members.reset();
+        if (c.heldSpace) runTask(members.loadMembers(c.heldSpace));
+        client.clearRequests();
+        client.holdReplies("space.members");
+        mention.showAll("s1");
+        pumpEvents();
+        EXPECT_EQ(mention.title(), "Все участники");
+        EXPECT_EQ(mention.loading(), c.memberRequests > 0);
+        ASSERT_EQ(client.count("space.members"), c.memberRequests);
+        if (c.memberRequests > 0) {
+            EXPECT_EQ(client.requestsOf("space.members").constFirst().payload->value("space_id").toString(), "s1");
+        }
+        client.release("space.members");
+        pumpEvents();
+        EXPECT_FALSE(mention.loading());
+        EXPECT_EQ(ids(), c.shown);
+        // Those online among them: nobody's presence is known here.
+        mention.showOnline("s1");
+        pumpEvents();
+        EXPECT_EQ(mention.title(), "Участники онлайн");
+        EXPECT_FALSE(mention.loading());
+        EXPECT_EQ(mention.count(), 0);
+    }
+    // A refused list says so.
+    members.reset();
+    client.replyError("space.members", "boom");
+    mention.showAll("s1");
+    pumpEvents();
+    EXPECT_EQ(mention.count(), 0);
+    EXPECT_EQ(mention.error(), "Не удалось загрузить участников");
+}
+
 TEST_F(MentionMembersModelTest, ATagsCarriersAreAskedOfTheServiceNotTakenFromWhatIsLoaded) {
     loadSpace();
     // The loaded assignments are stale: the service now has u9 and u3 carrying the tag, u1 no more.

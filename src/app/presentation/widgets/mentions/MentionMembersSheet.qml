@@ -12,8 +12,8 @@ Popup {
 
     readonly property alias model: mention
 
-    function showAll() { mention.showAll(); open() }
-    function showOnline() { mention.showOnline(); open() }
+    function showAll(spaceId: string) { mention.showAll(spaceId); open() }
+    function showOnline(spaceId: string) { mention.showOnline(spaceId); open() }
     function showTag(tagId, tagName, spaceId) { mention.showTag(tagId, tagName, spaceId); open() }
     function showTagMembers(tagId, title, spaceId) { mention.showTagMembers(tagId, title, spaceId); open() }
 

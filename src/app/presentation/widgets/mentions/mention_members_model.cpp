@@ -43,16 +43,48 @@ void MentionMembersModel::showMembers(const QString &title, QList<SpaceMember> m
     refresh();
 }
 
-void MentionMembersModel::showAll() {
-    showMembers(QStringLiteral("Все участники"), m_deps.members ? m_deps.members->members() : QList<SpaceMember>());
+void MentionMembersModel::showAll(const QString &spaceId) {
+    showSpaceMembers(QStringLiteral("Все участники"), spaceId, false);
 }
 
-void MentionMembersModel::showOnline() {
+void MentionMembersModel::showOnline(const QString &spaceId) {
+    showSpaceMembers(QStringLiteral("Участники онлайн"), spaceId, true);
+}
+
+QList<SpaceMember> MentionMembersModel::onlineOf(const QList<SpaceMember> &members) const {
     QList<SpaceMember> online;
-    if (m_deps.members && m_deps.presence)
-        for (const SpaceMember &m : m_deps.members->members())
+    if (m_deps.presence)
+        for (const SpaceMember &m : members)
             if (m_deps.presence->isOnline(m.userId)) online.append(m);
-    showMembers(QStringLiteral("Участники онлайн"), online);
+    return online;
+}
+
+void MentionMembersModel::showSpaceMembers(const QString &title, const QString &spaceId, bool onlineOnly) {
+    const bool held = m_deps.members && (spaceId.isEmpty() || (m_deps.members->currentSpaceId() == spaceId
+                                                              && !m_deps.members->searchQuery().has_value()));
+    if (held || !m_deps.getMembers) {
+        const QList<SpaceMember> members =
+            held ? (onlineOnly ? onlineOf(m_deps.members->members()) : m_deps.members->members()) : QList<SpaceMember>();
+        showMembers(title, members);
+        return;
+    }
+    showMembers(title, {});
+    spawn(loadSpaceMembers(spaceId, onlineOnly), "MentionMembersModel.showSpaceMembers");
+}
+
+QCoro::Task<> MentionMembersModel::loadSpaceMembers(QString spaceId, bool onlineOnly) {
+    QPointer<MentionMembersModel> self(this);
+    const quint64 generation = m_generation;
+    // The use case is the application's, registered for its whole life; only this model may go.
+    GetSpaceMembersUseCase *getMembers = m_deps.getMembers;
+    m_loading = true;
+    Q_EMIT changed();
+    const Result<QList<SpaceMember>> members = co_await getMembers->execute(spaceId);
+    if (!self || generation != m_generation) co_return;
+    m_loading = false;
+    if (members.isSuccess()) m_members = onlineOnly ? onlineOf(members.value()) : members.value();
+    else m_error = QStringLiteral("Не удалось загрузить участников");
+    refresh();
 }
 
 void MentionMembersModel::showTag(const QString &tagId, const QString &tagName, const QString &spaceId) {

@@ -56,8 +56,11 @@ public:
     QString countText() const;
     QAbstractItemModel *rows() const;
 
-    Q_INVOKABLE void showAll();
-    Q_INVOKABLE void showOnline();
+    // The members of the space, or those of them online. The members the space's list holds when it
+    // holds that space's (the members page is open); otherwise the first page is asked of the service,
+    // since the list is let go when nobody shows it. Without a space, what the list holds.
+    Q_INVOKABLE void showAll(const QString &spaceId = QString());
+    Q_INVOKABLE void showOnline(const QString &spaceId = QString());
     Q_INVOKABLE void showTag(const QString &tagId, const QString &tagName, const QString &spaceId);
     // A tag's carriers under a title of the caller's.
     Q_INVOKABLE void showTagMembers(const QString &tagId, const QString &title, const QString &spaceId);
@@ -74,6 +77,9 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void showSpaceMembers(const QString &title, const QString &spaceId, bool onlineOnly);
+    QCoro::Task<> loadSpaceMembers(QString spaceId, bool onlineOnly);
+    QList<SpaceMember> onlineOf(const QList<SpaceMember> &members) const;
     void refresh();
 
     Dependencies m_deps;

@@ -52,8 +52,8 @@ Item {
         root.mentionRequest = root.panel.tapMention(row, mentionIndex, root.Window.window ? root.Window.window.width : root.width)
         const request = root.mentionRequest
         switch (request.sheet) {
-        case "all": mentionSheet.showAll(); break
-        case "online": mentionSheet.showOnline(); break
+        case "all": mentionSheet.showAll(request.spaceId); break
+        case "online": mentionSheet.showOnline(request.spaceId); break
         case "tag": mentionSheet.showTagMembers(request.tagId, request.title, request.spaceId); break
         default: break
         }
