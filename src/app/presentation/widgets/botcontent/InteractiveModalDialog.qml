@@ -92,8 +92,11 @@ Dialog {
             // Pressing it submits; the dialog closes only when the bot takes the values.
             onClicked: dialog.form.sendForm()
             contentItem: Item {
-                implicitWidth: Math.max(childrenRect.width, 16)
-                implicitHeight: Math.max(childrenRect.height, 16)
+                // From the label's own size (the first child): the children are centred in this
+                // item, so its children's rectangle would depend on its own size. An id would make
+                // the deferred content item immediate.
+                implicitWidth: Math.max(children[0].implicitWidth, 16)
+                implicitHeight: Math.max(children[0].implicitHeight, 16)
                 Text {
                     anchors.centerIn: parent
                     visible: !dialog.busy
