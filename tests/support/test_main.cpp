@@ -1,7 +1,9 @@
 // Shared entry point of every test executable: a GUI application on the offscreen platform, so
 // Qt Quick, fonts and timers behave as in the product, then GoogleTest.
+#include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +60,11 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
     // Keep test output readable; components still log through the same handlers.
     qputenv("QT_LOGGING_RULES", "qt.qpa.*=false");
+    // What the program keeps in its data folder (the sound cache, for one) goes to a folder of this
+    // run, removed at its end, not to the user's. The cache folder stays: GStreamer keeps its plug-in
+    // registry there, and building it anew would cost every test program seconds.
+    QTemporaryDir dataHome;
+    if (dataHome.isValid()) qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("QuorvalinTests"));
     QGuiApplication::setOrganizationName(QStringLiteral("QuorvalinTests"));
