@@ -243,6 +243,19 @@ struct CallViewsTest : CallMediaFixture {
         runTask(bob->holder->leaveCall(), 20000);
         EXPECT_TRUE(eventually([&] { return bobJoins && bobJoins->done(); }));
     }
+    // Bob joins a tag of the space that may moderate its calls.
+    void letBobModerate() {
+        devservice::SpaceStore &spaces = service.stores().get<devservice::SpaceStore>();
+        const QJsonObject moderators{{"name", "Модераторы"}, {"permissions", QJsonArray{"voice:moderate"}}};
+        const QString tag = spaces.manageTag(annId, {{"space_id", spaceId}, {"action", "CREATE"}, {"tag", moderators}})
+                                .payload.value("tag")
+                                .toObject()
+                                .value("id")
+                                .toString();
+        ASSERT_FALSE(tag.isEmpty());
+        spaces.manageTag(annId, {{"space_id", spaceId}, {"action", "ADD_MEMBER"}, {"tag", QJsonObject{{"id", tag}}},
+                                 {"target_user_ids", QJsonArray{bob->party->userId}}});
+    }
     static bool tileShowsMuted(const QmlHarness &view, const QString &userId) {
         QList<QQuickItem *> tiles;
         collectNamed(view.root(), QStringLiteral("tile_") + userId, tiles);
@@ -488,13 +501,8 @@ TEST_F(CallViewsTest, AModeratorMutesAndRemovesAMemberThroughTheTileMenus) {
 // while the mute's lock holds, her unmute from the page's controls is refused, and the page tells
 // her why in the service's own words while her call goes on (no full-page error to hang up from).
 TEST_F(CallViewsTest, AnUnmuteALockRefusesSaysWhyOnTheChannelAndTheCallPage) {
-    devservice::SpaceStore &spaces = service.stores().get<devservice::SpaceStore>();
-    const QJsonObject moderators{{"name", "Модераторы"}, {"permissions", QJsonArray{"voice:moderate"}}};
-    const QString tag =
-        spaces.manageTag(annId, {{"space_id", spaceId}, {"action", "CREATE"}, {"tag", moderators}}).payload.value("tag").toObject().value("id").toString();
-    ASSERT_FALSE(tag.isEmpty());
-    spaces.manageTag(annId, {{"space_id", spaceId}, {"action", "ADD_MEMBER"}, {"tag", QJsonObject{{"id", tag}}},
-                             {"target_user_ids", QJsonArray{bob->party->userId}}});
+    letBobModerate();
+    if (HasFatalFailure()) return;
     RtcProvider &annsCalls = app.locator.get<RtcProvider>();
     SnackBarService &notices = app.locator.get<SnackBarService>();
     ApplyModerationUseCase bobModerates(*bob->party->voice);
@@ -558,6 +566,43 @@ TEST_F(CallViewsTest, AnUnmuteALockRefusesSaysWhyOnTheChannelAndTheCallPage) {
     EXPECT_EQ(annsCalls.state().status, RtcCallStatus::active);
     runTask(annsCalls.endCall(), 20000);
     EXPECT_TRUE(eventually([&] { return bobCalls.done() && bob->status() != RtcCallStatus::active; }));
+}
+
+// Bob, who may moderate the space's calls, mutes ann and then removes her: her channel page says
+// who muted her, and the removal ends her call with a dialog naming him whose "Понятно" closes the
+// page.
+TEST_F(CallViewsTest, AMemberAModeratorRemovesIsToldByWhomAndLeavesThePage) {
+    letBobModerate();
+    if (HasFatalFailure()) return;
+    RtcProvider &annsCalls = app.locator.get<RtcProvider>();
+    std::optional<Pending<bool>> bobJoins;
+    bothInTheChannel(bobJoins);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(eventually([&] { return annsCalls.media().audioProducerId().has_value(); }));
+    const std::optional<QString> room = bob->holder->state().roomId;
+    ASSERT_TRUE(room.has_value());
+
+    ApplyModerationUseCase bobModerates(*bob->party->voice);
+    Result<ModerationResult> muted = runTask(bobModerates.execute(*room, annId, ModerationAction::muteAudio), 20000);
+    ASSERT_TRUE(muted.isSuccess()) << muted.error().toString().toStdString();
+    ASSERT_TRUE(eventually([&] { return window->isShown("snackBar") && annsCalls.state().isMicMuted; }));
+    EXPECT_EQ(window->property("snackBarText", "text").toString(), "Модератор bob заглушил ваш микрофон");
+    EXPECT_FALSE(annsCalls.media().audioProducerId().has_value()) << "ann's microphone is closed";
+
+    Result<ModerationResult> removed = runTask(bobModerates.execute(*room, annId, ModerationAction::kick), 20000);
+    ASSERT_TRUE(removed.isSuccess()) << removed.error().toString().toStdString();
+    ASSERT_TRUE(eventually([&] { return annsCalls.state().status == RtcCallStatus::ended; })) << "ann's call ends";
+    ASSERT_TRUE(eventually([&] { return shownItem(*window, "callRemovalText") != nullptr; })) << "the page says she was removed";
+    EXPECT_EQ(shownItem(*window, "callRemovalText")->property("text").toString(), "Модератор: bob");
+    EXPECT_FALSE(annsCalls.isInVoiceChannel());
+    ASSERT_TRUE(eventually([&] { return tilesOf(*bobsGrid) == QStringList{bob->party->userId}; })) << "bob is alone";
+    window->saveForReview("voice_channel_removed");
+
+    window->click(shownItem(*window, "callRemovalUnderstood"));
+    ASSERT_TRUE(eventually([&] { return app.locator.get<Navigator>().pageNames() == QStringList{"/main"}; }))
+        << "the channel's page closes";
+    EXPECT_EQ(shownItem(*window, "callRemovalText"), nullptr);
+    bobLeaves(bobJoins);
 }
 
 // The channel's chat beside the call: ann opens it from the page's bar, writes in it and bob gets

@@ -19,10 +19,12 @@
 #include "presentation/providers/calls/rtc_provider.h"
 #include "presentation/providers/conversations_provider.h"
 #include "presentation/providers/spaces_provider.h"
+#include "presentation/services/snack_bar_service.h"
 #include "theme/app_theme.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QQuickItem>
 
 #include <gtest/gtest.h>
@@ -102,23 +104,76 @@ TEST_F(GuestLobbyViewsTest, AModeratorInvitesByLinkAndDecidesOnTheGuestsInTheLob
     ASSERT_TRUE(eventually([&] { return window->isShown("voiceChannelGrid"); })) << "ann is in the channel's call";
     ASSERT_TRUE(eventually([&] { return window->isShown("guestInviteButton"); })) << "the owner may moderate";
 
-    // The link, made on the sheet and copied bare.
+    // A single-use link for a week without video, labelled, made on the sheet and copied.
     window->click("guestInviteButton");
     ASSERT_TRUE(eventually([&] { return window->isShown("guestInviteForm"); }));
     EXPECT_EQ(window->property("guestInviteSummary", "text").toString(), "30 дн. · без лимита");
     ASSERT_TRUE(window->typeInto("guestInviteLabel", "Собеседование"));
+    window->click("guestInviteAdvanced");
+    ASSERT_TRUE(eventually([&] { return window->isShown("guestInviteTtl_1440"); })) << "the settings open";
+    const auto checked = [&](const char *chip) { return window->property(chip, "checked").toBool(); };
+    window->click("guestInviteTtl_1440");
+    window->click("guestInviteTtl_10080");
+    window->click("guestInviteTtl_10080");  // the chosen one again keeps it
+    window->click("guestInviteUses_1");
+    window->click("guestInviteRight_video");
+    window->settle();
+    EXPECT_EQ(window->property("guestInviteSummary", "text").toString(), "7 дн. · 1 раз");
+    EXPECT_TRUE(checked("guestInviteTtl_10080"));
+    EXPECT_FALSE(checked("guestInviteTtl_1440")) << "one time to live is chosen, not two";
+    EXPECT_FALSE(checked("guestInviteTtl_43200"));
+    EXPECT_FALSE(checked("guestInviteUses_100"));
+    EXPECT_FALSE(checked("guestInviteRight_video"));
+    EXPECT_TRUE(checked("guestInviteRight_audio"));
+    review("guest-invite-settings");
+    window->click("guestInviteCreate");
+    ASSERT_TRUE(eventually([&] { return window->isShown("guestInviteCreated"); })) << window->property("guestInviteError", "message").toString().toStdString();
+    const QString singleUseUrl = window->property("guestInviteCreatedUrl", "text").toString();
+    ASSERT_TRUE(singleUseUrl.startsWith(service.httpUrl("/guest/join/").toString())) << singleUseUrl.toStdString();
+    window->click("guestInviteCopyRaw");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), singleUseUrl);
+    EXPECT_EQ(app.locator.get<SnackBarService>().text(), "Ссылка скопирована");
+    window->click("guestInviteCopy");
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("Перейдите по ссылке: " + singleUseUrl));
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("Собеседование\n"));
+    EXPECT_EQ(app.locator.get<SnackBarService>().text(), "Приглашение скопировано");
+    review("guest-invite-created");
+
+    // Another, for any number of guests: the form keeps the settings and forgets the label.
+    window->click("guestInviteAnother");
+    ASSERT_TRUE(eventually([&] { return window->isShown("guestInviteForm"); }));
+    EXPECT_EQ(window->property("guestInviteLabel", "text").toString(), "");
+    EXPECT_EQ(window->property("guestInviteSummary", "text").toString(), "7 дн. · 1 раз");
+    window->click("guestInviteUses_100");
+    window->settle();
+    EXPECT_FALSE(checked("guestInviteUses_1")) << "one limit is chosen, not two";
+    EXPECT_EQ(window->property("guestInviteSummary", "text").toString(), "7 дн. · без лимита");
     window->click("guestInviteCreate");
     ASSERT_TRUE(eventually([&] { return window->isShown("guestInviteCreated"); })) << window->property("guestInviteError", "message").toString().toStdString();
     const QString joinUrl = window->property("guestInviteCreatedUrl", "text").toString();
-    ASSERT_TRUE(joinUrl.startsWith(service.httpUrl("/guest/join/").toString())) << joinUrl.toStdString();
-    window->click("guestInviteCopyRaw");
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), joinUrl);
-    window->click("guestInviteCopy");
-    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("Перейдите по ссылке: " + joinUrl));
-    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("Собеседование\n"));
+    ASSERT_NE(joinUrl, singleUseUrl);
     ASSERT_TRUE(eventually([&] { return window->isShown("guestInviteLinks"); }));
     review("guest-invite-sheet");
     window->click("guestInviteClose");
+
+    // The service holds both links as they were set.
+    const QString roomId = app.locator.get<RtcProvider>().state().roomId.value_or(QString());
+    const QJsonArray links = runTask(app.locator.get<RtcRepository>().listInviteLinks(roomId));
+    ASSERT_EQ(links.size(), 2);
+    for (const QJsonValue &value : links) {
+        const QJsonObject link = value.toObject();
+        const bool single = link.value("join_url").toString() == singleUseUrl;
+        SCOPED_TRACE(single ? "the single-use link" : "the unlimited link");
+        EXPECT_EQ(link.value("max_uses").toInt(), single ? 1 : 100);
+        EXPECT_EQ(link.value("label").toString(), single ? "Собеседование" : "");
+        const QDateTime created = QDateTime::fromString(link.value("created_at").toString(), Qt::ISODateWithMs);
+        EXPECT_EQ(created.secsTo(QDateTime::fromSecsSinceEpoch(link.value("expires_at").toInteger())), 7 * 24 * 3600);
+        const QJsonObject rights = link.value("permissions").toObject();
+        EXPECT_EQ(rights.value("can_video").toBool(true), false);
+        EXPECT_TRUE(rights.value("can_audio").toBool());
+        EXPECT_TRUE(rights.value("can_screen_share").toBool());
+        EXPECT_TRUE(rights.value("can_chat").toBool());
+    }
 
     // Two guests ask to join; the lobby's door counts them.
     GuestTestClient first(service.wsUrl(), "Анна Гостева");

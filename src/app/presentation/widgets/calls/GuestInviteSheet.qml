@@ -123,9 +123,13 @@ Popup {
                                     { label: "30 дней", minutes: 43200 }]
                             Chip {
                                 required property var modelData
+                                objectName: "guestInviteTtl_" + modelData.minutes
+                                // One of several: the choice alone says which is checked, so a tap
+                                // neither unchecks it nor leaves an earlier one checked.
+                                checkable: false
                                 text: modelData.label
                                 checked: invite.ttlMinutes === modelData.minutes
-                                onClicked: { invite.ttlMinutes = modelData.minutes; checked = true }
+                                onClicked: invite.ttlMinutes = modelData.minutes
                             }
                         }
                     }
@@ -137,9 +141,11 @@ Popup {
                             model: [{ label: "1 раз", uses: 1 }, { label: "Без лимита", uses: 100 }]
                             Chip {
                                 required property var modelData
+                                objectName: "guestInviteUses_" + modelData.uses
+                                checkable: false
                                 text: modelData.label
                                 checked: invite.maxUses === modelData.uses
-                                onClicked: { invite.maxUses = modelData.uses; checked = true }
+                                onClicked: invite.maxUses = modelData.uses
                             }
                         }
                     }
@@ -147,10 +153,10 @@ Popup {
                     Flow {
                         Layout.fillWidth: true
                         spacing: 6
-                        Chip { text: "Аудио"; checked: invite.canAudio; onToggled: invite.canAudio = checked }
-                        Chip { text: "Видео"; checked: invite.canVideo; onToggled: invite.canVideo = checked }
-                        Chip { text: "Экран"; checked: invite.canScreenShare; onToggled: invite.canScreenShare = checked }
-                        Chip { text: "Чат"; checked: invite.canChat; onToggled: invite.canChat = checked }
+                        Chip { objectName: "guestInviteRight_audio"; text: "Аудио"; checked: invite.canAudio; onToggled: invite.canAudio = checked }
+                        Chip { objectName: "guestInviteRight_video"; text: "Видео"; checked: invite.canVideo; onToggled: invite.canVideo = checked }
+                        Chip { objectName: "guestInviteRight_screen"; text: "Экран"; checked: invite.canScreenShare; onToggled: invite.canScreenShare = checked }
+                        Chip { objectName: "guestInviteRight_chat"; text: "Чат"; checked: invite.canChat; onToggled: invite.canChat = checked }
                     }
                 }
                 Button {
