@@ -167,7 +167,8 @@ TEST_F(GuestLobbyViewsTest, AModeratorInvitesByLinkAndDecidesOnTheGuestsInTheLob
         EXPECT_EQ(link.value("max_uses").toInt(), single ? 1 : 100);
         EXPECT_EQ(link.value("label").toString(), single ? "Собеседование" : "");
         const QDateTime created = QDateTime::fromString(link.value("created_at").toString(), Qt::ISODateWithMs);
-        EXPECT_EQ(created.secsTo(QDateTime::fromSecsSinceEpoch(link.value("expires_at").toInteger())), 7 * 24 * 3600);
+        // The expiry is in whole seconds, the creation to the millisecond.
+        EXPECT_EQ(link.value("expires_at").toInteger() - created.toSecsSinceEpoch(), 7 * 24 * 3600);
         const QJsonObject rights = link.value("permissions").toObject();
         EXPECT_EQ(rights.value("can_video").toBool(true), false);
         EXPECT_TRUE(rights.value("can_audio").toBool());
