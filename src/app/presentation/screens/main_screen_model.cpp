@@ -111,7 +111,11 @@ void MainScreenModel::openSearch(bool currentChat) {
 
 void MainScreenModel::closeSearch() {
     if (m_searchUi) m_searchUi->closeGlobalSearch();
-    if (m_messageSearch) m_messageSearch->clearResults();
+    if (!m_messageSearch) return;
+    m_messageSearch->clearResults();
+    // The cache spares the service while the user types; a search in a window opened later is a new
+    // look, and a page kept from before would hide what was written since.
+    m_messageSearch->dropCachedPages();
 }
 
 void MainScreenModel::toggleSearch() {

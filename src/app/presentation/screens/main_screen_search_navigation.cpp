@@ -62,7 +62,9 @@ QCoro::Task<> MainScreenSearchNavigation::openGlobalSearchResult(SearchMessageRe
     QPointer<MainScreenSearchNavigation> self(this);
     co_await waitForLoad();
     if (!self || !m_messages) co_return;
-    if (m_messages->model()->rowOf(hit.messageId) >= 0) {
+    // The page around a deleted message still carries its tombstone: gone all the same.
+    const Message *found = m_messages->model()->find(hit.messageId);
+    if (found && !found->isDeleted) {
         m_messages->activate();
         Q_EMIT scrollToMessageRequested(hit.messageId);
     } else if (m_snackBar) {

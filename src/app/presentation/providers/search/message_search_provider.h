@@ -58,6 +58,8 @@ public:
     QCoro::Task<> loadMore();
     Q_INVOKABLE void requestMore();
     Q_INVOKABLE void clearResults();
+    // Forgets every cached page: the next search asks the service again.
+    void dropCachedPages() { m_cache.clear(); }
 
     const QList<SearchMessageResult> &results() const { return m_results; }
     bool isLoading() const { return m_isLoading; }

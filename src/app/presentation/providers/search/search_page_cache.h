@@ -38,6 +38,10 @@ public:
     std::optional<SearchMessagesPage> take(const QString &key);
     void store(const QString &key, const SearchMessagesPage &page);
     qsizetype size() const { return static_cast<qsizetype>(m_entries.size()); }
+    void clear() {
+        m_byKey.clear();
+        m_entries.clear();
+    }
 
 private:
     struct Entry {

@@ -15,6 +15,18 @@ Item {
     readonly property alias searchModel: search
     readonly property alias field: queryField
 
+    // Keeps the row the keyboard marks inside the scrolled body (after the layout placed it).
+    function reveal(item) {
+        Qt.callLater(() => {
+            if (!item || !item.visible) return
+            const top = item.mapToItem(content, 0, 0).y
+            if (top < body.contentY)
+                body.contentY = top
+            else if (top + item.height > body.contentY + body.height)
+                body.contentY = Math.min(top + item.height - body.height, Math.max(0, body.contentHeight - body.height))
+        })
+    }
+
     GlobalSearchModel {
         id: search
         host: modal.host
@@ -180,16 +192,21 @@ Item {
                         Repeater {
                             model: search.recents
                             delegate: SearchRow {
+                                id: recentRow
+                                objectName: "recentRow"
                                 required property int index
                                 required property string label
                                 required property string query
                                 required property bool isResult
+                                required property bool selected
                                 width: content.width
                                 iconName: isResult ? "manage_search" : "history"
                                 titleHtml: label
                                 subtitleHtml: query
                                 trailingIcon: "keyboard_return"
+                                highlighted: selected
                                 onClicked: search.applyRecent(index)
+                                onHighlightedChanged: if (highlighted) modal.reveal(recentRow)
                             }
                         }
                         Text { text: "Навигация"; color: Theme.appColors.mutedText; font.bold: true; topPadding: 8 }
@@ -226,21 +243,28 @@ Item {
                         Repeater {
                             model: search.isLoading ? null : search.hits
                             delegate: SearchResultMessageCard {
+                                id: hitCard
                                 width: content.width
                                 onClicked: hitIndex => search.openHit(hitIndex)
+                                onSelectedChanged: if (selected) modal.reveal(hitCard)
+                                Component.onCompleted: if (selected) modal.reveal(hitCard)
                             }
                         }
                         Button {
+                            id: loadMoreButton
                             objectName: "loadMore"
                             visible: search.hasMore && !search.isLoading
                             enabled: !search.isLoadingMore
                             text: search.isLoadingMore ? "Loading..." : "Показать ещё"
+                            highlighted: search.loadMoreSelected
                             focusPolicy: Qt.NoFocus
                             onClicked: search.loadMore()
+                            onHighlightedChanged: if (highlighted) modal.reveal(loadMoreButton)
                         }
                         Repeater {
                             model: search.conversationRows
                             delegate: SearchRow {
+                                id: conversationRow
                                 required property int index
                                 required property string label
                                 required property string subtitle
@@ -254,6 +278,7 @@ Item {
                                 trailingText: isCurrent ? "Текущий" : ""
                                 highlighted: selected
                                 onClicked: search.openConversationRow(index)
+                                onHighlightedChanged: if (highlighted) modal.reveal(conversationRow)
                             }
                         }
                         // Nothing found.

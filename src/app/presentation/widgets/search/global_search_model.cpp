@@ -37,7 +37,7 @@ MainScreenModel *GlobalSearchModel::host() const { return m_host; }
 GlobalSearchModel::GlobalSearchModel(QObject *parent)
     : QObject(parent), m_matchColor(Qt::transparent), m_suggestions({"icon", "labelHtml", "subtitleHtml"}, this),
       m_hits(hitRoles(), this), m_conversationRows({"label", "subtitle", "isDirect", "isCurrent", "selected"}, this),
-      m_recents({"label", "query", "isResult"}, this) {}
+      m_recents({"label", "query", "isResult", "selected"}, this) {}
 
 GlobalSearchModel::~GlobalSearchModel() = default;
 
@@ -59,6 +59,7 @@ void GlobalSearchModel::bind(SearchUiProvider *ui, MessageSearchProvider *search
         connect(m_ui, &SearchUiProvider::suggestionsChanged, this, &GlobalSearchModel::rebuildSuggestions);
         connect(m_ui, &SearchUiProvider::recentsChanged, this, [this] {
             rebuildRecents();
+            clampSelection();
             Q_EMIT recentsStateChanged();
         });
         connect(m_ui, &SearchUiProvider::scopeChanged, this, [this] {
@@ -73,6 +74,8 @@ void GlobalSearchModel::bind(SearchUiProvider *ui, MessageSearchProvider *search
             rebuildHits();
             syncSidebar();
             Q_EMIT resultsStateChanged();
+            // A further page turns the mark on "Показать ещё" into one on its first hit.
+            Q_EMIT selectionChanged();
         });
     }
     // The views read the scope before the holders came: its label and rows follow the new ones.
@@ -157,9 +160,18 @@ QStringList GlobalSearchModel::emptyHints() const {
             QStringLiteral("Переключите scope на \"Беседы\"")};
 }
 
+// Paging is part of the keyboard's way through the hits: with Tab taken by the scopes, a button no
+// arrow reaches could only be clicked.
 int GlobalSearchModel::rowCount() const {
+    // The idle window lists the history under the hint "↑↓ — выбрать, Enter — открыть".
+    if (showIdle()) return m_recents.count();
     if (currentScope() == GlobalSearchScope::conversations) return m_conversationRows.count();
-    return m_search && currentScope() != GlobalSearchScope::conversations ? m_search->resultCount() : 0;
+    if (!m_search) return 0;
+    return m_search->resultCount() + (hasMore() ? 1 : 0);
+}
+
+bool GlobalSearchModel::loadMoreSelected() const {
+    return hasMore() && !isLoading() && m_selectedIndex == m_search->resultCount();
 }
 
 void GlobalSearchModel::setSelectedIndex(int index) {
@@ -167,6 +179,7 @@ void GlobalSearchModel::setSelectedIndex(int index) {
     m_selectedIndex = index;
     rebuildHits();
     rebuildConversationRows();
+    rebuildRecents();
     Q_EMIT selectionChanged();
 }
 
@@ -192,6 +205,7 @@ void GlobalSearchModel::applyQuery() {
     m_selectedIndex = 0;
     Q_EMIT selectionChanged();
     rebuildConversationRows();
+    rebuildRecents();
     const QString trimmed = m_text.trimmed();
     if (trimmed.isEmpty()) {
         // Filters alone never start a search.
@@ -259,7 +273,9 @@ bool GlobalSearchModel::handleKey(int key, int modifiers, bool autoRepeat) {
         break;
     case sw::KeyAction::open:
         if (count > 0) {
-            if (currentScope() == GlobalSearchScope::conversations) openConversationRow(m_selectedIndex);
+            if (showIdle()) applyRecent(m_selectedIndex);
+            else if (currentScope() == GlobalSearchScope::conversations) openConversationRow(m_selectedIndex);
+            else if (loadMoreSelected()) loadMore();
             else openHit(m_selectedIndex);
         }
         break;
@@ -457,7 +473,10 @@ void GlobalSearchModel::rebuildRecents() {
         for (int i = 0; i < entries.size() && i < SearchUiProvider::kMaxHistorySuggestions; ++i) {
             const SearchRecentEntry &e = entries.at(i);
             rows.append(VariantRow{QString::number(i) + QLatin1Char('|') + e.label + QLatin1Char('|') + e.query,
-                                   {{"label", e.label}, {"query", e.query}, {"isResult", e.type != SearchRecentEntryType::query}}});
+                                   {{"label", e.label},
+                                    {"query", e.query},
+                                    {"isResult", e.type != SearchRecentEntryType::query},
+                                    {"selected", showIdle() && i == m_selectedIndex}}});
         }
     }
     m_recents.setRows(std::move(rows));

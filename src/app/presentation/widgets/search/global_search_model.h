@@ -40,6 +40,8 @@ class GlobalSearchModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariantList scopeMenu READ scopeMenu NOTIFY scopeChanged)
     Q_PROPERTY(bool showFilterChips READ showFilterChips NOTIFY scopeChanged)
     Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY selectionChanged)
+    // The keyboard's mark is on "Показать ещё" (the row after the last hit).
+    Q_PROPERTY(bool loadMoreSelected READ loadMoreSelected NOTIFY selectionChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY resultsStateChanged)
     Q_PROPERTY(bool isLoadingMore READ isLoadingMore NOTIFY resultsStateChanged)
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY resultsStateChanged)
@@ -55,7 +57,7 @@ class GlobalSearchModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QAbstractItemModel *hits READ hits CONSTANT)
     // label, subtitle, isDirect, isCurrent, selected
     Q_PROPERTY(QAbstractItemModel *conversationRows READ conversationRows CONSTANT)
-    // label, query, isResult
+    // label, query, isResult, selected
     Q_PROPERTY(QAbstractItemModel *recents READ recents CONSTANT)
 
 public:
@@ -83,6 +85,7 @@ public:
     QVariantList scopeMenu() const;
     bool showFilterChips() const { return currentScope() != GlobalSearchScope::conversations; }
     int selectedIndex() const { return m_selectedIndex; }
+    bool loadMoreSelected() const;
     bool isLoading() const;
     bool isLoadingMore() const;
     bool hasMore() const;
@@ -113,7 +116,8 @@ public:
     Q_INVOKABLE void clearRecents();
     Q_INVOKABLE void close();
 
-    // The rows the keyboard moves over: conversation rows in that scope, else the hits.
+    // The rows the keyboard moves over: conversation rows in that scope, else the hits and, while
+    // there are more, "Показать ещё" after them.
     int rowCount() const;
     QCoro::Task<> openHitAt(int hitIndex);
     QCoro::Task<> openConversation(QString conversationId, QString label);
