@@ -290,3 +290,42 @@ TEST_F(SoundboardManagementProviderTest, OnlyAFailedNewOrReplacingSoundReopensTh
         repository.deleteError.reset();
     }
 }
+
+// A picked file goes out only when it fits: under the service's limit when it names one, and under
+// the client's own ceiling when it does not. A refused file is not even reserved.
+TEST_F(SoundboardManagementProviderTest, AFileAboveTheLimitOrTheCeilingIsNotSent) {
+    using Upload = UploadSoundboardSoundUseCase;
+    struct Case {
+        const char *what;
+        qint64 fileSize;
+        std::optional<qint64> serviceLimit;
+        bool sent;
+    };
+    const std::vector<Case> cases{
+        {"at the service's limit", 1000, 1000, true},
+        {"one byte above the service's limit", 1001, 1000, false},
+        {"at the ceiling, the service naming none", Upload::kSoundFileCeiling, std::nullopt, true},
+        {"one byte above the ceiling, the service naming none", Upload::kSoundFileCeiling + 1, std::nullopt, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedFileRepository files;
+        Upload upload(files, repository);
+        QTemporaryDir folder;
+        const QString path = folder.path() + "/picked.wav";
+        QFile file(path);
+        // Sparse: the size is what counts, and no test writes 100 MB.
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(c.fileSize));
+        file.close();
+        const Result<SoundboardSound> result = runTask(upload.execute(
+            {"space-1", "Гонг", "🔔", UploadSource::fromFile(path), "picked.wav", "audio/wav", 0.0, c.serviceLimit}, {}, {}));
+        EXPECT_EQ(result.isSuccess(), c.sent) << (result.isFailure() ? result.error().message().toStdString() : "");
+        if (c.sent) {
+            EXPECT_EQ(files.putSizes.value("f1"), c.fileSize)
+                << "the whole file goes out, read from its source";
+        } else {
+            EXPECT_EQ(result.error().message(), QStringLiteral("Размер файла слишком большой."));
+            EXPECT_TRUE(files.log.isEmpty()) << files.log.join(", ").toStdString();
+        }
+    }
+}
