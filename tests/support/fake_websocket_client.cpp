@@ -107,17 +107,30 @@ void FakeWebSocketClient::closeConnection() {
     ++closeCount;
     m_connected = false;
     m_lastMessageAt.reset();
+    failHeld(QStringLiteral("Connection closed for reconnect"));
 }
 
 void FakeWebSocketClient::disconnect() {
     ++disconnectCount;
     m_connected = false;
     m_lastMessageAt.reset();
+    failHeld(QStringLiteral("WebSocket disconnected"));
 }
 
 void FakeWebSocketClient::loseConnection() {
     m_connected = false;
     if (m_onLost) m_onLost();
+    failHeld(QStringLiteral("Connection lost"));
+}
+
+void FakeWebSocketClient::failHeld(const QString &reason) {
+    if (!closingFailsHeldRequests) return;
+    for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
+        for (const quint64 ticket : std::exchange(it.value(), {})) {
+            m_failedOnClose.insert(ticket, reason);
+            open(ticket);
+        }
+    }
 }
 
 QCoro::Task<QJsonObject> FakeWebSocketClient::send(QString type, std::optional<QJsonObject> payload, Millis timeout) {
@@ -144,6 +157,7 @@ QCoro::Task<QJsonObject> FakeWebSocketClient::send(QString type, std::optional<Q
         co_await qCoro(gate, &HeldRequestGate::opened);
         gate->deleteLater();  // it is still delivering the call that resumed this request
         if (m_timedOut.remove(ticket)) throw TimeoutException::request(type, timeout);
+        if (m_failedOnClose.contains(ticket)) throw NetworkException(m_failedOnClose.take(ticket));
     }
     auto it = m_handlers.constFind(type);
     if (it == m_handlers.cend()) co_return QJsonObject{{"type", type + ".response"}, {"payload", QJsonObject{}}};

@@ -64,6 +64,9 @@ public:
     // With a clock: a held request fails with a TimeoutException once its time-out has passed, as
     // the real client's does; releasing it later then answers nothing.
     bool heldRequestsTimeOut = false;
+    // Closing (closeConnection, disconnect, a lost connection) fails every held request with a
+    // NetworkException, as the real client fails its pending ones; off, they stay held.
+    bool closingFailsHeldRequests = false;
 
     void pushEvent(const QJsonObject &frame) { Q_EMIT messageStream(frame); }
 
@@ -125,6 +128,8 @@ private:
     QCoro::Task<bool> attempt();
     // Lets the held request of `ticket` go on, once; false when it already went.
     bool open(quint64 ticket);
+    // Every held request fails with a NetworkException carrying `reason`.
+    void failHeld(const QString &reason);
 
     Clock *m_clock;
     QHash<QString, Handler> m_handlers;
@@ -132,6 +137,7 @@ private:
     QHash<QString, QList<quint64>> m_waiting;  // tickets of held requests, oldest first
     QHash<quint64, HeldRequestGate *> m_gates;  // of the tickets not yet let through
     QSet<quint64> m_timedOut;
+    QHash<quint64, QString> m_failedOnClose;  // tickets failed by a close, with its reason
     quint64 m_nextTicket = 0;
     QList<Request> m_requests;
     bool m_connected = true;

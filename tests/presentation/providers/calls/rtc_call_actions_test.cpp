@@ -2,6 +2,7 @@
 // and what the media engine is asked, including every way a call is cancelled half-way.
 #include "rtc_call_fixture.h"
 
+#include "domain/events/connection_events.h"
 #include "domain/events/notification_events.h"
 
 using namespace vintorra;
@@ -305,6 +306,87 @@ TEST_F(CallActionsTest, SwitchingCallsForgetsThePreviousRoom) {
     ws.release("voice.join");
     settle();
     EXPECT_EQ(holder->state().roomId, QStringLiteral("room-2"));
+}
+
+// The connection closes while a request of the call is pending after the holder went away (the
+// program closing): the failed request resumes the call's flow, which must touch no freed holder,
+// send nothing more and ask nothing more of the media engine.
+TEST_F(CallActionsTest, ARequestFailedByTheClosingConnectionFindsNoCallToWriteTo) {
+    enum class Entry { start, accept, voiceChannel, leave, recovery };
+    struct Case {
+        const char *name;
+        Entry entry;
+        QString request;  // the request pending when the connection closes
+    };
+    const QList<Case> cases = {
+        {"start: room creation", Entry::start, "voice.join"},
+        {"start: roster", Entry::start, "voice.participants.list"},
+        {"start: microphone", Entry::start, "voice.produce"},
+        {"start: existing producer", Entry::start, "voice.consume"},
+        {"accept: join", Entry::accept, "voice.join"},
+        {"voice channel: join", Entry::voiceChannel, "voice.join"},
+        {"leave", Entry::leave, "voice.leave"},
+        {"recovery: room state", Entry::recovery, "voice.state.get"},
+    };
+    ws.closingFailsHeldRequests = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh();
+        ws.setConnected(true);
+        existingProducers = {remoteProducer("their-mic", "bob")};
+        std::optional<Pending<bool>> call;
+        std::optional<Pending<void>> leaving;
+        if (c.entry == Entry::leave || c.entry == Entry::recovery) {
+            Pending<bool> active(holder->startCall(QStringLiteral("dm-1"), std::nullopt, QStringLiteral("Bob")));
+            settle();
+            ASSERT_TRUE(active.done() && active.value());
+        }
+        ws.holdReplies(c.request);
+        switch (c.entry) {
+        case Entry::start:
+            call.emplace(holder->startCall(QStringLiteral("dm-1"), std::nullopt, QStringLiteral("Bob")));
+            break;
+        case Entry::accept:
+            frame("voice.room_created_notification",
+                  {{"room_id", "room-1"}, {"conversation_id", "dm-1"}, {"created_by", "bob"}, {"is_direct", true}});
+            voiceChannels({"voice-1"});
+            ASSERT_EQ(status(), RtcCallStatus::incoming);
+            call.emplace(holder->joinCall(QStringLiteral("room-1")));
+            break;
+        case Entry::voiceChannel:
+            voiceChannels({"voice-1"});
+            call.emplace(holder->joinVoiceChannel(QStringLiteral("voice-1")));
+            break;
+        case Entry::leave: leaving.emplace(holder->leaveCall()); break;
+        case Entry::recovery:
+            bus.emit(WebSocketConnectedEvent(true, std::chrono::milliseconds(5000)));
+            break;
+        }
+        pumpEvents();
+        ASSERT_EQ(ws.heldCount(c.request), 1) << "the request is not pending";
+
+        holder.reset();
+        pumpEvents();
+        engine.steps.clear();
+        const qsizetype requestsBefore = ws.requests().size();
+        ws.disconnect();
+        ws.release(c.request);  // later requests of the type are answered again
+        pumpEvents();
+        clock.advance(5s);
+        pumpEvents();
+
+        if (call) {
+            ASSERT_TRUE(call->done()) << "the flow was not resumed";
+            EXPECT_FALSE(call->value());
+        }
+        if (leaving) {
+            EXPECT_TRUE(leaving->done());
+        }
+        // Nothing was sent after the close, nor asked of the media engine but its release.
+        for (const auto &request : ws.requests().mid(requestsBefore)) ADD_FAILURE() << request.type.toStdString();
+        for (const QString &step : std::as_const(engine.steps)) EXPECT_EQ(step, "reset");
+        holder = makeHolder();
+    }
 }
 
 } // namespace
