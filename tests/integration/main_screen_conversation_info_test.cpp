@@ -32,6 +32,7 @@ protected:
     QString releaseChannel;  // private: ann and bob
     QString directWithBob;
     std::unique_ptr<MemberConnection> bobOnline;
+    bool annVerified = true;
 
     static QString idOf(const QJsonObject &reply) {
         const QString top = reply.value("conversation_id").toString();
@@ -44,6 +45,7 @@ protected:
         ASSERT_TRUE(service.listen());
         ann = &newVerifiedUser(service, "ann");
         bob = &newVerifiedUser(service, "bob");
+        ann->emailVerified = annVerified;
         const QString space = shareASpace(service, ann->id, {bob->id});
         auto &store = service.stores().get<ConversationStore>();
         releaseChannel = idOf(store.create(ann->id, {{"space_id", space}, {"type", "channel"}, {"name", "release"},
@@ -109,6 +111,7 @@ TEST_F(ConversationInfoOnMainScreenTest, TheSidePanelShowsWhoIsOnlineAndATappedM
     EXPECT_TRUE(settledUntil([&] { return bobShownOnlineIn("conversationInfoPanel"); })) << "bob is connected";
     EXPECT_FALSE(QmlHarness::shownIn(QmlHarness::shownIn(harness->find("conversationInfoPanel"), "memberRow_" + ann->id), "guestAvatar"))
         << "a member is no guest";
+    EXPECT_FALSE(harness->isShown("verificationBanner")) << "ann's address is verified";
     harness->saveForReview("conversation_info_1280");
 
     bobOnline.reset();
@@ -164,6 +167,53 @@ TEST_F(ConversationInfoOnMainScreenTest, ADirectChatRowShowsWhetherTheCompanionI
     ASSERT_TRUE(settledUntil([&] { return bobsDot() != nullptr; })) << "bob is connected";
     bobOnline.reset();
     EXPECT_TRUE(settledUntil([&] { return bobsDot() == nullptr; })) << "bob went offline";
+}
+
+// The companion's avatar in the list opens his profile, wide beside the chat and narrow in the sheet,
+// without opening the chat itself.
+TEST_F(ConversationInfoOnMainScreenTest, ADirectChatsAvatarOpensTheCompanionsProfileNotTheChat) {
+    openReleaseChannel({1280, 800});
+    const auto bobsAvatar = [&] { return QmlHarness::shownIn(harness->find("direct_" + directWithBob), "directAvatarTap"); };
+    ASSERT_TRUE(settledUntil([&] { return bobsAvatar() != nullptr; }));
+    harness->click(bobsAvatar());
+    ASSERT_TRUE(settledUntil([&] { return harness->isShown("memberProfilePanel"); })) << "the profile beside the chat";
+    EXPECT_EQ(locator.get<MemberProfileProvider>().profile()->userId, bob->id);
+    EXPECT_EQ(locator.get<ConversationsProvider>().selectedConversationId(), releaseChannel) << "the chat stays as it was";
+    harness->saveForReview("direct_avatar_profile_1280");
+    harness->click(QmlHarness::shownIn(harness->find("memberProfilePanel"), "closeProfile"));
+    ASSERT_TRUE(settledUntil([&] { return !harness->isShown("memberProfilePanel"); }));
+
+    // Narrow, the list is a drawer: it gives way to the profile sheet.
+    harness->resize({680, 800});
+    harness->settle();
+    harness->click("openConversationsButton");
+    ASSERT_TRUE(settledUntil([&] { return bobsAvatar() != nullptr; }));
+    harness->click(bobsAvatar());
+    ASSERT_TRUE(settledUntil([&] { return harness->isShown("memberProfileSheet"); })) << "the profile sheet";
+    EXPECT_EQ(locator.get<MemberProfileProvider>().profile()->userId, bob->id);
+    EXPECT_FALSE(harness->isShown("conversationsScrim")) << "the drawer closed";
+    EXPECT_EQ(locator.get<ConversationsProvider>().selectedConversationId(), releaseChannel);
+}
+
+// Ann has not verified her address: the strip above the chat says so and leads to the verification,
+// which she may skip again.
+class UnverifiedMemberOnMainScreenTest : public ConversationInfoOnMainScreenTest {
+protected:
+    UnverifiedMemberOnMainScreenTest() { annVerified = false; }
+};
+
+TEST_F(UnverifiedMemberOnMainScreenTest, TheChatShowsTheVerificationStripThatOpensTheVerification) {
+    openReleaseChannel({1280, 800});
+    QQuickItem *strip = QmlHarness::shownIn(harness->find("messagesPanel"), "verificationBanner");
+    ASSERT_TRUE(strip) << "the strip over the chat";
+    QQuickItem *header = harness->find("messagesHeader");
+    ASSERT_TRUE(header);
+    EXPECT_GE(header->mapToScene({0, 0}).y(), strip->mapToScene({0, strip->height()}).y()) << "the strip stands above the header";
+    harness->saveForReview("verification_strip_1280");
+
+    harness->click(strip);
+    ASSERT_TRUE(settledUntil([&] { return locator.get<Navigator>().currentPage() == "EmailVerificationScreen"; }));
+    EXPECT_TRUE(harness->isShown("skipVerification")) << "the way back to the chat";
 }
 
 } // namespace

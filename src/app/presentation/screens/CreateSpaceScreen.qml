@@ -52,31 +52,7 @@ Page {
         anchors.fill: parent
         spacing: 0
 
-        ItemDelegate {
-            id: verificationBanner
-            objectName: "verificationBanner"
-            // A row delegate by type, a button by use: Tab stops here.
-            focusPolicy: Qt.StrongFocus
-            Layout.fillWidth: true
-            visible: controller.emailVerificationNeeded
-            onClicked: Navigator.push("EmailVerificationScreen", { allowSkip: true })
-            background: Rectangle {
-                color: Theme.warning
-                FocusRing { shown: verificationBanner.visualFocus; inset: true; border.color: Theme.onAccent }
-            }
-            contentItem: RowLayout {
-                spacing: 10
-                MaterialIcon { name: "warning"; color: Theme.onAccent }
-                Text {
-                    Layout.fillWidth: true
-                    text: "Подтвердите email для полного доступа. Ваши возможности ограничены."
-                    color: Theme.onAccent
-                    font.pixelSize: 14
-                    wrapMode: Text.WordWrap
-                }
-                MaterialIcon { name: "chevron_right"; color: Theme.onAccent }
-            }
-        }
+        VerificationBanner { Layout.fillWidth: true }
 
         ScrollView {
             id: scroll

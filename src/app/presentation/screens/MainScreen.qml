@@ -257,6 +257,10 @@ FocusScope {
             searchUi: model.searchUi
             onCloseDrawerRequested: if (model.conversationsPanelOpen) model.toggleConversationsPanel()
             onSearchToggleRequested: model.toggleSearch()
+            onProfileRequested: (userId, username, displayName, avatarUrl) => {
+                if (model.narrow && model.conversationsPanelOpen) model.toggleConversationsPanel()
+                screen.openMemberProfile(userId, username, displayName, avatarUrl)
+            }
             x: 8
             y: membersSection.y + membersSection.height + 8
             width: parent.width - 16

@@ -19,6 +19,8 @@ Item {
     property SearchUiProvider searchUi: null
     // The search button: the screen opens the search window, or closes it when it is open.
     signal searchToggleRequested()
+    // A person's avatar tapped (a direct chat's companion): the screen opens their profile.
+    signal profileRequested(userId: string, username: string, displayName: string, avatarUrl: string)
 
     readonly property ConversationsProvider provider: ConversationsProvider
     readonly property alias panel: panelModel
@@ -425,6 +427,7 @@ Item {
         required property string companionId
         required property string avatarUrl
         required property bool isDeleted
+        required property bool isBot
         required property int unreadCount
         required property bool selected
         required property var badge
@@ -446,7 +449,8 @@ Item {
                 seedId: direct.companionId
                 iconName: "person"
             }
-            // The companion's dot follows the presence the panel asked for.
+            // The companion's dot follows the presence the panel asked for; a bot is never shown
+            // online. A tap on it opens the companion's profile instead of the chat.
             UserAvatarWithStatus {
                 objectName: "directAvatar"
                 x: 6
@@ -456,7 +460,13 @@ Item {
                 url: direct.avatarUrl
                 name: direct.name
                 seedId: direct.isDeleted ? "" : direct.companionId
-                followsPresence: true
+                followsPresence: !direct.isBot
+                MouseArea {
+                    objectName: "directAvatarTap"
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: root.profileRequested(direct.companionId, "", direct.name, direct.avatarUrl)
+                }
             }
             // The name gives way to the search's hit badge, which keeps its whole width.
             RowLayout {

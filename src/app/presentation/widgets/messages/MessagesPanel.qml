@@ -28,6 +28,13 @@ EphemeralCommandListener {
     Binding { target: panel.timeline; property: "codeBackgroundColor"; value: Theme.appColors.inlineCodeBackground }
     Binding { target: panel.timeline; property: "inlineCodeColor"; value: Theme.appColors.inlineCodeText }
 
+    // Above the conversation and above the empty column alike.
+    VerificationBanner {
+        id: verificationBanner
+        width: parent.width
+        z: 1
+    }
+
     Column {
         objectName: "noConversation"
         anchors.centerIn: parent
@@ -48,6 +55,7 @@ EphemeralCommandListener {
 
     Item {
         anchors.fill: parent
+        anchors.topMargin: verificationBanner.height
         visible: panel.hasConversation
 
         Rectangle {

@@ -4,7 +4,6 @@
 #include "core/utils/task.h"
 #include "domain/use_cases/spaces/update_space_use_case.h"
 #include "domain/use_cases/spaces/upload_space_avatar_use_case.h"
-#include "presentation/navigation/session_state_source.h"
 #include "presentation/providers/spaces_provider.h"
 #include "presentation/widgets/spaces/picked_picture.h"
 
@@ -15,23 +14,17 @@ namespace vintorra {
 CreateSpaceController::CreateSpaceController(QObject *parent)
     : CreateSpaceController(Dependencies{ServiceLocator::instance().isRegistered<SpacesProvider>() ? &getIt<SpacesProvider>() : nullptr,
                                          [] { return std::ref(getIt<UploadSpaceAvatarUseCase>()); },
-                                         [] { return std::ref(getIt<UpdateSpaceUseCase>()); },
-                                         ServiceLocator::instance().isRegistered<SessionStateSource>() ? &getIt<SessionStateSource>() : nullptr},
+                                         [] { return std::ref(getIt<UpdateSpaceUseCase>()); }},
                             parent) {}
 
 CreateSpaceController::CreateSpaceController(Dependencies dependencies, QObject *parent)
     : QObject(parent), m_deps(std::move(dependencies)) {
     if (m_deps.spaces) m_spacesConnection = connect(m_deps.spaces, &SpacesProvider::statusChanged, this, &CreateSpaceController::changed);
-    if (m_deps.session) m_sessionConnection = connect(m_deps.session, &SessionStateSource::changed, this, &CreateSpaceController::changed);
 }
 
 CreateSpaceController::~CreateSpaceController() = default;
 
 bool CreateSpaceController::busy() const { return m_creating || (m_deps.spaces && m_deps.spaces->isLoading()); }
-
-bool CreateSpaceController::emailVerificationNeeded() const {
-    return m_deps.session && m_deps.session->state() == SessionState::Authenticated && !m_deps.session->emailVerified();
-}
 
 QString CreateSpaceController::avatarSource() const { return pickedpicture::dataUrl(m_avatarBytes); }
 

@@ -15,7 +15,6 @@
 
 namespace vintorra {
 
-class SessionStateSource;
 class SpacesProvider;
 class UpdateSpaceUseCase;
 class UploadSpaceAvatarUseCase;
@@ -36,9 +35,6 @@ class CreateSpaceController : public QObject {
     Q_PROPERTY(QString pickedSource READ pickedSource NOTIFY changed)
     // The picture waiting to be framed, for the crop widget.
     Q_PROPERTY(QByteArray pickedBytes READ pickedBytes NOTIFY changed)
-    // A signed-in user whose e-mail is not verified yet: the page offers the verification, so a
-    // user who skipped it after registering still has a way back to it.
-    Q_PROPERTY(bool emailVerificationNeeded READ emailVerificationNeeded NOTIFY changed)
 
 public:
     static constexpr int kPickMaxPixels = 1024;
@@ -49,8 +45,6 @@ public:
         // Taken at the moment of use, like the page takes them from the registry.
         std::function<UploadSpaceAvatarUseCase &()> uploadAvatar;
         std::function<UpdateSpaceUseCase &()> updateSpace;
-        // The signed-in user's state; none: no verification offer.
-        SessionStateSource *session = nullptr;
     };
 
     // For QML: everything comes from the service registry.
@@ -60,7 +54,6 @@ public:
 
     bool creating() const { return m_creating; }
     bool busy() const;
-    bool emailVerificationNeeded() const;
     bool submitted() const { return m_submitted; }
     QString error() const { return m_error; }
     bool cropping() const { return m_cropping; }
@@ -103,7 +96,6 @@ private:
     QByteArray m_picked;
     QByteArray m_avatarBytes;
     QMetaObject::Connection m_spacesConnection;
-    QMetaObject::Connection m_sessionConnection;
 };
 
 } // namespace vintorra
