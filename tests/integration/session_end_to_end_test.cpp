@@ -25,6 +25,7 @@
 #include "presentation/providers/space_members_provider.h"
 #include "presentation/providers/space_tags_provider.h"
 #include "presentation/providers/spaces_provider.h"
+#include "presentation/providers/thread_provider.h"
 #include "presentation/providers/integration_bots_provider.h"
 #include "presentation/providers/notifications/badge_coordinator.h"
 #include "presentation/providers/notifications/notification_provider.h"
@@ -1425,6 +1426,42 @@ TEST_F(MainScreenThreadsTest, TheMenusStartThreadCreatesItOpensItAndTheReplyGoes
     const QJsonObject sent = service.requestsOf("message.send").first().payload;
     EXPECT_EQ(sent.value("conversation_id").toString(), "t1");
     EXPECT_EQ(sent.value("text").toString(), "first reply");
+}
+
+// The open thread is read only while the user can see it, like the chat beside it: a reply arriving
+// while the window is away stays unread until the window is back in front.
+TEST_F(MainScreenThreadsTest, AReplyArrivingInTheOpenThreadWhileTheWindowIsAwayIsReadWhenTheUserIsBack) {
+    pointAt("m2");
+    harness->key(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(spinUntil([&] { return harness->isShown("threadPanel"); }));
+    auto *thread = qobject_cast<MessagesProvider *>(locator.get<ThreadProvider>().threadMessagesObject());
+    ASSERT_TRUE(thread);
+    ASSERT_TRUE(spinUntil([&] { return !thread->isLoading(); }));
+    const auto threadReadMarks = [&] {
+        QList<qint64> out;
+        for (const ReceivedFrame &r : service.requestsOf("message.mark_read"))
+            if (r.payload.value("conversation_id").toString() == "t1") out << r.payload.value("msg_index").toInteger();
+        return out;
+    };
+    const auto replyArrives = [&](qint64 index) {
+        clock.advance(MessagesProvider::kArrivalFrame);
+        QJsonObject reply = message(index);
+        reply.insert("message_id", QStringLiteral("t1-%1").arg(index));
+        reply.insert("conversation_id", "t1");
+        service.pushEvent("message.new", reply);
+        ASSERT_TRUE(spinUntil([&] { return !thread->messages().isEmpty() && thread->messages().first().msgIndex == index; }));
+        pumpEvents();
+    };
+
+    windowGoes(Qt::ApplicationInactive);
+    replyArrives(1);
+    EXPECT_EQ(threadReadMarks(), QList<qint64>{}) << "nobody saw the reply";
+
+    windowGoes(Qt::ApplicationActive);
+    ASSERT_TRUE(spinUntil([&] { return !threadReadMarks().isEmpty(); }));
+    EXPECT_EQ(threadReadMarks().last(), 1) << "back in front, the reply shown is read";
+    replyArrives(2);
+    EXPECT_TRUE(spinUntil([&] { return threadReadMarks().last() == 2; })) << "what arrives in sight is read at once";
 }
 
 TEST_F(MainScreenThreadsTest, AThreadTheServiceRefusesIsToldAndNothingOpens) {

@@ -45,6 +45,7 @@ public:
     // Thread side.
     QString currentConversation;
     int activations = 0;
+    int deactivations = 0;
     QList<std::pair<QString, qint64>> reads;
     bool disposed = false;
     std::function<void()> onDispose;  // told before the owner drops the list
@@ -56,6 +57,7 @@ public:
     bool isActive() const override { return active; }
     void setCurrentConversation(const QString &id) override { currentConversation = id; }
     void activate() override { ++activations; }
+    void deactivate() override { ++deactivations; }
     void markAsRead(const QString &id, qint64 index) override { reads.append({id, index}); }
     void dispose() override {
         disposed = true;

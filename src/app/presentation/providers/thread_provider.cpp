@@ -36,7 +36,7 @@ void ThreadProvider::openThread(const QString &threadId, const QString &parentCo
     if (m_lists) {
         m_messages = m_lists->create();
         m_messages->setCurrentConversation(threadId);
-        m_messages->activate();
+        if (m_seen) m_messages->activate();
         if (rootReplyCount) m_messages->markAsRead(threadId, *rootReplyCount - 1);
     }
     if (m_markAttentionSeen) m_markAttentionSeen(threadId);
@@ -45,6 +45,14 @@ void ThreadProvider::openThread(const QString &threadId, const QString &parentCo
     m_bus.emit(RightPanelOpenedEvent(RightPanelType::thread));
     m_bus.emit(ThreadOpenedEvent(threadId, parentConversationId));
     Q_EMIT threadChanged();
+}
+
+void ThreadProvider::setSeen(bool seen) {
+    if (seen == m_seen) return;
+    m_seen = seen;
+    if (!m_messages) return;
+    if (seen) m_messages->activate();
+    else m_messages->deactivate();
 }
 
 void ThreadProvider::closeThread() {

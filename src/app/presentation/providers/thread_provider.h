@@ -46,6 +46,9 @@ public:
                     std::optional<qint64> rootReplyCount = std::nullopt);
     Q_INVOKABLE void closeThread();
     Q_INVOKABLE void updateThreadPanelWidth(double delta);
+    // Whether the user can see the open thread (the window is in front): its list marks what it
+    // shows read only then. Holds for threads opened later too.
+    void setSeen(bool seen);
     void setOnActiveThreadChanged(ActiveThreadChanged callback) { m_onActiveThreadChanged = std::move(callback); }
     void dispose();
 
@@ -81,6 +84,7 @@ private:
     std::optional<Message> m_rootMessage;
     std::unique_ptr<ConversationMessageList> m_messages;
     double m_panelWidth = kDefaultPanelWidth;
+    bool m_seen = true;
     Subscription m_rightPanelSub;
 };
 

@@ -247,6 +247,8 @@ bool MainScreenModel::hasSelection() const { return m_conversations && m_convers
 bool MainScreenModel::messagesSeen() const { return m_inFront && !(narrow() && m_conversationsPanelOpen); }
 
 void MainScreenModel::followMessagesSight() {
+    // The open thread is seen whenever the window is in front: narrow, its page covers the drawer.
+    if (auto *threads = ServiceLocator::instance().find<ThreadProvider>()) threads->setSeen(m_inFront);
     if (!m_messages) return;
     if (!messagesSeen()) {
         m_messages->deactivate();

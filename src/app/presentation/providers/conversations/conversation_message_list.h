@@ -38,6 +38,8 @@ public:
     // Switches the list to a conversation (a thread) and loads its newest page.
     virtual void setCurrentConversation(const QString &conversationId) = 0;
     virtual void activate() = 0;
+    // Its view is out of the user's sight: nothing it shows is read until it is activated again.
+    virtual void deactivate() = 0;
     virtual void markAsRead(const QString &conversationId, qint64 index) = 0;
     // Ends its timers and subscriptions; nothing it started reaches the views afterwards.
     virtual void dispose() = 0;
@@ -62,6 +64,7 @@ public:
     bool isActive() const override { return false; }
     void setCurrentConversation(const QString &) override {}
     void activate() override {}
+    void deactivate() override {}
     void markAsRead(const QString &, qint64) override {}
     void dispose() override {}
     QObject *viewObject() override { return nullptr; }

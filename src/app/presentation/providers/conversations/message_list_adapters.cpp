@@ -43,6 +43,8 @@ void ConversationMessageListAdapter::setCurrentConversation(const QString &conve
 
 void ConversationMessageListAdapter::activate() { m_list->activate(); }
 
+void ConversationMessageListAdapter::deactivate() { m_list->deactivate(); }
+
 void ConversationMessageListAdapter::markAsRead(const QString &conversationId, qint64 index) {
     spawn(m_list->markAsRead(conversationId, index), "ConversationMessageListAdapter.markAsRead");
 }

@@ -29,6 +29,7 @@ public:
     bool isActive() const override;
     void setCurrentConversation(const QString &conversationId) override;
     void activate() override;
+    void deactivate() override;
     void markAsRead(const QString &conversationId, qint64 index) override;
     void dispose() override;
     QObject *viewObject() override;
