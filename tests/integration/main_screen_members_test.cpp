@@ -175,6 +175,21 @@ protected:
         return QGuiApplication::clipboard()->text();
     }
 
+    // A click on the thread strip under a message; the thread panel opens.
+    void openThreadOfItsStrip(const QString &root) {
+        QQuickItem *row = rowOf(root);
+        ASSERT_TRUE(row);
+        ASSERT_TRUE(spinUntil([&] {
+            harness->settle();
+            return namedIn(row, "threadSummary") != nullptr;
+        }));
+        harness->click(namedIn(row, "threadSummary"));
+        ASSERT_TRUE(spinUntil([&] {
+            harness->settle();
+            return harness->isShown("threadPanel");
+        }));
+    }
+
     QList<QJsonObject> bobWasSent(const QString &type) const {
         QList<QJsonObject> out;
         for (const QJsonObject &frame : bobFrames)
@@ -397,21 +412,7 @@ TEST_F(MainScreenMembersTest, ThreadPanelSaysWhichThreadChangeFailed) {
         });
     openApp();
     auto &snack = locator.get<SnackBarService>();
-    const auto openThreadOf = [&](const QString &root) {
-        QQuickItem *row = rowOf(root);
-        ASSERT_TRUE(row);
-        ASSERT_TRUE(spinUntil([&] {
-            harness->settle();
-            return namedIn(row, "threadSummary") != nullptr;
-        }));
-        harness->click(namedIn(row, "threadSummary"));
-        ASSERT_TRUE(spinUntil([&] {
-            harness->settle();
-            return harness->isShown("threadPanel");
-        }));
-    };
-
-    openThreadOf(otherRoot);
+    openThreadOfItsStrip(otherRoot);
     harness->click("pinThread");
     ASSERT_TRUE(spinUntil([&] { return snack.shown(); }));
     EXPECT_EQ(snack.text(), "thread is archived") << "one pinned thread is no limit";
@@ -425,7 +426,7 @@ TEST_F(MainScreenMembersTest, ThreadPanelSaysWhichThreadChangeFailed) {
     snack.dismiss();
     harness->click("closeThread");
 
-    openThreadOf(pinnedRoot);
+    openThreadOfItsStrip(pinnedRoot);
     harness->click("pinThread");
     ASSERT_TRUE(spinUntil([&] { return snack.shown(); }));
     EXPECT_EQ(snack.text(), "thread not found");
@@ -433,6 +434,26 @@ TEST_F(MainScreenMembersTest, ThreadPanelSaysWhichThreadChangeFailed) {
 }
 
 } // namespace
+
+// Bob's thread opened from its strip under his message takes the keyboard: what ann types next goes
+// into the thread, not into the chat and not nowhere.
+TEST_F(MainScreenMembersTest, AThreadOpenedFromItsStripIsReadyToType) {
+    const QString thread = bobConnection->request("thread.create", {{"root_message_id", bobsMessage}, {"parent_conversation_id", general}})
+                               .value("thread_id").toString();
+    ASSERT_FALSE(thread.isEmpty());
+    bobConnection->request("message.send", {{"conversation_id", thread}, {"text", "who?"}});
+    openApp();
+    openThreadOfItsStrip(bobsMessage);
+    QQuickItem *field = nullptr;
+    for (QQuickItem *item : harness->find("threadPanel")->findChildren<QQuickItem *>("composerField")) field = item;
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->hasActiveFocus()) << "the list took the keyboard back from the thread";
+    for (const char c : std::string("me")) QTest::keyClick(harness->window(), c);
+    harness->key(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] {
+        return bobConnection->request("message.list", {{"conversation_id", thread}}).value("messages").toArray().size() == 2;
+    })) << "ann's answer went into the thread";
+}
 
 // A page over the main screen hides its timeline, and the rows must keep their heights: at height 0
 // the list made a row for every message of the conversation (a long channel held a core and grew

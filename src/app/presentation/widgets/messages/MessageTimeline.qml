@@ -144,7 +144,13 @@ Item {
                 event.accepted = root.scroller.scrollByKey(event.key)
             }
         }
-        TapHandler { onTapped: list.forceActiveFocus() }
+        // Unless the tap itself gave the keyboard elsewhere: a thread strip's tap opens the thread
+        // ready to type, and taking the keyboard back after it lost what the user typed next.
+        TapHandler {
+            property Item focusAtPress: null
+            onPressedChanged: if (pressed) focusAtPress = list.Window.activeFocusItem
+            onTapped: if (list.Window.activeFocusItem === focusAtPress) list.forceActiveFocus()
+        }
         onCountChanged: {
             root.reportScroll()
             if (root.poolStale) {
