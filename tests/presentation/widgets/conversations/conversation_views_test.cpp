@@ -129,11 +129,12 @@ TEST_F(ConversationViewsTest, TheMembersStepListsPeopleAndCreatesWithThePicks) {
 
 namespace {
 
-QQuickItem *descendantNamed(QQuickItem *item, const QString &name) {
+// A body has a plain and a rich view of its text, one of them shown: `shownOnly` finds that one.
+QQuickItem *descendantNamed(QQuickItem *item, const QString &name, bool shownOnly = false) {
     if (!item) return nullptr;
     for (QQuickItem *child : item->childItems()) {
-        if (child->objectName() == name) return child;
-        if (QQuickItem *found = descendantNamed(child, name)) return found;
+        if (child->objectName() == name && (!shownOnly || child->isVisible())) return child;
+        if (QQuickItem *found = descendantNamed(child, name, shownOnly)) return found;
     }
     return nullptr;
 }
@@ -164,7 +165,7 @@ TEST_F(ConversationViewsTest, TheThreadPanelShowsItsRootAsAMessageRow) {
     ASSERT_TRUE(author) << "the root is a message row";
     EXPECT_TRUE(author->isVisible());
     EXPECT_EQ(author->property("text").toString(), "Вера");
-    QQuickItem *body = descendantNamed(band, "bodyText");
+    QQuickItem *body = descendantNamed(band, "bodyText", true);
     ASSERT_TRUE(body);
     const QString shown = body->property("text").toString();
     EXPECT_TRUE(shown.contains("релиз")) << shown.toStdString();

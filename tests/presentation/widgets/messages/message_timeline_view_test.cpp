@@ -771,6 +771,86 @@ TEST_F(MessageTimelineView, ASelectionWithEmojiCopiesAsTheEmojiItShows) {
 }
 
 
+// A body without markup, links, mentions or emoji is drawn as plain text (a burst builds the rows in
+// view every frame); with any of them it is the rich view from the start. The pointer coming onto a
+// plain body puts the rich view in its place at the same height, and a drag over it selects what
+// the copy key copies.
+TEST_F(MessageTimelineView, APlainBodyBecomesSelectableWhenThePointerComesToIt) {
+    QQuickItem *timeline = showTimeline();
+    ASSERT_TRUE(timeline);
+    QQuickItem *list = harness->find("timelineList");
+    const auto newestBody = [&]() -> QQuickItem * {
+        QQuickItem *row = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, 0));
+        for (QList<QQuickItem *> items{row}; row && !items.isEmpty();) {
+            QQuickItem *item = items.takeFirst();
+            if (item->objectName() == "bodyText" && item->isVisible()) return item;
+            items += item->childItems();
+        }
+        return nullptr;
+    };
+    struct Case {
+        const char *text;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"Обычная строка, вторая часть & <b>не разметка</b>\nи вторая строка", true},
+        {"Есть **жирное** слово", false},
+        {"Ссылка https://e.example внутри", false},
+        {"Эмодзи 👍 в тексте", false},
+        {"Два  пробела подряд", false},  // rich text would fold them: the plain view would differ
+        {"Строка\n```\nкод\n```", false},
+    };
+    qint64 index = 83;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        push("message.new", messageJson(QString("m%1").arg(index), index, "u2", "c1", QString::fromUtf8(c.text)));
+        ++index;
+        clock.advance(MessagesProvider::kArrivalFrame);  // each its own frame
+        harness->settle();
+        QQuickItem *body = newestBody();
+        ASSERT_TRUE(body);
+        EXPECT_EQ(body->inherits("QQuickTextEdit"), !c.plain);
+    }
+
+    push("message.new", messageJson("m90", 90, "u2", "c1", "Первое слово и второе\nвторая строка тоже здесь"));
+    clock.advance(MessagesProvider::kArrivalFrame);
+    harness->settle();
+    QQuickItem *plain = newestBody();
+    ASSERT_TRUE(plain);
+    ASSERT_FALSE(plain->inherits("QQuickTextEdit"));
+    EXPECT_EQ(plain->property("text").toString(), "Первое слово и второе\nвторая строка тоже здесь");
+    const qreal plainHeight = plain->height();
+    const QPointF topLeft = plain->mapToScene(QPointF(0, 0));
+    screenshot("timeline_plain_body");
+
+    QQuickWindow *window = harness->window();
+    const QPoint start = plain->mapToScene(QPointF(1, plain->height() / 4)).toPoint();
+    QTest::mouseMove(window, start);
+    harness->settle();
+    QQuickItem *rich = newestBody();
+    ASSERT_TRUE(rich);
+    ASSERT_TRUE(rich->inherits("QQuickTextEdit")) << "the pointer on the body makes it the rich view";
+    EXPECT_EQ(rich->height(), plainHeight) << "the rich view takes the plain one's place";
+    EXPECT_EQ(rich->mapToScene(QPointF(0, 0)), topLeft);
+
+    // A drag from the start over the first line selects its start.
+    QRectF wordEnd;
+    QMetaObject::invokeMethod(rich, "positionToRectangle", Q_RETURN_ARG(QRectF, wordEnd), Q_ARG(int, 12));
+    const QPoint end = rich->mapToScene(QPointF(wordEnd.x(), wordEnd.center().y())).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, start);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(window, start + (end - start) * step / 4);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, end);
+    harness->settle();
+    EXPECT_EQ(rich->property("selectedText").toString(), "Первое слово");
+    QGuiApplication::clipboard()->clear();
+    rich->forceActiveFocus();
+    harness->key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Первое слово");
+    screenshot("timeline_plain_body_selected");
+}
+
 // A received body of a million characters lays out only its start, with "Показать полностью"
 // under it (laying it all out held the window for most of a minute); a short body has no link,
 // and the link shows a long body whole.
@@ -796,7 +876,10 @@ TEST_F(MessageTimelineView, ALongBodyShowsItsStartUntilTheUserAsksForTheRest) {
         for (qsizetype i = 0; i < items.size(); ++i) {
             QQuickItem *item = items.at(i);
             if (!item->isVisible()) continue;
-            if (item->objectName() == "bodyText") shown.characters += item->property("length").toInt();
+            // A plain body is a Text, with no count of characters of its own.
+            if (item->objectName() == "bodyText")
+                shown.characters += item->inherits("QQuickTextEdit") ? item->property("length").toInt()
+                                                                     : int(item->property("text").toString().size());
             if (item->objectName() == "showWholeBody") shown.link = true;
             items += item->childItems();
         }

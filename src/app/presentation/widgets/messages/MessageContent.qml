@@ -22,6 +22,14 @@ Column {
 
     spacing: 6
 
+    // The usual body, one run without markup, links, mentions or emoji, is a plain text until the
+    // pointer comes to it, then the rich view in its place (same text, same size) for selection and
+    // its menu. A rich view costs many times as much to build, and a list pinned to the newest builds
+    // the rows in view anew every frame of a burst; a reused row only sets its text.
+    property bool engaged: false
+    onSegmentsChanged: engaged = false
+    readonly property bool plain: !deleted && !engaged && segments.length === 1 && segments[0].plain !== undefined
+
     Text {
         objectName: "deletedBody"
         visible: root.deleted
@@ -31,8 +39,23 @@ Column {
         color: Theme.scheme.onSurfaceVariant
     }
 
+    Text {
+        objectName: "bodyText"
+        visible: root.plain
+        width: root.width
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        text: root.plain ? root.segments[0].plain : ""
+        color: root.textColor
+        font.pixelSize: root.plain ? root.segments[0].fontSize : 14
+        HoverHandler {
+            cursorShape: Qt.IBeamCursor
+            onHoveredChanged: if (hovered) root.engaged = true
+        }
+    }
+
     Repeater {
-        model: root.deleted ? [] : root.segments
+        model: root.deleted || root.plain ? [] : root.segments
         delegate: Item {
             id: segment
             required property var modelData

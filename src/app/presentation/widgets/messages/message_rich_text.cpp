@@ -144,6 +144,35 @@ QString toHtml(const QList<MarkdownSpan> &spans, const MessageTextColors &colors
     return QStringLiteral("<!--%1-->").arg(ids.join(QLatin1Char(' '))) + html;
 }
 
+std::optional<QString> plainTextOf(const QList<MarkdownSpan> &spans) {
+    QString text;
+    for (const MarkdownSpan &span : spans) {
+        if (span.kind == MarkdownSpan::Kind::LineBreak) {
+            text += QLatin1Char('\n');
+            continue;
+        }
+        if (span.kind != MarkdownSpan::Kind::Text || span.bold || span.italic || span.strike || span.inlineCode || span.quote
+            || span.heading != 0)
+            return std::nullopt;
+        text += span.text;
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        // Rich text folds runs of white space and drops it at a line's ends; an object character
+        // would stand for a picture.
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == kObjectCharacter || c == QChar(0x2028) || c == QChar(0x2029))
+            return std::nullopt;
+        if (c == QLatin1Char(' ')) {
+            const bool atLineStart = i == 0 || text.at(i - 1) == QLatin1Char('\n');
+            const bool atLineEnd = i + 1 == text.size() || text.at(i + 1) == QLatin1Char('\n') || text.at(i + 1) == QLatin1Char(' ');
+            if (atLineStart || atLineEnd) return std::nullopt;
+        }
+    }
+    for (const emojitext::Run &run : emojitext::splitRuns(text))
+        if (run.emoji) return std::nullopt;
+    return text;
+}
+
 void attachEmoji(QTextDocument &document, const QStringList &emoji) { document.setProperty(kEmojiProperty, emoji); }
 
 QList<EmojiPlace> emojiPlaces(const QTextDocument &document) {

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <optional>
+
 class QTextDocument;
 
 namespace vintorra {
@@ -39,6 +41,11 @@ int weightOf(const MarkdownSpan &span);
 // window for seconds, then for several times as long as a text of the same length.
 QString toHtml(const QList<MarkdownSpan> &spans, const MessageTextColors &colors, double baseFontSize,
                QStringList *emoji = nullptr);
+
+// The text of spans a plain text view shows exactly as the rich one would (no style, link, mention,
+// emoji, or spaces that rich text would fold); none for anything else. A plain view costs a fraction
+// of the rich one to build, which counts when a burst brings rows into view many times a second.
+std::optional<QString> plainTextOf(const QList<MarkdownSpan> &spans);
 
 // An emoji's place in a document: the position of its first character, its side, the emoji.
 struct EmojiPlace {

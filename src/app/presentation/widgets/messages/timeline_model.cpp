@@ -239,6 +239,12 @@ QVariantList TimelineModel::segmentsFor(const Message &message) const {
             QStringList emoji;
             entry[QStringLiteral("html")] = messagerichtext::toHtml(segment.spans, m_colors, m_baseFontSize, &emoji);
             entry[QStringLiteral("emoji")] = emoji;
+            if (segment.kind == MarkdownSegment::Kind::Inline) {
+                if (const std::optional<QString> plain = messagerichtext::plainTextOf(segment.spans)) {
+                    entry[QStringLiteral("plain")] = *plain;
+                    entry[QStringLiteral("fontSize")] = m_baseFontSize;
+                }
+            }
         }
         segments->append(entry);
     }

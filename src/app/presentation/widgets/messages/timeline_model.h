@@ -55,7 +55,8 @@ public:
         // One record or value per kind of content, read by that kind's part of the row.
         HeaderRole,          // MessageHeaderContent: the avatar and the header line
         ReplyRole,           // ReplyPreviewContent
-        SegmentsRole,        // the text: list of {kind: "inline"|"code"|"quote", html, code, language}
+        SegmentsRole,        // the text: list of {kind: "inline"|"code"|"quote", html, code, language}, and
+                             // {plain, fontSize} for an inline run a plain text view shows alike
         BodyCutRole,         // the text shows only its start until the user expands it
         AttachmentGroupsRole, // {images, videos, audio, files, count}: lists of attachment maps (attachmentMap)
         BotContentRole,      // list of BotContentPart, in the order of the known kinds; empty by default
