@@ -148,8 +148,9 @@ struct ComposedApp {
         harness = std::make_unique<QmlHarness>();
         if (!harness->loadInline(R"(
             Item {
-                AppPageStack { id: pages; anchors.fill: parent }
+                AppPageStack { id: pages; anchors.fill: parent; noticeRoom: notices.noticeRoom }
                 SnackBarHost {
+                    id: notices
                     anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
                     clearance: pages.noticeClearance
                 }

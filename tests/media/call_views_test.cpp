@@ -28,6 +28,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -92,6 +93,7 @@ struct CallViewsTest : CallMediaFixture {
                             .payload.value("conversation_id")
                             .toString();
         ASSERT_FALSE(privateChatId.isEmpty());
+        moreMembers();
 
         // The program's composition, its call media on test sources in real time.
         ApiConfig appConfig;
@@ -124,6 +126,9 @@ struct CallViewsTest : CallMediaFixture {
                   nullptr)
             << bobsGrid->errors().toStdString();
     }
+
+    // Members and chats a test needs besides ann's and bob's, made before ann signs in.
+    virtual void moreMembers() {}
 
     // Both holders' set-up waits run out on their clocks while the media runs in real time.
     bool eventually(const std::function<bool()> &done) {
@@ -545,8 +550,6 @@ TEST_F(CallViewsTest, AnUnmuteALockRefusesSaysWhyOnTheChannelAndTheCallPage) {
     window->settle();
     Pending<bool> bobCalls(bob->holder->startCall(directChatId, std::nullopt, QStringLiteral("ann"), spaceId));
     ASSERT_TRUE(eventually([&] { return window->isShown("callBannerAccept"); })) << "ann's strip rings";
-    app.clock.advance(10s);
-    window->settle();
     window->click("callBannerAccept");
     ASSERT_TRUE(eventually([&] {
         return app.locator.get<Navigator>().currentPage() == "RtcCallScreen" && tilesOf(*window, "callGrid").size() == 2 &&
@@ -875,9 +878,6 @@ TEST_F(NamedCallViewsTest, ADirectCallRingsOnTheStripOpensTheCallPageAndClosesIt
     EXPECT_TRUE(window->isShown("callBannerDecline"));
     EXPECT_EQ(navigator.pageNames(), QStringList{"/main"}) << "a ringing call opens no page";
 
-    // The in-app notice of the call (top right, over the strip's buttons) goes first.
-    app.clock.advance(10s);
-    window->settle();
     window->click("callBannerAccept");
     ASSERT_TRUE(eventually([&] { return navigator.currentPage() == "RtcCallScreen"; }))
         << "the answered call's page opens; ann's call is " << int(annsCalls.state().status) << ", strip "
@@ -928,9 +928,10 @@ TEST_F(NamedCallViewsTest, ADirectCallRingsOnTheStripOpensTheCallPageAndClosesIt
     EXPECT_TRUE(eventually([&] { return bobCalls.done() && bobAnswers.done(); }));
 }
 
-// A notice never hides what the user has to press: while one shows, the ringing strip's "Принять"
-// and the call's controls (on the channel's page and on the call page) stay clear of it, in the
-// full window and at 900 wide, and the accept is taken at the first click. The notice is the
+// A notice never hides what the user has to press or read: while one shows, the ringing strip's
+// "Принять", the call's controls and the tiles' name chips (on the channel's page and on the call
+// page) stay clear of it, in the full window and at 900 wide, and the accept is taken at the first
+// click. The notice is the
 // window's own snack bar as the call's error and moderation notices raise it, with a long text.
 TEST_F(CallViewsTest, ANoticeLeavesTheAcceptButtonAndTheCallControlsUncovered) {
     Navigator &navigator = app.locator.get<Navigator>();
@@ -938,17 +939,25 @@ TEST_F(CallViewsTest, ANoticeLeavesTheAcceptButtonAndTheCallControlsUncovered) {
     SnackBarService &notices = app.locator.get<SnackBarService>();
     const QString longNotice = QStringLiteral("Не удалось переключить микрофон: микрофон заблокирован модератором до 23:59:59");
     const auto sceneRect = [](QQuickItem *item) { return item->mapRectToScene(item->boundingRect()); };
-    // The shown notice's card and the named control, both on screen and apart.
-    const auto noticeLeavesFree = [&](const QString &control, const std::string &where) {
+    // The shown notice's card and each named item, all on screen and apart.
+    const auto noticeLeavesFree = [&](const QStringList &controls, const std::string &where) {
         notices.showMessage(longNotice, 3s);
         window->settle();
         QQuickItem *bar = shownItem(*window, "snackBar");
-        QQuickItem *item = shownItem(*window, control);
         ASSERT_NE(bar, nullptr) << where;
-        ASSERT_NE(item, nullptr) << where << ": " << control.toStdString();
-        const QRectF covered = sceneRect(bar).intersected(sceneRect(item));
-        EXPECT_TRUE(covered.isEmpty()) << where << ": the notice covers " << control.toStdString() << " by " << covered.width()
-                                       << "x" << covered.height();
+        for (const QString &control : controls) {
+            QQuickItem *item = shownItem(*window, control);
+            ASSERT_NE(item, nullptr) << where << ": " << control.toStdString();
+            const QRectF covered = sceneRect(bar).intersected(sceneRect(item));
+            EXPECT_TRUE(covered.isEmpty()) << where << ": the notice covers " << control.toStdString() << " by "
+                                           << covered.width() << "x" << covered.height();
+        }
+    };
+    // Both tiles' name chips (the microphone mark and the name), which sit at the tiles' bottom.
+    const auto chips = [&] {
+        QStringList names;
+        for (const QString &id : {annId, bob->party->userId}) names << "micMark_" + id << "tileName_" + id;
+        return names;
     };
     ASSERT_TRUE(eventually([&] { return annsCalls.isKnownConversation(directChatId); }));
 
@@ -959,7 +968,7 @@ TEST_F(CallViewsTest, ANoticeLeavesTheAcceptButtonAndTheCallControlsUncovered) {
         // The channel's page and its controls.
         std::optional<Pending<bool>> bobJoins;
         bothInTheChannel(bobJoins);
-        noticeLeavesFree("voiceChannelControls", "channel page, " + at);
+        noticeLeavesFree(QStringList{"voiceChannelControls"} + chips(), "channel page, " + at);
         app.reviewInBothThemes(*window, QStringLiteral("voice_channel_notice_%1").arg(width));
         window->click("callControl_hangUp");
         ASSERT_TRUE(eventually([&] { return navigator.pageNames() == QStringList{"/main"}; })) << at;
@@ -971,8 +980,7 @@ TEST_F(CallViewsTest, ANoticeLeavesTheAcceptButtonAndTheCallControlsUncovered) {
         window->settle();
         Pending<bool> bobCalls(bob->holder->startCall(directChatId, std::nullopt, QStringLiteral("ann")));
         ASSERT_TRUE(eventually([&] { return window->isShown("callBannerAccept"); })) << at << ": ann's strip rings";
-        noticeLeavesFree("callBannerAccept", "ringing strip, " + at);
-        noticeLeavesFree("callBannerDecline", "ringing strip, " + at);
+        noticeLeavesFree({"callBannerAccept", "callBannerDecline"}, "ringing strip, " + at);
         // The decline reads red on the strip in either theme (a flat button's text is not its
         // button text colour).
         for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
@@ -990,7 +998,8 @@ TEST_F(CallViewsTest, ANoticeLeavesTheAcceptButtonAndTheCallControlsUncovered) {
         })) << at << ": the accept was taken";
         app.clock.advance(RtcProvider::kBeforeFinalProducerSync);
         window->settle();
-        noticeLeavesFree("callControls", "call page, " + at);
+        ASSERT_TRUE(eventually([&] { return tilesOf(*window, "callGrid").size() == 2; })) << at;
+        noticeLeavesFree(QStringList{"callControls"} + chips(), "call page, " + at);
         app.reviewInBothThemes(*window, QStringLiteral("direct_call_notice_%1").arg(width));
 
         window->click("callControl_hangUp");
@@ -1001,6 +1010,121 @@ TEST_F(CallViewsTest, ANoticeLeavesTheAcceptButtonAndTheCallControlsUncovered) {
         runTask(bob->holder->clearState(), 20000);
         notices.dismiss();
     }
+}
+
+// Cara, a third member of the space, with a direct chat of her own with ann.
+struct ThreeMemberCallViewsTest : CallViewsTest {
+    std::unique_ptr<CallingMember> cara;
+    QString caraChatId;
+
+    ~ThreeMemberCallViewsTest() override {
+        if (cara) runTask(cara->holder->clearState(), 20000);
+        cara.reset();
+    }
+    void moreMembers() override {
+        cara = newCallingMember(*this, "cara", 880.0);
+        service.stores().get<devservice::SpaceStore>().join(spaceId, cara->party->userId);
+        caraChatId = service.stores()
+                         .get<devservice::ConversationStore>()
+                         .create(annId, {{"space_id", spaceId}, {"is_direct", true}, {"member_ids", QJsonArray{cara->party->userId}}})
+                         .payload.value("conversation_id")
+                         .toString();
+        ASSERT_FALSE(caraChatId.isEmpty());
+    }
+    // Looked at in the full window and at 900 wide, in both themes.
+    void reviewAtBothWidths(const QString &name) {
+        for (const int width : {1280, 900}) {
+            window->resize(QSize(width, 800));
+            window->settle();
+            app.reviewInBothThemes(*window, QStringLiteral("%1_%2").arg(name).arg(width));
+        }
+    }
+};
+
+// Calls away from the conversation ann looks at. Bob holds a call in the channel "Совет": its strip
+// offers ann to join, and only there. Joined, her call follows her to bob's direct chat, where its
+// strip leads back to the call's page. Cara rings meanwhile: the waiting call's strip shows above
+// hers and its "Принять" takes ann from bob's call into cara's.
+TEST_F(ThreeMemberCallViewsTest, CallsElsewhereShowOnTheStripsAndLeadBackToTheCall) {
+    Navigator &navigator = app.locator.get<Navigator>();
+    RtcProvider &annsCalls = app.locator.get<RtcProvider>();
+    const QString bobId = bob->party->userId;
+    ASSERT_TRUE(eventually([&] {
+        return annsCalls.isKnownConversation(caraChatId) && window->find("conversation_" + privateChatId) != nullptr &&
+               window->find("direct_" + directChatId) != nullptr && window->find("direct_" + caraChatId) != nullptr;
+    })) << "ann's list shows the channel and both direct chats";
+    window->click(window->find("direct_" + directChatId));
+    ASSERT_EQ(app.locator.get<ConversationsProvider>().selectedConversationId(), directChatId);
+
+    Pending<bool> bobCalls(bob->holder->startCall(privateChatId, std::nullopt, QStringLiteral("Совет"), spaceId));
+    ASSERT_TRUE(eventually([&] { return bobCalls.done() && annsCalls.activeRoomForConversation(privateChatId).has_value(); }))
+        << "ann's client learns of bob's call in the channel";
+    EXPECT_FALSE(window->isShown("callBanner")) << "another conversation's call is not offered in bob's direct chat";
+    EXPECT_FALSE(window->isShown("pendingCallBanner"));
+
+    window->click(window->find("conversation_" + privateChatId));
+    ASSERT_TRUE(eventually([&] { return window->isShown("callBannerJoin"); })) << "the channel's strip offers bob's call";
+    EXPECT_EQ(window->property("callBannerText", "text").toString(), "bob в звонке");
+    reviewAtBothWidths("joinable_call_strip");
+
+    window->click("callBannerJoin");
+    ASSERT_TRUE(eventually([&] {
+        return annsCalls.state().status == RtcCallStatus::active && annsCalls.state().conversationId == privateChatId &&
+               bob->holder->participants().size() == 2;
+    })) << "ann joins bob's call; her call is " << int(annsCalls.state().status);
+    app.clock.advance(RtcProvider::kBeforeFinalProducerSync);
+    window->settle();
+
+    // In bob's direct chat her own call's strip stays with her and leads back to the call's page.
+    window->click(window->find("direct_" + directChatId));
+    ASSERT_EQ(app.locator.get<ConversationsProvider>().selectedConversationId(), directChatId);
+    ASSERT_TRUE(eventually([&] { return window->isShown("callBannerOpen"); })) << "the strip follows her call";
+    const QString running = window->property("callBannerText", "text").toString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^bob • \\d\\d:\\d\\d$")).match(running).hasMatch()) << running.toStdString();
+    EXPECT_TRUE(window->isShown("callBannerHangUp"));
+    reviewAtBothWidths("own_call_strip_elsewhere");
+    window->click("callBannerOpen");
+    ASSERT_TRUE(eventually([&] { return navigator.currentPage() == "RtcCallScreen"; })) << "the strip opens the call's page";
+    QStringList both{annId, bobId};
+    both.sort();
+    ASSERT_TRUE(eventually([&] { return tilesOf(*window, "callGrid") == both; }))
+        << "ann sees " << tilesOf(*window, "callGrid").join(',').toStdString();
+    window->click("callChatButton");
+    ASSERT_TRUE(eventually([&] { return navigator.pageNames() == QStringList{"/main"}; }));
+    EXPECT_EQ(annsCalls.state().status, RtcCallStatus::active) << "stepping aside keeps the call";
+
+    // Cara rings while ann is in bob's call, looking at bob's direct chat.
+    window->click(window->find("direct_" + directChatId));
+    Pending<bool> caraCalls(cara->holder->startCall(caraChatId, std::nullopt, QStringLiteral("ann"), spaceId));
+    ASSERT_TRUE(eventually([&] { return window->isShown("pendingCallAccept"); })) << "the waiting call's strip shows";
+    EXPECT_EQ(window->property("pendingCallText", "text").toString(), "cara звонит...");
+    EXPECT_TRUE(window->isShown("pendingCallDecline"));
+    EXPECT_TRUE(window->isShown("callBannerOpen")) << "her own call's strip stays beneath";
+    reviewAtBothWidths("pending_call_strip");
+
+    window->click("pendingCallAccept");
+    ASSERT_TRUE(eventually([&] {
+        return annsCalls.state().status == RtcCallStatus::active && annsCalls.state().conversationId == caraChatId &&
+               cara->status() == RtcCallStatus::active && cara->holder->participants().size() == 2;
+    })) << "ann is in cara's call; her call is " << int(annsCalls.state().status);
+    EXPECT_FALSE(window->isShown("pendingCallBanner"));
+    EXPECT_TRUE(eventually([&] { return bob->holder->participants().size() == 1; })) << "ann left bob's call";
+    // Wherever the accept left her, cara's call is one click away.
+    if (navigator.currentPage() != "RtcCallScreen") {
+        ASSERT_TRUE(eventually([&] { return window->isShown("callBannerOpen"); }));
+        window->click("callBannerOpen");
+    }
+    QStringList withCara{annId, cara->party->userId};
+    withCara.sort();
+    ASSERT_TRUE(eventually([&] { return navigator.currentPage() == "RtcCallScreen" && tilesOf(*window, "callGrid") == withCara; }))
+        << "ann sees " << tilesOf(*window, "callGrid").join(',').toStdString();
+    window->resize(QSize(1280, 800));
+    window->saveForReview("pending_call_accepted");
+
+    window->click("callControl_hangUp");
+    ASSERT_TRUE(eventually([&] { return navigator.pageNames() == QStringList{"/main"}; }));
+    EXPECT_TRUE(eventually([&] { return caraCalls.done() && cara->status() != RtcCallStatus::active; }));
+    runTask(bob->holder->leaveCall(), 20000);
 }
 
 // A direct chat opened with someone for the first time exists only on ann's side until its first
@@ -1137,8 +1261,6 @@ TEST_F(CallViewsWithOwnSoundsTest, TheRingtonePlaysAtThePickedOutputAndNoSoundGo
     EXPECT_TRUE(eventually([&] { return soundPlayers->opened.contains("headset-1 call.wav") && annsSounds.isPlaying("ringtone"); }))
         << "the ringtone did not move: " << soundPlayers->opened.join(", ").toStdString();
 
-    app.clock.advance(10s);
-    window->settle();
     window->click("callBannerAccept");
     ASSERT_TRUE(eventually([&] { return annsCalls.state().status == RtcCallStatus::active; }));
     EXPECT_TRUE(eventually([&] { return !annsSounds.isPlaying("ringtone"); })) << "the answered call still rings";

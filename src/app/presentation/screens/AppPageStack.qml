@@ -10,6 +10,9 @@ StackView {
     // What the page on top keeps free of notices at its bottom edge (its `noticeClearance`).
     // (Read through Object(): only some pages declare it.)
     readonly property real noticeClearance: currentItem ? Number(Object(currentItem).noticeClearance) || 0 : 0
+    // The room a shown notice takes above that clearance (its host's `noticeRoom`); pages read it
+    // through StackView.view.
+    property real noticeRoom: 0
     // The start screens replace each other at once.
     pushEnter: null
     pushExit: null

@@ -17,6 +17,8 @@ Page {
 
     // Notices rise above the call's controls while they show.
     readonly property real noticeClearance: controls.visible ? controls.height + controls.Layout.bottomMargin : 0
+    // ... and the tiles give way to a shown notice, so it covers none of their name chips.
+    readonly property real noticeRoom: StackView.view ? Number(Object(StackView.view).noticeRoom) || 0 : 0
 
     RtcCallScreenModel {
         id: call
@@ -87,6 +89,11 @@ Page {
             Layout.margins: 8
             provider: call.over ? null : call.provider
             showAloneHint: model.count === 1 && call.provider !== null && call.provider.status === 4
+        }
+        Item {
+            objectName: "callNoticeRoom"
+            Layout.fillWidth: true
+            Layout.preferredHeight: page.noticeRoom
         }
         CallControlsBar {
             id: controls

@@ -51,6 +51,7 @@ ApplicationWindow {
     AppPageStack {
         id: pages
         anchors.fill: parent
+        noticeRoom: notices.noticeRoom
     }
 
     // The invite-link join flow covers every page, signed in or not.
@@ -59,6 +60,7 @@ ApplicationWindow {
     }
 
     SnackBarHost {
+        id: notices
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom

@@ -31,6 +31,8 @@ Page {
     readonly property bool narrow: page.width < 700
     // Notices rise above the call's controls while they show.
     readonly property real noticeClearance: callBody.visible ? controlsStrip.height : 0
+    // ... and the tiles give way to a shown notice, so it covers none of their name chips.
+    readonly property real noticeRoom: StackView.view ? Number(Object(StackView.view).noticeRoom) || 0 : 0
 
     CallChatBadge {
         id: chatBadge
@@ -137,6 +139,11 @@ Page {
             Layout.margins: 8
             provider: screen.connectedHere ? screen.provider : null
             showAloneHint: true
+        }
+        Item {
+            objectName: "voiceChannelNoticeRoom"
+            Layout.fillWidth: true
+            Layout.preferredHeight: page.noticeRoom
         }
         Rectangle {
             id: controlsStrip

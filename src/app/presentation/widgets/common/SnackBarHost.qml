@@ -13,6 +13,9 @@ Item {
     // so a notice never hides the buttons the user acts on.
     property real clearance: 0
     height: bar.visible ? bar.height + 16 + clearance : 0
+    // What a shown notice takes above the clearance: pages that keep something of their own there
+    // (a call's tiles with their name chips) make room for it while it shows.
+    readonly property real noticeRoom: bar.visible ? bar.height + 16 : 0
     readonly property bool titled: SnackBar.title.length > 0
     readonly property color textColor: root.titled || SnackBar.isError ? Theme.onAccent : Theme.scheme.onInverseSurface
 
