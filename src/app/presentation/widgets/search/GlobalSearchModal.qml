@@ -15,16 +15,26 @@ Item {
     readonly property alias searchModel: search
     readonly property alias field: queryField
 
-    // Keeps the row the keyboard marks inside the scrolled body (after the layout placed it).
-    function reveal(item) {
-        Qt.callLater(() => {
+    // Keeps the row the keyboard marks inside the scrolled body (after the layout placed it: the
+    // timer runs on the next turn of the event loop).
+    property Item revealed: null
+    function reveal(item: Item) {
+        modal.revealed = item
+        revealTimer.restart()
+    }
+    Timer {
+        id: revealTimer
+        interval: 0
+        onTriggered: {
+            const item = modal.revealed
+            modal.revealed = null
             if (!item || !item.visible) return
             const top = item.mapToItem(content, 0, 0).y
             if (top < body.contentY)
                 body.contentY = top
             else if (top + item.height > body.contentY + body.height)
                 body.contentY = Math.min(top + item.height - body.height, Math.max(0, body.contentHeight - body.height))
-        })
+        }
     }
 
     GlobalSearchModel {
