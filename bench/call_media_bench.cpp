@@ -13,13 +13,9 @@
 //  - FourRemote720pStreamsInTiles: four 1280×720 cameras (four child processes) received through
 //    the SFU (the devservice a program of its own here) and drawn by four stream views in a 1280×720 window (a real one under Xvfb when
 //    DISPLAY is set): this process's CPU above idle, pictures drawn per second per view, pictures
-//    decoded and dropped, and the UI thread's time per window frame (goal under 8 ms): the wall
-//    time each frame keeps it from its events (animations, polish, sync and any wait for the
-//    render thread; mean and longest, and its CPU in it), all its CPU time over the frames, and
-//    the render thread's sync and drawing per frame.
-//  - FourFed720pPicturesInTiles: the same four views fed 1280×720 pictures at 30 a second by
-//    threads of the bench (no network, no decoders), with the views' paced frame requests and,
-//    for comparison, with every picture asking for a frame at once.
+//    decoded and dropped, and the UI thread's time per window frame (goal under 8 ms): its part
+//    of each frame (animations, polish and sync; mean and longest), the sync alone, and all its
+//    CPU time over the frames.
 // Needs scripts/build-sfu (the SFU folder is VINTORRA_SFU_DIR or <build>/sfu).
 #include "core/config/api_config.h"
 #include "core/events/event_bus.h"
@@ -70,11 +66,7 @@
 #include <QSocketNotifier>
 #include <QTcpServer>
 
-#include <atomic>
-#include <QImage>
-#include <chrono>
-#include <array>
-#include <thread>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -471,39 +463,6 @@ struct ServiceProgram {
     }
 };
 
-// A window that times, on the UI thread, each frame event it handles: from the update request
-// through animations, polish and the sync to its return, all the UI thread is kept from its other
-// events for that frame, whether it works or waits for the render thread meanwhile.
-class FrameTimedWindow : public QQuickWindow {
-public:
-    struct Times {
-        int count = 0;
-        double totalMs = 0;
-        double longestMs = 0;
-        double totalCpuMs = 0;
-    };
-    Times frameTimes() const { return m_times; }
-    void resetFrameTimes() { m_times = {}; }
-
-protected:
-    bool event(QEvent *e) override {
-        if (e->type() != QEvent::UpdateRequest) return QQuickWindow::event(e);
-        QElapsedTimer wall;
-        wall.start();
-        const double cpuStart = threadCpuMs();
-        const bool handled = QQuickWindow::event(e);
-        const double ms = wall.nsecsElapsed() / 1e6;
-        ++m_times.count;
-        m_times.totalMs += ms;
-        m_times.longestMs = std::max(m_times.longestMs, ms);
-        m_times.totalCpuMs += threadCpuMs() - cpuStart;
-        return handled;
-    }
-
-private:
-    Times m_times;
-};
-
 void FourRemote720pStreamsInTiles(benchmark::State &state) {
     constexpr int kStreams = 4;
     ServiceProgram program;
@@ -539,7 +498,7 @@ void FourRemote720pStreamsInTiles(benchmark::State &state) {
         return;
     }
 
-    FrameTimedWindow window;
+    QQuickWindow window;
     window.resize(1280, 720);
     window.show();
     std::vector<RtcStreamRenderer *> views;
@@ -549,33 +508,48 @@ void FourRemote720pStreamsInTiles(benchmark::State &state) {
         view->setSize(QSizeF(640, 360));
         views.push_back(view);
     }
-    // The render thread's side of each frame (with the threaded loop; with the basic loop this is
-    // the UI thread, and its frame events above hold all of it): the sync, where the views hand
-    // their pictures over, and the drawing with the swap after it.
-    std::atomic<int> windowFrames{0};
+    int windowFrames = 0;
     double longestSyncMs = 0;
     double totalSyncMs = 0;
-    double totalDrawMs = 0;
-    double longestDrawMs = 0;
+    // The UI thread's part of each window frame: from the animations' advance through polish to
+    // the end of the sync it is held for (the render thread draws on after it).
+    int uiFrames = 0;
+    double longestUiFrameMs = 0;
+    double totalUiFrameMs = 0;
+    // Of that, the UI thread's own CPU (the rest it waits, mostly for the render thread to finish
+    // drawing the frame before).
+    double totalUiFrameCpuMs = 0;
+    double uiFrameCpuStart = 0;
+    clockid_t uiClock{};
+    pthread_getcpuclockid(pthread_self(), &uiClock);
+    const auto uiCpuMs = [&uiClock] {
+        timespec now{};
+        clock_gettime(uiClock, &now);
+        return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+    };
     QElapsedTimer sync;
-    QElapsedTimer draw;
+    QElapsedTimer uiFrame;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { ++windowFrames; }, Qt::DirectConnection);
+    QObject::connect(&window, &QQuickWindow::afterAnimating, &window,
+                     [&] {
+                         uiFrame.start();
+                         uiFrameCpuStart = uiCpuMs();
+                     },
+                     Qt::DirectConnection);
     QObject::connect(&window, &QQuickWindow::beforeSynchronizing, &window, [&] { sync.start(); }, Qt::DirectConnection);
     QObject::connect(&window, &QQuickWindow::afterSynchronizing, &window,
                      [&] {
                          const double ms = sync.nsecsElapsed() / 1e6;
                          longestSyncMs = std::max(longestSyncMs, ms);
                          totalSyncMs += ms;
-                         draw.start();
-                     },
-                     Qt::DirectConnection);
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &window,
-                     [&] {
-                         ++windowFrames;
-                         if (!draw.isValid()) return;
-                         const double ms = draw.nsecsElapsed() / 1e6;
-                         longestDrawMs = std::max(longestDrawMs, ms);
-                         totalDrawMs += ms;
-                         draw.invalidate();
+                         if (uiFrame.isValid()) {
+                             const double frameMs = uiFrame.nsecsElapsed() / 1e6;
+                             longestUiFrameMs = std::max(longestUiFrameMs, frameMs);
+                             totalUiFrameMs += frameMs;
+                             totalUiFrameCpuMs += uiCpuMs() - uiFrameCpuStart;
+                             ++uiFrames;
+                             uiFrame.invalidate();
+                         }
                      },
                      Qt::DirectConnection);
 
@@ -617,9 +591,10 @@ void FourRemote720pStreamsInTiles(benchmark::State &state) {
         const int framesBefore = windowFrames;
         longestSyncMs = 0;
         totalSyncMs = 0;
-        longestDrawMs = 0;
-        totalDrawMs = 0;
-        window.resetFrameTimes();
+        uiFrames = 0;
+        longestUiFrameMs = 0;
+        totalUiFrameMs = 0;
+        totalUiFrameCpuMs = 0;
         const double uiStart = threadCpuMs();
         const double busyStart = cpuSeconds();
         waitReal(5000);
@@ -639,21 +614,15 @@ void FourRemote720pStreamsInTiles(benchmark::State &state) {
         state.counters["dropped_per_s_all_views"] = dropped;
         state.counters["window_frames_per_s"] = frames / 5.0;
         // All the UI thread did over the frames drawn (four members' signalling included, so an
-        // upper bound on its own CPU); the time each window frame takes the UI thread away from its
-        // events (animations, polish, sync and whatever it blocks on for them, in wall time; mean,
-        // longest, and its CPU in it) and the share of the UI thread's time that is; and the
-        // render thread's sync and drawing (with the swap) per frame.
+        // upper bound), the part of each frame the scene graph holds it
+        // for (animations, polish and sync; in wall time, and the CPU it spends in it), and the sync
+        // alone, where the views hand their pictures over.
         state.counters["ui_thread_cpu_ms_per_frame"] = frames > 0 ? uiMs / frames : 0;
-        const FrameTimedWindow::Times ui = window.frameTimes();
-        state.counters["ui_frame_events_per_s"] = ui.count / 5.0;
-        state.counters["ui_frame_ms_mean"] = ui.count > 0 ? ui.totalMs / ui.count : 0;
-        state.counters["ui_frame_ms_longest"] = ui.longestMs;
-        state.counters["ui_frame_cpu_ms_mean"] = ui.count > 0 ? ui.totalCpuMs / ui.count : 0;
-        state.counters["ui_busy_in_frames_percent"] = ui.totalMs / 5000.0 * 100.0;
+        state.counters["ui_frame_ms_mean"] = uiFrames > 0 ? totalUiFrameMs / uiFrames : 0;
+        state.counters["ui_frame_ms_longest"] = longestUiFrameMs;
+        state.counters["ui_frame_cpu_ms_mean"] = uiFrames > 0 ? totalUiFrameCpuMs / uiFrames : 0;
         state.counters["sync_ms_mean"] = frames > 0 ? totalSyncMs / frames : 0;
         state.counters["sync_ms_longest"] = longestSyncMs;
-        state.counters["draw_ms_mean"] = frames > 0 ? totalDrawMs / frames : 0;
-        state.counters["draw_ms_longest"] = longestDrawMs;
     }
     for (RtcStreamRenderer *view : views) view->setExternalRenderer(nullptr);
     for (auto &renderer : renderers) renderer->setSource(nullptr);
@@ -665,104 +634,6 @@ void FourRemote720pStreamsInTiles(benchmark::State &state) {
     stopProducers();
 }
 BENCHMARK(FourRemote720pStreamsInTiles)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-// A renderer the bench feeds itself: its pictures come from a thread of the bench.
-class FedRenderer : public VideoRenderer {
-public:
-    QCoro::Task<> initialize() override { co_return; }
-    void setSource(MediaStreamPtr stream) override { m_source = std::move(stream); }
-    MediaStreamPtr source() const override { return m_source; }
-    QCoro::Task<> dispose() override { co_return; }
-
-private:
-    MediaStreamPtr m_source;
-};
-
-// The renderer alone, without the network and the decoders: four views in a 1280×720 window, each
-// fed 1280×720 pictures at 30 a second by a thread of its own, the way decoded pictures arrive. The
-// views ask for frames as they do in the program (range 0), or, for comparison, every picture asks
-// for a frame at once (range 1: the wake-up replaced by a plain update, as the views did before
-// they paced their requests by the window's drawing). The same counters as above.
-void FourFed720pPicturesInTiles(benchmark::State &state) {
-    constexpr int kStreams = 4;
-    const bool unpaced = state.range(0) == 1;
-    FrameTimedWindow window;
-    window.resize(1280, 720);
-    window.show();
-    std::vector<RtcStreamRenderer *> views;
-    std::vector<std::unique_ptr<FedRenderer>> renderers;
-    for (int i = 0; i < kStreams; ++i) {
-        auto *view = new RtcStreamRenderer(window.contentItem());
-        view->setPosition(QPointF((i % 2) * 640, (i / 2) * 360));
-        view->setSize(QSizeF(640, 360));
-        renderers.push_back(std::make_unique<FedRenderer>());
-        view->setExternalRenderer(renderers.back().get());
-        if (unpaced)
-            renderers.back()->frames()->setWakeup(view, [view] {
-                QMetaObject::invokeMethod(view, [view] { view->update(); }, Qt::QueuedConnection);
-            });
-        views.push_back(view);
-    }
-    std::atomic<int> windowFrames{0};
-    QElapsedTimer draw;
-    double totalDrawMs = 0;
-    QObject::connect(&window, &QQuickWindow::afterSynchronizing, &window, [&] { draw.start(); }, Qt::DirectConnection);
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &window,
-                     [&] {
-                         ++windowFrames;
-                         if (draw.isValid()) totalDrawMs += draw.nsecsElapsed() / 1e6;
-                         draw.invalidate();
-                     },
-                     Qt::DirectConnection);
-    // Two pictures a stream, of different colours, each 1280×720.
-    std::vector<std::array<std::shared_ptr<QImage>, 2>> pictures(kStreams);
-    for (int i = 0; i < kStreams; ++i)
-        for (int k = 0; k < 2; ++k) {
-            pictures[i][k] = std::make_shared<QImage>(1280, 720, QImage::Format_RGB32);
-            pictures[i][k]->fill(QColor::fromHsv((i * 90 + k * 40) % 360, 200, 200));
-        }
-    std::atomic<bool> feeding{true};
-    std::vector<std::thread> feeders;
-    for (int i = 0; i < kStreams; ++i)
-        feeders.emplace_back([&, i] {
-            auto next = std::chrono::steady_clock::now();
-            for (int n = 0; feeding; ++n) {
-                const std::shared_ptr<QImage> &picture = pictures[i][n % 2];
-                renderers[i]->frames()->publish(
-                    VideoFrame{picture, picture->constBits(), picture->width(), picture->height(), int(picture->bytesPerLine())});
-                next += std::chrono::microseconds(33333);
-                std::this_thread::sleep_until(next);
-            }
-        });
-    for (auto _ : state) {
-        waitReal(2000);
-        std::vector<qint64> drawnBefore;
-        for (RtcStreamRenderer *view : views) drawnBefore.push_back(view->framesDrawn());
-        const int framesBefore = windowFrames;
-        totalDrawMs = 0;
-        window.resetFrameTimes();
-        const double busyStart = cpuSeconds();
-        waitReal(5000);
-        const double busy = cpuSeconds() - busyStart;
-        const int frames = windowFrames - framesBefore;
-        double slowest = 1e9;
-        for (size_t i = 0; i < views.size(); ++i) slowest = std::min(slowest, double(views[i]->framesDrawn() - drawnBefore[i]) / 5.0);
-        const FrameTimedWindow::Times ui = window.frameTimes();
-        state.counters["cpu_percent"] = busy / 5.0 * 100.0;
-        state.counters["drawn_per_s_per_view_min"] = slowest;
-        state.counters["window_frames_per_s"] = frames / 5.0;
-        state.counters["ui_frame_events_per_s"] = ui.count / 5.0;
-        state.counters["ui_frame_ms_mean"] = ui.count > 0 ? ui.totalMs / ui.count : 0;
-        state.counters["ui_frame_ms_longest"] = ui.longestMs;
-        state.counters["ui_frame_cpu_ms_mean"] = ui.count > 0 ? ui.totalCpuMs / ui.count : 0;
-        state.counters["ui_busy_in_frames_percent"] = ui.totalMs / 5000.0 * 100.0;
-        state.counters["draw_ms_mean"] = frames > 0 ? totalDrawMs / frames : 0;
-    }
-    feeding = false;
-    for (std::thread &feeder : feeders) feeder.join();
-    for (RtcStreamRenderer *view : views) view->setExternalRenderer(nullptr);
-}
-BENCHMARK(FourFed720pPicturesInTiles)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The child: one camera at 1280×720 in a room of its own, until its input closes.
 int produce720p(const QString &url, const QString &tag) {

@@ -63,69 +63,6 @@ public:
     std::unique_ptr<QSGTexture> texture;
 };
 
-// A window's new pictures, asked for between the window's frames. With the threaded render loop
-// the UI thread's sync waits until the render thread has drawn and swapped the frame before, so a
-// picture that asks for a frame while one is drawn holds the UI thread for the rest of that drawing
-// (most of every frame while four streams play on a software rasteriser). Pictures that come while
-// a frame is drawn therefore ask once it is shown: the UI thread then waits for its own sync only,
-// and the pictures of that time share one frame. A grab draws without a swap; so that no view
-// waits on a swap that never comes, a view's third picture held for one frame goes through.
-class FramePacer : public QObject {
-public:
-    static FramePacer *of(QQuickWindow *window) {
-        static const char *const kKey = "_vintorraFramePacer";
-        if (auto *pacer = qvariant_cast<QObject *>(window->property(kKey))) return static_cast<FramePacer *>(pacer);
-        auto *pacer = new FramePacer(window);
-        window->setProperty(kKey, QVariant::fromValue<QObject *>(pacer));
-        return pacer;
-    }
-
-    void requestUpdate(QQuickItem *view) {
-        if (!m_drawing.load()) {
-            view->update();
-            return;
-        }
-        for (Held &held : m_held)
-            if (held.view == view) {
-                // Its third picture since the frame began, and still no swap: none may be coming.
-                if (++held.asks >= kMostAsksHeld) {
-                    held.view = nullptr;
-                    view->update();
-                }
-                return;
-            }
-        m_held.append({view, 1});
-    }
-
-private:
-    struct Held {
-        QPointer<QQuickItem> view;
-        int asks = 0;
-    };
-    static constexpr int kMostAsksHeld = 3;
-
-    explicit FramePacer(QQuickWindow *window) : QObject(window) {
-        // On the render thread (the UI thread with the basic loop).
-        connect(window, &QQuickWindow::afterSynchronizing, this, [this] { m_drawing = true; }, Qt::DirectConnection);
-        connect(
-            window, &QQuickWindow::frameSwapped, this,
-            [this] {
-                m_drawing = false;
-                QMetaObject::invokeMethod(this, [this] { flush(); }, Qt::QueuedConnection);
-            },
-            Qt::DirectConnection);
-        connect(window, &QQuickWindow::sceneGraphInvalidated, this, [this] { m_drawing = false; }, Qt::DirectConnection);
-    }
-
-    void flush() {
-        for (const Held &held : std::exchange(m_held, {}))
-            if (held.view) held.view->update();
-    }
-
-    std::atomic<bool> m_drawing{false};
-    QList<Held> m_held;
-};
-
 // The frame's pixels as an image without a copy; the image holds the frame until it goes.
 QImage imageOfFrame(const VideoFrame &frame) {
     auto *keep = new std::shared_ptr<const void>(frame.owner);
@@ -256,7 +193,7 @@ void RtcStreamRenderer::bindSlot(VideoRenderer *renderer) {
         if (m_slot) m_slot->clearWakeup(this);
         m_slot = slot;
         if (m_slot) {
-            m_slot->setWakeup(this, [this] { QMetaObject::invokeMethod(this, [this] { requestPicture(); }, Qt::QueuedConnection); });
+            m_slot->setWakeup(this, [this] { QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection); });
             m_rendererConnections.append(connect(renderer, &VideoRenderer::firstFrameRendered, this, [this](int w, int h, int r) {
                 onFrameReported("RENDERER_FIRST_FRAME", w, h, r);
             }));
@@ -270,11 +207,6 @@ void RtcStreamRenderer::bindSlot(VideoRenderer *renderer) {
         setShowsPicture(false);
     }
     update();
-}
-
-void RtcStreamRenderer::requestPicture() {
-    if (QQuickWindow *shownIn = window()) FramePacer::of(shownIn)->requestUpdate(this);
-    else update();
 }
 
 void RtcStreamRenderer::releaseOwned() {

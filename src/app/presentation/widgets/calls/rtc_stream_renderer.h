@@ -105,8 +105,6 @@ private:
     void rebind();
     void bindSlot(VideoRenderer *renderer);
     void releaseOwned();
-    // A new picture waits in the slot: a frame for it, paced by the window's drawing.
-    void requestPicture();
     static QCoro::Task<> initializeOwned(QPointer<RtcStreamRenderer> self, std::shared_ptr<VideoRenderer> renderer, int generation);
     void onFrameReported(const char *what, int width, int height, int rotation);
     void setShowsPicture(bool shows);
