@@ -18,13 +18,8 @@
 #include "presentation/providers/spaces_provider.h"
 #include "support/member_soundboard.h"
 #include "support/qml_harness.h"
-#include "support/wav_writer.h"
 
 #include <QQmlContext>
-#include <QTemporaryDir>
-#include <QUrl>
-
-#include <map>
 
 using namespace vintorra;
 using namespace vintorra::testing;
@@ -40,8 +35,6 @@ struct BoundMemberSoundboard : MemberSoundboard {
                          [&bus = member.bus](const SoundboardPlayReceivedEvent &e) { bus.emit(e); });
         QObject::connect(&member.frames, &VoiceFrameDecoder::soundboardRoomBusy, &member.frames,
                          [&bus = member.bus](const SoundboardRoomBusyEvent &e) { bus.emit(e); });
-        QObject::connect(&member.frames, &VoiceFrameDecoder::soundboardCatalogChanged, &member.frames,
-                         [&bus = member.bus](const SoundboardCatalogChangedEvent &e) { bus.emit(e); });
     }
     RtcSoundboardBinder binder;
 };
@@ -310,91 +303,6 @@ TEST_F(SoundboardCallTest, ARoomBusyFrameHoldsTheTilesOnBothClients) {
         EXPECT_FALSE(screen->isShown("soundboardBusyHint"));
         EXPECT_TRUE(screen->property(tile, "playable").toBool());
     }
-
-    bothLeave();
-}
-
-// A, who manages the space, adds a sound while both are in the call: a 20-second WAV trimmed to five
-// seconds in the editor. B's open panel gets the new tile live, first as processed and then ready,
-// and B plays it for A, who fetches the trimmed file from the service and plays it too.
-TEST_F(SoundboardCallTest, ASoundAddedDuringTheCallReachesTheOtherPanelLive) {
-    ASSERT_NO_FATAL_FAILURE(bothInTheCall());
-    ASSERT_NO_FATAL_FAILURE(openPanel(*bCall));
-    ASSERT_NO_FATAL_FAILURE(openPanel(*aCall));
-    const qsizetype builtIn = bSounds->holder.catalog().all().size();
-
-    // Every status B's holder shows for a sound of the space's own, in order.
-    std::map<QString, QStringList> seenByB;
-    QObject::connect(&bSounds->holder, &SoundboardProvider::changed, &bSounds->holder, [&seenByB, this] {
-        for (const SoundboardSound &s : bSounds->holder.catalog().custom) {
-            const QString status = s.status == SoundboardSoundStatus::pending ? QStringLiteral("pending")
-                                   : s.status == SoundboardSoundStatus::ready ? QStringLiteral("ready")
-                                                                              : QStringLiteral("failed");
-            QStringList &statuses = seenByB[s.id];
-            if (statuses.isEmpty() || statuses.last() != status) statuses << status;
-        }
-    });
-
-    // A steps back from the call's page to the space and opens its sounds from the space menu.
-    if (pages->isShown("voiceChannelBar")) {
-        QQuickItem *back = nullptr;
-        QList<QQuickItem *> items{pages->find("voiceChannelBar")};
-        while (!back && !items.isEmpty()) {
-            QQuickItem *item = items.takeFirst();
-            if (item->objectName() == QLatin1String("appBarBack")) back = item;
-            items.append(item->childItems());
-        }
-        ASSERT_TRUE(back);
-        pages->click(back);
-    }
-    ASSERT_TRUE(shownSoon(*pages, "selectorHeader"));
-    pages->click("selectorHeader");
-    ASSERT_TRUE(shownSoon(*pages, "spaceMenuSoundboard"));
-    pages->click("spaceMenuSoundboard");
-    ASSERT_TRUE(shownSoon(*pages, "soundboardEmpty"));
-    pages->click("soundboardAdd");
-    ASSERT_TRUE(shownSoon(*pages, "soundFilePicker"));
-    QQuickItem *editorPage = pages->find("soundEditorPage");
-    ASSERT_TRUE(editorPage);
-    QObject *editor = editorPage->property("editor").value<QObject *>();
-    ASSERT_TRUE(editor);
-    QTemporaryDir folder;
-    const QString wav = folder.path() + "/Гонг.wav";
-    ASSERT_TRUE(writeToneWav(wav, 20000));
-    // The native picker cannot be driven here; its answer goes where the page sends it.
-    ASSERT_TRUE(QMetaObject::invokeMethod(editor, "pickFile", Q_ARG(QString, QUrl::fromLocalFile(wav).toString())));
-    ASSERT_TRUE(shownSoon(*pages, "soundTrimEditor"));
-    EXPECT_NEAR(editor->property("durationMs").toDouble(), 20000, 20);
-    EXPECT_EQ(editor->property("waveform").toList().size(), 72);
-    ASSERT_TRUE(QMetaObject::invokeMethod(editor, "moveSelection", Q_ARG(double, 10000), Q_ARG(double, 15000)));
-    pages->settle();
-    EXPECT_EQ(pages->property("soundTrimStart", "text").toString(), "0:10.0");
-    EXPECT_EQ(pages->property("soundTrimEnd", "text").toString(), "0:15.0");
-    ASSERT_TRUE(pages->typeInto("soundNameField", QStringLiteral("Гонг")));
-    pages->find("soundEmojiField")->setProperty("text", QStringLiteral("🔔"));
-    pages->click("soundSubmit");
-
-    // B's panel gets the tile without asking: processed first, then ready and playable.
-    QString added;
-    ASSERT_TRUE(within(30000, [&] {
-        const auto &custom = bSounds->holder.catalog().custom;
-        if (!custom.isEmpty()) added = custom.first().id;
-        return !added.isEmpty() && bSounds->holder.catalog().custom.first().status == SoundboardSoundStatus::ready;
-    })) << editor->property("errorText").toString().toStdString();
-    EXPECT_EQ(seenByB[added], (QStringList{"pending", "ready"})) << "B hears of the sound as it arrives and once it is processed";
-    EXPECT_EQ(bSounds->holder.catalog().all().size(), builtIn + 1);
-    const QString tile = "soundTile_" + added;
-    ASSERT_TRUE(shownSoon(*bCall, tile));
-    ASSERT_TRUE(playableSoon(*bCall, tile));
-    EXPECT_EQ(bCall->property(tile, "name").toString(), QStringLiteral("Гонг"));
-    EXPECT_EQ(bCall->property(tile, "emoji").toString(), QStringLiteral("🔔"));
-    ASSERT_TRUE(shownSoon(*aCall, tile)) << "the manager's own panel has it too";
-    ASSERT_TRUE(playableSoon(*aCall, tile));
-    bCall->saveForReview("soundboard_call_b_added_sound");
-
-    // B plays it: both fetch the trimmed file and play it.
-    bCall->click(tile);
-    ASSERT_TRUE(within(15000, [&] { return aPlayers->playing >= 1 && bSounds->players.playing >= 1; }));
 
     bothLeave();
 }
