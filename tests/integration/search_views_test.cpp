@@ -35,8 +35,10 @@ protected:
     std::unique_ptr<QmlHarness> harness;
     DevUser *ann = nullptr;
     DevUser *bob = nullptr;
+    QString space;
     QString channel;
     QString threadId;
+    ApiConfig config;
     QString threadReplyId;
     std::unique_ptr<MemberConnection> bobOnline;
     static constexpr int kBobsChannelHits = 33;  // more than one page of 30
@@ -55,7 +57,7 @@ protected:
         ASSERT_TRUE(service.listen());
         ann = &newVerifiedUser(service, "ann");
         bob = &newVerifiedUser(service, "bob");
-        const QString space = shareASpace(service, ann->id, {bob->id});
+        space = shareASpace(service, ann->id, {bob->id});
         channel = service.stores()
                       .get<ConversationStore>()
                       .list(ann->id, {{"space_id", space}})
@@ -64,7 +66,6 @@ protected:
                       .first()["conversation_id"]
                       .toString();
         ASSERT_FALSE(channel.isEmpty());
-        ApiConfig config;
         config.wsUrl = service.wsUrl().toString();
         bobOnline = std::make_unique<MemberConnection>(service, clock, *bob, config);
 
@@ -123,6 +124,22 @@ protected:
         clock.advance(MessageSearchProvider::kDebounce);
         ASSERT_TRUE(settledUntil([&] { return hits().generation() > before && !hits().isLoading() && harness->find("hitCard"); }));
     }
+    // The hit card the keyboard marks lies wholly inside the scrolled body's visible area.
+    static bool markedHitShownIn(QQuickItem *body, QQuickItem *under = nullptr) {
+        for (QQuickItem *item : (under ? under : body)->childItems()) {
+            if (item->objectName() == "hitCard" && item->isVisible() && item->parentItem()->property("selected").toBool()) {
+                const QRectF onBody = item->mapRectToItem(body, QRectF(0, 0, item->width(), item->height()));
+                return onBody.top() >= 0 && onBody.bottom() <= body->height();
+            }
+            if (markedHitShownIn(body, item)) return true;
+        }
+        return false;
+    }
+    // The first card's "#name" (the card's frame is named; the card itself carries its roles).
+    QString hitLabel() const {
+        QQuickItem *card = harness->find("hitCard");
+        return card ? card->parentItem()->property("conversationLabel").toString() : QString();
+    }
     QString highlighted() const {
         auto *panelModel = harness->find("messagesPanel")->property("model").value<QObject *>();
         return panelModel->property("scroll").value<QObject *>()->property("highlightedMessageId").toString();
@@ -152,6 +169,11 @@ TEST_F(SearchViewsTest, AuthorAndWordsFindBobsMessagesMarkedAndTheArrowsPageOnPa
     EXPECT_TRUE(harness->isShown("globalSearchModal")) << "paging opens nothing";
     EXPECT_EQ(window()->selectedIndex(), 30) << "the mark stays where the new hits begin";
     EXPECT_FALSE(window()->loadMoreSelected());
+    QQuickItem *body = harness->find("searchBody");
+    ASSERT_NE(body, nullptr);
+    EXPECT_GT(body->property("contentY").toReal(), 0) << "the list keeps its place, not back at the top";
+    EXPECT_TRUE(settledUntil([&] { return markedHitShownIn(body); })) << "the first new hit carries the mark and is on screen";
+    harness->saveForReview("search_show_more_paged");
     QSet<QString> ids;
     for (const SearchMessageResult &hit : hits().results()) ids.insert(hit.messageId);
     EXPECT_EQ(ids.size(), hits().resultCount()) << "no hit twice";
@@ -184,6 +206,36 @@ TEST_F(SearchViewsTest, AHitDeletedMeanwhileSaysTheMessageIsNoLongerThere) {
     ASSERT_TRUE(settledUntil([&] { return !harness->isShown("globalSearchModal"); }));
     EXPECT_EQ(locator.get<SnackBarService>().text(), "Сообщение больше недоступно.");
     EXPECT_TRUE(highlighted().isEmpty());
+}
+
+// A hit names its conversation as the list does: a private channel too, and after a rename.
+TEST_F(SearchViewsTest, AHitNamesItsPrivateChannelAsTheListDoesAndFollowsARename) {
+    MemberConnection annElsewhere(service, clock, *ann, config);
+    const QJsonObject created = annElsewhere.request("conversation.create", {{"space_id", space},
+                                                                             {"type", "channel"},
+                                                                             {"name", "ядро-команды"},
+                                                                             {"is_public", false},
+                                                                             {"member_ids", QJsonArray{bob->id}}});
+    const QString core = created.value("conversation_id").toString(created.value("conversation").toObject().value("conversation_id").toString());
+    ASSERT_FALSE(core.isEmpty()) << QJsonDocument(created).toJson().toStdString();
+    auto listed = [&](const QString &name) {
+        for (const Conversation &c : locator.get<ConversationsProvider>().conversations())
+            if (c.id == core) return c.name == name;
+        return false;
+    };
+    ASSERT_TRUE(settledUntil([&] { return listed("ядро-команды"); }));
+    write(core, "the core rollout plan");
+
+    openOverTheSpace();
+    searchFor("rollout");
+    ASSERT_EQ(hits().resultCount(), 1);
+    EXPECT_EQ(hitLabel(), "#ядро-команды");
+    harness->saveForReview("search_private_channel_hit");
+
+    annElsewhere.request("conversation.update", {{"conversation_id", core}, {"new_name", "ядро"}});
+    ASSERT_TRUE(settledUntil([&] { return listed("ядро"); }));
+    EXPECT_TRUE(settledUntil([&] { return hitLabel() == "#ядро"; }))
+        << "the card still says " << hitLabel().toStdString();
 }
 
 // The page cache spares the service while the words are typed; a window opened again is a new look.

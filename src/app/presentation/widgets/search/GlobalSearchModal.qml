@@ -29,6 +29,12 @@ Item {
             const item = modal.revealed
             modal.revealed = null
             if (!item || !item.visible) return
+            // A row just made by its repeater (the first hit of a further page) still stands at the
+            // column's top until the columns are laid out: lay them out first, or the body would
+            // scroll to the top.
+            const column = Object(item.parent)
+            if (column && column.forceLayout) column.forceLayout()
+            content.forceLayout()
             const top = item.mapToItem(content, 0, 0).y
             if (top < body.contentY)
                 body.contentY = top
@@ -167,6 +173,7 @@ Item {
 
             Flickable {
                 id: body
+                objectName: "searchBody"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 clip: true

@@ -52,6 +52,7 @@ void GlobalSearchModel::setHost(MainScreenModel *host) {
 void GlobalSearchModel::bind(SearchUiProvider *ui, MessageSearchProvider *search, ConversationsProvider *conversations) {
     if (m_ui) disconnect(m_ui, nullptr, this, nullptr);
     if (m_search) disconnect(m_search, nullptr, this, nullptr);
+    if (m_conversations) disconnect(m_conversations, nullptr, this, nullptr);
     m_ui = ui;
     m_search = search;
     m_conversations = conversations;
@@ -76,6 +77,14 @@ void GlobalSearchModel::bind(SearchUiProvider *ui, MessageSearchProvider *search
             Q_EMIT resultsStateChanged();
             // A further page turns the mark on "Показать ещё" into one on its first hit.
             Q_EMIT selectionChanged();
+        });
+    }
+    if (m_conversations) {
+        // A hit names its conversation from the lists: hits drawn before they arrived, or before a
+        // conversation was joined or renamed, take the name once they have it.
+        connect(m_conversations, &ConversationsProvider::listsChanged, this, [this] {
+            rebuildHits();
+            rebuildConversationRows();
         });
     }
     // The views read the scope before the holders came: its label and rows follow the new ones.
