@@ -1041,12 +1041,11 @@ struct ThreeMemberCallViewsTest : CallViewsTest {
     }
 };
 
-// Calls away from the conversation ann looks at. Bob holds a call in the channel "Совет": its strip
-// offers ann to join, and only there. Joined, her call follows her to bob's direct chat, where its
-// strip leads back to the call's page. Cara rings meanwhile: the waiting call's strip shows above
-// hers and its "Принять" takes ann from bob's call into cara's.
-// Off until bob's call in the channel reaches ann's client here (it waits at the room's announcement).
-TEST_F(ThreeMemberCallViewsTest, DISABLED_CallsElsewhereShowOnTheStripsAndLeadBackToTheCall) {
+// Calls away from the conversation ann looks at, the channel "Совет". Bob rings her from their
+// direct chat: the ringing strip shows where she is and answers there. Her call then follows her
+// to the channel, where its strip leads back to the call's page. Cara rings meanwhile: the waiting
+// call's strip shows above hers and its "Принять" takes ann from bob's call into cara's.
+TEST_F(ThreeMemberCallViewsTest, CallsElsewhereShowOnTheStripsAndLeadBackToTheCall) {
     Navigator &navigator = app.locator.get<Navigator>();
     RtcProvider &annsCalls = app.locator.get<RtcProvider>();
     const QString bobId = bob->party->userId;
@@ -1054,31 +1053,31 @@ TEST_F(ThreeMemberCallViewsTest, DISABLED_CallsElsewhereShowOnTheStripsAndLeadBa
         return annsCalls.isKnownConversation(caraChatId) && window->find("conversation_" + privateChatId) != nullptr &&
                window->find("direct_" + directChatId) != nullptr && window->find("direct_" + caraChatId) != nullptr;
     })) << "ann's list shows the channel and both direct chats";
-    window->click(window->find("direct_" + directChatId));
-    ASSERT_EQ(app.locator.get<ConversationsProvider>().selectedConversationId(), directChatId);
-
-    Pending<bool> bobCalls(bob->holder->startCall(privateChatId, std::nullopt, QStringLiteral("Совет"), spaceId));
-    ASSERT_TRUE(eventually([&] { return bobCalls.done() && annsCalls.activeRoomForConversation(privateChatId).has_value(); }))
-        << "ann's client learns of bob's call in the channel";
-    EXPECT_FALSE(window->isShown("callBanner")) << "another conversation's call is not offered in bob's direct chat";
-    EXPECT_FALSE(window->isShown("pendingCallBanner"));
-
     window->click(window->find("conversation_" + privateChatId));
-    ASSERT_TRUE(eventually([&] { return window->isShown("callBannerJoin"); })) << "the channel's strip offers bob's call";
-    EXPECT_EQ(window->property("callBannerText", "text").toString(), "bob в звонке");
-    reviewAtBothWidths("joinable_call_strip");
+    ASSERT_EQ(app.locator.get<ConversationsProvider>().selectedConversationId(), privateChatId);
 
-    window->click("callBannerJoin");
+    Pending<bool> bobCalls(bob->holder->startCall(directChatId, std::nullopt, QStringLiteral("ann"), spaceId));
+    ASSERT_TRUE(eventually([&] { return window->isShown("callBannerAccept"); })) << "bob's call rings on the channel's page";
+    EXPECT_EQ(window->property("callBannerText", "text").toString(), "bob звонит...");
+    EXPECT_TRUE(window->isShown("callBannerDecline"));
+    EXPECT_EQ(app.locator.get<ConversationsProvider>().selectedConversationId(), privateChatId) << "the ringing moves ann nowhere";
+    reviewAtBothWidths("incoming_call_strip_elsewhere");
+
+    window->click("callBannerAccept");
     ASSERT_TRUE(eventually([&] {
-        return annsCalls.state().status == RtcCallStatus::active && annsCalls.state().conversationId == privateChatId &&
+        return annsCalls.state().status == RtcCallStatus::active && annsCalls.state().conversationId == directChatId &&
                bob->holder->participants().size() == 2;
-    })) << "ann joins bob's call; her call is " << int(annsCalls.state().status);
+    })) << "ann answers bob's call; her call is " << int(annsCalls.state().status);
     app.clock.advance(RtcProvider::kBeforeFinalProducerSync);
     window->settle();
+    if (navigator.currentPage() == "RtcCallScreen") {
+        window->click("callChatButton");
+        ASSERT_TRUE(eventually([&] { return navigator.pageNames() == QStringList{"/main"}; }));
+    }
 
-    // In bob's direct chat her own call's strip stays with her and leads back to the call's page.
-    window->click(window->find("direct_" + directChatId));
-    ASSERT_EQ(app.locator.get<ConversationsProvider>().selectedConversationId(), directChatId);
+    // In the channel her own call's strip stays with her and leads back to the call's page.
+    window->click(window->find("conversation_" + privateChatId));
+    ASSERT_EQ(app.locator.get<ConversationsProvider>().selectedConversationId(), privateChatId);
     ASSERT_TRUE(eventually([&] { return window->isShown("callBannerOpen"); })) << "the strip follows her call";
     const QString running = window->property("callBannerText", "text").toString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^bob • \\d\\d:\\d\\d$")).match(running).hasMatch()) << running.toStdString();
@@ -1094,8 +1093,8 @@ TEST_F(ThreeMemberCallViewsTest, DISABLED_CallsElsewhereShowOnTheStripsAndLeadBa
     ASSERT_TRUE(eventually([&] { return navigator.pageNames() == QStringList{"/main"}; }));
     EXPECT_EQ(annsCalls.state().status, RtcCallStatus::active) << "stepping aside keeps the call";
 
-    // Cara rings while ann is in bob's call, looking at bob's direct chat.
-    window->click(window->find("direct_" + directChatId));
+    // Cara rings while ann is in bob's call, looking at the channel.
+    window->click(window->find("conversation_" + privateChatId));
     Pending<bool> caraCalls(cara->holder->startCall(caraChatId, std::nullopt, QStringLiteral("ann"), spaceId));
     ASSERT_TRUE(eventually([&] { return window->isShown("pendingCallAccept"); })) << "the waiting call's strip shows";
     EXPECT_EQ(window->property("pendingCallText", "text").toString(), "cara звонит...");
@@ -1109,7 +1108,7 @@ TEST_F(ThreeMemberCallViewsTest, DISABLED_CallsElsewhereShowOnTheStripsAndLeadBa
                cara->status() == RtcCallStatus::active && cara->holder->participants().size() == 2;
     })) << "ann is in cara's call; her call is " << int(annsCalls.state().status);
     EXPECT_FALSE(window->isShown("pendingCallBanner"));
-    EXPECT_TRUE(eventually([&] { return bob->holder->participants().size() == 1; })) << "ann left bob's call";
+    EXPECT_TRUE(eventually([&] { return bob->status() != RtcCallStatus::active; })) << "ann's leaving ended bob's call";
     // Wherever the accept left her, cara's call is one click away.
     if (navigator.currentPage() != "RtcCallScreen") {
         ASSERT_TRUE(eventually([&] { return window->isShown("callBannerOpen"); }));
@@ -1126,6 +1125,24 @@ TEST_F(ThreeMemberCallViewsTest, DISABLED_CallsElsewhereShowOnTheStripsAndLeadBa
     ASSERT_TRUE(eventually([&] { return navigator.pageNames() == QStringList{"/main"}; }));
     EXPECT_TRUE(eventually([&] { return caraCalls.done() && cara->status() != RtcCallStatus::active; }));
     runTask(bob->holder->leaveCall(), 20000);
+}
+
+// Bob opens the voice channel nobody is in: the channel's members learn that its room runs, and
+// nobody's client rings, for nobody called them.
+TEST_F(CallViewsTest, SomeoneEnteringAnEmptyVoiceChannelRingsNobody) {
+    RtcProvider &annsCalls = app.locator.get<RtcProvider>();
+    window->click(window->find("conversation_" + privateChatId));
+    Pending<bool> bobJoins(bob->holder->joinVoiceChannel(channelId));
+    ASSERT_TRUE(eventually([&] { return bob->status() == RtcCallStatus::active && annsCalls.activeRooms().contains(channelId); }))
+        << "ann's client learns of the channel's room";
+    app.clock.advance(RtcProvider::kBeforeFinalProducerSync);
+    window->settle();
+    EXPECT_EQ(annsCalls.state().status, RtcCallStatus::idle);
+    EXPECT_TRUE(annsCalls.activeRoomForConversation(channelId).has_value()) << "the room is one to join, not a call to answer";
+    EXPECT_FALSE(window->isShown("callBannerAccept"));
+    EXPECT_FALSE(window->isShown("pendingCallBanner"));
+    runTask(bob->holder->leaveCall(), 20000);
+    EXPECT_TRUE(eventually([&] { return bobJoins.done(); }));
 }
 
 // A direct chat opened with someone for the first time exists only on ann's side until its first

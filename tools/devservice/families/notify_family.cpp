@@ -146,7 +146,9 @@ private:
     // A call ringing for the user: the caller's name as the title.
     void pushCall(const QString &userId, const QJsonObject &notice) {
         const ConversationRecord *conversation = m_conversations->find(notice.value("conversation_id").toString());
-        if (!conversation) return;
+        // Entering a voice channel calls nobody: its members see the room in their lists, and a
+        // call notification would ring every one of them.
+        if (!conversation || conversation->type == QLatin1StringView("voice")) return;
         const QString callerId = notice.value("created_by").toString();
         const DevUser *caller = m_service->accounts().user(callerId);
         QString title = caller ? (caller->firstName + QLatin1Char(' ') + caller->lastName).trimmed() : QString();
