@@ -48,6 +48,7 @@ class AppTheme : public QObject {
     Q_PROPERTY(QColor mentionBadge READ mentionBadge CONSTANT)
     Q_PROPERTY(QColor unreadBadge READ unreadBadge CONSTANT)
     Q_PROPERTY(QColor onAccent READ onAccent CONSTANT)
+    Q_PROPERTY(QColor onSuccess READ onSuccess CONSTANT)
     Q_PROPERTY(QColor grey READ grey CONSTANT)
     Q_PROPERTY(QColor messageTime READ messageTime CONSTANT)
     Q_PROPERTY(QColor menuDivider READ menuDivider CONSTANT)
@@ -123,6 +124,8 @@ public:
     static QColor unreadBadge() { return QColor(0x3AB8A0); }  // counters of unread messages only
     // Text and icons on the colours above and on other coloured fills (avatars, tag swatches).
     static QColor onAccent() { return QColor(Qt::white); }
+    // The success green is light: white on it cannot be read, so its buttons take a dark green.
+    static QColor onSuccess() { return QColor(0x0B3B1E); }
     static QColor grey() { return QColor(0x6D6F78); }         // quiet text that does not follow the theme
     static QColor messageTime() { return QColor(0x6B6D72); }
     static QColor menuDivider() { return QColor(0xE3E5E8); }

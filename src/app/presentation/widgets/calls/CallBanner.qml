@@ -96,7 +96,7 @@ Rectangle {
             visible: bannerModel.kind === "incoming"
             text: "Принять"
             palette.button: Theme.success
-            palette.buttonText: Theme.onMedia
+            palette.buttonText: Theme.onSuccess
             onClicked: bannerModel.accept()
         }
         Button {
@@ -114,7 +114,7 @@ Rectangle {
             visible: bannerModel.kind === "joinable"
             text: "Присоединиться"
             palette.button: Theme.success
-            palette.buttonText: Theme.onMedia
+            palette.buttonText: Theme.onSuccess
             onClicked: bannerModel.join()
         }
 

@@ -125,7 +125,7 @@ Popup {
                         text: "Допустить"
                         enabled: !card.admitting
                         palette.button: Theme.success
-                        palette.buttonText: Theme.onAccent
+                        palette.buttonText: Theme.onSuccess
                         onClicked: lobby.admit(card.guestId)
                     }
                 }

@@ -60,7 +60,7 @@ Rectangle {
             objectName: "pendingCallAccept"
             text: "Принять"
             palette.button: Theme.success
-            palette.buttonText: Theme.onMedia
+            palette.buttonText: Theme.onSuccess
             onClicked: pendingModel.acceptPending()
         }
     }
