@@ -15,10 +15,12 @@ Dialog {
     anchors.centerIn: parent
     width: Math.min(360, parent ? parent.width - 32 : 360)
     modal: true
+    // One inset for the title and the text, so they start on one line.
+    padding: 20
     closePolicy: Popup.NoAutoClose
     visible: notices.removedText.length > 0
     background: Rectangle { radius: 12; color: Theme.scheme.surface }
-    header: AppText { text: "Вы были удалены из звонка"; textStyle: Theme.labelLarge; padding: 20; bottomPadding: 0 }
+    header: AppText { text: "Вы были удалены из звонка"; textStyle: Theme.labelLarge; padding: dialog.leftPadding; bottomPadding: 0 }
     contentItem: AppText {
         objectName: "callRemovalText"
         text: notices.removedText

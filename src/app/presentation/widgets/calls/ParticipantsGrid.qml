@@ -153,14 +153,17 @@ Flickable {
                         }
                     }
                     AppText {
+                        id: tileName
                         objectName: "tileName_" + tile.userId
                         text: tile.displayName
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         width: Math.min(implicitWidth, tile.width - 120)
+                        anchors.verticalCenter: parent.verticalCenter
                     }
-                    AppText { visible: tile.isGuest; text: "Гость"; font.pixelSize: 11 }
-                    AppText { visible: tile.isLocal; text: "Вы"; font.pixelSize: 11 }
+                    // The smaller badges stand on the name's line, not at the row's top.
+                    AppText { visible: tile.isGuest; text: "Гость"; font.pixelSize: 11; anchors.baseline: tileName.baseline }
+                    AppText { visible: tile.isLocal; text: "Вы"; font.pixelSize: 11; anchors.baseline: tileName.baseline }
                 }
             }
 
