@@ -188,7 +188,8 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
             spacing: 8
-            Item { Layout.fillHeight: true }
+            // A layout none of whose items fills the width keeps to its own narrow width, at the left.
+            Item { Layout.fillHeight: true; Layout.fillWidth: true }
             MaterialIcon { Layout.alignment: Qt.AlignHCenter; name: "music_note"; size: 40 }
             AppText { Layout.alignment: Qt.AlignHCenter; textStyle: Theme.labelLarge; text: "Звуков пока нет" }
             AppText {
