@@ -10,6 +10,7 @@
 #include "families/message_store.h"
 #include "presentation/navigation/navigator.h"
 #include "presentation/providers/auth_provider.h"
+#include "presentation/providers/calls/rtc_provider.h"
 #include "presentation/providers/conversations_provider.h"
 #include "presentation/providers/messages/messages_provider.h"
 #include "presentation/providers/space_members_provider.h"
@@ -43,6 +44,7 @@ protected:
     std::unique_ptr<QmlHarness> harness;
     DevUser *ann = nullptr;
     DevUser *bob = nullptr;
+    QString spaceId;
     QString general;  // the space's first channel, where bob wrote
     QString bobsMessage;
     std::unique_ptr<MemberConnection> bobConnection;
@@ -54,7 +56,8 @@ protected:
         ASSERT_TRUE(service.listen());
         ann = &newVerifiedUser(service, "ann");
         bob = &newVerifiedUser(service, "bob");
-        const QString space = shareASpace(service, ann->id, {bob->id});
+        spaceId = shareASpace(service, ann->id, {bob->id});
+        const QString &space = spaceId;
 
         ApiConfig config;
         config.wsUrl = service.wsUrl().toString();
@@ -431,6 +434,47 @@ TEST_F(MainScreenMembersTest, ThreadPanelSaysWhichThreadChangeFailed) {
     ASSERT_TRUE(spinUntil([&] { return snack.shown(); }));
     EXPECT_EQ(snack.text(), "thread not found");
     EXPECT_TRUE(locator.get<ConversationsProvider>().isPinnedThread(threads.first()));
+}
+
+// A call from a direct chat that the service refuses before anyone rings has no call page to show
+// its error on: a notice says why, and the chat stays as it was, nothing ringing.
+TEST_F(MainScreenMembersTest, ACallTheServiceRefusesSaysWhy) {
+    const struct {
+        const char *what;
+        QJsonObject reply;
+        QString told;
+    } refusals[] = {
+        {"a limit", QJsonObject{{"grpc_code", "RATE_LIMIT"}, {"grpc_error", "too many rooms"}},
+         "Превышен лимит создания голосовых каналов (10 в час). Попробуйте позже."},
+        // Told as the call page tells a failure: the error with its kind and code.
+        {"the service's own reason", QJsonObject{{"error", "calls are switched off"}, {"code", "UNAVAILABLE"}},
+         "UnknownApiException: calls are switched off (code: UNAVAILABLE)"},
+    };
+    QJsonObject refusal;
+    service.handleSession("voice.join", [&refusal](const devservice::ServiceRequest &request, const devservice::Caller &) {
+        request.reply(refusal);
+    });
+    openApp();
+    runTask(locator.get<ConversationsProvider>().openDirectChatFromMember(QString(), bob->id, QStringLiteral("bob"), spaceId));
+    harness->settle();
+    auto &snack = locator.get<SnackBarService>();
+    auto &calls = locator.get<RtcProvider>();
+    for (const auto &c : refusals) {
+        SCOPED_TRACE(c.what);
+        refusal = c.reply;
+        harness->click("startCallButton");
+        ASSERT_TRUE(spinUntil([&] {
+            harness->settle();
+            return snack.shown();
+        }));
+        EXPECT_EQ(snack.text(), c.told);
+        EXPECT_TRUE(harness->isShown("snackBarText"));
+        EXPECT_EQ(calls.state().status, RtcCallStatus::idle);
+        EXPECT_NE(locator.get<Navigator>().currentPage(), "RtcCallScreen") << "no call page opened";
+        EXPECT_TRUE(harness->isShown("startCallButton")) << "the chat stays open";
+        snack.dismiss();
+        harness->settle();
+    }
 }
 
 } // namespace

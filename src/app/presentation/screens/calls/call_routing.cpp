@@ -1,18 +1,26 @@
 #include "presentation/screens/calls/call_routing.h"
 
 #include "core/di/service_locator.h"
+#include "core/utils/clock.h"
 #include "domain/events/call_events.h"
 #include "presentation/navigation/navigator.h"
 #include "presentation/providers/calls/rtc_provider.h"
+#include "presentation/services/snack_bar_service.h"
 
 namespace vintorra {
 
+namespace {
+constexpr Millis kFailedCallShown = 4s;
+} // namespace
+
 CallRouting::CallRouting(QObject *parent)
     : CallRouting(ServiceLocator::instance().find<RtcProvider>(), ServiceLocator::instance().find<Navigator>(),
-                  ServiceLocator::instance().find<EventBus>(), parent) {}
+                  ServiceLocator::instance().find<EventBus>(), ServiceLocator::instance().find<SnackBarService>(),
+                  parent) {}
 
-CallRouting::CallRouting(RtcProvider *provider, Navigator *navigator, EventBus *bus, QObject *parent)
-    : QObject(parent), m_provider(provider), m_navigator(navigator) {
+CallRouting::CallRouting(RtcProvider *provider, Navigator *navigator, EventBus *bus, SnackBarService *notices,
+                         QObject *parent)
+    : QObject(parent), m_provider(provider), m_navigator(navigator), m_notices(notices) {
     if (provider) {
         m_previous = provider->state().status;
         connect(provider, &RtcProvider::callChanged, this, &CallRouting::onCallChanged);
@@ -45,6 +53,9 @@ void CallRouting::onCallChanged() {
         openCallScreen();
     } else if ((status == RtcCallStatus::idle || status == RtcCallStatus::ended) && !state.error && isCallPageOpen()) {
         m_navigator->close(m_pageId);
+    } else if (status == RtcCallStatus::idle && wasRinging && state.error && !state.error->isEmpty() && !isCallPageOpen() &&
+               m_notices) {
+        m_notices->showMessage(*state.error, kFailedCallShown, {}, {}, true);
     }
     m_previous = status;
 }
