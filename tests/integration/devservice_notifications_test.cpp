@@ -186,13 +186,23 @@ TEST_F(DevServiceNotificationsTest, ACallAndJoinDecisionsReachTheNotificationSer
     userB.firstName = QStringLiteral("Боб");
     userB.lastName = QStringLiteral("Строев");
 
+    const QString direct = service.stores()
+                               .get<ConversationStore>()
+                               .create(userB.id, {{"space_id", space}, {"is_direct", true}, {"member_ids", QJsonArray{userA.id}}})
+                               .payload.value("conversation_id")
+                               .toString();
+    ASSERT_FALSE(direct.isEmpty());
     service.pushToUser(userA.id, QStringLiteral("voice.room_created_notification"),
-                       {{"room_id", "room_1"}, {"conversation_id", channel}, {"created_by", userB.id},
-                        {"created_by_username", "bob"}, {"is_direct", false}});
+                       {{"room_id", "room_1"}, {"conversation_id", direct}, {"created_by", userB.id},
+                        {"created_by_username", "bob"}, {"is_direct", true}});
     ASSERT_TRUE(spinUntil([&] { return server.shown().size() == 1; }, 3000));
     EXPECT_EQ(server.shown().last().summary, "Боб Строев");
-    EXPECT_TRUE(server.shown().last().body.startsWith("Звонок в #")) << server.shown().last().body.toStdString();
+    EXPECT_EQ(server.shown().last().body, "Входящий звонок");
     EXPECT_TRUE(events.texts().filter("IncomingPushCallEvent").value(0).contains("roomId: room_1"));
+    // A room in a channel calls nobody: no notification comes between the call and the decisions.
+    service.pushToUser(userA.id, QStringLiteral("voice.room_created_notification"),
+                       {{"room_id", "room_2"}, {"conversation_id", channel}, {"created_by", userB.id},
+                        {"created_by_username", "bob"}, {"is_direct", false}});
 
     service.pushToUser(userA.id, QStringLiteral("space.join_approved"), {{"space_id", space}, {"request_id", "jr_1"}});
     service.pushToUser(userA.id, QStringLiteral("space.join_rejected"),
@@ -206,7 +216,7 @@ TEST_F(DevServiceNotificationsTest, ACallAndJoinDecisionsReachTheNotificationSer
     pumpEvents(20);
     for (const auto &shown : server.shown()) server.invoke(shown.id);
     ASSERT_TRUE(spinUntil([&] { return events.count("SpaceJoinRejectedEvent") == 1; }));
-    EXPECT_TRUE(events.texts().filter("PushNotificationTappedEvent").value(0).contains("conversationId: " + channel));
+    EXPECT_TRUE(events.texts().filter("PushNotificationTappedEvent").value(0).contains("conversationId: " + direct));
     EXPECT_TRUE(events.texts().filter("SpaceJoinApprovedEvent").value(0).contains("requestId: jr_1"));
     EXPECT_TRUE(events.texts().filter("SpaceJoinRejectedEvent").value(0).contains("requestId: jr_2"));
 }

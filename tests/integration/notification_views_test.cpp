@@ -170,11 +170,17 @@ TEST_F(NotificationViewsTest, QuietHoursHoldBackMessagesButNotACallAndTheBreakTh
     settleTraffic();
     EXPECT_TRUE(server.shown().isEmpty()) << shownBodies().join('|').toStdString();
 
+    const QString direct = service.stores()
+                               .get<ConversationStore>()
+                               .create(bob->id, {{"space_id", space}, {"is_direct", true}, {"member_ids", QJsonArray{alice->id}}})
+                               .payload.value("conversation_id")
+                               .toString();
+    ASSERT_FALSE(direct.isEmpty());
     service.pushToUser(alice->id, QStringLiteral("voice.room_created_notification"),
-                       {{"room_id", "room_1"}, {"conversation_id", channel}, {"created_by", bob->id},
-                        {"created_by_username", "bob"}, {"is_direct", false}});
+                       {{"room_id", "room_1"}, {"conversation_id", direct}, {"created_by", bob->id},
+                        {"created_by_username", "bob"}, {"is_direct", true}});
     ASSERT_TRUE(spinUntil([&] { return server.shown().size() == 1; }, 3000)) << "a call comes through quiet hours";
-    EXPECT_TRUE(server.shown().last().body.startsWith("Звонок в #")) << server.shown().last().body.toStdString();
+    EXPECT_EQ(server.shown().last().body, "Входящий звонок");
 
     // The user lets messages break through (changed elsewhere, reported by the service).
     prefs.allowBreakDnd = true;

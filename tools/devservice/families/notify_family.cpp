@@ -146,15 +146,16 @@ private:
     // A call ringing for the user: the caller's name as the title.
     void pushCall(const QString &userId, const QJsonObject &notice) {
         const ConversationRecord *conversation = m_conversations->find(notice.value("conversation_id").toString());
-        // Entering a voice channel calls nobody: its members see the room in their lists, and a
-        // call notification would ring every one of them.
-        if (!conversation || conversation->type == QLatin1StringView("voice")) return;
+        // Only a direct call calls someone. A room in a channel (a voice channel entered, a call
+        // another platform's client starts in a text channel) calls nobody: its members see it in
+        // their lists and on the channel's strip, and a call notification would ring every one of
+        // them, the client taking it for a call to answer.
+        if (!conversation || !notice.value("is_direct").toBool()) return;
         const QString callerId = notice.value("created_by").toString();
         const DevUser *caller = m_service->accounts().user(callerId);
         QString title = caller ? (caller->firstName + QLatin1Char(' ') + caller->lastName).trimmed() : QString();
         if (title.isEmpty()) title = notice.value("created_by_username").toString();
-        const QString body = conversation->isDirect ? QStringLiteral("Входящий звонок")
-                                                    : QStringLiteral("Звонок в #") + conversation->name;
+        const QString body = QStringLiteral("Входящий звонок");
         m_service->pushToUser(userId, QStringLiteral("notification.push.call"),
                               {{"title", title},
                                {"body", body},

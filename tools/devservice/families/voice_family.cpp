@@ -8,8 +8,9 @@
 // are told of the room; a callee's "voice.leave" before answering declines it, an unanswered call is
 // missed after 30 s, the caller's leave before an answer makes it missed at once, and a member's leave
 // after the answer ends the room for the other. A connection that drops only takes its member out of
-// the room, so the member can come back. A voice channel's audience hears its room start and its
-// presence (members count and preview) as members come and go.
+// the room, so the member can come back. The audience of a shared conversation (a voice or a text
+// channel) hears its room start and end, and a voice channel's its presence (members count and
+// preview) as members come and go.
 #include "dev_service.h"
 #include "families/conversation_store.h"
 #include "families/families.h"
@@ -449,6 +450,15 @@ private:
             if (userId != room.createdBy) m_service->pushToUser(userId, QStringLiteral("voice.room_created_notification"), notice);
     }
 
+    // Whoever was told a shared room runs (outside it) is told that it ended, so no client keeps
+    // offering to join a room that is gone. The members hear it on their own.
+    void announceEnd(const VoiceRoom &room, const QJsonObject &ended, const QString &endedBy) {
+        if (room.isDirect) return;
+        for (const QString &userId : audienceOf(room))
+            if (userId != endedBy && !room.members.contains(userId))
+                m_service->pushToUser(userId, QStringLiteral("voice.room_ended_notification"), ended);
+    }
+
     QStringList audienceOf(const VoiceRoom &room) const {
         return m_conversations ? m_conversations->audience(room.conversationId) : QStringList();
     }
@@ -488,6 +498,7 @@ private:
         if (!endedBy.isEmpty()) ended.insert("ended_by_username", usernameOf(endedBy));
         for (const QString &userId : room.members.keys())
             if (userId != endedBy) m_service->pushToUser(userId, QStringLiteral("voice.room_ended_notification"), ended);
+        announceEnd(room, ended, endedBy);
         for (const QString &userId : room.members.keys()) {
             const QJsonObject peer{{"peerId", peerId(roomId, userId)}};
             co_await driver().request(QStringLiteral("closePeer"), peer);
@@ -531,6 +542,7 @@ private:
         if (ended) room.members.clear();
         announcePresence(room);
         if (ended) {
+            announceEnd(room, QJsonObject{{"room_id", roomId}}, userId);
             m_roomOfConversation.remove(room.conversationId);
             m_rooms.remove(roomId);
             if (m_directory && m_directory->roomEnded) m_directory->roomEnded(roomId);
