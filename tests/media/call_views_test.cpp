@@ -261,6 +261,14 @@ struct CallViewsTest : CallMediaFixture {
         spaces.manageTag(annId, {{"space_id", spaceId}, {"action", "ADD_MEMBER"}, {"tag", QJsonObject{{"id", tag}}},
                                  {"target_user_ids", QJsonArray{bob->party->userId}}});
     }
+    // Looked at in the full window and at 900 wide, in both themes.
+    void reviewAtBothWidths(const QString &name) {
+        for (const int width : {1280, 900}) {
+            window->resize(QSize(width, 800));
+            window->settle();
+            app.reviewInBothThemes(*window, QStringLiteral("%1_%2").arg(name).arg(width));
+        }
+    }
     static bool tileShowsMuted(const QmlHarness &view, const QString &userId) {
         QList<QQuickItem *> tiles;
         collectNamed(view.root(), QStringLiteral("tile_") + userId, tiles);
@@ -1031,14 +1039,6 @@ struct ThreeMemberCallViewsTest : CallViewsTest {
                          .toString();
         ASSERT_FALSE(caraChatId.isEmpty());
     }
-    // Looked at in the full window and at 900 wide, in both themes.
-    void reviewAtBothWidths(const QString &name) {
-        for (const int width : {1280, 900}) {
-            window->resize(QSize(width, 800));
-            window->settle();
-            app.reviewInBothThemes(*window, QStringLiteral("%1_%2").arg(name).arg(width));
-        }
-    }
 };
 
 // Calls away from the conversation ann looks at, the channel "Совет". Bob rings her from their
@@ -1125,6 +1125,70 @@ TEST_F(ThreeMemberCallViewsTest, CallsElsewhereShowOnTheStripsAndLeadBackToTheCa
     ASSERT_TRUE(eventually([&] { return navigator.pageNames() == QStringList{"/main"}; }));
     EXPECT_TRUE(eventually([&] { return caraCalls.done() && cara->status() != RtcCallStatus::active; }));
     runTask(bob->holder->leaveCall(), 20000);
+}
+
+// Bob starts a call in the channel "Совет" from a client of another platform (a phone, say):
+// ann's strip above that channel's messages offers to join it, and only there. Her click on
+// "Присоединиться" takes her into the running room beside bob; when the room ends, the strip goes.
+TEST_F(CallViewsTest, ACallSomeoneStartsInAChannelIsJoinedFromItsStrip) {
+    Navigator &navigator = app.locator.get<Navigator>();
+    RtcProvider &annsCalls = app.locator.get<RtcProvider>();
+    ConversationsProvider &conversations = app.locator.get<ConversationsProvider>();
+    const QString bobId = bob->party->userId;
+    ASSERT_TRUE(eventually([&] {
+        return window->find("conversation_" + privateChatId) != nullptr && window->find("direct_" + directChatId) != nullptr;
+    }));
+    window->click(window->find("conversation_" + privateChatId));
+    ASSERT_EQ(conversations.selectedConversationId(), privateChatId);
+    EXPECT_FALSE(window->isShown("callBanner")) << "no call runs in the channel yet";
+
+    // This client has no page that starts a call in a text channel; bob's holder joining the
+    // channel's conversation stands in for the other platform's client that does.
+    Pending<bool> bobStarts(bob->holder->joinVoiceChannel(privateChatId));
+    ASSERT_TRUE(eventually([&] { return bob->status() == RtcCallStatus::active && window->isShown("callBannerJoin"); }))
+        << "the channel's strip offers bob's call";
+    EXPECT_EQ(window->property("callBannerText", "text").toString(), "bob в звонке");
+    EXPECT_EQ(window->property("callBannerJoin", "text").toString(), "Присоединиться");
+    EXPECT_EQ(annsCalls.state().status, RtcCallStatus::idle) << "a call in a channel rings nobody";
+    EXPECT_FALSE(window->isShown("callBannerAccept"));
+    reviewAtBothWidths("joinable_call_strip");
+
+    // Elsewhere there is no strip; back in the channel it is there again.
+    window->click(window->find("direct_" + directChatId));
+    ASSERT_EQ(conversations.selectedConversationId(), directChatId);
+    EXPECT_FALSE(window->isShown("callBanner")) << "the strip belongs to the channel of the call";
+    window->click(window->find("conversation_" + privateChatId));
+    ASSERT_TRUE(eventually([&] { return window->isShown("callBannerJoin"); })) << "the strip shows when ann comes back";
+    EXPECT_EQ(window->property("callBannerText", "text").toString(), "bob в звонке");
+
+    window->resize(QSize(1280, 800));
+    window->click("callBannerJoin");
+    ASSERT_TRUE(eventually([&] {
+        return annsCalls.state().status == RtcCallStatus::active && annsCalls.state().conversationId == privateChatId &&
+               bob->holder->participants().size() == 2;
+    })) << "ann joins bob's room; her call is " << int(annsCalls.state().status);
+    app.clock.advance(RtcProvider::kBeforeFinalProducerSync);
+    window->settle();
+    ASSERT_TRUE(eventually([&] { return window->isShown("callBannerOpen"); })) << "the strip now shows her own call";
+    EXPECT_FALSE(window->isShown("callBannerJoin"));
+    window->click("callBannerOpen");
+    QStringList both{annId, bobId};
+    both.sort();
+    ASSERT_TRUE(eventually([&] {
+        return navigator.currentPage() == "RtcCallScreen" && tilesOf(*window, "callGrid") == both && tilesOf(*bobsGrid).size() == 2;
+    })) << "ann sees " << tilesOf(*window, "callGrid").join(',').toStdString() << ", bob sees " << tilesOf(*bobsGrid).size();
+
+    // Ann steps out; bob's call still runs, so the strip offers it again.
+    window->click("callControl_hangUp");
+    ASSERT_TRUE(eventually([&] { return navigator.pageNames() == QStringList{"/main"}; }));
+    ASSERT_TRUE(eventually([&] { return annsCalls.state().status == RtcCallStatus::idle && window->isShown("callBannerJoin"); }))
+        << "bob is still in the channel's call";
+
+    // Bob, the last one in, leaves: the room ends and the strip goes.
+    runTask(bob->holder->leaveCall(), 20000);
+    EXPECT_TRUE(eventually([&] { return bobStarts.done(); }));
+    EXPECT_TRUE(eventually([&] { return !annsCalls.activeRoomForConversation(privateChatId) && !window->isShown("callBanner"); }))
+        << "the ended room is no longer offered";
 }
 
 // Bob opens the voice channel nobody is in: the channel's members learn that its room runs, and
