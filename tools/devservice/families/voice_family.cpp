@@ -9,8 +9,8 @@
 // missed after 30 s, the caller's leave before an answer makes it missed at once, and a member's leave
 // after the answer ends the room for the other. A connection that drops only takes its member out of
 // the room, so the member can come back. The audience of a shared conversation (a voice or a text
-// channel) hears its room start and end, and a voice channel's its presence (members count and
-// preview) as members come and go.
+// channel) hears its room start and end (a text channel's members who connect later, that it
+// runs), and a voice channel's its presence (members count and preview) as members come and go.
 #include "dev_service.h"
 #include "families/conversation_store.h"
 #include "families/families.h"
@@ -144,6 +144,7 @@ public:
             if (!m_service->connectionsOfUser(userId).isEmpty()) return;
             for (const QString &roomId : roomsOf(userId)) spawn(removeMember(roomId, userId, false), "voice disconnect");
         });
+        service.onSessionConnected([this](ServiceConnection *connection, const Caller &c) { announceRunningRooms(connection, c.user.id); });
         m_conversations = service.stores().find<ConversationStore>();
         m_messages = service.stores().find<MessageStore>();
         if (m_conversations)
@@ -457,6 +458,25 @@ private:
         for (const QString &userId : audienceOf(room))
             if (userId != endedBy && !room.members.contains(userId))
                 m_service->pushToUser(userId, QStringLiteral("voice.room_ended_notification"), ended);
+    }
+
+    // A member who connects while a room runs in a text channel they see learns of it, as those
+    // connected when it started did. A voice channel's room comes with the channel list instead,
+    // and a member's own room with the client's recovery.
+    void announceRunningRooms(ServiceConnection *connection, const QString &userId) {
+        if (!m_conversations) return;
+        for (const VoiceRoom &room : std::as_const(m_rooms)) {
+            if (room.isDirect || room.members.isEmpty() || room.members.contains(userId)) continue;
+            const ConversationRecord *record = m_conversations->find(room.conversationId);
+            if (!record || record->type == QLatin1StringView("voice") || !m_conversations->canAccess(room.conversationId, userId))
+                continue;
+            const QJsonObject notice{{"room_id", room.id},
+                                     {"conversation_id", room.conversationId},
+                                     {"created_by", room.createdBy},
+                                     {"created_by_username", usernameOf(room.createdBy)},
+                                     {"is_direct", false}};
+            connection->sendFrame(QJsonObject{{"type", "voice.room_active_notification"}, {"payload", notice}});
+        }
     }
 
     QStringList audienceOf(const VoiceRoom &room) const {
