@@ -566,6 +566,52 @@ TEST_F(MainScreenMembersTest, LeavingTheMembersPageLetsItsPageAndRowsGo) {
     }));
 }
 
+// A row's "+" makes its list of tags when clicked and drops it when the list closes: a list built
+// ahead on every row cost each row of a large space a whole popup (its own model, field and rows),
+// and the popups stayed with the rows. Opened again, the list works as before.
+TEST_F(MainScreenMembersTest, ARowsTagListIsMadeOnlyWhileItIsOpen) {
+    openApp();
+    harness->click("membersSection");
+    ASSERT_TRUE(spinUntil([&] {
+        harness->settle();
+        return harness->isShown("assigner_" + bob->id);
+    }));
+    // Walked item by item (a list's rows are nobody's QObject children): a list declared in a row
+    // is a child of its button, one made by a loader is the loader's item.
+    const auto lists = [&] {
+        qsizetype found = 0;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            QSet<QObject *> seen;
+            for (QObject *child : item->children())
+                if (child->objectName() == "tagAssignerPopup") seen.insert(child);
+            if (item->inherits("QQuickLoader"))
+                if (auto *made = item->property("item").value<QObject *>(); made && made->objectName() == "tagAssignerPopup")
+                    seen.insert(made);
+            found += seen.size();
+            for (QQuickItem *child : item->childItems()) walk(child);
+        };
+        walk(harness->window()->contentItem());
+        return found;
+    };
+    EXPECT_EQ(lists(), 0) << "no row holds a list before it is asked for";
+
+    for (int opening = 1; opening <= 2; ++opening) {
+        harness->click("assigner_" + bob->id);
+        ASSERT_TRUE(spinUntil([&] {
+            harness->settle();
+            return harness->isShown("tagSearch") && harness->isShown("createTagFromAssigner");
+        })) << "opening " << opening;
+        EXPECT_EQ(lists(), 1);
+        harness->saveForReview(QStringLiteral("members_tag_list_%1").arg(opening));
+        harness->key(Qt::Key_Escape);
+        EXPECT_TRUE(spinUntil([&] {
+            harness->settle();
+            return lists() == 0;
+        })) << "the closed list is dropped, opening " << opening;
+        EXPECT_FALSE(harness->isShown("tagSearch"));
+    }
+}
+
 // A tap on a mention of everyone lists the space's members, although no members page holds the
 // list (it is let go when the page closes): the sheet asks for them, and once the page was visited
 // and left it asks again.

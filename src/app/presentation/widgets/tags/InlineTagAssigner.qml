@@ -26,89 +26,28 @@ AbstractButton {
     contentItem: MaterialIcon { name: "add"; size: 12; color: Theme.scheme.onSurfaceVariant }
 
     onClicked: {
-        if (popup.opened) {
-            popup.close()
+        if (list.item) {
+            list.item.close()
             return
         }
-        search.text = ""
-        popup.open()
+        list.setSource("TagAssignerList.qml", { assigner: assigner, spaceId: assigner.spaceId, userId: assigner.userId,
+                                                wide: assigner.wide })
+        list.item.open()
     }
 
-    TagListViewModel { id: candidates; memberUserId: assigner.userId; search: search.text }
-
-    Popup {
-        id: popup
-        objectName: "tagAssignerPopup"
-        parent: assigner.wide ? assigner : Overlay.overlay
-        modal: !assigner.wide
-        x: assigner.wide ? 0 : (parent ? (parent.width - width) / 2 : 0)
-        y: assigner.wide ? assigner.height + 4 : (parent ? parent.height - height : 0)
-        width: assigner.wide ? 260 : (parent ? parent.width : 400)
-        height: Math.min(320, column.implicitHeight + 16)
-        padding: 8
-        // Kept inside the window: near its bottom the list opens above the button.
-        margins: 8
-        onOpened: search.forceActiveFocus()
-        background: Rectangle { color: Theme.scheme.surface; radius: 8; border.color: Theme.scheme.outline }
-
-        ColumnLayout {
-            id: column
-            anchors.fill: parent
-            spacing: 6
-            AppText { visible: !assigner.wide; text: "Назначить тег"; textStyle: Theme.labelLarge }
-            TextField {
-                id: search
-                objectName: "tagSearch"
-                Layout.fillWidth: true
-                placeholderText: "Поиск тега..."
-            }
-            AppText {
-                visible: assigner.wide && candidates.notFoundLine.length > 0
-                text: candidates.notFoundLine
-                textStyle: Theme.bodySmall
-            }
-            ListView {
-                Layout.fillWidth: true
-                Layout.preferredHeight: Math.min(contentHeight, assigner.wide ? 200 : 280)
-                clip: true
-                model: candidates.rows
-                delegate: ItemDelegate {
-                    id: candidate
-                    required property string tagId
-                    required property string name
-                    required property string tagColor
-                    required property string tagIcon
-                    objectName: "candidate_" + name
-                    width: ListView.view.width
-                    height: 32
-                    contentItem: Item {
-                        SpaceTagChip {
-                            anchors.verticalCenter: parent.verticalCenter
-                            name: candidate.name
-                            tagColor: candidate.tagColor
-                            icon: candidate.tagIcon
-                            compact: true
-                        }
-                    }
-                    onClicked: {
-                        popup.close()
-                        candidates.assign(candidate.tagId, assigner.userId)
-                    }
-                }
-            }
-            Rectangle { Layout.fillWidth: true; height: 1; color: Theme.scheme.outline; opacity: 0.4 }
-            ItemDelegate {
-                objectName: "createTagFromAssigner"
-                Layout.fillWidth: true
-                contentItem: RowLayout {
-                    MaterialIcon { name: "add"; color: Theme.accent; size: 16 }
-                    Text { text: "Создать новый тег"; color: Theme.accent; font.pixelSize: 14 }
-                }
-                onClicked: {
-                    popup.close()
-                    Navigator.push("TagEditorScreen", { spaceId: assigner.spaceId, tagId: "", assignToUserId: assigner.userId })
-                }
-            }
-        }
+    // Made when the button is clicked and dropped when the list closes: every row of the members
+    // table has an assigner, and a list built ahead for each (its own candidates model, field and
+    // rows) cost every row the work and memory of a popup nobody opened.
+    Loader { id: list }
+    Binding {
+        target: list.item
+        property: "wide"
+        value: assigner.wide
+        when: list.item !== null
+    }
+    Connections {
+        target: list.item
+        // Dropped once the closing handlers are done with it.
+        function onClosed() { Qt.callLater(() => list.source = "") }
     }
 }
