@@ -1,7 +1,8 @@
 #pragma once
 
 // The composed client as the program starts it, for benchmarks that watch it work: every area
-// registered as at start-up, the application's page stack with the real main screen, the demo member
+// registered as at start-up, the application's page stack with the real main screen and the
+// full-screen layer over it, the demo member
 // signed in to the devservice in-process, and the channel with the longest history open.
 //
 // The service's clock is the tests' manual clock; a benchmark that wants timers on it to run (the
@@ -165,7 +166,10 @@ struct ComposedClientRig : ComposedApp {
         if (!spinUntil([&] { return !spaces().selectedSpaceId().isEmpty(); }, 600'000)) return fail("no space selected");
 
         harness = std::make_unique<QmlHarness>();
-        if (!harness->loadInline("Item { AppPageStack { anchors.fill: parent } }", QSize(1280, 800)))
+        // The full-screen layer over the pages, as the program's window has it (the viewers).
+        if (!harness->loadInline("Item { id: content; AppPageStack { anchors.fill: parent }\n"
+                                 "  FullScreenDialogHost { covers: content } }",
+                                 QSize(1280, 800)))
             return fail(harness->errors());
         locator.get<Navigator>().replaceAll("/main");
         harness->settle();

@@ -5,13 +5,22 @@
 // the resident size and the CPU over five seconds untouched, before the first visit and after each of
 // three visits; and the CPU each visit took. Leaving the page must give back what it held and leave
 // nothing running: the heap after a visit stays near the heap before, and the rest costs nothing.
+// The objects made during each visit and still alive after it are named by class, so what a visit
+// leaves behind shows apart from the heap that Qt's own caches keep from the first visit on.
 #include "composed_client_rig.h"
 
 #include "families/space_store.h"
 
 #include <QAbstractEventDispatcher>
+#include <QMutex>
+#include <QQmlContext>
+#include <QSet>
+
+#include <algorithm>
 
 #include <malloc.h>
+
+extern "C" Q_DECL_IMPORT quintptr qtHookData[];
 
 using namespace vintorra;
 using namespace vintorra::testing;
@@ -23,6 +32,53 @@ constexpr int kPagesVisited = 10;
 constexpr int kRestSeconds = 5;
 
 double heapInUseMiB() { return double(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+
+// Qt's object hooks: every QObject made and destroyed while they are set.
+constexpr int kAddQObjectHook = 3;
+constexpr int kRemoveQObjectHook = 4;
+QMutex g_objectsLock;
+QSet<QObject *> g_made;
+void objectMade(QObject *o) {
+    const QMutexLocker lock(&g_objectsLock);
+    g_made.insert(o);
+}
+void objectGone(QObject *o) {
+    const QMutexLocker lock(&g_objectsLock);
+    g_made.remove(o);
+}
+
+// The objects made since `watchObjects` and still alive, counted by class, most first.
+void watchObjects() {
+    {
+        const QMutexLocker lock(&g_objectsLock);
+        g_made.clear();
+    }
+    qtHookData[kAddQObjectHook] = reinterpret_cast<quintptr>(&objectMade);
+    qtHookData[kRemoveQObjectHook] = reinterpret_cast<quintptr>(&objectGone);
+}
+std::pair<qsizetype, QString> survivors() {
+    qtHookData[kAddQObjectHook] = 0;
+    qtHookData[kRemoveQObjectHook] = 0;
+    const QMutexLocker lock(&g_objectsLock);
+    QHash<QByteArray, int> byClass;
+    for (QObject *o : std::as_const(g_made)) {
+        QByteArray name = o->metaObject()->className();
+        // A context is named by the file that made it and the object it serves.
+        if (auto *context = qobject_cast<QQmlContext *>(o)) {
+            name += " " + context->baseUrl().fileName().toUtf8();
+            name += context->isValid() ? " (valid)" : " (invalid)";
+            if (QObject *up = context->parent()) name += QByteArray(" under ") + up->metaObject()->className();
+        }
+        ++byClass[name];
+    }
+    QList<std::pair<int, QByteArray>> ranked;
+    for (auto it = byClass.cbegin(); it != byClass.cend(); ++it) ranked.append({it.value(), it.key()});
+    std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    QString named;
+    for (qsizetype i = 0; i < std::min<qsizetype>(ranked.size(), 8); ++i)
+        named += QStringLiteral("%1×%2 ").arg(ranked.at(i).first).arg(QString::fromUtf8(ranked.at(i).second));
+    return {g_made.size(), named};
+}
 
 struct RestFigures {
     double cpuPercent = 0;
@@ -108,9 +164,14 @@ void BM_MembersPageOfLargeSpace(benchmark::State &state) {
         RestFigures after;
         for (int visit = 1; visit <= 3; ++visit) {
             const double cpu = processCpuSeconds();
+            watchObjects();
             rig->visitLargeMembersPage();
             visitCpu += processCpuSeconds() - cpu;
             after = rig->rest();
+            const auto [alive, named] = survivors();
+            std::fprintf(stderr, "after visit %d: %lld objects made during it still alive: %s\n", visit,
+                         static_cast<long long>(alive), qPrintable(named));
+            if (visit == 3) state.counters["objects_left_by_last_visit"] = double(alive);
             for (const QString &running : runningAnimations(rig->harness->window()))
                 std::fprintf(stderr, "after visit %d: running: %s\n", visit, qPrintable(running));
             if (!after.busiest.isEmpty()) std::fprintf(stderr, "after visit %d: timer events: %s\n", visit, qPrintable(after.busiest));
