@@ -110,6 +110,8 @@ protected:
         };
         walk(harness->window()->contentItem());
         ASSERT_EQ(frames.size(), 2);
+        // A reader's keyboard is with the list they read.
+        qobject_cast<QQuickItem *>(harness->find("timeline"))->forceActiveFocus();
         harness->click(frames[0]);
         settle();
         ASSERT_TRUE(viewer());
@@ -132,6 +134,12 @@ TEST_F(ImageViewerFromTimeline, OpenedByAClickTheViewerTakesTheKeysAtOnce) {
     harness->key(Qt::Key_Escape);
     settle();
     EXPECT_EQ(closed.count(), 1) << "Escape closes";
+    // The keyboard goes back to the list, so the arrows scroll it again.
+    QQuickItem *timeline = qobject_cast<QQuickItem *>(harness->find("timeline"));
+    QQuickItem *focused = harness->window()->activeFocusItem();
+    ASSERT_TRUE(timeline);
+    EXPECT_TRUE(focused && (focused == timeline || timeline->isAncestorOf(focused)))
+        << "the keyboard is with " << (focused ? focused->metaObject()->className() : "nothing");
 }
 
 // The timeline beneath the viewer takes none of its pointer: it took a hold of each press through
