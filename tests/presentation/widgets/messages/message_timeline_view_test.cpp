@@ -495,7 +495,12 @@ TEST_F(MessageTimelineView, ArrivalsOfAFrameReachTheViewAsOneInsert) {
         pushBurst(49, c.perTurn);
         harness->settle();
         EXPECT_EQ(inserted.size(), 0) << "listed before its frame was over";
-        clock.advance(MessagesProvider::kArrivalFrame);
+        // A burst is listed every few drawn frames, not each one: most rows of a per-frame insert
+        // were built and pushed away again before the window drew them.
+        clock.advance(kListFrame);
+        pumpEvents();
+        EXPECT_EQ(inserted.size(), 0) << "listed after one drawn frame";
+        clock.advance(MessagesProvider::kArrivalFrame - kListFrame);
         pumpEvents();
         harness->settle();
         ASSERT_EQ(inserted.size(), 1);

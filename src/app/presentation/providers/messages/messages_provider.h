@@ -251,8 +251,12 @@ public:
     // otherwise insert, lay out and scroll the list many times between two frames). False when it
     // cannot wait (one's own, a reply, out of order): the caller places it at once.
     bool gatherArrival(const Message &message);
-    // At most one insert of gathered arrivals per this much time on the clock.
-    static constexpr Millis kArrivalFrame = kListFrame;
+    // At most one insert of gathered arrivals per this much time on the clock: every third frame.
+    // Each insert into a list standing at the newest builds and lays out the rows it brings into
+    // view; once a frame, a burst of 10,000 a second spent the whole event loop on rows that the
+    // next insert pushed away before the window drew them. A lone message is not held back (the
+    // first after a quiet spell goes at the end of its turn).
+    static constexpr Millis kArrivalFrame = 3 * kListFrame;
     // Lists the waiting arrivals now; every other change of the list does this first, so it never
     // acts on a list that lacks them.
     void flushArrivals();
