@@ -105,14 +105,19 @@ void TimelineListScroller::setView(QQuickItem *view) {
 
 void TimelineListScroller::position(int index, int mode) {
     m_pinnedToNewest = index == 0;
-    if (m_view) QMetaObject::invokeMethod(m_view, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, mode));
+    if (!m_view) return;
+    // The sizes this positioning changes are its own: putting the list back again for them laid
+    // the list out and built its rows twice for every burst listed.
+    m_positioning = true;
+    QMetaObject::invokeMethod(m_view, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, mode));
+    m_positioning = false;
 }
 
 // A row laid out after the jump (a new row's text, a picture that arrived) changes the content's
 // size, and the panel's own size changes with the composer; the list stays on the newest message
 // until the user moves it.
 void TimelineListScroller::keepPinned() {
-    if (!m_pinnedToNewest || !m_view || m_repositioning) return;
+    if (!m_pinnedToNewest || !m_view || m_repositioning || m_positioning) return;
     m_repositioning = true;
     QPointer<TimelineListScroller> self(this);
     QMetaObject::invokeMethod(

@@ -54,6 +54,7 @@ private:
     // Brought to the newest message by a jump: stays there as rows settle, until the user scrolls.
     bool m_pinnedToNewest = false;
     bool m_repositioning = false;
+    bool m_positioning = false;
 };
 
 // What the messages panel of the main screen shows and does: the selected conversation's header
