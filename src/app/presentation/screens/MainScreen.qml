@@ -331,10 +331,18 @@ FocusScope {
     }
 
     // A guest of the current call opened from anywhere profiles open: the guest's card, not a profile.
-    ParticipantInfoSheet { id: guestInfoSheet }
+    // Made on the first request: a card nobody opens should not delay the screen's first frame.
+    Loader {
+        id: guestInfoSheet
+        active: false
+        sourceComponent: ParticipantInfoSheet {}
+    }
     Connections {
         target: GuestParticipantSheets
-        function onGuestSheetRequested(userId: string, displayName: string) { guestInfoSheet.openFor(userId, displayName) }
+        function onGuestSheetRequested(userId: string, displayName: string) {
+            guestInfoSheet.active = true;
+            (guestInfoSheet.item as ParticipantInfoSheet).openFor(userId, displayName)
+        }
     }
 
     // A search result opened: the list brings its message into view, highlighted, or shows the newest.

@@ -144,9 +144,15 @@ void RootView::ensureEngine() {
 
 void RootView::preload() {
     ensureEngine();
-    // An asynchronous component compiles on the engine's loader thread while start-up goes on.
-    auto *component = new QQmlComponent(m_engine.get(), QUrl(kRootUrl), QQmlComponent::Asynchronous, m_engine.get());
-    Q_UNUSED(component);
+    // An asynchronous component compiles on the engine's loader thread while start-up goes on. The
+    // pages a stored session passes through come along: compiling the main screen with all it
+    // imports took about a tenth of a second, which the signed-in start otherwise waited for after
+    // the session was known. The components stay (children of the engine) so the compiled types
+    // are kept until the pages are created.
+    for (const QUrl &url : {QUrl(kRootUrl), screen("AppInitializer.qml"), screen("MainScreen.qml")}) {
+        auto *component = new QQmlComponent(m_engine.get(), url, QQmlComponent::Asynchronous, m_engine.get());
+        Q_UNUSED(component);
+    }
 }
 
 bool RootView::show(const std::function<void(QQuickWindow *)> &windowCreated) {

@@ -444,6 +444,29 @@ TEST_F(MessageInputAttachments, WhatCannotBeEditedAndAnEditorClosedWithoutAResul
     EXPECT_EQ(notices.first().first().toString(), "Файл для редактирования не найден");
 }
 
+// The editor is made only when a picture is first edited, opens from the tile's pencil, gives the
+// field its focus back when left, and opens again from the same tile.
+TEST_F(MessageInputAttachments, TheEditorIsMadeOnTheFirstEditAndOpensEachTime) {
+    ASSERT_TRUE(show());
+    EXPECT_EQ(harness->find("editorDone"), nullptr) << "no editor before a picture is edited";
+    composer()->attachFiles({file("photo.png", filledImage(QSize(60, 40), Qt::blue))});
+    ASSERT_TRUE(harness->showsSoon("editAttachment"));
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        harness->click("editAttachment");
+        ASSERT_TRUE(harness->showsSoon("editorDone")) << "the editor opens over the window";
+        EXPECT_TRUE(harness->isShown("editorBack"));
+        harness->click("editorBack");
+        ASSERT_TRUE(spinUntil([&] {
+            harness->settle();
+            return !harness->isShown("editorDone");
+        })) << "left without changes, it closes at once";
+        EXPECT_TRUE(harness->find("composerField")->hasActiveFocus()) << "the field has the focus again";
+    }
+    EXPECT_EQ(composer()->attachments()->attachments()[0].fileName, "photo.png");
+}
+
 // A result that arrives after the composer moved to another conversation has no picture to replace.
 TEST_F(MessageInputAttachments, AResultAfterTheConversationChangedIsDropped) {
     ASSERT_TRUE(show());

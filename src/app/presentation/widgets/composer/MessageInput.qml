@@ -57,8 +57,10 @@ Item {
         }
         function onFocusRequested() { field.forceActiveFocus() }
         function onImageEditorRequested(editor: ImageEditorModel) {
-            imageEditor.editor = editor
-            imageEditor.open()
+            imageEditor.active = true
+            const screen = imageEditor.item as ImageEditorScreen
+            screen.editor = editor
+            screen.open()
         }
         function onBuiltInCommandFormRequested(command: var) { root.openBuiltInCommandForm(command) }
     }
@@ -70,10 +72,18 @@ Item {
         onClosed: field.forceActiveFocus()
     }
 
-    ImageEditorScreen {
+    // Made the first time a picture is edited and kept: made with the composer, its few hundred
+    // objects delayed every start and every conversation opened.
+    Loader {
         id: imageEditor
-        objectName: "imageEditor"
-        onClosed: field.forceActiveFocus()
+        objectName: "imageEditorLoader"
+        active: false
+        source: "../image_editor/ImageEditorScreen.qml"
+        onLoaded: (item as ImageEditorScreen).objectName = "imageEditor"
+    }
+    Connections {
+        target: imageEditor.item
+        function onClosed() { field.forceActiveFocus() }
     }
 
     FileDialog {

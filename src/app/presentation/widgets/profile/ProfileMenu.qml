@@ -22,7 +22,10 @@ Rectangle {
             strip.awaitingUpdateCheck = true
             AppUpdateProvider.runManualCheck()
         }
-        onSignOutConfirmationRequested: signOutDialog.open()
+        onSignOutConfirmationRequested: {
+            signOutDialog.active = true;
+            (signOutDialog.item as SignOutDialog).open()
+        }
     }
 
     // Only the check this strip started answers here.
@@ -33,7 +36,7 @@ Rectangle {
             if (!strip.awaitingUpdateCheck) return
             strip.awaitingUpdateCheck = false
             if (openDialog) {
-                updateDialog.active = true
+                updateDialog.active = true;
                 (updateDialog.item as UpdateDialog).open()
             }
             else SnackBar.show(message, 4000)
@@ -137,40 +140,15 @@ Rectangle {
         }
     }
 
-    Dialog {
+    // Made when first asked for, by address like the update dialog below.
+    Loader {
         id: signOutDialog
-        objectName: "signOutDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(360, parent.width - 32)
-        modal: true
-        title: "Выход"
-        background: Rectangle { radius: 12; color: Theme.scheme.surface }
-        header: AppText { text: signOutDialog.title; textStyle: Theme.displaySmall; padding: 20; bottomPadding: 0 }
-        contentItem: AppText { text: "Вы действительно хотите выйти из аккаунта?"; wrapMode: Text.Wrap }
-        footer: AppDialogButtonBox {
-            background: null
-            Button {
-                objectName: "signOutCancel"
-                text: "Отмена"
-                DialogButtonBox.buttonRole: Dialog.RejectRole
-            }
-            Button {
-                id: confirm
-                objectName: "signOutConfirm"
-                text: "Выйти"
-                contentItem: Text {
-                    text: confirm.text
-                    color: Theme.danger
-                    font.pixelSize: 14
-                    font.bold: true
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-                DialogButtonBox.buttonRole: Dialog.AcceptRole
-            }
-        }
-        onAccepted: if (strip.visible) menuModel.signOutAnswered(true)
+        active: false
+        source: "SignOutDialog.qml"
+    }
+    Connections {
+        target: signOutDialog.item
+        function onAccepted() { if (strip.visible) menuModel.signOutAnswered(true) }
     }
 
     // By address, not as a component of this file: Qt 6.4's loaders cannot create components bound
