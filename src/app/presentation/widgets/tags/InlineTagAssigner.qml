@@ -25,14 +25,16 @@ AbstractButton {
     }
     contentItem: MaterialIcon { name: "add"; size: 12; color: Theme.scheme.onSurfaceVariant }
 
+    readonly property Popup shownList: list.item as Popup
+
     onClicked: {
-        if (list.item) {
-            list.item.close()
+        if (assigner.shownList) {
+            assigner.shownList.close()
             return
         }
         list.setSource("TagAssignerList.qml", { assigner: assigner, spaceId: assigner.spaceId, userId: assigner.userId,
                                                 wide: assigner.wide })
-        list.item.open()
+        assigner.shownList.open()
     }
 
     // Made when the button is clicked and dropped when the list closes: every row of the members
@@ -48,6 +50,11 @@ AbstractButton {
     Connections {
         target: list.item
         // Dropped once the closing handlers are done with it.
-        function onClosed() { Qt.callLater(() => list.source = "") }
+        function onClosed() { dropList.restart() }
+    }
+    Timer {
+        id: dropList
+        interval: 0
+        onTriggered: list.source = ""
     }
 }

@@ -17,7 +17,7 @@ Popup {
     required property string userId
     property bool wide: true
 
-    parent: popup.wide ? popup.assigner : Overlay.overlay
+    parent: popup.wide ? popup.assigner : (Overlay.overlay as Item)
     modal: !popup.wide
     x: popup.wide ? 0 : (parent ? (parent.width - width) / 2 : 0)
     y: popup.wide ? popup.assigner.height + 4 : (parent ? parent.height - height : 0)
