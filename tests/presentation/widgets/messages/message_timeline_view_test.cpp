@@ -3,6 +3,7 @@
 #include "presentation/providers/appearance_provider.h"
 #include "presentation/providers/messages_fixture.h"
 #include "presentation/widgets/messages/emoji_layer.h"
+#include "presentation/widgets/messages/message_rich_text.h"
 #include "presentation/widgets/messages/messages_panel_model.h"
 
 #include "timeline_harness.h"
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QQuickItem>
+#include <QQuickTextDocument>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -981,4 +983,69 @@ TEST_F(MessageTimelineView, EmojiAreDrawnOverTheirPlacesAsTheBodyWraps) {
     harness->settle();
     ASSERT_GT(body->property("lineCount").toDouble(), lines) << "the body wraps anew";
     expectOverPlaces("narrower");
+}
+
+// Rows are built once and then given other messages (paging back reuses them; an edit gives a row
+// a new body): plain bodies, rich ones and bodies alike but for their emoji. Every row in view
+// shows its own message's text, emoji included.
+TEST_F(MessageTimelineView, RowsShowTheirOwnBodiesWhilePagingBackAndAfterEdits) {
+    const QStringList texts{"Отлично 😀", "Отлично 🎉", "просто текст", "**жирный** и `код`", "> цитата\nответ"};
+    const QStringList shown{"Отлично 😀", "Отлично 🎉", "просто текст", "жирный и код", ""};
+    for (int i = 1; i <= 120; ++i)
+        history.add(messageJson(QStringLiteral("n%1").arg(i), i, "u2", "c2", texts.at(i % texts.size())));
+    open("c2");
+    const auto [list, model] = shownList();
+    ASSERT_TRUE(list && model);
+    QQuickItem *content = list->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(content);
+    // The text a row's body shows: a plain view's text, or a rich view's with its emoji drawn.
+    const auto bodyShown = [](QQuickItem *row) -> QString {
+        for (QList<QQuickItem *> items{row}; !items.isEmpty();) {
+            QQuickItem *item = items.takeFirst();
+            if (!item->isVisible()) continue;
+            if (item->objectName() == "bodyText") {
+                auto *document = item->property("textDocument").value<QQuickTextDocument *>();
+                if (!document || !document->textDocument()) return item->property("text").toString();
+                const int end = document->textDocument()->characterCount() - 1;
+                return messagerichtext::plainText(*document->textDocument(), 0, end);
+            }
+            items += item->childItems();
+        }
+        return QStringLiteral("<none>");
+    };
+    QHash<QString, QString> expected;
+    for (int i = 1; i <= 120; ++i) expected.insert(QStringLiteral("n%1").arg(i), shown.at(i % shown.size()));
+    int checked = 0;
+    const auto expectOwnBodies = [&](const std::string &when) {
+        for (QQuickItem *row : content->childItems()) {
+            const QString id = row->property("messageId").toString();
+            if (!row->isVisible() || !expected.contains(id) || expected.value(id).isEmpty()) continue;  // a quote: two views
+            EXPECT_EQ(bodyShown(row), expected.value(id)) << "row of " << id.toStdString() << " " << when;
+            ++checked;
+        }
+    };
+    harness->click(list);
+    for (int page = 0; page < 25; ++page) {
+        harness->key(Qt::Key_PageUp);
+        harness->settle();
+        expectOwnBodies("after " + std::to_string(page + 1) + " Page Up");
+    }
+    EXPECT_GT(checked, 100);
+
+    // Edits that change a shown body's kind or only its emoji.
+    harness->key(Qt::Key_End);
+    harness->settle();
+    const std::pair<const char *, const char *> edits[] = {
+        {"n120", "Отлично 🎉"}, {"n119", "**жирный** и `код`"}, {"n116", "Отлично 😀"}, {"n118", "> цитата\nответ"}};
+    for (const auto &[id, text] : edits) {
+        push("message.edited", QJsonObject{{"message_id", id}, {"conversation_id", "c2"}, {"text", text}});
+        harness->settle();
+        expected.insert(id, shown.at(texts.indexOf(text)));
+        expectOwnBodies(std::string("after ") + id + " was edited");
+    }
+    expected.insert("n118", "Отлично 👍");
+    push("message.edited", QJsonObject{{"message_id", "n118"}, {"conversation_id", "c2"}, {"text", "Отлично 👍"}});
+    harness->settle();
+    expectOwnBodies("after the quote became a text");
+    screenshot("timeline_paged_back");
 }

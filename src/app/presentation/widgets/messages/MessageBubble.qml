@@ -265,8 +265,10 @@ Item {
                 visible: toolbarLoader.active
                 anchors.right: parent.right
                 anchors.rightMargin: 16
-                // 6 pixels above the row, kept inside the list when the row is its topmost.
-                y: Math.max(-6 - 32, root.viewportTop - root.y - row.y)
+                // 6 pixels above the row, kept inside the list when the row is its topmost. Only the
+                // shown toolbar follows the viewport: every row re-placing a hidden one cost each
+                // scroll step a pass over all rows built.
+                y: toolbarLoader.active ? Math.max(-6 - 32, root.viewportTop - root.y - row.y) : -6 - 32
                 z: 2
                 width: toolbarLoader.width
                 height: Math.max(32, -y)

@@ -54,12 +54,22 @@ Column {
         }
     }
 
+    // Counted rather than handed the list, and never fewer: a row the timeline reuses for another
+    // message keeps its segment items and only sets their texts (hiding those it does not need),
+    // where a new list, or a plain message between two rich ones, rebuilt every rich view of the row.
+    readonly property int segmentsShown: root.deleted || root.plain ? 0 : root.segments.length
+    property int segmentSlots: 0
+    onSegmentsShownChanged: if (root.segmentsShown > root.segmentSlots) root.segmentSlots = root.segmentsShown
+    Component.onCompleted: root.segmentSlots = root.segmentsShown
     Repeater {
-        model: root.deleted || root.plain ? [] : root.segments
+        model: root.segmentSlots
         delegate: Item {
             id: segment
-            required property var modelData
-            readonly property string kind: modelData.kind
+            required property int index
+            readonly property bool shown: segment.index < root.segmentsShown
+            readonly property var modelData: segment.shown ? root.segments[segment.index] : ({})
+            readonly property string kind: modelData.kind ?? ""
+            visible: segment.shown
             width: root.width
             height: kind === "inline" ? inline.height
                     : kind === "quote" && quote.count > 0 ? quote.itemAt(0).height
@@ -79,8 +89,12 @@ Column {
                 font.pixelSize: 14
                 // The emoji are drawn by one layer over their places: far cheaper than colour glyphs or pictures.
                 // Only text segments carry emoji: a code block's has no list to pass.
-                onTextChanged: if (segment.kind === "inline") MessageTextRules.showEmoji(inline, segment.modelData.emoji)
-                Component.onCompleted: if (segment.kind === "inline") MessageTextRules.showEmoji(inline, segment.modelData.emoji)
+                function showEmoji() {
+                    if (segment.kind === "inline") MessageTextRules.showEmoji(inline, segment.modelData.emoji)
+                    else MessageTextRules.showEmoji(inline, [])
+                }
+                onTextChanged: inline.showEmoji()
+                Component.onCompleted: if (segment.kind === "inline") inline.showEmoji()
                 onLinkActivated: link => root.linkActivated(link)
                 // Emoji are drawn over invisible places: the copy key copies them as the emoji they show.
                 Keys.onPressed: event => {
@@ -106,8 +120,8 @@ Column {
                 model: segment.kind === "quote" ? 1 : 0
                 delegate: BlockquoteWidget {
                     width: segment.width
-                    html: segment.modelData.html
-                    emoji: segment.modelData.emoji
+                    html: segment.modelData.html ?? ""
+                    emoji: segment.modelData.emoji ?? []
                     onLinkActivated: link => root.linkActivated(link)
                     onSelectionMenuRequested: (view, at) => root.openSelectionMenu(view, at)
                 }
@@ -118,8 +132,8 @@ Column {
                 model: segment.kind === "code" ? 1 : 0
                 delegate: CodeBlockWidget {
                     width: segment.width
-                    code: segment.modelData.code
-                    language: segment.modelData.language
+                    code: segment.modelData.code ?? ""
+                    language: segment.modelData.language ?? ""
                     onSelectionMenuRequested: (view, at) => root.openSelectionMenu(view, at)
                 }
             }

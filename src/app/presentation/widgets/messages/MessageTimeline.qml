@@ -128,6 +128,10 @@ Item {
         model: root.panel.timeline
         reuseItems: true
         cacheBuffer: 400
+        // No current row: the list would keep the newest row built wherever the reader is and slide
+        // its default highlight after it, drawing frames while the reader pages through history.
+        currentIndex: -1
+        highlightFollowsCurrentItem: false
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         ScrollBar.vertical: ScrollBar {}
