@@ -99,15 +99,18 @@ Item {
             width: parent.width
         }
 
-        SystemMessageRow {
-            visible: root.isSystem
-            width: parent.width
-            text: root.systemText
-            systemType: root.systemType
-            threadStrip: root.threadStrip
-            canOpenThread: root.actions.thread === true
-            panel: root.panel
-            onThreadRequested: root.threadRequested(root.messageId)
+        // Made only for a system row: every other row would set its texts each time the list reuses it.
+        Repeater {
+            model: root.isSystem ? 1 : 0
+            delegate: SystemMessageRow {
+                width: column.width
+                text: root.systemText
+                systemType: root.systemType
+                threadStrip: root.threadStrip
+                canOpenThread: root.actions.thread === true
+                panel: root.panel
+                onThreadRequested: root.threadRequested(root.messageId)
+            }
         }
 
         // The message.
