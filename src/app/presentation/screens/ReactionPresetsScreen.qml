@@ -162,6 +162,7 @@ Page {
     Dialog {
         id: addDialog
         objectName: "addPresetDialog"
+        padding: 20
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: Math.min(360, page.width - 32)

@@ -90,6 +90,7 @@ Page {
 
     Dialog {
         id: changeDialog
+        padding: 20
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: 400

@@ -6,6 +6,7 @@ import Vintorra
 // Offered when the sign-in meets an account waiting for deletion.
 Dialog {
     id: dialog
+    padding: 20
     signal answered(bool restore)
 
     parent: Overlay.overlay

@@ -21,6 +21,7 @@ Item {
     Dialog {
         id: confirmDialog
         objectName: "deleteConfirmDialog"
+        padding: 20
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: 400
@@ -45,6 +46,7 @@ Item {
     Dialog {
         id: passwordDialog
         objectName: "deletePasswordDialog"
+        padding: 20
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: 400
@@ -94,6 +96,7 @@ Item {
 
     Dialog {
         id: successDialog
+        padding: 20
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: 400
@@ -113,6 +116,7 @@ Item {
 
     Dialog {
         id: ownedSpacesDialog
+        padding: 20
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: 360

@@ -131,6 +131,7 @@ Page {
 
     Dialog {
         id: confirmAll
+        padding: 20
         modal: true
         anchors.centerIn: parent
         width: 380

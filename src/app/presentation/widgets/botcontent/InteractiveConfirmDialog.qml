@@ -6,6 +6,7 @@ import Vintorra
 // What a bot asks the reader to confirm before a press goes out. Only the confirm button sends.
 Dialog {
     id: dialog
+    padding: 20
 
     property var element: ({})
     signal confirmed(string actionId)

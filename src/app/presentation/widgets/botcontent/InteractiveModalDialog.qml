@@ -9,6 +9,7 @@ import Vintorra
 // A form whose schema cannot be read only says so and offers to close.
 Dialog {
     id: dialog
+    padding: 20
 
     property InteractiveModalForm form: null
     readonly property bool usable: dialog.form !== null && dialog.form.usable

@@ -8,6 +8,7 @@ import Vintorra
 // Escape and a click outside start nothing.
 Dialog {
     id: dialog
+    padding: 20
 
     property var pending: null
 

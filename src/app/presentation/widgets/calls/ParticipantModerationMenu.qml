@@ -85,6 +85,7 @@ ColumnLayout {
     Dialog {
         id: confirm
         objectName: "kickConfirmDialog"
+        padding: 20
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: Math.min(360, parent ? parent.width - 32 : 360)

@@ -386,6 +386,7 @@ Item {
     Dialog {
         id: deleteDialog
         objectName: "deleteMessageDialog"
+        padding: 20
         property string messageId: ""
         parent: Overlay.overlay
         anchors.centerIn: parent

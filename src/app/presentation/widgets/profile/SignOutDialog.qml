@@ -7,6 +7,7 @@ import Vintorra
 Dialog {
     id: signOutDialog
     objectName: "signOutDialog"
+    padding: 20
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(360, parent.width - 32)

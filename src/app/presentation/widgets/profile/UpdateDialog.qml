@@ -8,6 +8,7 @@ import Vintorra
 // cannot be dismissed.
 Dialog {
     id: dialog
+    padding: 20
 
     modal: true
     width: 360
