@@ -1222,6 +1222,19 @@ TEST_F(CallViewsTest, ACallFromADirectChatNotYetCreatedRingsThePerson) {
     window->click("startCallButton");
     EXPECT_TRUE(eventually([&] { return cara->status() == RtcCallStatus::incoming; })) << "cara's client rings";
 
+    // The call opens the pair's direct chat, so both find it among their chats.
+    QStringList withCara;
+    for (const QJsonValue chat :
+         service.stores().get<devservice::ConversationStore>().directList(annId, {{"space_id", spaceId}}).payload.value("chats").toArray())
+        if (chat["companion"]["id"].toString() == cara->party->userId) withCara << chat["id"].toString();
+    ASSERT_EQ(withCara.size(), 1) << "the call made the pair's direct chat";
+    const QString chatId = withCara.first();
+    EXPECT_EQ(cara->holder->state().conversationId.value_or(QString()), chatId) << "cara is called in it";
+    EXPECT_TRUE(eventually([&] {
+        const QList<DirectChat> &own = conversations.directChats();
+        return std::any_of(own.begin(), own.end(), [&](const DirectChat &chat) { return chat.id == chatId; });
+    })) << "ann's list holds the new chat";
+
     runTask(app.locator.get<RtcProvider>().leaveCall(), 20000);
     EXPECT_TRUE(eventually([&] { return cara->status() != RtcCallStatus::incoming; })) << "the ringing stops";
     runTask(cara->holder->clearState(), 20000);

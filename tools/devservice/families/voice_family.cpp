@@ -210,6 +210,20 @@ private:
             for (const QString &userId : push.userIds) m_service->pushToUser(userId, push.type, push.payload);
     }
 
+    // The pair's direct chat in the space, made when missing; without a space (or where the store
+    // refuses it) the room stands for the pair alone.
+    QString directChatFor(const QString &callerId, const QString &targetId, const QString &spaceId) {
+        const QString pairId = QStringLiteral("direct_%1_%2").arg(callerId, targetId);
+        if (!m_conversations || spaceId.isEmpty() || targetId == callerId) return pairId;
+        const ConversationStore::Outcome made = m_conversations->create(
+            callerId, QJsonObject{{"space_id", spaceId}, {"is_direct", true}, {"member_ids", QJsonArray{targetId}}});
+        const QString id = made.payload.value("conversation_id").toString();
+        if (made.refused() || id.isEmpty()) return pairId;
+        for (const SpacePush &push : made.pushes)
+            for (const QString &member : push.userIds) m_service->pushToUser(member, push.type, push.payload);
+        return id;
+    }
+
     static void replyError(const ServiceRequest &r, const QString &error, const QString &code) {
         r.reply(QJsonObject{{"error", error}, {"code", code}});
     }
@@ -298,9 +312,10 @@ private:
         const QJsonObject p = r.payload();
         QString roomId = p.value("room_id").toString();
         QString conversationId = p.value("conversation_id").toString();
-        // A call to a member without a direct chat: the room stands for the pair.
+        // A call to a member without a direct chat opens that chat, as the real service does, so both
+        // sides find the call in a conversation they can see.
         if (conversationId.isEmpty() && !p.value("target_user_id").toString().isEmpty())
-            conversationId = QStringLiteral("direct_%1_%2").arg(userId, p.value("target_user_id").toString());
+            conversationId = directChatFor(userId, p.value("target_user_id").toString(), p.value("space_id").toString());
         if (roomId.isEmpty() && conversationId.isEmpty())
             co_return replyError(r, QStringLiteral("conversation_id or room_id is required"), QStringLiteral("VALIDATION_ERROR"));
         if (!conversationId.isEmpty() && !mayEnterConversation(conversationId, userId))
