@@ -8,6 +8,15 @@
 //
 // The frames are built by the service's own message encoding from one message it stored, so the
 // service keeps no records of its own for the burst and the heap measured is the client's.
+//
+// What runs where: everything runs on the one thread of the process, the client's. The service
+// (its sockets, its families and the push of each burst message, with the "notification.push.message"
+// that follows every "message.new" to a member with a registered endpoint) shares the event loop with
+// the client, which receives over its real WebSocket on loopback. The time the service spends
+// building a burst's frames and handing them to its socket is measured and taken out of
+// client_us_per_msg (service_us_per_msg); what it is not taken out of: the socket writes that the
+// event loop flushes later, the service's answers to the client's requests during the burst (the
+// read marks), and the frame rate and lag, which the service's share of the thread slows down too.
 #include "composed_client_rig.h"
 
 #include "presentation/providers/messages/messages_provider.h"

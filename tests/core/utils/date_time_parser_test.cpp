@@ -20,31 +20,40 @@ QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
 }
 } // namespace
 
-TEST(DateTimeParser, ReadsEveryAcceptedFormAsLocalTime) {
+// The same instants either way: parseNullable in local time, parseInstant in the zone the value gave.
+TEST(DateTimeParser, ReadsEveryAcceptedFormAsLocalTimeOrAsGiven) {
     struct Case {
         const char *name;
         QJsonValue value;
         QDateTime instant;
+        Qt::TimeSpec given;
     };
     const std::vector<Case> cases = {
-        {"seconds 0", jsonObject(R"({"seconds": 0})"), utc(1970, 1, 1)},
-        {"seconds cut toward zero", jsonObject(R"({"seconds": 1.9, "nanos": 999})"), utc(1970, 1, 1, 0, 0, 1)},
-        {"negative seconds", jsonObject(R"({"seconds": -1.5})"), utc(1969, 12, 31, 23, 59, 59)},
-        {"utc text", QJsonValue("2024-03-05T10:00:00Z"), utc(2024, 3, 5, 10)},
-        {"offset text", QJsonValue("2024-03-05T13:00:00+03:00"), utc(2024, 3, 5, 10)},
-        {"fraction", QJsonValue("2024-03-05T10:00:00.123456Z"), utc(2024, 3, 5, 10).addMSecs(123)},
+        {"seconds 0", jsonObject(R"({"seconds": 0})"), utc(1970, 1, 1), Qt::UTC},
+        {"seconds cut toward zero", jsonObject(R"({"seconds": 1.9, "nanos": 999})"), utc(1970, 1, 1, 0, 0, 1), Qt::UTC},
+        {"negative seconds", jsonObject(R"({"seconds": -1.5})"), utc(1969, 12, 31, 23, 59, 59), Qt::UTC},
+        {"utc text", QJsonValue("2024-03-05T10:00:00Z"), utc(2024, 3, 5, 10), Qt::UTC},
+        {"offset text", QJsonValue("2024-03-05T13:00:00+03:00"), utc(2024, 3, 5, 10), Qt::OffsetFromUTC},
+        {"fraction", QJsonValue("2024-03-05T10:00:00.123456Z"), utc(2024, 3, 5, 10).addMSecs(123), Qt::UTC},
     };
     for (const auto &c : cases) {
         const auto parsed = DateTimeParser::parseNullable(c.value);
         ASSERT_TRUE(parsed.has_value()) << c.name;
         EXPECT_EQ(*parsed, c.instant) << c.name;
         EXPECT_EQ(parsed->timeSpec(), Qt::LocalTime) << c.name;
+        const auto asGiven = DateTimeParser::parseInstant(c.value);
+        ASSERT_TRUE(asGiven.has_value()) << c.name;
+        EXPECT_EQ(*asGiven, c.instant) << c.name;
+        EXPECT_EQ(asGiven->timeSpec(), c.given) << c.name;
+        EXPECT_EQ(asGiven->toLocalTime(), *parsed) << c.name;
     }
     // Text without a zone is a local time, unchanged.
-    const auto local = DateTimeParser::parseNullable(QJsonValue("2024-03-05T10:00:00"));
-    ASSERT_TRUE(local.has_value());
-    EXPECT_EQ(local->time(), QTime(10, 0));
-    EXPECT_EQ(local->timeSpec(), Qt::LocalTime);
+    for (const auto &local : {DateTimeParser::parseNullable(QJsonValue("2024-03-05T10:00:00")),
+                              DateTimeParser::parseInstant(QJsonValue("2024-03-05T10:00:00"))}) {
+        ASSERT_TRUE(local.has_value());
+        EXPECT_EQ(local->time(), QTime(10, 0));
+        EXPECT_EQ(local->timeSpec(), Qt::LocalTime);
+    }
 }
 
 TEST(DateTimeParser, VariantsAndDateTimes) {
@@ -65,7 +74,10 @@ TEST(DateTimeParser, ParseNullableGivesNoneQuietly) {
         QJsonValue(12), QJsonValue(true), QJsonValue(QJsonArray{1}), jsonObject(R"({"nanos": 5})"),
         jsonObject(R"({"seconds": "60"})"), jsonObject(R"({"seconds": 1e300})"), jsonObject(R"({"seconds": null})"),
     };
-    for (const auto &value : unreadable) EXPECT_FALSE(DateTimeParser::parseNullable(value).has_value()) << value.toString().toStdString();
+    for (const auto &value : unreadable) {
+        EXPECT_FALSE(DateTimeParser::parseNullable(value).has_value()) << value.toString().toStdString();
+        EXPECT_FALSE(DateTimeParser::parseInstant(value).has_value()) << value.toString().toStdString();
+    }
     EXPECT_FALSE(DateTimeParser::parseNullable(QVariant()).has_value());
     EXPECT_FALSE(DateTimeParser::parseNullable(QVariant(QDateTime())).has_value());
     EXPECT_TRUE(log.lines().isEmpty());

@@ -22,6 +22,9 @@ struct ParseError {
     QString text;
 };
 
+// Whether a reading ends in local time or keeps the zone the value gave.
+enum class ReadZone { local, asGiven };
+
 // What a value turned out to be, before deciding between a time and a warning.
 struct Reading {
     std::optional<QDateTime> time;
@@ -41,7 +44,7 @@ struct Reading {
     }
 };
 
-std::optional<ParseError> secondsToTime(const QVariant &seconds, std::optional<QDateTime> &out) {
+std::optional<ParseError> secondsToTime(const QVariant &seconds, std::optional<QDateTime> &out, ReadZone zone) {
     double asDouble = 0;
     qint64 whole = 0;
     switch (seconds.typeId()) {
@@ -66,23 +69,24 @@ std::optional<ParseError> secondsToTime(const QVariant &seconds, std::optional<Q
         return ParseError{QStringLiteral("seconds is not a number")};
     }
     if (whole > kMaxEpochSeconds || whole < -kMaxEpochSeconds) return ParseError{QStringLiteral("seconds out of range")};
-    out = QDateTime::fromSecsSinceEpoch(whole, Qt::UTC).toLocalTime();
+    out = QDateTime::fromSecsSinceEpoch(whole, Qt::UTC);
+    if (zone == ReadZone::local) out = out->toLocalTime();
     return std::nullopt;
 }
 
-Reading readMap(const QVariantMap &map) {
+Reading readMap(const QVariantMap &map, ReadZone zone = ReadZone::local) {
     Reading r;
     const auto it = map.constFind(QStringLiteral("seconds"));
     if (it == map.cend() || it->isNull()) return r;  // no usable "seconds": plain fallback
-    r.mapError = secondsToTime(*it, r.time);
+    r.mapError = secondsToTime(*it, r.time, zone);
     return r;
 }
 
-Reading readText(const QString &text) {
+Reading readText(const QString &text, ReadZone zone = ReadZone::local) {
     Reading r;
     r.time = DateTimeParser::parseIso(text);
     if (r.time) {
-        if (r.time->timeSpec() != Qt::LocalTime) r.time = r.time->toLocalTime();
+        if (zone == ReadZone::local && r.time->timeSpec() != Qt::LocalTime) r.time = r.time->toLocalTime();
     } else {
         r.textError = ParseError{QStringLiteral("Invalid date format")};
     }
@@ -111,15 +115,15 @@ Reading read(const QVariant &value) {
     }
 }
 
-Reading read(const QJsonValue &value) {
+Reading read(const QJsonValue &value, ReadZone zone = ReadZone::local) {
     switch (value.type()) {
     case QJsonValue::Null:
     case QJsonValue::Undefined:
         return Reading::null();
     case QJsonValue::Object:
-        return readMap(value.toObject().toVariantMap());
+        return readMap(value.toObject().toVariantMap(), zone);
     case QJsonValue::String:
-        return readText(value.toString());
+        return readText(value.toString(), zone);
     default:
         return {};
     }
@@ -194,6 +198,7 @@ std::optional<QDateTime> DateTimeParser::parseIso(const QString &text) {
 }
 
 std::optional<QDateTime> DateTimeParser::parseNullable(const QJsonValue &value) { return read(value).time; }
+std::optional<QDateTime> DateTimeParser::parseInstant(const QJsonValue &value) { return read(value, ReadZone::asGiven).time; }
 std::optional<QDateTime> DateTimeParser::parseNullable(const QVariant &value) { return read(value).time; }
 std::optional<QDateTime> DateTimeParser::parseNullable(const QDateTime &value) {
     if (!value.isValid()) return std::nullopt;

@@ -19,6 +19,11 @@ public:
     static std::optional<QDateTime> parseNullable(const QJsonValue &value);
     static std::optional<QDateTime> parseNullable(const QVariant &value);
     static std::optional<QDateTime> parseNullable(const QDateTime &value);
+    // As parseNullable, but the instant stays in the zone the value gives (UTC for a "Z" text or a
+    // "seconds" map, the text's own offset, local time for text without a zone). Every conversion to
+    // local time asks the C library to look the system zone up again (a file check each time), which
+    // a stream of thousands of records a second cannot afford; whoever shows the time converts it.
+    static std::optional<QDateTime> parseInstant(const QJsonValue &value);
 
     // Never none: a missing or unreadable value gives the clock's current local time and a warning
     // through the debug print. Without a clock the system time is used.

@@ -52,8 +52,9 @@ std::optional<qint64> firstInt(const QJsonObject &json, std::initializer_list<co
     return key ? optInt(json, *key) : std::nullopt;
 }
 
+// As the wire gives it: the views convert the times of the rows they show to local time.
 std::optional<QDateTime> firstTime(const QJsonObject &json, std::initializer_list<const char *> keys) {
-    return DateTimeParser::parseNullable(firstPresent(json, keys));
+    return DateTimeParser::parseInstant(firstPresent(json, keys));
 }
 
 // A text of a leniently read key: another kind counts as absent.

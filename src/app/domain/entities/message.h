@@ -41,6 +41,7 @@ struct Message {
     QStringList mentions;
     QList<MentionDetail> mentionDetails;
     std::optional<QString> parentMessageId;
+    // sentAt, editedAt and modifiedAt keep the zone the wire gave them in: whoever shows one converts it.
     QDateTime sentAt;
     MessageStatus status = MessageStatus::pending;
     bool isDeleted = false;

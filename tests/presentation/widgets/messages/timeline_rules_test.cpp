@@ -87,6 +87,27 @@ TEST(TimelineGrouping, NeighboursGroupUnderFiveWholeMinutesOnOneDayWithoutReplie
     EXPECT_FALSE(isGrouped(oldest, nullptr, context()));
 }
 
+// Messages keep their times in the zone the wire gave (UTC): the days are still the reader's (in
+// Moscow, UTC+3, here).
+TEST(TimelineGrouping, DaysAreLocalWhateverZoneTheTimesCameIn) {
+    const QByteArray zoneBefore = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/Moscow");
+    Message older = message("o", "ann", QDateTime(QDate(2026, 3, 5), QTime(23, 59), Qt::LocalTime).toUTC());
+    Message newer = message("n", "ann", QDateTime(QDate(2026, 3, 6), QTime(0, 1), Qt::LocalTime).toUTC());
+    const bool separator = showsDateSeparator(newer, &older);
+    const bool grouped = isGrouped(newer, &older, context());
+    // 02:59 and 03:01 local: one day here, either side of midnight in UTC.
+    older.sentAt = QDateTime(QDate(2026, 3, 5), QTime(2, 59), Qt::LocalTime).toUTC();
+    newer.sentAt = QDateTime(QDate(2026, 3, 5), QTime(3, 1), Qt::LocalTime).toUTC();
+    const bool sameDaySeparator = showsDateSeparator(newer, &older);
+    if (hadZone) qputenv("TZ", zoneBefore);
+    else qunsetenv("TZ");
+    EXPECT_TRUE(separator);
+    EXPECT_FALSE(grouped);
+    EXPECT_FALSE(sameDaySeparator);
+}
+
 TEST(TimelineGrouping, TheMessageAfterAReplyMayJoinIt) {
     Message reply = message("r", "ann", kRulesNoon);
     reply.parentMessageId = QString("p");

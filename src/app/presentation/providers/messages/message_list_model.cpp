@@ -169,6 +169,15 @@ void MessageListModel::insertNewest(const QList<Message> &newestFirst) {
     insertRows(0, std::move(batch));
 }
 
+// A burst's arrivals are the caller's own: their records move into the rows instead of being copied.
+void MessageListModel::insertNewest(QList<Message> &&newestFirst) {
+    QList<MessageRow> batch;
+    batch.reserve(newestFirst.size());
+    for (Message &m : newestFirst) batch.append(rowFor(std::move(m)));
+    newestFirst.clear();
+    insertRows(0, std::move(batch));
+}
+
 void MessageListModel::insertInOrder(const Message &message) {
     qsizetype position = 0;
     while (position < count() && at(position).msgIndex > message.msgIndex) ++position;

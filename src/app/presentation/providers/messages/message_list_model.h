@@ -65,6 +65,7 @@ public:
     void insertNewest(const Message &message);
     // Messages newer than every row, newest first, as one insert at the top.
     void insertNewest(const QList<Message> &newestFirst);
+    void insertNewest(QList<Message> &&newestFirst);
     // Below every row of a higher index, above the rest.
     void insertInOrder(const Message &message);
     void appendOlder(const QList<Message> &newestFirst);
@@ -86,6 +87,7 @@ protected:
 
 private:
     MessageRow rowFor(const Message &message) { return {std::make_shared<const Message>(message), ++m_revision}; }
+    MessageRow rowFor(Message &&message) { return {std::make_shared<const Message>(std::move(message)), ++m_revision}; }
     quint64 m_revision = 0;
 };
 

@@ -60,8 +60,8 @@ void MessageRealtimeHandler::handleMessageNew(const Message &incoming) {
         }
     }
     if (p.getMessageById(incoming.id) || p.isArriving(incoming.id)) return;
-    const Message enriched = p.internalEnrichMessageAuthorFromMemberCache(incoming);
-    if (p.gatherArrival(enriched)) return;
+    Message enriched = p.internalEnrichMessageAuthorFromMemberCache(incoming);
+    if (p.gatherArrival(std::move(enriched))) return;
     // In its place: after an outage the catch-up may have brought newer messages before this one.
     p.insertInOrder(enriched);
     applyPendingConfirmations();

@@ -362,15 +362,15 @@ void MessagesProvider::sortMessages() {
     m_model.sortByIndex();
 }
 
-bool MessagesProvider::gatherArrival(const Message &message) {
+bool MessagesProvider::gatherArrival(Message &&message) {
     if (m_disposed || message.isLocal() || message.parentMessageId ||
         (!m_currentUserId.isEmpty() && message.authorId == m_currentUserId))
         return false;
     const qint64 newest = !m_arrivals.empty() ? m_arrivals.back().message.msgIndex : m_model.count() > 0 ? m_model.at(0).msgIndex : -1;
     if (message.msgIndex <= newest) return false;
     const qint64 now = m_deps.clock.monotonicMs();
-    m_arrivals.push_back({message, now});
     m_arrivalIds.insert(message.id);
+    m_arrivals.push_back({std::move(message), now});
     m_arrivalGate.request();
     return true;
 }
@@ -391,15 +391,18 @@ void MessagesProvider::flushArrivals() {
         m_model.trimOldest(kWindowLimit - listed);
         m_loading->setHasMore(true);
     }
+    const qint64 newestIndex = arrivals.back().message.msgIndex;
+    std::vector<std::pair<QString, qint64>> highlights;  // oldest first: the highlights end in arrival order
+    highlights.reserve(listed);
+    for (auto it = arrivals.cend() - listed; it != arrivals.cend(); ++it) highlights.emplace_back(it->message.id, it->atMs);
     QList<Message> newestFirst;
     newestFirst.reserve(listed);
-    for (auto it = arrivals.crbegin(); it != arrivals.crbegin() + listed; ++it) newestFirst.append(it->message);
-    m_model.insertNewest(newestFirst);
+    for (auto it = arrivals.rbegin(); it != arrivals.rbegin() + listed; ++it) newestFirst.append(std::move(it->message));
+    m_model.insertNewest(std::move(newestFirst));
     m_realtime->applyPendingConfirmations();
-    // Oldest first: the highlights end in arrival order.
-    for (auto it = arrivals.cend() - listed; it != arrivals.cend(); ++it) markAsNew(it->message.id, it->atMs);
+    for (const auto &[id, atMs] : highlights) markAsNew(id, atMs);
     notifyStateChanged();
-    if (m_isActive && m_currentConversationId) spawn(markAsRead(*m_currentConversationId, newestFirst.constFirst().msgIndex), "markAsRead");
+    if (m_isActive && m_currentConversationId) spawn(markAsRead(*m_currentConversationId, newestIndex), "markAsRead");
 }
 
 void MessagesProvider::keepWindow() {

@@ -249,8 +249,9 @@ public:
     // arrivals of its frame as one insert: the first after a quiet frame at the end of its event-loop
     // turn, the rest of a burst when the frame is over (a burst of thousands a second would
     // otherwise insert, lay out and scroll the list many times between two frames). False when it
-    // cannot wait (one's own, a reply, out of order): the caller places it at once.
-    bool gatherArrival(const Message &message);
+    // cannot wait (one's own, a reply, out of order): the caller places it at once. The record is
+    // moved from only when it waits.
+    bool gatherArrival(Message &&message);
     // At most one insert of gathered arrivals per this much time on the clock: every third frame.
     // Each insert into a list standing at the newest builds and lays out the rows it brings into
     // view; once a frame, a burst of 10,000 a second spent the whole event loop on rows that the
