@@ -277,10 +277,7 @@ private:
         return outcome;
     }
 
-    void pushAll(const QList<SpacePush> &pushes) {
-        for (const SpacePush &push : pushes)
-            for (const QString &userId : push.userIds) m_service->pushToUser(userId, push.type, push.payload);
-    }
+    void pushAll(const QList<SpacePush> &pushes) { devservice::pushAll(*m_service, pushes); }
 
     // The incoming post: the path names the webhook and carries its token; what the checks or the
     // message store decided joins the webhook's log.

@@ -13,7 +13,11 @@ void answerWith(DevService &service, const ServiceRequest &request, const std::f
     }
     if (outcome.refused()) return replyFailure(request, outcome.error);
     request.reply(outcome.payload);
-    for (const SpacePush &push : std::as_const(outcome.pushes))
+    pushAll(service, outcome.pushes);
+}
+
+void pushAll(DevService &service, const QList<SpacePush> &pushes) {
+    for (const SpacePush &push : pushes)
         for (const QString &userId : push.userIds) service.pushToUser(userId, push.type, push.payload);
 }
 

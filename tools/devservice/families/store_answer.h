@@ -12,4 +12,7 @@ namespace vintorra::devservice {
 // connections.
 void answerWith(DevService &service, const ServiceRequest &request, const std::function<SpaceOutcome()> &decide);
 
+// Sends each frame a change pushes to its users' session connections.
+void pushAll(DevService &service, const QList<SpacePush> &pushes);
+
 } // namespace vintorra::devservice

@@ -3,6 +3,7 @@
 #include "dev_service.h"
 #include "families/conversation_store.h"
 #include "families/integration_store.h"
+#include "families/store_answer.h"
 #include "http_routes.h"
 
 #include "core/utils/json_reader.h"
@@ -151,8 +152,7 @@ QString TestBot::start(const QString &caller, const QString &conversationId) {
             m_store.createBot(caller, {{"space_id", spaceId}, {"name", "testbot"}, {"display_name", QStringLiteral("Тестовый бот")}});
         if (created.refused()) return QStringLiteral("Тестовый бот не создан: ") + created.error;
         // The managers' bot lists follow, as after any bot made on the integrations screen.
-        for (const SpacePush &push : created.pushes)
-            for (const QString &userId : push.userIds) m_service.pushToUser(userId, push.type, push.payload);
+        pushAll(m_service, created.pushes);
         token = created.payload.value("token").toString();
         m_tokens.insert(spaceId, token);
     }

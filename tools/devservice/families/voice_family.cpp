@@ -15,6 +15,7 @@
 #include "families/conversation_store.h"
 #include "families/families.h"
 #include "families/message_store.h"
+#include "families/store_answer.h"
 #include "families/voice_room_directory.h"
 #include "sfu_driver.h"
 
@@ -206,8 +207,7 @@ private:
         if (!thread) return;
         room.callThreadAnchorId = anchorId;
         room.callThreadConversationId = thread->id;
-        for (const SpacePush &push : pushes)
-            for (const QString &userId : push.userIds) m_service->pushToUser(userId, push.type, push.payload);
+        pushAll(*m_service, pushes);
     }
 
     // The pair's direct chat in the space, made when missing; without a space (or where the store
@@ -219,8 +219,7 @@ private:
             callerId, QJsonObject{{"space_id", spaceId}, {"is_direct", true}, {"member_ids", QJsonArray{targetId}}});
         const QString id = made.payload.value("conversation_id").toString();
         if (made.refused() || id.isEmpty()) return pairId;
-        for (const SpacePush &push : made.pushes)
-            for (const QString &member : push.userIds) m_service->pushToUser(member, push.type, push.payload);
+        pushAll(*m_service, made.pushes);
         return id;
     }
 

@@ -162,14 +162,6 @@ void MessageListModel::insertNewest(const Message &message) {
     insertRows(0, std::move(one));
 }
 
-void MessageListModel::insertNewest(const QList<Message> &newestFirst) {
-    QList<MessageRow> batch;
-    batch.reserve(newestFirst.size());
-    for (const Message &m : newestFirst) batch.append(rowFor(m));
-    insertRows(0, std::move(batch));
-}
-
-// A burst's arrivals are the caller's own: their records move into the rows instead of being copied.
 void MessageListModel::insertNewest(QList<Message> &&newestFirst) {
     QList<MessageRow> batch;
     batch.reserve(newestFirst.size());

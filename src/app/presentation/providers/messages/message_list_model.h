@@ -63,8 +63,8 @@ public:
     // The writer's operations (MessagesProvider).
     void resetTo(const QList<Message> &newestFirst);
     void insertNewest(const Message &message);
-    // Messages newer than every row, newest first, as one insert at the top.
-    void insertNewest(const QList<Message> &newestFirst);
+    // Messages newer than every row, newest first, as one insert at the top; their records move
+    // into the rows.
     void insertNewest(QList<Message> &&newestFirst);
     // Below every row of a higher index, above the rest.
     void insertInOrder(const Message &message);
