@@ -357,6 +357,94 @@ TEST_F(MessagesHistoryTest, ACatchUpCutOffOnItsWayAsksAgainAndKeepsTheOlderMessa
     EXPECT_EQ(payloadsOf("message.list").first().value("after_msg_index").toInteger(), 71);
 }
 
+// The watermark can lag behind many messages the list already holds (the state catch-up failed on
+// the connections before): the page of changes below the start then fills up with them and shows
+// none of the new ones. The newest page is merged when it reaches down to the list, keeping the
+// older messages the member scrolled back to; only across a hole does it replace the list.
+TEST_F(MessagesHistoryTest, ACatchUpWhoseWatermarkLagsMergesTheNewestPage) {
+    struct Case {
+        const char *name;
+        qint64 newWhileAway;
+        qint64 oldestListed;
+    };
+    for (const Case &c : {Case{"a few new", 5, 1}, Case{"more than a page new", 70, 121}}) {
+        SCOPED_TRACE(c.name);
+        history = {};
+        provider->setSelectedConversation(std::nullopt);
+        history.fill("c1", 1, 100);
+        open();
+        provider->loadOlder();
+        pumpEvents();
+        ASSERT_EQ(ids().size(), 100);
+
+        history.fill("c1", 101, 100 + c.newWhileAway);
+        for (QJsonObject &m : history.byConversation["c1"]) m.insert("modified_at", clock.now().toUTC().toString(Qt::ISODateWithMs));
+        client.clearRequests();
+        bus.emit(SyncMessagesEvent(std::nullopt, {{"s1", clock.now().addSecs(-600)}}));
+        pumpEvents();
+
+        const QList<Message> all = provider->messages();
+        ASSERT_FALSE(all.isEmpty());
+        EXPECT_EQ(all.first().msgIndex, 100 + c.newWhileAway);
+        EXPECT_EQ(all.last().msgIndex, c.oldestListed);
+        EXPECT_TRUE(contiguous(all)) << indexesOf(all).size();
+        const auto pages = payloadsOf("message.list");
+        ASSERT_EQ(pages.size(), 2);
+        EXPECT_EQ(pages.at(0).value("after_msg_index").toInteger(), 100);
+        EXPECT_FALSE(pages.at(1).contains("after_msg_index"));
+    }
+}
+
+// A catch-up that fails twice: when the connection went both times, the list stays as it is and
+// unmarked, for the catch-up of the next connection; only a refusal reloads the newest page.
+TEST_F(MessagesHistoryTest, ACatchUpFailingTwiceReloadsOnlyWhenTheServiceRefused) {
+    struct Case {
+        const char *name;
+        bool connectionLost;
+    };
+    for (const Case &c : {Case{"the connection went", true}, Case{"the service refused", false}}) {
+        SCOPED_TRACE(c.name);
+        history = {};
+        provider->setSelectedConversation(std::nullopt);
+        history.fill("c1", 1, 60);
+        open();
+        ASSERT_EQ(ids().size(), 50);  // m11..m60
+        history.fill("c1", 61, 65);
+        int failures = 2;
+        client.setHandler("message.list", [&](const FakeWebSocketClient::Request &r) {
+            const QJsonObject payload = r.payload.value_or(QJsonObject());
+            if (payload.contains("after_msg_index") && failures > 0) {
+                --failures;
+                if (c.connectionLost) throw NetworkException(QStringLiteral("Connection error"));
+                return QJsonObject{{"payload", QJsonObject{{"error", "unavailable"}}}};
+            }
+            return history.page(payload);
+        });
+        client.clearRequests();
+        bus.emit(SyncMessagesEvent(std::nullopt, {{"s1", clock.now()}}));
+        pumpEvents();
+
+        const auto pages = payloadsOf("message.list");
+        if (c.connectionLost) {
+            ASSERT_EQ(pages.size(), 2);
+            EXPECT_EQ(ids().first(), "m60");
+            EXPECT_EQ(ids().size(), 50);
+            // The next connection's catch-up starts from the same place and fills the list.
+            bus.emit(SyncMessagesEvent(std::nullopt, {{"s1", clock.now()}}));
+            pumpEvents();
+            EXPECT_EQ(payloadsOf("message.list").last().value("after_msg_index").toInteger(), 60);
+            EXPECT_EQ(ids().first(), "m65");
+            EXPECT_EQ(ids().size(), 55);
+        } else {
+            ASSERT_EQ(pages.size(), 3);
+            EXPECT_FALSE(pages.last().contains("after_msg_index"));
+            EXPECT_EQ(ids().first(), "m65");
+            EXPECT_EQ(ids().last(), "m16");
+        }
+        EXPECT_TRUE(contiguous(provider->messages()));
+    }
+}
+
 TEST_F(MessagesHistoryTest, CatchUpMergesChangesInPlace) {
     QJsonObject reacted = messageJson("m2", 2);
     reacted.insert("reaction_count", 1);

@@ -1,5 +1,6 @@
 #include "presentation/providers/messages/message_loading_handler.h"
 
+#include "core/exceptions/api_exception.h"
 #include "core/utils/task.h"
 #include "domain/entities/deleted_message.h"
 #include "domain/events/conversation_events.h"
@@ -88,18 +89,8 @@ QCoro::Task<> MessageLoadingHandler::loadMessages(QString conversationId, std::o
             m_loadError = result.errorMessage();
             p.model()->pageFailed();
         } else if (!beforeMsgIndex) {
-            const QList<Message> &page = result.value();
-            p.resetMessages(page);
-            m_hasMore = page.size() >= kPageSize;
-            // A conversation without messages is whole up to before its first.
-            const Message *newest = p.newestStoredMessage();
-            m_completeThrough = newest ? newest->msgIndex : 0;
-            co_await loadConversationMembers(conversationId);
-            if (!alive || !p.isBoundTo(conversationId)) co_return;
-            loadReactionsFor(conversationId, page);
-            loadPresetsForSpace();
-            extractUnreadThreads(page);
-            if (p.list().count() > 0 && p.isActive()) spawn(markAsRead(conversationId, p.list().at(0).msgIndex), "markAsRead");
+            QList<Message> page = result.value();
+            if (!co_await takeFirstPage(conversationId, std::move(page))) co_return;
         } else {
             const QList<Message> &page = result.value();
             if (page.isEmpty()) {
@@ -115,6 +106,23 @@ QCoro::Task<> MessageLoadingHandler::loadMessages(QString conversationId, std::o
         throw;
     }
     finishLoad(conversationId);
+}
+
+QCoro::Task<bool> MessageLoadingHandler::takeFirstPage(QString conversationId, QList<Message> page) {
+    MessagesProvider &p = m_provider;
+    QPointer<MessagesProvider> alive(&p);
+    p.resetMessages(page);
+    m_hasMore = page.size() >= kPageSize;
+    // A conversation without messages is whole up to before its first.
+    const Message *newest = p.newestStoredMessage();
+    m_completeThrough = newest ? newest->msgIndex : 0;
+    co_await loadConversationMembers(conversationId);
+    if (!alive || !p.isBoundTo(conversationId)) co_return false;
+    loadReactionsFor(conversationId, page);
+    loadPresetsForSpace();
+    extractUnreadThreads(page);
+    if (p.list().count() > 0 && p.isActive()) spawn(markAsRead(conversationId, p.list().at(0).msgIndex), "markAsRead");
+    co_return true;
 }
 
 QCoro::Task<> MessageLoadingHandler::loadMessagesAround(QString conversationId, qint64 msgIndex) {
@@ -279,27 +287,41 @@ QCoro::Task<> MessageLoadingHandler::syncCurrentConversation(qint64 afterMsgInde
     qint64 after = afterMsgIndex;
     int changed = 0;
     bool retried = false;
+    // Set when following on cannot finish: a page filled by changes below the start (a watermark
+    // that lags behind many messages the list already holds), a gap, or more pages than the
+    // catch-up follows. The newest page then says what the top of the list lacks.
+    bool newestPage = false;
     for (int pageNo = 0;; ++pageNo) {
         Result<QList<Message>> result = Result<QList<Message>>::success({});
         std::optional<QString> thrown;
         try {
-            // Later pages ask only for what follows: the changes since the watermark came with the
-            // first page, and everything the outage brought changed since then, so asking for them
-            // again would fill every page with the same messages and never reach the newest. (A
-            // local, not a temporary in the awaited call, which GCC 12 destroys twice.)
-            QString since = pageNo == 0 ? updatedSince : QString();
-            result = co_await p.deps().syncMessages->execute(conversationId, after, std::move(since));
+            if (newestPage) {
+                result = co_await p.deps().loadMessages.execute(conversationId, std::nullopt);
+            } else {
+                // Later pages ask only for what follows: the changes since the watermark came with
+                // the first page, and everything the outage brought changed since then, so asking
+                // for them again would fill every page with the same messages and never reach the
+                // newest. (A local, not a temporary in the awaited call, which GCC 12 destroys twice.)
+                QString since = pageNo == 0 ? updatedSince : QString();
+                result = co_await p.deps().syncMessages->execute(conversationId, after, std::move(since));
+            }
         } catch (...) {
             thrown = currentErrorText(std::current_exception());
         }
         if (!alive || !p.isBoundTo(conversationId)) co_return;
         if (thrown || result.isFailure()) {
             const QString why = thrown ? *thrown : result.error().toString();
+            const bool connectionLost = !thrown && dynamic_cast<const NetworkException *>(&result.error());
             // Mostly the connection went while the page was on its way. A reload would replace the
             // list with the newest page, dropping the older messages it holds: the same page is
             // asked again once the connection is back, and without one the list stays as it is
-            // (it is not marked whole, so the next catch-up starts from the same place).
-            if (!retried) {
+            // (it is not marked whole, so the next catch-up starts from the same place). Lost
+            // again, the catch-up that the next connection brings takes over.
+            if (!retried || connectionLost) {
+                if (retried) {
+                    qDebug().noquote() << QStringLiteral("MessageLoadingHandler: Incremental sync failed, left to the next catch-up: ") + why;
+                    co_return;
+                }
                 qDebug().noquote() << QStringLiteral("MessageLoadingHandler: Incremental sync failed, asking again: ") + why;
                 retried = true;
                 const bool connected = co_await awaitConnection();
@@ -312,11 +334,24 @@ QCoro::Task<> MessageLoadingHandler::syncCurrentConversation(qint64 afterMsgInde
             co_return;
         }
         const QList<Message> &page = result.value();
+        if (newestPage) {
+            // Merged when it reaches down to where the list is whole, so the older messages stay
+            // and the reader keeps the place among them; across a hole it becomes the list, so
+            // nothing is marked read over messages never shown.
+            const bool reaches = page.size() < kPageSize ||
+                                 std::any_of(page.cbegin(), page.cend(), [after](const Message &m) { return m.msgIndex <= after + 1; });
+            if (!reaches) {
+                QList<Message> newest = page;
+                if (co_await takeFirstPage(conversationId, std::move(newest))) p.notifyStateChanged();
+                co_return;
+            }
+            changed += mergeIncremental(conversationId, page, after);
+            break;
+        }
         if (!page.isEmpty()) changed += mergeIncremental(conversationId, page, afterMsgIndex);
         if (page.size() < kPageSize) break;
         // A full page may leave newer messages unread behind it. Follow on from its newest message
-        // when the new ones continue the list without a gap; otherwise (or after many pages) the
-        // newest page replaces the list, so nothing is marked read across a hole.
+        // when the new ones continue the list without a gap.
         qint64 newest = after;
         QList<qint64> fresh;
         for (const Message &m : page) {
@@ -327,8 +362,8 @@ QCoro::Task<> MessageLoadingHandler::syncCurrentConversation(qint64 afterMsgInde
         bool contiguous = !fresh.isEmpty() && fresh.first() == after + 1;
         for (qsizetype i = 1; contiguous && i < fresh.size(); ++i) contiguous = fresh.at(i) <= fresh.at(i - 1) + 1;
         if (!contiguous || pageNo + 1 >= kMaxCatchUpPages) {
-            co_await loadMessages(conversationId, std::nullopt);
-            co_return;
+            newestPage = true;
+            continue;
         }
         after = newest;
     }

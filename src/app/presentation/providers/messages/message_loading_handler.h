@@ -23,7 +23,7 @@ class MessagesProvider;
 class MessageLoadingHandler {
 public:
     static constexpr int kPageSize = 50;
-    // How many pages a catch-up follows before it reloads the newest page instead.
+    // How many pages a catch-up follows before it turns to the newest page instead.
     static constexpr int kMaxCatchUpPages = 20;
 
     explicit MessageLoadingHandler(MessagesProvider &provider) : m_provider(provider) {}
@@ -60,6 +60,9 @@ private:
     // Merges catch-up messages: those missing above `after` are added, loaded ones replaced; answers
     // how many were inserted or replaced.
     int mergeIncremental(const QString &conversationId, const QList<Message> &incoming, qint64 after);
+    // The newest page becomes the list: members, reactions and presets loaded for it, read up to
+    // its newest. Answers whether the list is still bound to the conversation afterwards.
+    QCoro::Task<bool> takeFirstPage(QString conversationId, QList<Message> page);
     void markNewestRead(const QString &conversationId);
     // Whether a read mark up to `msgIndex` has to be asked of the service (not one's own message,
     // not at or below the mark already taken for the bound list).
