@@ -11,6 +11,8 @@
 
 #include "data/infrastructure/media/gst/gst_call_media.h"
 #include "domain/repositories/rtc_repository.h"
+#include "domain/services/connection_manager.h"
+#include "domain/use_cases/rtc/sync_voice_state_use_case.h"
 #include "domain/use_cases/rtc/apply_moderation_use_case.h"
 #include "presentation/providers/auth_provider.h"
 #include "presentation/providers/calls/guest_lobby_provider.h"
@@ -1189,6 +1191,81 @@ TEST_F(CallViewsTest, ACallSomeoneStartsInAChannelIsJoinedFromItsStrip) {
     EXPECT_TRUE(eventually([&] { return bobStarts.done(); }));
     EXPECT_TRUE(eventually([&] { return !annsCalls.activeRoomForConversation(privateChatId) && !window->isShown("callBanner"); }))
         << "the ended room is no longer offered";
+}
+
+// Ann's connection drops three times while "Совет" is open. The strip shows, after each return
+// and the voice snapshot of her space that follows it, what the service holds then: bob's call
+// that runs on, no strip for the call he ended while she was away (its end notice went nowhere),
+// and the call he started while she was away. His call in a channel of another space, which her
+// space's snapshot does not list, stays known all along.
+TEST_F(CallViewsTest, AChannelsStripAfterAnOutageShowsTheCallsThatRunThen) {
+    RtcProvider &annsCalls = app.locator.get<RtcProvider>();
+    ConnectionManager &manager = app.locator.get<ConnectionManager>();
+    ASSERT_TRUE(eventually([&] { return window->find("conversation_" + privateChatId) != nullptr; }));
+    window->click(window->find("conversation_" + privateChatId));
+    RtcRepositoryImpl &bobsVoice = *bob->party->voice;
+    const auto bobStartsACall = [&](const QString &conversationId) {
+        const QString room = runTask(bobsVoice.createRoom(conversationId), 20000).value("room_id").toString();
+        EXPECT_FALSE(room.isEmpty());
+        return room;
+    };
+    const QString otherSpacesChannel = service.stores()
+                                           .get<devservice::ConversationStore>()
+                                           .create(annId, {{"space_id", shareASpace(annId, {bob->party->userId}, "Другая")},
+                                                           {"name", "Дальний"},
+                                                           {"is_public", false},
+                                                           {"member_ids", QJsonArray{bob->party->userId}}})
+                                           .payload.value("conversation_id")
+                                           .toString();
+    const QString otherSpacesRoom = bobStartsACall(otherSpacesChannel);
+    const auto otherSpacesRoomKnown = [&] {
+        const std::optional<ActiveRoomInfo> known = annsCalls.activeRoomForConversation(otherSpacesChannel);
+        return known && known->roomId == otherSpacesRoom;
+    };
+    ASSERT_TRUE(eventually(otherSpacesRoomKnown));
+    const auto outage = [&](const std::function<void()> &meanwhile) {
+        service.startOutage(annId);
+        ASSERT_TRUE(spinUntil([&] { return manager.phase() != ConnectionPhase::connected; }));
+        meanwhile();
+        app.letTimePass(4s);
+        service.endOutage();
+        ASSERT_TRUE(app.advanceUntil([&] { return manager.phase() == ConnectionPhase::connected; }, 120s));
+        // The snapshot is asked for after a random pause below 5 s.
+        app.letTimePass(Millis(SyncVoiceStateUseCase::kJitterBoundMs) + 1s);
+    };
+    const auto offers = [&](const QString &room) {
+        return eventually([&] {
+            const std::optional<ActiveRoomInfo> offered = annsCalls.activeRoomForConversation(privateChatId);
+            return offered && offered->roomId == room && window->isShown("callBannerJoin");
+        });
+    };
+
+    QString room = bobStartsACall(privateChatId);
+    ASSERT_TRUE(offers(room)) << "the strip offers bob's call";
+
+    outage([] {});
+    EXPECT_TRUE(offers(room)) << "the call that runs on is still offered";
+    EXPECT_EQ(window->property("callBannerText", "text").toString(), "bob в звонке");
+    EXPECT_TRUE(otherSpacesRoomKnown()) << "a call of another space, which the snapshot does not list, runs on";
+
+    outage([&] { EXPECT_TRUE(runTask(bobsVoice.leaveRoom(room), 20000).value("room_ended").toBool()); });
+    EXPECT_TRUE(eventually([&] { return !annsCalls.activeRoomForConversation(privateChatId) && !window->isShown("callBanner"); }))
+        << "the call bob ended meanwhile is no longer offered";
+    // The pictures once the connection's strip has faded out.
+    const auto connectionStripGone = [&] {
+        return !window->isShown("connection_banner_reconnecting") && !window->isShown("connection_banner_ok");
+    };
+    EXPECT_TRUE(eventually(connectionStripGone));
+    window->saveForReview("channel_strip_gone_after_outage");
+
+    outage([&] { room = bobStartsACall(privateChatId); });
+    EXPECT_TRUE(offers(room)) << "the call bob started meanwhile is offered";
+    EXPECT_TRUE(eventually(connectionStripGone));
+    window->saveForReview("channel_strip_offered_after_outage");
+    EXPECT_TRUE(otherSpacesRoomKnown());
+    runTask(bobsVoice.leaveRoom(room), 20000);
+    runTask(bobsVoice.leaveRoom(otherSpacesRoom), 20000);
+    EXPECT_TRUE(eventually([&] { return !window->isShown("callBanner") && !annsCalls.activeRoomForConversation(otherSpacesChannel); }));
 }
 
 // Bob opens the voice channel nobody is in: the channel's members learn that its room runs, and

@@ -2,6 +2,7 @@
 #include "rtc_call_fixture.h"
 
 #include "domain/events/connection_events.h"
+#include "domain/events/voice_channel_events.h"
 
 using namespace vintorra;
 using namespace vintorra::testing;
@@ -15,6 +16,25 @@ struct CallEventsTest : RtcCallFixture {
         settle();
         ASSERT_TRUE(call.done() && call.value());
         frame("voice.joined", {{"room_id", "room-1"}, {"user_id", "bob"}, {"username", "Bob"}});
+    }
+    // Bob's call in the text channel "text-1", as its start notice tells the user.
+    void bobsChannelCall(const QString &roomId = QStringLiteral("room-7")) {
+        frame("voice.room_created_notification",
+              {{"room_id", roomId}, {"conversation_id", "text-1"}, {"created_by", "bob"}, {"created_by_username", "bob"}});
+    }
+    // The voice snapshot of space-1 listing these rooms (conversation, room, whether the user is in it).
+    void snapshot(const QList<VoiceSyncActiveRoom> &rooms) {
+        VoiceSyncSnapshot snap;
+        snap.activeRooms = rooms;
+        for (const VoiceSyncActiveRoom &room : rooms) snap.allActiveConversationIds.insert(room.conversationId);
+        snap.timestamp = clock.now().toUTC();
+        bus.emit(VoiceSyncedEvent(QStringLiteral("space-1"), snap));
+        pumpEvents();
+    }
+    QStringList roomsAskedFor() const {
+        QStringList rooms;
+        for (const auto &request : ws.requestsOf("voice.state.get")) rooms << request.payload->value("room_id").toString();
+        return rooms;
     }
 };
 
@@ -212,6 +232,81 @@ TEST_F(CallEventsTest, AVoiceChannelIsJoinedAgainWhenTheListShowsItsRoomRunning)
     settle();
     EXPECT_EQ(ws.count("voice.join"), joins + 1);
     EXPECT_TRUE(holder->isInVoiceChannel());
+}
+
+// A snapshot lists one space's rooms, and the notices name no space: a known room the snapshot
+// leaves out is asked for, and only the service's "not found" drops it.
+TEST_F(CallEventsTest, AKnownRoomTheSnapshotLeavesOutGoesOnlyWhenTheServiceHasItNoMore) {
+    struct Case {
+        const char *name;
+        std::function<void(FakeWebSocketClient &)> answer;
+        bool offered;
+    };
+    const QList<Case> cases = {
+        {"it runs (in another space)",
+         [](FakeWebSocketClient &ws) {
+             ws.replyWith("voice.state.get", QJsonObject{{"room", QJsonObject{{"room_id", "room-7"}, {"conversation_id", "text-1"}}}});
+         },
+         true},
+        {"it ended unseen", [](FakeWebSocketClient &ws) { ws.replyError("voice.state.get", "room not found", {{"code", "NOT_FOUND"}}); },
+         false},
+        {"the service fails", [](FakeWebSocketClient &ws) { ws.replyError("voice.state.get", "internal error", {{"code", "INTERNAL"}}); },
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh();
+        voiceChannels({});
+        bobsChannelCall();
+        ASSERT_TRUE(holder->activeRoomForConversation("text-1"));
+        c.answer(ws);
+        snapshot({});
+        EXPECT_EQ(roomsAskedFor(), QStringList{"room-7"});
+        const std::optional<ActiveRoomInfo> offered = holder->activeRoomForConversation("text-1");
+        ASSERT_EQ(offered.has_value(), c.offered);
+        if (offered) {
+            EXPECT_EQ(offered->createdByUsername, "bob") << "a room still running keeps its starter";
+        }
+    }
+}
+
+TEST_F(CallEventsTest, TheRoomsASnapshotListsAreOfferedWithoutAsking) {
+    voiceChannels({});
+    bobsChannelCall(QStringLiteral("room-7"));
+    frame("voice.room_created_notification", {{"room_id", "room-8"}, {"conversation_id", "text-2"}, {"created_by", "cara"}});
+    ws.replyError("voice.state.get", "room not found", {{"code", "NOT_FOUND"}});
+    snapshot({{"text-1", "room-7", false, {}},
+              {"text-2", "room-12", false, {}},  // room-8 ended and another began during the outage
+              {"text-3", "room-9", false, {}},   // began during the outage
+              {"text-4", "room-10", true, {}}}); // the user's other device is in it
+    EXPECT_TRUE(roomsAskedFor().isEmpty()) << "every known room was listed or replaced";
+    ASSERT_TRUE(holder->activeRoomForConversation("text-1"));
+    EXPECT_EQ(holder->activeRoomForConversation("text-1")->createdByUsername, "bob") << "a room still running keeps its starter";
+    ASSERT_TRUE(holder->activeRoomForConversation("text-2"));
+    EXPECT_EQ(holder->activeRoomForConversation("text-2")->roomId, "room-12");
+    ASSERT_TRUE(holder->activeRoomForConversation("text-3"));
+    EXPECT_EQ(holder->activeRoomForConversation("text-3")->roomId, "room-9");
+    EXPECT_FALSE(holder->activeRoomForConversation("text-3")->createdByUsername);
+    EXPECT_FALSE(holder->activeRoomForConversation("text-4"));
+}
+
+// The user's own call is the recovery's to judge; a second snapshot while a room is asked for
+// asks nothing twice, and the one answer settles it.
+TEST_F(CallEventsTest, TheOwnCallIsNotAskedForAndARoomIsAskedForOnce) {
+    voiceChannels({});
+    activeDirectCall();
+    bobsChannelCall();
+    ws.holdReplies("voice.state.get");
+    snapshot({});
+    snapshot({});
+    EXPECT_EQ(roomsAskedFor(), QStringList{"room-7"});
+    ws.replyError("voice.state.get", "room not found", {{"code", "NOT_FOUND"}});
+    ws.release("voice.state.get");
+    pumpEvents();
+    EXPECT_FALSE(holder->activeRoomForConversation("text-1"));
+    EXPECT_EQ(status(), RtcCallStatus::active) << "the user's call goes on";
+    snapshot({});
+    EXPECT_EQ(roomsAskedFor(), QStringList{"room-7"}) << "nothing else is known";
 }
 
 TEST_F(CallEventsTest, SignOutForgetsTheCallAndEveryKnownRoom) {

@@ -1,10 +1,14 @@
 #include "presentation/providers/calls/rtc_call_recovery.h"
 
+#include "core/exceptions/api_exception.h"
+#include "core/utils/task.h"
+#include "domain/entities/voice_sync_snapshot.h"
 #include "domain/services/rtc_media_service.h"
 #include "domain/use_cases/rtc/get_rtc_room_state_use_case.h"
 #include "domain/use_cases/rtc/join_rtc_room_use_case.h"
 #include "domain/use_cases/rtc/list_voice_participants_use_case.h"
 #include "presentation/providers/calls/rtc_call_setup.h"
+#include "presentation/providers/calls/rtc_event_handler.h"
 #include "presentation/providers/calls/rtc_provider.h"
 
 #include <QDebug>
@@ -12,6 +16,17 @@
 #include <QSet>
 
 namespace vintorra {
+
+namespace {
+
+// The service's answer for a room it does not have. Anything else (a time-out, the connection lost
+// again, a refusal) says nothing about the room.
+bool roomStateSaysGone(const ApiException &error) {
+    const std::optional<QString> &code = error.code();
+    return code && code->contains(QLatin1StringView("NOT_FOUND"), Qt::CaseInsensitive);
+}
+
+} // namespace
 
 QCoro::Task<> RtcCallRecovery::recoverActiveCalls() {
     if (m_isRecovering) {
@@ -129,6 +144,59 @@ QCoro::Task<> RtcCallRecovery::recover() {
         co_return;
     }
     co_await p.m_setup->setupCall(room.roomId, joined.value(), attempt);
+}
+
+// The frames that tell of a room's start and end name no space, and a snapshot lists the rooms of
+// one space only. A known room the snapshot leaves out may run in another space, or may have ended
+// while its end notice was lost with the connection (a text channel's strip would offer it until
+// the program restarts, and joining it would fail). So the service is asked for each such room, and
+// only one it no longer has is dropped.
+void RtcCallRecovery::applyVoiceSnapshot(const VoiceSyncSnapshot &snapshot) {
+    bool changed = false;
+    QSet<QString> listed;
+    for (const VoiceSyncActiveRoom &room : snapshot.activeRooms) {
+        if (room.roomId.isEmpty() || room.conversationId.isEmpty()) continue;
+        listed.insert(room.roomId);
+        // The user's own rooms (this device's call or another device's) are no call to offer.
+        if (room.isCurrentUserParticipant) continue;
+        const auto known = p.m_activeRooms.constFind(room.conversationId);
+        if (known != p.m_activeRooms.constEnd() && known->roomId == room.roomId) continue;
+        // Its start was missed (during the outage, or in the gap): offered now, without a name.
+        p.m_activeRooms.insert(room.conversationId, ActiveRoomInfo{room.roomId, room.conversationId, std::nullopt});
+        changed = true;
+    }
+    QSet<QString> unlisted;
+    for (const ActiveRoomInfo &known : std::as_const(p.m_activeRooms))
+        if (!listed.contains(known.roomId) && !isOwnCall(known.roomId) && !m_checkingRooms.contains(known.roomId))
+            unlisted.insert(known.roomId);
+    if (changed) p.notifyStateChanged();
+    for (const QString &roomId : std::as_const(unlisted)) spawn(dropRoomIfGone(roomId, m_roomChecksGeneration), "known room check");
+}
+
+void RtcCallRecovery::forgetRoomChecks() {
+    ++m_roomChecksGeneration;
+    m_checkingRooms.clear();
+}
+
+QCoro::Task<> RtcCallRecovery::dropRoomIfGone(QString roomId, quint64 generation) {
+    QPointer<RtcProvider> self(&p);
+    m_checkingRooms.insert(roomId);
+    const Result<RtcRoom> room = co_await p.m_deps.getRoomState.execute(roomId);
+    if (!self || generation != m_roomChecksGeneration) co_return;
+    m_checkingRooms.remove(roomId);
+    if (room.isSuccess()) co_return;
+    if (!roomStateSaysGone(room.error())) {
+        qDebug().noquote() << QStringLiteral("⚠️ Known room %1 left as it is: %2").arg(roomId, room.errorMessage());
+        co_return;
+    }
+    // The user went into it meanwhile: that call's own flow meets the end.
+    if (isOwnCall(roomId)) co_return;
+    qDebug().noquote() << QStringLiteral("📞 Known room %1 ended unseen: dropped").arg(roomId);
+    p.m_eventHandler->onRoomEnded(VoiceRoomEndedFrame{roomId, std::nullopt});
+}
+
+bool RtcCallRecovery::isOwnCall(const QString &roomId) const {
+    return p.m_state.status != RtcCallStatus::idle && p.m_state.roomId == roomId;
 }
 
 QCoro::Task<> RtcCallRecovery::refreshParticipantsRoster(QString roomId) {

@@ -91,6 +91,7 @@ RtcProvider::RtcProvider(Dependencies deps, QObject *parent) : QObject(parent), 
                                           .arg(event.spaceId, room.roomId, room.conversationId,
                                                m_state.roomId.value_or(QStringLiteral("null")), rtcCallStatusText(m_state.status));
         }
+        m_recovery->applyVoiceSnapshot(event.snapshot);
     }));
     connect(&m_deps.media, &RtcMediaService::changed, this, &RtcProvider::callChanged);
     connect(this, &RtcProvider::callChanged, this, &RtcProvider::onSpeakingStateChanged);
@@ -235,6 +236,7 @@ QCoro::Task<> RtcProvider::resetForSignOut() {
     m_voiceChannelsInitialized = m_conversationsInitialized = m_directChatsInitialized = false;
     m_bufferedRoomCreated.clear();
     m_pendingVoiceRejoinConversationId.reset();
+    m_recovery->forgetRoomChecks();
     co_await clearState();
 }
 
