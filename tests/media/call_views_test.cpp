@@ -355,6 +355,18 @@ TEST_F(CallViewsTest, TheConnectedBarShowsTheChannelAndActsOnIt) {
     ASSERT_TRUE(eventually([&] { return tileShowsMuted(*bobsGrid, annId); })) << "bob sees ann muted from the bar";
     EXPECT_TRUE(calls.state().isMicMuted);
 
+    // The device pickers are made on the bar's first ask, and open again after a press outside.
+    EXPECT_EQ(window->find("microphonePicker"), nullptr) << "no pickers before the bar's button asks";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        window->click("voiceBarDevices");
+        ASSERT_TRUE(eventually([&] { return window->isShown("microphonePicker"); })) << "the pickers open";
+        EXPECT_TRUE(window->isShown("speakerPicker"));
+        if (round == 0) window->saveForReview("voice_channel_bar_devices");
+        window->click("profileMenuName");
+        ASSERT_TRUE(eventually([&] { return !window->isShown("microphonePicker"); })) << "a press outside closes them";
+    }
+
     window->click("voiceBarOpen");
     window->settle();
     EXPECT_EQ(navigator.pageNames(), (QStringList{"/main", "VoiceChannelScreen"}));

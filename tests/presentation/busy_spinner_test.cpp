@@ -3,6 +3,7 @@
 // and kept the animation driver waking the client at rest.
 #include "support/qml_harness.h"
 
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QQuickItem>
@@ -17,6 +18,15 @@ struct SpinnerStopCase {
     const char *name;
     const char *stop;  // what the view does to the spinner
 };
+
+// The wheel's dots, once those let go have been deleted.
+int dotsOf(QQuickItem *wheel) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    int dots = 0;
+    for (QQuickItem *child : wheel->childItems())
+        if (child->inherits("QQuickRectangle")) ++dots;
+    return dots;
+}
 
 class BusySpinnerStops : public ::testing::TestWithParam<SpinnerStopCase> {};
 
@@ -36,6 +46,7 @@ TEST_P(BusySpinnerStops, ItsWheelGoesAtOnceWithNoFadeLeftRunning) {
     auto *wheel = spinner->property("contentItem").value<QQuickItem *>();
     ASSERT_TRUE(wheel);
     ASSERT_EQ(wheel->opacity(), 1.0);
+    EXPECT_EQ(dotsOf(wheel), 8);
     // While it turns, the only thing left running is its own turn, and it stops with the spinner.
     harness.saveForReview(QStringLiteral("busy_spinner"));
 
@@ -45,6 +56,13 @@ TEST_P(BusySpinnerStops, ItsWheelGoesAtOnceWithNoFadeLeftRunning) {
     EXPECT_EQ(wheel->opacity(), 0.0);
     for (QObject *turn : wheel->findChildren<QObject *>(QStringLiteral("spinnerTurn")))
         EXPECT_FALSE(turn->property("running").toBool());
+    // A stopped wheel holds no dots (screens keep many spinners waiting); it has all eight again
+    // as soon as it turns.
+    EXPECT_EQ(dotsOf(wheel), 0);
+    root->setProperty(GetParam().stop, true);
+    EXPECT_TRUE(spinner->property("running").toBool());
+    EXPECT_EQ(dotsOf(wheel), 8);
+    EXPECT_EQ(wheel->opacity(), 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, BusySpinnerStops,

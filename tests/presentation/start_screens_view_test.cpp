@@ -59,6 +59,7 @@ TEST_F(StartScreensViewTest, WelcomeShowsProgressWhileCheckingThenTheOfferInBoth
     ASSERT_TRUE(harness->load("presentation/screens/WelcomeScreen.qml", {{"pageId", id}})) << harness->errors().toStdString();
     EXPECT_TRUE(harness->isShown("welcomeProgress"));
     EXPECT_FALSE(harness->isShown("welcomeOffer"));
+    EXPECT_EQ(harness->find("signInButton"), nullptr) << "a stored session's start makes no offer it never shows";
 
     session->set(SessionState::Unauthenticated);
     harness->settle();

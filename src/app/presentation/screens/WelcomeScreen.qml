@@ -23,50 +23,55 @@ Page {
         running: visible
     }
 
-    ColumnLayout {
+    // Made once the check is over and there is something to offer: a stored session goes to the
+    // main screen without ever showing it.
+    Loader {
         objectName: "welcomeOffer"
-        visible: model.showOffer
+        active: model.showOffer
+        visible: active
         anchors.centerIn: parent
         width: Math.min(360, page.width - 48)
-        spacing: 0
+        sourceComponent: ColumnLayout {
+            spacing: 0
 
-        AppLogo {
-            objectName: "welcomeLogo"
-            size: 120
-            Layout.alignment: Qt.AlignHCenter
-        }
-        Text {
-            text: "Quorvalin"
-            color: Theme.scheme.onSurface
-            font.pixelSize: Theme.sp(32)
-            font.weight: Font.Bold
-            Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 24
-        }
-        AppText {
-            text: "Общайтесь, работайте, создавайте"
-            textStyle: Theme.bodyMedium
-            horizontalAlignment: Text.AlignHCenter
-            Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 8
-        }
-        AuthButton {
-            objectName: "signInButton"
-            text: "Войти"
-            iconName: "login"
-            isPrimary: true
-            Layout.fillWidth: true
-            Layout.topMargin: 48
-            onClicked: Navigator.push("LoginScreen")
-        }
-        AuthButton {
-            objectName: "registerButton"
-            text: "Создать аккаунт"
-            iconName: "person_add"
-            isPrimary: false
-            Layout.fillWidth: true
-            Layout.topMargin: 16
-            onClicked: Navigator.push("RegistrationFlowScreen")
+            AppLogo {
+                objectName: "welcomeLogo"
+                size: 120
+                Layout.alignment: Qt.AlignHCenter
+            }
+            Text {
+                text: "Quorvalin"
+                color: Theme.scheme.onSurface
+                font.pixelSize: Theme.sp(32)
+                font.weight: Font.Bold
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 24
+            }
+            AppText {
+                text: "Общайтесь, работайте, создавайте"
+                textStyle: Theme.bodyMedium
+                horizontalAlignment: Text.AlignHCenter
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 8
+            }
+            AuthButton {
+                objectName: "signInButton"
+                text: "Войти"
+                iconName: "login"
+                isPrimary: true
+                Layout.fillWidth: true
+                Layout.topMargin: 48
+                onClicked: Navigator.push("LoginScreen")
+            }
+            AuthButton {
+                objectName: "registerButton"
+                text: "Создать аккаунт"
+                iconName: "person_add"
+                isPrimary: false
+                Layout.fillWidth: true
+                Layout.topMargin: 16
+                onClicked: Navigator.push("RegistrationFlowScreen")
+            }
         }
     }
 }

@@ -192,9 +192,14 @@ Rectangle {
         y: -height - 8
         padding: 16
         background: Rectangle { radius: 12; color: Theme.scheme.surface; border.color: Theme.scheme.outlineVariant }
-        contentItem: DeviceSelectionBody {
-            provider: RtcProvider
-            open: devicePopup.opened
+        // The pickers are made when the popup first opens, by address (the pragma above): the bar
+        // stands under the conversation list for the whole call, and few calls open them.
+        contentItem: Loader {}
+        onAboutToShow: {
+            const pickers = devicePopup.contentItem as Loader;
+            if (pickers.item) return;
+            pickers.setSource("DeviceSelectionBody.qml", { provider: RtcProvider });
+            (pickers.item as DeviceSelectionBody).open = Qt.binding(() => devicePopup.opened)
         }
     }
 }

@@ -15,8 +15,10 @@ BusyIndicator {
         implicitHeight: 48
         opacity: control.running ? 1 : 0
 
+        // The dots exist only while the wheel turns: most spinners wait hidden, and a screen holds
+        // a dozen of them.
         Repeater {
-            model: 8
+            model: control.running ? 8 : 0
             Rectangle {
                 required property int index
                 readonly property real across: Math.min(control.width - control.leftPadding - control.rightPadding,

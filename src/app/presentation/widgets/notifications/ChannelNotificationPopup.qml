@@ -18,6 +18,8 @@ Popup {
     width: 320
     padding: 16
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // Escape reaches a popup only while it holds the focus.
+    focus: true
     onOpened: popupModel.startLoad()
     background: Rectangle { radius: 8; color: Theme.components.dialogBackground }
 

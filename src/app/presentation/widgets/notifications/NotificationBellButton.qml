@@ -33,6 +33,8 @@ Item {
         conversationId: root.followsSelection ? "" : root.conversationId
         spaceId: root.followsSelection ? "" : root.spaceId
         onPopupRequested: {
+            popupLoader.active = true
+            const popup = popupLoader.item as ChannelNotificationPopup
             popup.conversationId = bellModel.conversationId
             popup.spaceId = bellModel.spaceId
             popup.conversationName = root.conversationName
@@ -40,8 +42,11 @@ Item {
         }
     }
 
-    ChannelNotificationPopup {
-        id: popup
-        parent: root.Window.window ? root.Window.window.contentItem : root
+    // Made on the first press: every open conversation has a bell, few have their settings opened.
+    Loader {
+        id: popupLoader
+        active: false
+        sourceComponent: ChannelNotificationPopup {}
+        onLoaded: (item as ChannelNotificationPopup).parent = Qt.binding(() => root.Window.window ? root.Window.window.contentItem : root)
     }
 }

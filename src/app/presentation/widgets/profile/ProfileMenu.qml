@@ -84,61 +84,26 @@ Rectangle {
             objectName: "profileMenuButton"
             ToolTip.text: "Настройки"
             // Not over the open menu it belongs to.
-            ToolTip.visible: hovered && !menu.visible
+            ToolTip.visible: hovered && !(menuLoader.item as ProfileMenuPopup)?.visible
             contentItem: MaterialIcon { name: "settings" }
             background: Rectangle {
                 radius: 8
                 color: settingsButton.hovered ? Theme.hoverOverlay : "transparent"
                 FocusRing { shown: settingsButton.visualFocus; inset: true; radius: 8 }
             }
-            onClicked: menu.popup(this, 0, -menu.implicitHeight)
+            onClicked: {
+                if (!menuLoader.item) menuLoader.setSource("ProfileMenuPopup.qml", { viewModel: menuModel })
+                const menu = menuLoader.item as ProfileMenuPopup;
+                // Laid out now, so that a menu made by this click opens at its full height.
+                (menu.contentItem as ListView)?.forceLayout()
+                menu.popup(settingsButton, 0, -menu.implicitHeight)
+            }
         }
     }
 
-    AppMenu {
-        id: menu
-        objectName: "profileMenuPopup"
-        width: 240
-        Instantiator {
-            model: menuModel.entries
-            delegate: MenuItem {
-                id: entry
-                required property var modelData
-                objectName: modelData.divider ? "" : "profileMenuItem_" + modelData.value
-                enabled: !modelData.divider
-                height: modelData.divider ? 9 : implicitHeight
-                contentItem: Item {
-                    implicitHeight: entry.modelData.divider ? 9 : 36
-                    Rectangle {
-                        visible: !!entry.modelData.divider
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: parent.width
-                        height: 1
-                        color: Theme.scheme.outlineVariant
-                    }
-                    RowLayout {
-                        visible: !entry.modelData.divider
-                        anchors.fill: parent
-                        spacing: 12
-                        MaterialIcon {
-                            name: entry.modelData.icon || ""
-                            color: entry.modelData.danger ? Theme.danger : Theme.components.icon
-                        }
-                        Text {
-                            text: entry.modelData.text || ""
-                            color: entry.modelData.danger ? Theme.danger : Theme.scheme.onSurface
-                            font.pixelSize: 14
-                            Layout.fillWidth: true
-                        }
-                    }
-                }
-                background: Rectangle { color: entry.highlighted && !entry.modelData.divider ? Theme.hoverOverlay : "transparent" }
-                onTriggered: menuModel.select(modelData.value)
-            }
-            onObjectAdded: (index, object) => menu.insertItem(index, object)
-            onObjectRemoved: (index, object) => menu.removeItem(object)
-        }
-    }
+    // Made on the first click, by address (the pragma above): its entries are more objects than
+    // the rest of the strip, and the start does not show them.
+    Loader { id: menuLoader }
 
     // Made when first asked for, by address like the update dialog below.
     Loader {

@@ -48,7 +48,10 @@ Item {
             Navigator.push("IntegrationsScreen", { spaceId: spaceId })
         }
         onSoundboardRequested: spaceId => Navigator.push("SoundboardManagementScreen", { spaceId: spaceId, canManage: true })
-        onMuteDialogRequested: muteDialog.open()
+        onMuteDialogRequested: {
+            muteDialog.active = true;
+            (muteDialog.item as SpaceMuteDialog).open()
+        }
     }
 
     // Empty list: only the way to create a space.
@@ -172,198 +175,27 @@ Item {
             border.color: Theme.scheme.outlineVariant
         }
 
-        component MenuHeading: Text {
-            Layout.fillWidth: true
-            leftPadding: 8
-            topPadding: 6
-            bottomPadding: 4
-            font.pixelSize: 11
-            font.weight: Font.DemiBold
-            color: Theme.scheme.onSurfaceVariant
-            elide: Text.ElideRight
-        }
-
-        component MenuEntry: ItemDelegate {
-            id: entry
-            property string iconName
-            property color tint: Theme.scheme.onSurface
-            Layout.fillWidth: true
-            implicitHeight: 36
-            contentItem: RowLayout {
-                spacing: 10
-                MaterialIcon { name: entry.iconName; size: 18; color: entry.tint }
-                Text { Layout.fillWidth: true; text: entry.text; color: entry.tint; font.pixelSize: 14 }
-            }
-        }
-
-        // The menu is the popup's one child (not its contentItem), so its list can have an id.
-        ColumnLayout {
+        // Made when the menu first opens: the start shows the selector, not its menu.
+        Loader {
+            id: menuContent
             anchors.fill: parent
-            spacing: 0
-
-            MenuHeading { text: "ПРОСТРАНСТВА" }
-
-            ListView {
-                id: spaceList
-                Layout.fillWidth: true
-                Layout.preferredHeight: Math.min(contentHeight, 320)
-                clip: true
-                model: vm.model
-                boundsBehavior: Flickable.StopAtBounds
-
-                delegate: ItemDelegate {
-                    id: row
-                    objectName: "spaceRow_" + spaceId
-                    required property string spaceId
-                    required property string name
-                    required property string description
-                    required property string avatarUrl
-                    required property string avatarLarge
-                    required property string avatarMedium
-                    required property string avatarSmall
-                    required property bool isCurrent
-                    required property bool showBadges
-                    required property bool voiceVisible
-                    required property string voiceText
-                    required property bool countVisible
-                    required property string countText
-                    required property color countColor
-                    required property real countOpacity
-
-                    width: ListView.view.width
-                    implicitHeight: 48
-                    onClicked: {
-                        menuPopup.close()
-                        vm.activate(spaceId)
-                    }
-
-                    contentItem: RowLayout {
-                        spacing: 10
-                        SpaceAvatar {
-                            size: 22
-                                        spaceId: row.spaceId
-                            spaceName: row.name
-                            avatarUrl: row.avatarUrl
-                            avatarLarge: row.avatarLarge
-                            avatarMedium: row.avatarMedium
-                            avatarSmall: row.avatarSmall
-                        }
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 0
-                            Text {
-                                Layout.fillWidth: true
-                                text: row.name
-                                elide: Text.ElideRight
-                                color: Theme.scheme.onSurface
-                                font.pixelSize: 14
-                                font.weight: row.isCurrent ? Font.Bold : Font.Normal
-                            }
-                            Text {
-                                Layout.fillWidth: true
-                                visible: text !== ""
-                                text: row.description
-                                elide: Text.ElideRight
-                                color: Theme.scheme.onSurfaceVariant
-                                font.pixelSize: 11
-                            }
-                        }
-                        MaterialIcon {
-                            visible: row.isCurrent
-                            name: "check"
-                            size: 16
-                            color: Theme.accent
-                        }
-                        SpaceActivityBadges {
-                            visible: row.showBadges
-                            voiceVisible: row.voiceVisible
-                            voiceText: row.voiceText
-                            countVisible: row.countVisible
-                            countText: row.countText
-                            countColor: row.countColor
-                            countOpacity: row.countOpacity
-                        }
-                    }
-                }
-            }
-
-            MenuHeading {
-                visible: vm.offersSettings || vm.offersTags || vm.offersIntegrations || vm.offersSoundboard || vm.offersMute
-                text: vm.currentName.toUpperCase()
-            }
-            MenuEntry {
-                objectName: "spaceMenuSettings"
-                visible: vm.offersSettings
-                text: "Настройки"
-                iconName: "settings"
-                onClicked: { menuPopup.close(); vm.activate("__settings__") }
-            }
-            MenuEntry {
-                objectName: "spaceMenuTags"
-                visible: vm.offersTags
-                text: "Теги и права"
-                iconName: "label"
-                onClicked: { menuPopup.close(); vm.activate("__tags__") }
-            }
-            MenuEntry {
-                objectName: "spaceMenuIntegrations"
-                visible: vm.offersIntegrations
-                text: "Интеграции"
-                iconName: "extension"
-                onClicked: { menuPopup.close(); vm.activate("__integrations__") }
-            }
-            MenuEntry {
-                objectName: "spaceMenuSoundboard"
-                visible: vm.offersSoundboard
-                text: "Звуки звонка"
-                iconName: "library_music"
-                onClicked: { menuPopup.close(); vm.activate("__soundboard__") }
-            }
-            MenuEntry {
-                objectName: "spaceMenuMute"
-                visible: vm.offersMute
-                text: vm.currentMuted ? "Включить уведомления" : "Отключить уведомления"
-                iconName: vm.currentMuted ? "notifications" : "notifications_off"
-                onClicked: { menuPopup.close(); vm.activate(vm.currentMuted ? "__unmute__" : "__mute__") }
-            }
-            Rectangle {
-                Layout.fillWidth: true
-                Layout.topMargin: 4
-                Layout.bottomMargin: 4
-                implicitHeight: 1
-                color: Theme.components.divider
-            }
-            MenuEntry {
-                text: "Создать пространство"
-                iconName: "add_circle"
-                tint: Theme.accent
-                onClicked: { menuPopup.close(); vm.activate("__create_space__") }
-            }
         }
+        onAboutToShow: if (!menuContent.item) menuContent.setSource("SpaceSelectorMenu.qml", { vm: vm })
+    }
+    Connections {
+        target: menuContent.item
+        function onCloseRequested() { menuPopup.close() }
     }
 
-    Dialog {
+    // Made on the first request, by address (the pragma above).
+    Loader {
         id: muteDialog
-        title: "Отключить уведомления на..."
-        modal: true
-        parent: root.Window.window ? root.Window.window.contentItem : root
-        anchors.centerIn: parent
-        standardButtons: Dialog.Cancel
-
-        ColumnLayout {
-            spacing: 0
-            Repeater {
-                model: vm.muteDurations
-                delegate: ItemDelegate {
-                    required property var modelData
-                    Layout.fillWidth: true
-                    text: modelData.label
-                    onClicked: {
-                        muteDialog.close()
-                        vm.muteCurrent(modelData.seconds)
-                    }
-                }
-            }
+        active: false
+        source: "SpaceMuteDialog.qml"
+        onLoaded: {
+            const dialog = item as SpaceMuteDialog
+            dialog.parent = Qt.binding(() => root.Window.window ? root.Window.window.contentItem : root)
+            dialog.vm = vm
         }
     }
 }
