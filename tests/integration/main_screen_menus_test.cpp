@@ -1,8 +1,7 @@
 // The main screen's menus and dialogs that wait hidden: the space menu, the space's mute dialog,
 // the profile menu and the open conversation's notification popup. None is made before the user
 // asks for it; each opens from its button (or its menu entry) every time it is asked for, with the
-// entries it offers, and closes as before: by Escape, the space menu (which never takes the focus)
-// by a press outside it. The screen is main_screen_fixture.h's.
+// entries it offers, and closes by Escape. The screen is main_screen_fixture.h's.
 #include "main_screen_fixture.h"
 
 #include <QQuickItem>
@@ -29,7 +28,6 @@ struct HiddenMenuCase {
     const char *opener;        // what the user clicks
     const char *shows;         // an entry of the menu (or dialog) that opened
     std::vector<const char *> alsoShown;
-    const char *pressOutsideOn;  // null: Escape closes it
 };
 
 class MainScreenMenusOpen : public MainScreenMenusTest, public ::testing::WithParamInterface<HiddenMenuCase> {};
@@ -45,8 +43,7 @@ TEST_P(MainScreenMenusOpen, MadeOnTheFirstAskOpenEachTimeAndClose) {
         ASSERT_TRUE(harness->showsSoon(c.shows)) << "the click opens it";
         for (const char *entry : c.alsoShown) EXPECT_TRUE(harness->isShown(entry)) << entry;
         if (round == 0) harness->saveForReview(QStringLiteral("main_screen_menu_") + QLatin1String(c.name));
-        if (c.pressOutsideOn) harness->click(c.pressOutsideOn);
-        else harness->key(Qt::Key_Escape);
+        harness->key(Qt::Key_Escape);
         ASSERT_TRUE(goesSoon(c.shows)) << "it closes";
     }
 }
@@ -55,10 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
     Menus, MainScreenMenusOpen,
     ::testing::Values(
         HiddenMenuCase{"SpaceMenu", "selectorHeader", "spaceMenuSettings",
-                       {"spaceMenuTags", "spaceMenuMute", "spaceMenuCreate"}, "profileMenuName"},
+                       {"spaceMenuTags", "spaceMenuMute", "spaceMenuCreate"}},
         HiddenMenuCase{"ProfileMenu", "profileMenuButton", "profileMenuItem_profile",
-                       {"profileMenuItem_appearance", "profileMenuItem_logout"}, nullptr},
-        HiddenMenuCase{"ConversationNotifications", "bellButton", "popupDone", {"level-1", "muteSwitch"}, nullptr}),
+                       {"profileMenuItem_appearance", "profileMenuItem_logout"}},
+        HiddenMenuCase{"ConversationNotifications", "bellButton", "popupDone", {"level-1", "muteSwitch"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The space menu's entries still act: a space row and the mute entry, whose dialog is made on its

@@ -167,6 +167,8 @@ Item {
         y: root.height + 4
         width: Math.max(root.width, 300)
         padding: 6
+        // Escape reaches a popup only while it holds the focus.
+        focus: true
         onClosed: vm.menuOpen = false
         background: Rectangle {
             radius: 8
