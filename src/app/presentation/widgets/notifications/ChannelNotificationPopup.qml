@@ -93,8 +93,29 @@ Popup {
                     text: modelData.label
                     checked: popupModel.selectedLevel === modelData.level
                     onClicked: popupModel.selectedLevel = modelData.level
+                    // In the theme, as the check boxes below: the style's own circle is a grey disc
+                    // with a black dot.
+                    indicator: Rectangle {
+                        implicitWidth: 20
+                        implicitHeight: 20
+                        x: levelRow.leftPadding
+                        y: levelRow.topPadding + 2
+                        radius: 10
+                        color: "transparent"
+                        border.width: 2
+                        border.color: levelRow.checked ? Theme.components.checkboxFill : Theme.appColors.mutedText
+                        Rectangle {
+                            anchors.centerIn: parent
+                            width: 10
+                            height: 10
+                            radius: 5
+                            visible: levelRow.checked
+                            color: Theme.components.checkboxFill
+                        }
+                        FocusRing { shown: levelRow.visualFocus; radius: 10 }
+                    }
                     contentItem: Column {
-                        leftPadding: 28
+                        leftPadding: levelRow.indicator.width + levelRow.spacing
                         Text { text: levelRow.modelData.label; font.pixelSize: 13; color: Theme.scheme.onSurface }
                         Text {
                             visible: levelRow.modelData.level === -1
