@@ -317,11 +317,11 @@ QCoro::Task<> MessageLoadingHandler::syncCurrentConversation(qint64 afterMsgInde
             // asked again once the connection is back, and without one the list stays as it is
             // (it is not marked whole, so the next catch-up starts from the same place). Lost
             // again, the catch-up that the next connection brings takes over.
-            if (!retried || connectionLost) {
-                if (retried) {
-                    qDebug().noquote() << QStringLiteral("MessageLoadingHandler: Incremental sync failed, left to the next catch-up: ") + why;
-                    co_return;
-                }
+            if (retried && connectionLost) {
+                qDebug().noquote() << QStringLiteral("MessageLoadingHandler: Incremental sync failed, left to the next catch-up: ") + why;
+                co_return;
+            }
+            if (!retried) {
                 qDebug().noquote() << QStringLiteral("MessageLoadingHandler: Incremental sync failed, asking again: ") + why;
                 retried = true;
                 const bool connected = co_await awaitConnection();
