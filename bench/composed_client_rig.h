@@ -200,11 +200,20 @@ struct ComposedClientRig : ComposedApp {
         harness->settle();
     }
 
-    // Moves the manual clock to the wall time passed since `since` was last taken, so what waits on
-    // it fires as it would under the system clock.
-    void followWallTime(QElapsedTimer &since) {
-        const qint64 passed = since.restart();
-        if (passed > 0) clock.advance(Millis(passed));
+    // Moves the manual clock on by the wall time passed since `wall` was started, so what waits on it
+    // fires as it would under the system clock. The clock is kept to the wall's whole milliseconds
+    // rather than stepped by each call's own: a loop that comes back within a millisecond would
+    // otherwise drop every step, and the clock would stand still however long the run.
+    struct WallTime {
+        QElapsedTimer wall;
+        qint64 followedMs = 0;
+        WallTime() { wall.start(); }
+    };
+    void followWallTime(WallTime &since) {
+        const qint64 due = since.wall.elapsed() - since.followedMs;
+        if (due <= 0) return;
+        since.followedMs += due;
+        clock.advance(Millis(due));
     }
 
     void typeText(const QString &text) {

@@ -94,15 +94,21 @@ struct LoadRig : ComposedClientRig {
     }
 
     // Runs the event loop (drawing as the program does) until `done` or `ms` of wall time, with the
-    // manual clock following wall time.
+    // manual clock following wall time. The loop sleeps between events and wakes each millisecond to
+    // move the clock and look at `done`: spinning it would count a busy core into the client's CPU.
     bool runUntil(const std::function<bool()> &done, int ms) {
-        QElapsedTimer wall, clockStep;
-        wall.start();
-        clockStep.start();
-        while (!done() && wall.elapsed() < ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        if (done()) return true;
+        WallTime clockStep;
+        QEventLoop loop;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
             followWallTime(clockStep);
-        }
+            if (done() || clockStep.wall.elapsed() >= ms) loop.quit();
+        });
+        tick.start();
+        loop.exec();
         return done();
     }
 };

@@ -59,8 +59,7 @@ void BM_HoldPageUp(benchmark::State &state) {
         window->installEventFilter(&presses);
         const auto framesSeen = QObject::connect(window, &QQuickWindow::afterRendering, window, [&frames] { ++frames; },
                                                  Qt::DirectConnection);
-        QElapsedTimer sinceClockMoved;
-        sinceClockMoved.start();
+        ComposedClientRig::WallTime sinceClockMoved;
         const double cpuBefore = processCpuSeconds();
         QTimer pacer;
         pacer.setTimerType(Qt::PreciseTimer);
