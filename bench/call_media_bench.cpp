@@ -519,7 +519,10 @@ void FourRemote720pStreamsInTiles(benchmark::State &state) {
     // Of that, the UI thread's own CPU (the rest it waits, mostly for the render thread to finish
     // drawing the frame before).
     double totalUiFrameCpuMs = 0;
+    double longestUiFrameCpuMs = 0;
     double uiFrameCpuStart = 0;
+    // Frames whose part on the UI thread took longer than the 8 ms a frame may hold it, in wall time.
+    int uiFramesOver8Ms = 0;
     clockid_t uiClock{};
     pthread_getcpuclockid(pthread_self(), &uiClock);
     const auto uiCpuMs = [&uiClock] {
@@ -546,7 +549,10 @@ void FourRemote720pStreamsInTiles(benchmark::State &state) {
                              const double frameMs = uiFrame.nsecsElapsed() / 1e6;
                              longestUiFrameMs = std::max(longestUiFrameMs, frameMs);
                              totalUiFrameMs += frameMs;
-                             totalUiFrameCpuMs += uiCpuMs() - uiFrameCpuStart;
+                             const double cpuMs = uiCpuMs() - uiFrameCpuStart;
+                             totalUiFrameCpuMs += cpuMs;
+                             longestUiFrameCpuMs = std::max(longestUiFrameCpuMs, cpuMs);
+                             if (frameMs > 8.0) ++uiFramesOver8Ms;
                              ++uiFrames;
                              uiFrame.invalidate();
                          }
@@ -595,6 +601,8 @@ void FourRemote720pStreamsInTiles(benchmark::State &state) {
         longestUiFrameMs = 0;
         totalUiFrameMs = 0;
         totalUiFrameCpuMs = 0;
+        longestUiFrameCpuMs = 0;
+        uiFramesOver8Ms = 0;
         const double uiStart = threadCpuMs();
         const double busyStart = cpuSeconds();
         waitReal(5000);
@@ -621,6 +629,8 @@ void FourRemote720pStreamsInTiles(benchmark::State &state) {
         state.counters["ui_frame_ms_mean"] = uiFrames > 0 ? totalUiFrameMs / uiFrames : 0;
         state.counters["ui_frame_ms_longest"] = longestUiFrameMs;
         state.counters["ui_frame_cpu_ms_mean"] = uiFrames > 0 ? totalUiFrameCpuMs / uiFrames : 0;
+        state.counters["ui_frame_cpu_ms_longest"] = longestUiFrameCpuMs;
+        state.counters["ui_frames_over_8ms_percent"] = uiFrames > 0 ? 100.0 * uiFramesOver8Ms / uiFrames : 0;
         state.counters["sync_ms_mean"] = frames > 0 ? totalSyncMs / frames : 0;
         state.counters["sync_ms_longest"] = longestSyncMs;
     }
