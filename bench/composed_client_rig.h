@@ -5,8 +5,15 @@
 // full-screen layer over it, the demo member
 // signed in to the devservice in-process, and the channel with the longest history open.
 //
-// The service's clock is the tests' manual clock; a benchmark that wants timers on it to run (the
+// The client's clock is the tests' manual clock; a benchmark that wants timers on it to run (the
 // highlight of a new message, the heartbeat) moves it along with wall time (`followWallTime`).
+//
+// What runs where: by default the service shares the client's thread, event loop and clock, so a
+// figure of the loop (wake-ups, timer events, CPU at rest) counts the service's share too. A rig
+// made with `ServiceOn::ownThread` has the service built, run and torn down on a thread of its own
+// (`ServiceThread`), as a remote server would be: its sockets, its answers and every frame it
+// builds and writes stay off the client's thread, which receives over its real WebSocket on
+// loopback. The rig's own calls into the service go through `onService`.
 #include "integration/composed_app.h"
 
 #include "dev_service.h"
@@ -30,10 +37,17 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include <pthread.h>
+#include <time.h>
 
 namespace vintorra::testing {
 
@@ -130,9 +144,79 @@ inline QStringList runningAnimations(QQuickWindow *window) {
     return found;
 }
 
+// The devservice on a thread of its own. Everything of it is made on that thread (its host's and
+// file server's sockets are made when it listens, its connections' when they are accepted), so its
+// timers and socket notifiers fire there. Its clock is a manual clock of its own, moved on that
+// thread to the client's clock's reading each millisecond: both sides read the same time, as when
+// they shared one clock, and no timer of the service fires on the client's thread.
+class ServiceThread {
+public:
+    ServiceThread() {
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+        run([this] {
+            pthread_getcpuclockid(pthread_self(), &m_cpuClock);
+            m_service = std::make_unique<devservice::DevService>(m_clock);
+            m_follow = std::make_unique<QTimer>();
+            m_follow->setTimerType(Qt::PreciseTimer);
+            m_follow->setInterval(1);
+            QObject::connect(m_follow.get(), &QTimer::timeout, m_follow.get(), [this] {
+                const qint64 due = m_clientClockMs.load(std::memory_order_relaxed) - m_clock.monotonicMs();
+                if (due > 0) m_clock.advance(Millis(due));
+            });
+            m_follow->start();
+        });
+    }
+    ~ServiceThread() {
+        run([this] {
+            m_follow.reset();
+            m_service.reset();
+        });
+        m_thread.quit();
+        m_thread.wait();
+    }
+    ServiceThread(const ServiceThread &) = delete;
+    ServiceThread &operator=(const ServiceThread &) = delete;
+
+    devservice::DevService &service() { return *m_service; }
+
+    // Runs `work` on the service's thread and waits for it.
+    void run(const std::function<void()> &work) {
+        QMetaObject::invokeMethod(&m_context, [&work] { work(); }, Qt::BlockingQueuedConnection);
+    }
+
+    // Where the client's clock stands now; the service's clock catches up within a millisecond.
+    void followClientClock(qint64 monotonicMs) { m_clientClockMs.store(monotonicMs, std::memory_order_relaxed); }
+
+    // The CPU time the service's thread has used.
+    double cpuSeconds() const {
+        timespec used{};
+        clock_gettime(m_cpuClock, &used);
+        return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
+    }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    ManualClock m_clock;
+    std::atomic<qint64> m_clientClockMs{0};
+    clockid_t m_cpuClock{};
+    std::unique_ptr<devservice::DevService> m_service;
+    std::unique_ptr<QTimer> m_follow;
+};
+
+enum class ServiceOn { clientThread, ownThread };
+
 struct ComposedClientRig : ComposedApp {
+    explicit ComposedClientRig(ServiceOn where = ServiceOn::clientThread)
+        : serviceThread(where == ServiceOn::ownThread ? std::make_unique<ServiceThread>() : nullptr),
+          inlineService(serviceThread ? nullptr : std::make_unique<devservice::DevService>(clock)),
+          service(serviceThread ? serviceThread->service() : *inlineService) {}
+
     QStringList console;
-    devservice::DevService service{clock};
+    std::unique_ptr<ServiceThread> serviceThread;  // when the service has a thread of its own
+    std::unique_ptr<devservice::DevService> inlineService;  // when it shares the client's
+    devservice::DevService &service;
     std::unique_ptr<QmlHarness> harness;
     QString error;
     QString openConversationId;
@@ -148,18 +232,31 @@ struct ComposedClientRig : ComposedApp {
         return false;
     }
 
+    // Runs `work` where the service lives and waits for it: every call into the service goes here.
+    void onService(const std::function<void()> &work) {
+        if (serviceThread) serviceThread->run(work);
+        else work();
+    }
+
     bool start() {
         locator.reset();
-        service.setConsole([this](const QString &line) { console.append(line); });
-        if (!service.listen()) return fail("devservice cannot listen");
-        service.seedDemoUser();
+        bool listening = false;
+        QString wsUrl;
+        onService([&] {
+            service.setConsole([this](const QString &line) { console.append(line); });
+            listening = service.listen();
+            if (!listening) return;
+            service.seedDemoUser();
+            wsUrl = service.wsUrl().toString();
+        });
+        if (!listening) return fail("devservice cannot listen");
         static const QRegularExpression account(QStringLiteral("^Demo account: (\\S+) / (\\S+)$"));
         for (const QString &line : console)
             if (const auto match = account.match(line); match.hasMatch()) passwords.insert(match.captured(1), match.captured(2));
         const QString password = passwords.value(devservice::kDemoEmail);
         if (password.isEmpty()) return fail("no demo password on the console");
 
-        startApp(service.wsUrl().toString(), standardAreaModules());
+        startApp(wsUrl, standardAreaModules());
         if (!spinUntil([&] { return auth().state() == AuthState::unauthenticated; })) return fail("no sign-in offered");
         runTask(auth().login(devservice::kDemoEmail, password), 600'000);
         if (auth().state() != AuthState::authenticated) return fail("sign-in failed");
@@ -176,9 +273,13 @@ struct ComposedClientRig : ComposedApp {
 
         auto &conversations = locator.get<ConversationsProvider>();
         if (!spinUntil([&] { return !conversations.conversations().isEmpty(); }, 60'000)) return fail("no conversations");
-        auto &store = service.stores().get<devservice::MessageStore>();
-        for (const Conversation &c : conversations.conversations())
-            if (openConversationId.isEmpty() || store.countIn(c.id) > store.countIn(openConversationId)) openConversationId = c.id;
+        QStringList ids;
+        for (const Conversation &c : conversations.conversations()) ids.append(c.id);
+        onService([&] {
+            auto &store = service.stores().get<devservice::MessageStore>();
+            for (const QString &id : ids)
+                if (openConversationId.isEmpty() || store.countIn(id) > store.countIn(openConversationId)) openConversationId = id;
+        });
         conversations.selectConversation(openConversationId);
         settleFor(3000);
         return true;
@@ -214,6 +315,7 @@ struct ComposedClientRig : ComposedApp {
         if (due <= 0) return;
         since.followedMs += due;
         clock.advance(Millis(due));
+        if (serviceThread) serviceThread->followClientClock(clock.monotonicMs());
     }
 
     void typeText(const QString &text) {

@@ -2,21 +2,21 @@
 // the real main screen while new messages arrive from the wire in bursts of 2,000, 5,000 and 10,000 a
 // second. Each burst reports how far the list falls behind the wire (at the burst's end and at worst),
 // how long it takes to catch up afterwards, the frames drawn a second and the longest time without
-// one, and the client's CPU per message (the service's own share, building and sending the frames,
-// measured and taken out). Before the bursts, the heap a message costs when it arrives live against
-// one paged in from history; after them, what opening another conversation gives back.
+// one, and the client's CPU per message (the process's, less the service's thread). Before the
+// bursts, the heap a message costs when it arrives live against one paged in from history; after
+// them, what opening another conversation gives back.
 //
 // The frames are built by the service's own message encoding from one message it stored, so the
 // service keeps no records of its own for the burst and the heap measured is the client's.
 //
-// What runs where: everything runs on the one thread of the process, the client's. The service
-// (its sockets, its families and the push of each burst message, with the "notification.push.message"
-// that follows every "message.new" to a member with a registered endpoint) shares the event loop with
-// the client, which receives over its real WebSocket on loopback. The time the service spends
-// building a burst's frames and handing them to its socket is measured and taken out of
-// client_us_per_msg (service_us_per_msg); what it is not taken out of: the socket writes that the
-// event loop flushes later, the service's answers to the client's requests during the burst (the
-// read marks), and the frame rate and lag, which the service's share of the thread slows down too.
+// What runs where: the service runs on a thread of its own (`ServiceOn::ownThread`), with its own
+// manual clock kept at the client's reading. The wire is a timer there: every millisecond it builds
+// the messages due by then and pushes them (with the "notification.push.message" that follows every
+// "message.new" to a member with a registered endpoint), and the service writes them to its socket
+// and answers the client's requests (the read marks) there too. The client's thread does only the
+// client's work: it receives over its real WebSocket on loopback, as from a remote server, and draws.
+// The service's thread's CPU (service_us_per_msg: the wire, the writes, the answers and its clock)
+// is taken out of the process's to give client_us_per_msg; the client's other threads stay in it.
 #include "composed_client_rig.h"
 
 #include "presentation/providers/messages/messages_provider.h"
@@ -27,6 +27,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 using namespace vintorra;
@@ -43,27 +44,42 @@ size_t heapInUse() {
 }
 
 struct LoadRig : ComposedClientRig {
+    LoadRig() : ComposedClientRig(ServiceOn::ownThread) {}
+
+    // Touched on the service's thread only (or while the client's waits on it in `onService`).
     QString demoId;
     QJsonObject messageTemplate;  // one stored message as the service sends it
-    qint64 lastSentIndex = 0;
     qint64 burstMessages = 0;
-    qint64 serverNs = 0;  // time spent building and sending frames
+    std::unique_ptr<QTimer> wire;
+    QElapsedTimer sinceWireStarted;
+    // Moved on by the service's thread as it pushes; the client's reads it to measure the lag.
+    std::atomic<qint64> lastSentIndex = 0;
 
     bool start() {
         if (!ComposedClientRig::start()) return false;
-        const devservice::DevUser *demo = service.accounts().userByEmail(devservice::kDemoEmail);
-        const devservice::DevUser *lena = service.accounts().userByEmail(devservice::kSecondDemoEmail);
-        if (!demo || !lena) return fail("no demo accounts");
-        demoId = demo->id;
-        auto &store = service.stores().get<devservice::MessageStore>();
-        const auto sent = store.send(lena->id, {{"conversation_id", openConversationId}, {"text", "Начинаем"}});
-        if (sent.refused()) return fail("the second account cannot write: " + sent.error);
-        for (const auto &push : sent.pushes) {
-            for (const QString &user : push.userIds) service.pushToUser(user, push.type, push.payload);
-            if (push.type == QLatin1String("message.new") && push.userIds.contains(demoId))
-                messageTemplate = push.payload.value("message").toObject();
-        }
-        lastSentIndex = messageTemplate.value("msg_index").toInteger();
+        QString why;
+        onService([&] {
+            const devservice::DevUser *demo = service.accounts().userByEmail(devservice::kDemoEmail);
+            const devservice::DevUser *lena = service.accounts().userByEmail(devservice::kSecondDemoEmail);
+            if (!demo || !lena) {
+                why = QStringLiteral("no demo accounts");
+                return;
+            }
+            demoId = demo->id;
+            auto &store = service.stores().get<devservice::MessageStore>();
+            const auto sent = store.send(lena->id, {{"conversation_id", openConversationId}, {"text", "Начинаем"}});
+            if (sent.refused()) {
+                why = "the second account cannot write: " + sent.error;
+                return;
+            }
+            for (const auto &push : sent.pushes) {
+                for (const QString &user : push.userIds) service.pushToUser(user, push.type, push.payload);
+                if (push.type == QLatin1String("message.new") && push.userIds.contains(demoId))
+                    messageTemplate = push.payload.value("message").toObject();
+            }
+            lastSentIndex = messageTemplate.value("msg_index").toInteger();
+        });
+        if (!why.isEmpty()) return fail(why);
         if (lastSentIndex <= 0) return fail("no message index in the stored message");
         if (!spinUntil([&] { return shownIndex() == lastSentIndex; }, 10'000)) return fail("the stored message never showed");
         return true;
@@ -75,22 +91,40 @@ struct LoadRig : ComposedClientRig {
         return list.count() > 0 ? list.at(0).msgIndex : 0;
     }
 
-    // One new message from another member, as the service pushes it.
+    // One new message from another member, as the service pushes it (on the service's thread).
     void pushNext() {
-        ++lastSentIndex;
+        const qint64 index = ++lastSentIndex;
         ++burstMessages;
         QJsonObject m = messageTemplate;
-        m.insert("message_id", QStringLiteral("burst-%1").arg(lastSentIndex));
-        m.insert("msg_index", lastSentIndex);
-        m.insert("text", QStringLiteral("Сообщение %1 из потока: обычная строка средней длины, как в живом чате.").arg(lastSentIndex));
+        m.insert("message_id", QStringLiteral("burst-%1").arg(index));
+        m.insert("msg_index", index);
+        m.insert("text", QStringLiteral("Сообщение %1 из потока: обычная строка средней длины, как в живом чате.").arg(index));
         service.pushToUser(demoId, QStringLiteral("message.new"), QJsonObject{{"message", m}});
     }
 
     void pushMany(qint64 count) {
-        QElapsedTimer t;
-        t.start();
-        for (qint64 i = 0; i < count; ++i) pushNext();
-        serverNs += t.nsecsElapsed();
+        onService([&] {
+            for (qint64 i = 0; i < count; ++i) pushNext();
+        });
+    }
+
+    // The wire, on the service's thread: every millisecond, the messages due by now at `perSecond`.
+    void startWire(qint64 perSecond) {
+        onService([&] {
+            burstMessages = 0;
+            sinceWireStarted.start();
+            wire = std::make_unique<QTimer>();
+            wire->setTimerType(Qt::PreciseTimer);
+            wire->setInterval(1);
+            QObject::connect(wire.get(), &QTimer::timeout, wire.get(), [this, perSecond] {
+                const qint64 due = perSecond * sinceWireStarted.nsecsElapsed() / 1'000'000'000;
+                while (burstMessages < due) pushNext();
+            });
+            wire->start();
+        });
+    }
+    void stopWire() {
+        onService([&] { wire.reset(); });
     }
 
     // Runs the event loop (drawing as the program does) until `done` or `ms` of wall time, with the
@@ -176,25 +210,18 @@ void BM_Burst(benchmark::State &state) {
             longestGapMs = std::max(longestGapMs, sinceFrame.restart());
         }, Qt::DirectConnection);
 
-        rig->serverNs = 0;
-        rig->burstMessages = 0;
         const qint64 firstIndex = rig->lastSentIndex;
         qint64 worstLag = 0;
         const double cpuBefore = processCpuSeconds();
+        const double serviceCpuBefore = rig->serviceThread->cpuSeconds();
+        rig->startWire(perSecond);
         QElapsedTimer burst;
         burst.start();
-        // The wire: every millisecond, the messages due by now.
-        QTimer wire;
-        wire.setTimerType(Qt::PreciseTimer);
-        wire.setInterval(1);
-        QObject::connect(&wire, &QTimer::timeout, [&] {
-            const qint64 due = perSecond * burst.nsecsElapsed() / 1'000'000'000;
-            if (due > rig->burstMessages) rig->pushMany(due - rig->burstMessages);
+        rig->runUntil([&] {
             worstLag = std::max(worstLag, rig->lastSentIndex - rig->shownIndex());
-        });
-        wire.start();
-        rig->runUntil([&] { return burst.elapsed() >= kBurstSeconds * 1000; }, kBurstSeconds * 1000 + 1000);
-        wire.stop();
+            return burst.elapsed() >= kBurstSeconds * 1000;
+        }, kBurstSeconds * 1000 + 1000);
+        rig->stopWire();
         const qint64 burstMs = burst.elapsed();
         const int burstFrames = frames;
         const qint64 lagAtEnd = rig->lastSentIndex - rig->shownIndex();
@@ -203,6 +230,7 @@ void BM_Burst(benchmark::State &state) {
         rig->runUntil([&] { return rig->shownIndex() == rig->lastSentIndex; }, 60'000);
         const qint64 drainMs = drain.elapsed();
         const double cpu = processCpuSeconds() - cpuBefore;
+        const double serviceCpu = rig->serviceThread->cpuSeconds() - serviceCpuBefore;
         QObject::disconnect(frameSeen);
 
         const qint64 sent = rig->lastSentIndex - firstIndex;
@@ -212,8 +240,8 @@ void BM_Burst(benchmark::State &state) {
         state.counters["catch_up_ms"] = double(drainMs);
         state.counters["frames_per_s"] = double(burstFrames) * 1000.0 / double(std::max<qint64>(burstMs, 1));
         state.counters["longest_frame_gap_ms"] = double(longestGapMs);
-        state.counters["client_us_per_msg"] = sent > 0 ? (cpu - double(rig->serverNs) / 1e9) * 1e6 / double(sent) : 0;
-        state.counters["service_us_per_msg"] = sent > 0 ? double(rig->serverNs) / 1e3 / double(sent) : 0;
+        state.counters["client_us_per_msg"] = sent > 0 ? (cpu - serviceCpu) * 1e6 / double(sent) : 0;
+        state.counters["service_us_per_msg"] = sent > 0 ? serviceCpu * 1e6 / double(sent) : 0;
         state.counters["rows"] = double(rig->messages().list().count());
     }
 }
