@@ -91,6 +91,10 @@ struct LoadRig : ComposedClientRig {
         return list.count() > 0 ? list.at(0).msgIndex : 0;
     }
 
+    // Set while the heap of live messages is compared with history's: they then carry texts as long
+    // as the seeded history's (a longer text alone costs a few hundred bytes a message more).
+    bool historyLikeTexts = false;
+
     // One new message from another member, as the service pushes it (on the service's thread).
     void pushNext() {
         const qint64 index = ++lastSentIndex;
@@ -98,7 +102,11 @@ struct LoadRig : ComposedClientRig {
         QJsonObject m = messageTemplate;
         m.insert("message_id", QStringLiteral("burst-%1").arg(index));
         m.insert("msg_index", index);
-        m.insert("text", QStringLiteral("Сообщение %1 из потока: обычная строка средней длины, как в живом чате.").arg(index));
+        static const char16_t *const kShortTexts[] = {u"Согласен, давайте так и сделаем.", u"Посмотрю после обеда.",
+                                                      u"Кто-нибудь видел вчерашние логи сборки?", u"Отличная работа! 🎉"};
+        m.insert("text", historyLikeTexts
+                             ? QString::fromUtf16(kShortTexts[index % std::size(kShortTexts)])
+                             : QStringLiteral("Сообщение %1 из потока: обычная строка средней длины, как в живом чате.").arg(index));
         service.pushToUser(demoId, QStringLiteral("message.new"), QJsonObject{{"message", m}});
     }
 
@@ -182,8 +190,10 @@ void BM_MemoryRealtimeVsHistory(benchmark::State &state) {
             const qsizetype rows = list.count() - rowsBefore;
             return std::pair{rows, rows > 0 ? (double(heapInUse()) - double(heapBefore)) / double(rows) : 0.0};
         };
+        rig->historyLikeTexts = true;
         const auto [firstRows, firstBytes] = liveBatch();
         const auto [live, liveBytes] = liveBatch();
+        rig->historyLikeTexts = false;
 
         state.counters["history_rows"] = double(paged);
         state.counters["history_bytes_per_msg"] = paged > 0 ? double(afterHistory - before) / double(paged) : 0;
