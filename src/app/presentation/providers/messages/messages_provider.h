@@ -252,12 +252,13 @@ public:
     // cannot wait (one's own, a reply, out of order): the caller places it at once. The record is
     // moved from only when it waits.
     bool gatherArrival(Message &&message);
-    // At most one insert of gathered arrivals per this much time on the clock: every third frame.
-    // Each insert into a list standing at the newest builds and lays out the rows it brings into
-    // view; once a frame, a burst of 10,000 a second spent the whole event loop on rows that the
-    // next insert pushed away before the window drew them. A lone message is not held back (the
-    // first after a quiet spell goes at the end of its turn).
-    static constexpr Millis kArrivalFrame = 3 * kListFrame;
+    // At most one insert of gathered arrivals per this much time on the clock: 25 a second, so a
+    // burst still redraws the list well over 20 times a second (every third frame, 48 ms, left no
+    // room under 20 for a late frame). Each insert into a list standing at the newest builds and
+    // lays out the rows it brings into view; once a frame, a burst of 10,000 a second spent the
+    // whole event loop on rows that the next insert pushed away before the window drew them. A
+    // lone message is not held back (the first after a quiet spell goes at the end of its turn).
+    static constexpr Millis kArrivalFrame = Millis(40);
     // Lists the waiting arrivals now; every other change of the list does this first, so it never
     // acts on a list that lacks them.
     void flushArrivals();
