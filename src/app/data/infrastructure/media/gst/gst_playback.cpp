@@ -87,9 +87,14 @@ GstPlayback::GstPlayback(std::shared_ptr<GstMediaSession> session, const GstMedi
     }
     // The mixer waits for each voice as long as its jitter buffer may hold it, so a voice that
     // joins after the silence does not arrive too late for its place in the mix.
+    // It starts with its first sound, the silence: made during a running call, its first period
+    // lies long in the past, and timing that out before the silence had arrived (every pad still
+    // inactive) ended the mix for good, its pads refusing all with EOS. A voice then joining it
+    // stalled on its first buffer: nothing of it was played, measured or heard.
     const QString description =
         QStringLiteral("audiotestsrc is-live=true wave=silence samplesperbuffer=480 ! %1 ! "
-                       "audiomixer name=%2 ignore-inactive-pads=true min-upstream-latency=%3 ! %1 ! %4 ! queue name=%5")
+                       "audiomixer name=%2 ignore-inactive-pads=true start-time-selection=first min-upstream-latency=%3 ! "
+                       "%1 ! %4 ! queue name=%5")
             .arg(QString::fromLatin1(kMixCaps), mixerName)
             .arg(mixerLatencyNs(options))
             .arg(probe, outputName);
