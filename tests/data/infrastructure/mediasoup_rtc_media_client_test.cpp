@@ -227,19 +227,32 @@ TEST_F(MediaClientTest, CameraCaptureFollowsTheQualityLevel) {
     EXPECT_EQ(low.value("minWidth").toInt(), 320);
 }
 
-TEST_F(MediaClientTest, ADeadStreamIsReplacedAndItsTracksStopped) {
+// Either capture may find the local stream dead when it adds its track to it: the camera after the
+// microphone, or the microphone after the camera.
+struct DeadStreamTest : MediaClientTest, ::testing::WithParamInterface<bool> {};
+
+TEST_P(DeadStreamTest, ADeadStreamIsReplacedAndItsTracksStopped) {
+    const bool cameraFirst = GetParam();
     joinRoom();
-    produceAudioNow();
+    if (cameraFirst) runTask(client.startLocalVideo());
+    else produceAudioNow();
     auto dead = std::static_pointer_cast<FakeStream>(client.localStream());
-    const MediaTrackPtr oldMic = dead->tracks().first();
+    const MediaTrackPtr oldTrack = dead->tracks().first();
     dead->dead = true;
-    runTask(client.startLocalVideo());
+    if (cameraFirst) produceAudioNow();
+    else runTask(client.startLocalVideo());
     EXPECT_TRUE(logger.has("E Native stream dead, replacing with fresh stream: stream is dead"));
     EXPECT_NE(client.localStream(), dead);
-    EXPECT_EQ(client.localStream()->videoTracks().size(), 1);
-    // No microphone stays captured by a stream nothing references any more.
-    EXPECT_TRUE(oldMic->isStopped());
+    ASSERT_EQ(client.localStream()->tracks().size(), 1);
+    EXPECT_EQ(client.localStream()->tracks().first()->kind(), cameraFirst ? "audio" : "video");
+    // No device stays captured by a stream nothing references any more.
+    EXPECT_TRUE(oldTrack->isStopped());
 }
+
+INSTANTIATE_TEST_SUITE_P(BothCaptures, DeadStreamTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? std::string("MicrophoneAfterCamera") : std::string("CameraAfterMicrophone");
+                         });
 
 TEST_F(MediaClientTest, ConsumesIntoAStreamOfItsOwn) {
     joinRoom();

@@ -207,6 +207,18 @@ QCoro::Task<> MediasoupRtcMediaClient::createRecvTransport(SfuTransportParameter
     co_return;
 }
 
+QCoro::Task<> MediasoupRtcMediaClient::addToLocalStream(MediaStreamPtr captured, MediaTrackPtr track) {
+    QPointer<MediasoupRtcMediaClient> self(this);
+    std::optional<QString> refused;
+    try {
+        co_await m_localStream->addTrack(track);
+    } catch (...) {
+        refused = currentErrorText(std::current_exception());
+    }
+    if (!self) co_return;
+    if (refused) co_await replaceDeadStream(captured, *refused);
+}
+
 QCoro::Task<> MediasoupRtcMediaClient::replaceDeadStream(MediaStreamPtr fresh, QString reason) {
     error(QStringLiteral("Native stream dead, replacing with fresh stream: ") + reason);
     // The dead stream's tracks would keep their devices captured; nothing references them after this.
@@ -286,14 +298,7 @@ QCoro::Task<> MediasoupRtcMediaClient::produceAudio() {
             if (!track) throw MediaEngineError(QStringLiteral("No audio track in the capture"));
             info(QStringLiteral("New audio track obtained: id=%1, enabled=%2, muted=%3")
                      .arg(track->id(), clientFlag(track->enabled()), clientFlag(track->muted())));
-            std::optional<QString> refused;
-            try {
-                co_await m_localStream->addTrack(track);
-            } catch (...) {
-                refused = currentErrorText(std::current_exception());
-            }
-            if (!self) co_return;
-            if (refused) co_await replaceDeadStream(stream, *refused);
+            co_await addToLocalStream(stream, track);
             if (!self) co_return;
         }
         const MediaTrackPtr track = firstTrack(m_localStream, QStringLiteral("audio"));
@@ -367,14 +372,7 @@ QCoro::Task<> MediasoupRtcMediaClient::startLocalVideo() {
             info(QStringLiteral("New video track obtained: id=%1, enabled=%2, muted=%3")
                      .arg(track->id(), clientFlag(track->enabled()), clientFlag(track->muted())));
             logVideoTrack(track, QStringLiteral("New video"));
-            std::optional<QString> refused;
-            try {
-                co_await m_localStream->addTrack(track);
-            } catch (...) {
-                refused = currentErrorText(std::current_exception());
-            }
-            if (!self) co_return;
-            if (refused) co_await replaceDeadStream(stream, *refused);
+            co_await addToLocalStream(stream, track);
             if (!self) co_return;
         }
         const MediaTrackPtr track = firstTrack(m_localStream, QStringLiteral("video"));

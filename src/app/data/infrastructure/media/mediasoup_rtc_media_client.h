@@ -49,13 +49,13 @@ private:
     static SfuTransportOptions transportOptions(const SfuTransportParameters &parameters);
     SfuTransportEvents transportEvents(const QString &name, TransportConnectHandler onConnect,
                                        TransportProduceHandler onProduce);
-    // Capture for produceAudio/startLocalVideo: into a new local stream, or added to the one there is.
-    QCoro::Task<MediaTrackPtr> captureInto(QJsonObject constraintsWithoutStream, QJsonObject constraintsWithStream,
-                                           QString kind, QString label);
     QCoro::Task<SfuProducerPtr> awaitProducer(QString key, QString timeoutText);
     // Once the transport's callback brought it: no longer pending, sending, and watched.
     void startProducer(const QString &key, const QString &label, const SfuProducerPtr &producer,
                        const MediaTrackPtr &track);
+    // A track captured for the microphone or the camera joins the local stream there is; a stream
+    // that refuses it (its native capture died) gives way to the capture the track came in.
+    QCoro::Task<> addToLocalStream(MediaStreamPtr captured, MediaTrackPtr track);
     QCoro::Task<> replaceDeadStream(MediaStreamPtr fresh, QString reason);
     void logVideoTrack(const MediaTrackPtr &track, const QString &prefix);
 };
