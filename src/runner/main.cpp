@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 
 int main(int argc, char **argv) {
+    vintorra::runner::prepareHeapForStart();
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Quorvalin"));
     QGuiApplication::setOrganizationName(QStringLiteral("Quorvalin"));

@@ -24,4 +24,7 @@ void prepareMainWindow(QQuickWindow *window);
 // A console for diagnostics when started from one.
 void attachParentConsole();
 
+// Readies the process heap for the start, before anything allocates in earnest.
+void prepareHeapForStart();
+
 } // namespace vintorra::runner

@@ -12,6 +12,13 @@
 #include <QIcon>
 #include <QQuickWindow>
 
+#include <cstdint>
+#include <cstdlib>
+
+#if defined(__GLIBC__)
+#include <sys/mman.h>
+#endif
+
 namespace vintorra::runner {
 
 namespace {
@@ -42,6 +49,31 @@ void startInviteLinkReceiver(QObject *owner) {
 void prepareMainWindow(QQuickWindow *window) { window->setIcon(QIcon(QStringLiteral(":/Vintorra/assets/logo.svg"))); }
 
 void attachParentConsole() {}
+
+// Until the open conversation is drawn the UI thread touches about 20 MB of fresh heap, one page
+// at a time, and on a virtual machine each first touch of a page traps into the hypervisor (about
+// 10 µs each, some 50 ms of the start). Marked for huge pages, that part of the heap is touched
+// 2 MB at a time instead. glibc puts a large request in a mapping of its own, and once such a
+// mapping is freed it raises its threshold to that size and keeps up to twice as much free at the
+// heap's top (as it does after the first large picture anyway); the next large request then grows
+// the heap itself, and freed, stays there as the top the next allocations are cut from.
+// Untouched, it costs address space only.
+void prepareHeapForStart() {
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    constexpr std::size_t kRaisesThreshold = std::size_t(31) << 20;
+    constexpr std::size_t kHeapBlock = std::size_t(30) << 20;
+    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+    // Through a volatile, or the compiler drops an allocation that is freed unused.
+    void *volatile raiser = std::malloc(kRaisesThreshold);
+    std::free(raiser);
+    void *block = std::malloc(kHeapBlock);
+    if (!block) return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + kHeapBlock) & ~(kHugePage - 1);
+    if (end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+    std::free(block);
+#endif
+}
 
 } // namespace vintorra::runner
 

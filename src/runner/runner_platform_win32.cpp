@@ -127,6 +127,9 @@ void prepareMainWindow(QQuickWindow *window) {
     });
 }
 
+// The Windows heap commits in large steps of its own.
+void prepareHeapForStart() {}
+
 void attachParentConsole() {
     if (!AttachConsole(ATTACH_PARENT_PROCESS)) {
         if (!IsDebuggerPresent() || !AllocConsole()) return;
