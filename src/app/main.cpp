@@ -6,6 +6,7 @@
 #include "core/di/service_locator.h"
 #include "core/logging/api_logger.h"
 #include "core/utils/task.h"
+#include "data/datasources/websocket/websocket_client_impl.h"
 #include "data/infrastructure/media/gst/gst_call_media.h"
 #include "presentation/screens/root_view.h"
 #include "presentation/services/app_locale.h"
@@ -94,6 +95,7 @@ int appMain(int argc, char **argv, AppHost &host) {
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     // Done meanwhile on a worker thread; the call engine of the composition below waits for it.
     startGstInitialisationInBackground();
+    startTlsInitialisationInBackground();
 
     // Russian before anything formats a date or loads a view.
     applyRussianLocale(*qApp);

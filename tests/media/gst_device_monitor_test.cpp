@@ -57,6 +57,8 @@ TEST(GstDeviceMonitorTest, AnArrivingAndALeavingOutputAreReported) {
     gstmedia::GstWebRtcEngine engine(options);
     int changes = 0;
     QObject::connect(&engine, &WebRtcEngine::deviceChange, [&changes] { ++changes; });
+    // The engine starts watching on a thread of its own: what comes before it watches is no change.
+    ASSERT_TRUE(spinUntil([&] { return gst_device_provider_is_started(provider); }));
 
     GstDevice *headset = testHeadset("USB headset");
     gst_object_ref(headset);

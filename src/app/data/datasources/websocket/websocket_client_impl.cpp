@@ -14,9 +14,14 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QUrlQuery>
 #include <QUuid>
 #include <QWebSocket>
+
+#if QT_CONFIG(ssl)
+#include <QSslConfiguration>
+#endif
 
 #include <algorithm>
 #include <stdexcept>
@@ -666,6 +671,12 @@ void WebSocketClientImpl::tickHeartbeat() {
     QString error;
     if (!sendText(*m_session->socket, text, &error))
         wsLog(QStringLiteral("WebSocket: heartbeat.ping send failed: %1").arg(error));
+}
+
+void startTlsInitialisationInBackground() {
+#if QT_CONFIG(ssl)
+    QThreadPool::globalInstance()->start([] { (void)QSslConfiguration::defaultConfiguration(); });
+#endif
 }
 
 } // namespace vintorra

@@ -122,4 +122,10 @@ private:
     std::function<void()> m_onConnectionLost;
 };
 
+// Sets up TLS (Qt's backend and OpenSSL's own start) on a worker thread. Every QWebSocket asks for
+// the default TLS configuration when it is made, for a plain connection too; left to the first
+// one, that was about 8 ms of the UI thread in the middle of the start. Whoever gets there first
+// waits for the other, as before.
+void startTlsInitialisationInBackground();
+
 } // namespace vintorra

@@ -54,11 +54,12 @@ QString propertyText(GstDevice *device, const char *name) {
 GstWebRtcEngine::GstWebRtcEngine(GstMediaOptions options, QObject *parent)
     : WebRtcEngine(parent), m_options(std::move(options)) {
     ensureGstInitialised();
-    watchDevices();
+    m_watching = std::async(std::launch::async, [this] { watchDevices(); });
 }
 
 GstWebRtcEngine::~GstWebRtcEngine() {
     *m_alive = false;
+    m_watching.wait();
     if (!m_deviceMonitor) return;
     GstBus *bus = gst_device_monitor_get_bus(m_deviceMonitor);
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);

@@ -3,6 +3,8 @@
 #include "data/infrastructure/media/gst/gst_media_session.h"
 #include "data/infrastructure/media/webrtc_engine.h"
 
+#include <future>
+
 namespace vintorra::gstmedia {
 
 // The WebRTC engine on GStreamer: captures by the get-user-media constraint shapes (microphone,
@@ -37,8 +39,11 @@ private:
 
     GstMediaOptions m_options;
     int m_streams = 0;
-    // Reports microphones, outputs and cameras coming and going as `deviceChange`.
+    // Reports microphones, outputs and cameras coming and going as `deviceChange`. Made and
+    // started on a thread of its own: loading the device providers' plug-ins and starting them
+    // took about 10 ms of the UI thread while the client starts. Read only after `m_watching`.
     GstDeviceMonitor *m_deviceMonitor = nullptr;
+    std::future<void> m_watching;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
