@@ -213,7 +213,7 @@ struct ComposedClientRig : ComposedApp {
           inlineService(serviceThread ? nullptr : std::make_unique<devservice::DevService>(clock)),
           service(serviceThread ? serviceThread->service() : *inlineService) {}
 
-    QStringList console;
+    QStringList console;  // the service's lines, written where it runs
     std::unique_ptr<ServiceThread> serviceThread;  // when the service has a thread of its own
     std::unique_ptr<devservice::DevService> inlineService;  // when it shares the client's
     devservice::DevService &service;
@@ -248,11 +248,12 @@ struct ComposedClientRig : ComposedApp {
             if (!listening) return;
             service.seedDemoUser();
             wsUrl = service.wsUrl().toString();
+            // Read where the console is written: the service's thread goes on logging afterwards.
+            static const QRegularExpression account(QStringLiteral("^Demo account: (\\S+) / (\\S+)$"));
+            for (const QString &line : console)
+                if (const auto match = account.match(line); match.hasMatch()) passwords.insert(match.captured(1), match.captured(2));
         });
         if (!listening) return fail("devservice cannot listen");
-        static const QRegularExpression account(QStringLiteral("^Demo account: (\\S+) / (\\S+)$"));
-        for (const QString &line : console)
-            if (const auto match = account.match(line); match.hasMatch()) passwords.insert(match.captured(1), match.captured(2));
         const QString password = passwords.value(devservice::kDemoEmail);
         if (password.isEmpty()) return fail("no demo password on the console");
 
