@@ -162,8 +162,15 @@ TEST_F(DevServiceMessagesTest, WhatOneMemberWritesShowsOnTheOthersList) {
     bob.open(channel, space);
     ASSERT_TRUE(spinUntil([&] { return !alice.provider.isLoading() && !bob.provider.isLoading(); }));
 
-    // Sent in order, shown in order on both sides.
-    for (const char *text : {"первое", "второе", "третье"}) ASSERT_TRUE(runTask(alice.provider.sendMessage(channel, text)));
+    // Sent in order, shown in order on both sides. Each reaches bob a frame after the one before:
+    // on this clock, which stands still, one arriving within the frame would wait for its end.
+    qsizetype sent = 0;
+    for (const char *text : {"первое", "второе", "третье"}) {
+        clock.advance(MessagesProvider::kArrivalFrame);
+        ASSERT_TRUE(runTask(alice.provider.sendMessage(channel, text)));
+        ++sent;
+        spinUntil([&] { return bob.provider.messages().size() == sent; });
+    }
     ASSERT_TRUE(spinUntil([&] { return bob.provider.messages().size() == 3; }));
     EXPECT_EQ(bob.indexes(), (QList<qint64>{3, 2, 1}));
     EXPECT_EQ(bob.provider.messages().first().text, "третье");
