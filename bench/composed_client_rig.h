@@ -23,6 +23,7 @@
 #include "presentation/providers/auth_provider.h"
 #include "presentation/providers/conversations_provider.h"
 #include "presentation/providers/spaces_provider.h"
+#include "presentation/services/page_sweeper.h"
 
 #include "qml_harness.h"
 #include "quiet_benchmark_main.h"
@@ -344,9 +345,14 @@ struct ComposedClientRig : ComposedApp {
     // Back, as the program goes back: from a handler inside the event loop (a click's), so what the
     // page stack lets go is deleted at the loop's next turn as in the program. Called from outside
     // any loop, the page's deferred deletion can wait for a loop level that never comes back.
+    // The page stack's sweep after a page has gone waits on the client's clock, which stands still
+    // here unless moved: it is moved by that wait, as the program's clock moves while the user looks.
     void goBack() {
         QTimer::singleShot(0, harness->window(), [this] { locator.get<Navigator>().pop(); });
         settleFor(100);
+        clock.advance(PageSweeper::kSettle);
+        if (serviceThread) serviceThread->followClientClock(clock.monotonicMs());
+        harness->settle();
     }
 
     // The members page of the selected space, a search typed into it, and back.

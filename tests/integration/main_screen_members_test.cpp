@@ -16,6 +16,7 @@
 #include "presentation/providers/space_members_provider.h"
 #include "presentation/providers/spaces_provider.h"
 #include "presentation/services/caret_rest.h"
+#include "presentation/services/page_sweeper.h"
 #include "presentation/services/snack_bar_service.h"
 #include "support/qml_harness.h"
 #include "theme/app_theme.h"
@@ -24,6 +25,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QPointer>
+#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickTextDocument>
 #include <QStyleHints>
@@ -535,19 +537,23 @@ TEST_F(MainScreenMembersTest, ATimelineHiddenBehindAnotherPageKeepsMakingOnlyThe
     EXPECT_LE(madeRows(), shownRows + 2) << "rows made behind the page";
 }
 
-// Leaving the members page lets go of what it held: the page itself and the rows of the space's
-// members. The holder outlives the page, and a large space's rows stayed behind for good.
+// Leaving the members page lets go of what it held: the page itself, the rows of the space's
+// members, and the rows' script contexts. The holder outlives the page, and a large space's rows
+// stayed behind for good; so did the rows' contexts, which only the script engine's garbage
+// collection frees and which nothing collected at rest.
 TEST_F(MainScreenMembersTest, LeavingTheMembersPageLetsItsPageAndRowsGo) {
     openApp();
     auto &members = locator.get<SpaceMembersProvider>();
     harness->click("membersSection");
     ASSERT_TRUE(spinUntil([&] {
         harness->settle();
-        return harness->isShown("membersTable") && members.count() == 2;
+        return harness->isShown("membersTable") && members.count() == 2 && harness->isShown("assigner_" + bob->id);
     }));
     QPointer<QQuickItem> page = harness->find("memberSearch");
     while (page && !page->inherits("QQuickPage")) page = page->parentItem();
     ASSERT_TRUE(page);
+    QPointer<QQmlContext> rowContext = qmlContext(harness->find("assigner_" + bob->id));
+    ASSERT_TRUE(rowContext);
 
     harness->click("appBarBack");
     ASSERT_TRUE(spinUntil([&] {
@@ -557,6 +563,9 @@ TEST_F(MainScreenMembersTest, LeavingTheMembersPageLetsItsPageAndRowsGo) {
     EXPECT_EQ(members.count(), 0);
     EXPECT_FALSE(members.currentSpaceId().has_value());
     EXPECT_TRUE(harness->isShown("membersSection"));
+    clock.advance(PageSweeper::kSettle);
+    harness->settle();
+    EXPECT_TRUE(rowContext.isNull()) << "a row's context is freed once the page has gone";
 
     // Coming back loads the list again.
     harness->click("membersSection");

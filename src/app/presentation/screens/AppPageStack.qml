@@ -21,9 +21,12 @@ StackView {
     replaceEnter: null
     replaceExit: null
 
+    PageSweeper { id: sweeper }
+
     Connections {
         target: Navigator
         function onStackRequested(keep, url, properties) {
+            if (keep < stack.depth) sweeper.pagesLeft()
             if (url.toString().length === 0) {
                 if (keep > 0 && keep < stack.depth) stack.pop(stack.get(keep - 1))
             } else if (keep >= stack.depth) {
