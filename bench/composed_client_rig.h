@@ -86,14 +86,21 @@ public:
 
 // The window left untouched for `seconds` with the event loop running as the program's does: the
 // frames it drew, the wake-ups and timer events of the loop (by receiver; the watcher's own timer
-// not counted), and the process's CPU time meanwhile.
+// not counted), and the process's CPU time meanwhile and the client's thread's alone (a service on
+// a thread of its own counts in the first).
 struct RestWatch {
     int frames = 0;
     int wakeUps = 0;
     int timerEvents = 0;
     QHash<QByteArray, int> timersByReceiver;
     double cpuSeconds = 0;
+    double clientThreadCpuSeconds = 0;
 };
+inline double callingThreadCpuSeconds() {
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
+}
 inline RestWatch watchRest(QQuickWindow *window, int seconds) {
     RestWatch rest;
     auto *dispatcher = QAbstractEventDispatcher::instance();
@@ -104,10 +111,12 @@ inline RestWatch watchRest(QQuickWindow *window, int seconds) {
     const auto wakes = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, [&] { ++rest.wakeUps; },
                                         Qt::DirectConnection);
     const double cpuBefore = processCpuSeconds();
+    const double threadCpuBefore = callingThreadCpuSeconds();
     QEventLoop loop;
     QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
     loop.exec();
     rest.cpuSeconds = processCpuSeconds() - cpuBefore;
+    rest.clientThreadCpuSeconds = callingThreadCpuSeconds() - threadCpuBefore;
     QObject::disconnect(framesSeen);
     QObject::disconnect(wakes);
     QCoreApplication::instance()->removeEventFilter(&timers);

@@ -1,12 +1,14 @@
 // The members page of a large space, as a user meets it: the composed client (every area registered
 // as at start-up, the page stack with the real main screen, the demo member signed in to the
-// devservice in-process) opens the members page of its largest space (20,000 members), pages down
-// through ten pages of the table, searches, clears the search and leaves. Measured: the heap in use,
-// the resident size and the CPU over five seconds untouched, before the first visit and after each of
-// three visits; and the CPU each visit took. Leaving the page must give back what it held and leave
-// nothing running: the heap after a visit stays near the heap before, and the rest costs nothing.
-// The objects made during each visit and still alive after it are named by class, so what a visit
-// leaves behind shows apart from the heap that Qt's own caches keep from the first visit on.
+// devservice, which runs on a thread of its own as a remote server would) opens the members page of
+// its largest space (20,000 members), pages down through ten pages of the table, searches, clears
+// the search and leaves. Measured: the heap in use (the whole process's, and the client's thread's
+// arena alone, apart from what the service builds as it answers), the resident size and the CPU (the
+// process's and the client's thread's) over five seconds untouched, before the first visit and after
+// each of three visits; and the CPU each visit took. Leaving the page must give back what it held
+// and leave nothing running: the heap after a visit stays near the heap before, and the rest costs
+// nothing. The objects made during each visit and still alive after it are named by class, so what a
+// visit leaves behind shows apart from the heap that Qt's own caches keep from the first visit on.
 #include "composed_client_rig.h"
 
 #include "families/space_store.h"
@@ -17,6 +19,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include <malloc.h>
 
@@ -32,6 +36,34 @@ constexpr int kPagesVisited = 10;
 constexpr int kRestSeconds = 5;
 
 double heapInUseMiB() { return double(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+
+// The heap in use in malloc's main arena alone: the client's UI thread allocates there, while the
+// service, on a thread of its own, has an arena of its own (what it builds as it answers, such as
+// the member records it makes as pages are asked for, is the server's memory, not the client's).
+double mainArenaInUseMiB() {
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *out = open_memstream(&text, &size);
+    if (!out) return 0;
+    malloc_info(0, out);
+    std::fclose(out);
+    const QByteArray info(text, qsizetype(size));
+    std::free(text);
+    // <heap nr="0"> … <total type="fast" … size="F"/><total type="rest" … size="R"/>
+    // <system type="current" size="C"/> … </heap>: in use is C - F - R.
+    const qsizetype start = info.indexOf("<heap nr=\"0\">");
+    const qsizetype end = info.indexOf("</heap>", start);
+    if (start < 0 || end < 0) return 0;
+    const QByteArray heap = info.mid(start, end - start);
+    const auto sizeOf = [&heap](const QByteArray &tag) -> double {
+        const qsizetype at = heap.indexOf(tag);
+        if (at < 0) return 0;
+        const qsizetype from = heap.indexOf("size=\"", at) + 6;
+        return heap.mid(from, heap.indexOf('"', from) - from).toDouble();
+    };
+    const double inUse = sizeOf("<system type=\"current\"") - sizeOf("<total type=\"fast\"") - sizeOf("<total type=\"rest\"");
+    return inUse / (1024.0 * 1024.0);
+}
 
 // Qt's object hooks: every QObject made and destroyed while they are set.
 constexpr int kAddQObjectHook = 3;
@@ -81,27 +113,34 @@ std::pair<qsizetype, QString> survivors() {
 }
 
 struct RestFigures {
-    double cpuPercent = 0;
+    double cpuPercent = 0;        // the process's, the service's thread included
+    double clientCpuPercent = 0;  // the client's UI thread's
     double wakeUpsPerSecond = 0;
     int frames = 0;
     double heapMiB = 0;
+    double clientHeapMiB = 0;
     double rssMiB = 0;
     QString busiest;  // who the timer events woke, most first
 };
 
 struct MembersRig : ComposedClientRig {
+    MembersRig() : ComposedClientRig(ServiceOn::ownThread) {}
+
     QString largestSpaceId;
 
     bool pickLargestSpace() {
-        auto &store = service.stores().get<devservice::SpaceStore>();
         qsizetype most = -1;
-        for (const Space &space : spaces().spaces()) {
-            const qsizetype size = store.memberIdsOf(space.spaceId).size();
-            if (size > most) {
-                most = size;
-                largestSpaceId = space.spaceId;
+        const QList<Space> shown = spaces().spaces();
+        onService([&] {
+            auto &store = service.stores().get<devservice::SpaceStore>();
+            for (const Space &space : shown) {
+                const qsizetype size = store.memberIdsOf(space.spaceId).size();
+                if (size > most) {
+                    most = size;
+                    largestSpaceId = space.spaceId;
+                }
             }
-        }
+        });
         return most >= kLargeSpaceMembers;
     }
 
@@ -111,10 +150,12 @@ struct MembersRig : ComposedClientRig {
         const RestWatch rest = watchRest(harness->window(), kRestSeconds);
         figures.frames = rest.frames;
         figures.cpuPercent = 100.0 * rest.cpuSeconds / kRestSeconds;
+        figures.clientCpuPercent = 100.0 * rest.clientThreadCpuSeconds / kRestSeconds;
         figures.wakeUpsPerSecond = double(rest.wakeUps) / kRestSeconds;
         for (auto it = rest.timersByReceiver.cbegin(); it != rest.timersByReceiver.cend(); ++it)
             if (it.value() > kRestSeconds) figures.busiest += QStringLiteral("%1×%2 ").arg(it.value()).arg(QString::fromUtf8(it.key()));
         figures.heapMiB = heapInUseMiB();
+        figures.clientHeapMiB = mainArenaInUseMiB();
         figures.rssMiB = residentMiB();
         return figures;
     }
@@ -143,8 +184,10 @@ struct MembersRig : ComposedClientRig {
 void report(benchmark::State &state, const char *prefix, const RestFigures &f) {
     const std::string p(prefix);
     state.counters[p + "_heap_MiB"] = f.heapMiB;
+    state.counters[p + "_client_heap_MiB"] = f.clientHeapMiB;
     state.counters[p + "_rss_MiB"] = f.rssMiB;
     state.counters[p + "_cpu_percent"] = f.cpuPercent;
+    state.counters[p + "_client_thread_cpu_percent"] = f.clientCpuPercent;
     state.counters[p + "_wakeups_per_s"] = f.wakeUpsPerSecond;
     state.counters[p + "_frames"] = f.frames;
 }
@@ -175,13 +218,17 @@ void BM_MembersPageOfLargeSpace(benchmark::State &state) {
             for (const QString &running : runningAnimations(rig->harness->window()))
                 std::fprintf(stderr, "after visit %d: running: %s\n", visit, qPrintable(running));
             if (!after.busiest.isEmpty()) std::fprintf(stderr, "after visit %d: timer events: %s\n", visit, qPrintable(after.busiest));
-            std::fprintf(stderr, "after visit %d: heap %.1f MiB (%+.1f), rss %.1f MiB, cpu %.1f %%, %.1f wake-ups/s, %d frames\n",
-                         visit, after.heapMiB, after.heapMiB - before.heapMiB, after.rssMiB, after.cpuPercent,
+            std::fprintf(stderr,
+                         "after visit %d: heap %.1f MiB (%+.1f), the client's thread's %.1f MiB (%+.1f), rss %.1f MiB, cpu %.1f %% "
+                         "(the client's thread %.1f %%), %.1f wake-ups/s, %d frames\n",
+                         visit, after.heapMiB, after.heapMiB - before.heapMiB, after.clientHeapMiB,
+                         after.clientHeapMiB - before.clientHeapMiB, after.rssMiB, after.cpuPercent, after.clientCpuPercent,
                          after.wakeUpsPerSecond, after.frames);
         }
         report(state, "before", before);
         report(state, "after", after);
         state.counters["heap_growth_MiB"] = after.heapMiB - before.heapMiB;
+        state.counters["client_heap_growth_MiB"] = after.clientHeapMiB - before.clientHeapMiB;
         state.counters["visit_cpu_s"] = visitCpu / 3;
     }
 }
