@@ -50,18 +50,21 @@ double mainArenaInUseMiB() {
     const QByteArray info(text, qsizetype(size));
     std::free(text);
     // <heap nr="0"> … <total type="fast" … size="F"/><total type="rest" … size="R"/>
-    // <system type="current" size="C"/> … </heap>: in use is C - F - R.
+    // <system type="current" size="C"/> … </heap>: in use is C - F - R, less the free top of the
+    // arena, which no bin holds (mallinfo's `keepcost` is the main arena's).
     const qsizetype start = info.indexOf("<heap nr=\"0\">");
     const qsizetype end = info.indexOf("</heap>", start);
     if (start < 0 || end < 0) return 0;
     const QByteArray heap = info.mid(start, end - start);
     const auto sizeOf = [&heap](const QByteArray &tag) -> double {
         const qsizetype at = heap.indexOf(tag);
-        if (at < 0) return 0;
-        const qsizetype from = heap.indexOf("size=\"", at) + 6;
+        const qsizetype attribute = at < 0 ? -1 : heap.indexOf("size=\"", at);
+        if (attribute < 0) return 0;
+        const qsizetype from = attribute + 6;
         return heap.mid(from, heap.indexOf('"', from) - from).toDouble();
     };
-    const double inUse = sizeOf("<system type=\"current\"") - sizeOf("<total type=\"fast\"") - sizeOf("<total type=\"rest\"");
+    const double inUse = sizeOf("<system type=\"current\"") - sizeOf("<total type=\"fast\"") - sizeOf("<total type=\"rest\"") -
+                         double(mallinfo2().keepcost);
     return inUse / (1024.0 * 1024.0);
 }
 
