@@ -325,7 +325,12 @@ struct ComposedClientRig : ComposedApp {
         const qint64 due = since.wall.elapsed() - since.followedMs;
         if (due <= 0) return;
         since.followedMs += due;
-        clock.advance(Millis(due));
+        advanceClock(Millis(due));
+    }
+
+    // The client's clock moved on, and a service on a thread of its own told where it stands.
+    void advanceClock(Millis by) {
+        clock.advance(by);
         if (serviceThread) serviceThread->followClientClock(clock.monotonicMs());
     }
 
@@ -359,8 +364,7 @@ struct ComposedClientRig : ComposedApp {
     void goBack() {
         QTimer::singleShot(0, harness->window(), [this] { locator.get<Navigator>().pop(); });
         settleFor(100);
-        clock.advance(PageSweeper::kSettle);
-        if (serviceThread) serviceThread->followClientClock(clock.monotonicMs());
+        advanceClock(PageSweeper::kSettle);
         harness->settle();
     }
 
